@@ -1,0 +1,39 @@
+# make test   install what is missing, build everything with ASan and UBSan, run the tests
+# make run    install what is missing, build and start the program
+# make bench  release build of the benchmarks, then run them
+
+JOBS     ?= $(shell nproc)
+TESTDIR  := build/test
+RUNDIR   := build/run
+BENCHDIR := build/bench
+
+.PHONY: all deps test run bench clean
+
+all: test
+
+deps:
+	@sh scripts/install-deps
+
+$(TESTDIR)/build.ninja: | deps
+	cmake -S . -B $(TESTDIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON
+
+test: deps $(TESTDIR)/build.ninja
+	cmake --build $(TESTDIR) -j $(JOBS)
+	cd $(TESTDIR) && ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  QT_QPA_PLATFORM=offscreen \
+	  ctest --output-on-failure -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(RUNDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_TESTS=OFF
+	cmake --build $(RUNDIR) -j $(JOBS)
+	@if [ -x $(RUNDIR)/bin/vexo ]; then $(RUNDIR)/bin/vexo; \
+	 else echo "the vexo program is not built yet"; fi
+
+bench: deps
+	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXO_TESTS=OFF -DVEXO_BENCH=ON
+	cmake --build $(BENCHDIR) -j $(JOBS)
+	cmake --build $(BENCHDIR) --target run-benchmarks
+
+clean:
+	rm -rf build

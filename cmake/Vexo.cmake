@@ -1,0 +1,64 @@
+# One call per deliverable, loadable module, test and benchmark, so that a
+# folder's CMakeLists.txt stays a few lines long.
+#
+#   vexo_library(qvutl SOURCES a.cpp b.cpp LIBS qvclasslib PUBLIC_LIBS ...)
+#       shared library libqvutl.so in the module directory; the folder's own
+#       directory is on its users' include path.
+#   vexo_module(qvded SOURCES ... LIBS ...)
+#       loadable module qvded.so (no "lib" prefix), found by name at run time.
+#   vexo_test(utility_tests SOURCES tests/x.cpp LIBS qvutl)
+#       GoogleTest executable registered with CTest, one CTest entry per test.
+#   vexo_bench(archive_bench SOURCES archive_bench.cpp LIBS qvclasslib)
+#       Google Benchmark executable; `make bench` runs every one.
+
+include_guard(GLOBAL)
+
+function(_vexo_common target)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  target_sources(${target} PRIVATE ${A_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  if(A_LIBS)
+    target_link_libraries(${target} PRIVATE ${A_LIBS})
+  endif()
+  if(A_PUBLIC_LIBS)
+    target_link_libraries(${target} PUBLIC ${A_PUBLIC_LIBS})
+  endif()
+endfunction()
+
+function(vexo_library name)
+  add_library(${name} SHARED)
+  _vexo_common(${name} ${ARGN})
+  # A deliverable must not leave symbols for its users to resolve.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+function(vexo_module name)
+  add_library(${name} MODULE)
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  _vexo_common(${name} ${ARGN})
+endfunction()
+
+function(vexo_test name)
+  if(NOT VEXO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(vexo_bench name)
+  if(NOT VEXO_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY VEXO_BENCHMARKS ${name})
+endfunction()
