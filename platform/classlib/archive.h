@@ -36,7 +36,7 @@ class CArchive {
   static constexpr uint32_t dwBigClassTag = 0x80000000u;
   static constexpr uint32_t nMaxMapCount = 0x3FFFFFFEu;
 
-  CArchive(CFile* file, unsigned mode, size_t bufSize = 4096);
+  CArchive(CFile* file, unsigned mode, size_t bufSize = 65536);
   ~CArchive();
   CArchive(const CArchive&) = delete;
   CArchive& operator=(const CArchive&) = delete;
