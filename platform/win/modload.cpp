@@ -1,0 +1,113 @@
+#include "modload.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <mutex>
+
+namespace {
+std::mutex g_mutex;
+std::string g_overrideDir;
+std::string g_lastError;
+
+struct Module {
+  void* handle;
+  std::string path;
+};
+
+std::string DirectoryOfThisLibrary() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&QvGetModuleDirectory), &info) || !info.dli_fname)
+    return {};
+  std::string file = info.dli_fname;
+  size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return {};
+  return file.substr(0, slash ? slash : 1);
+}
+
+bool IsBareName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void SetError(std::string text) {
+  std::lock_guard lock(g_mutex);
+  g_lastError = std::move(text);
+}
+}  // namespace
+
+std::string QvGetModuleDirectory() {
+  {
+    std::lock_guard lock(g_mutex);
+    if (!g_overrideDir.empty()) return g_overrideDir;
+  }
+  return DirectoryOfThisLibrary();
+}
+
+void QvSetModuleDirectory(const std::string& dir) {
+  std::lock_guard lock(g_mutex);
+  g_overrideDir = dir;
+  while (g_overrideDir.size() > 1 && g_overrideDir.back() == '/') g_overrideDir.pop_back();
+}
+
+HQVMODULE QvLoadModule(const std::string& name) {
+  if (!IsBareName(name)) {
+    SetError("not a module name: " + name);
+    return nullptr;
+  }
+  std::string dir = QvGetModuleDirectory();
+  if (dir.empty() || dir[0] != '/') {
+    SetError("the module directory is unknown");
+    return nullptr;
+  }
+  for (const std::string& file : {name + ".so", "lib" + name + ".so"}) {
+    // An absolute path makes dlopen take exactly this file and skip the
+    // search path.
+    std::string path = dir + "/" + file;
+    if (!IsRegularFile(path)) continue;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = ::dlerror();
+      SetError(why ? why : ("cannot load " + path));
+      return nullptr;
+    }
+    return new Module{handle, path};
+  }
+  SetError("no module " + name + " in " + dir);
+  return nullptr;
+}
+
+void* QvGetProcAddress(HQVMODULE module, const char* name) {
+  if (!module || !name) {
+    SetError("no module or no name");
+    return nullptr;
+  }
+  ::dlerror();
+  void* address = ::dlsym(static_cast<Module*>(module)->handle, name);
+  if (!address) {
+    SetError(std::string("no entry point ") + name + " in " + static_cast<Module*>(module)->path);
+    return nullptr;
+  }
+  return address;
+}
+
+void QvFreeModule(HQVMODULE module) {
+  if (!module) return;
+  auto* m = static_cast<Module*>(module);
+  ::dlclose(m->handle);
+  delete m;
+}
+
+std::string QvModuleError() {
+  std::lock_guard lock(g_mutex);
+  return g_lastError;
+}
+
+std::string QvModulePath(HQVMODULE module) {
+  return module ? static_cast<Module*>(module)->path : std::string();
+}
