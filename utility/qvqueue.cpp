@@ -1,0 +1,414 @@
+#include "qvqueue.h"
+
+#include <exception>
+
+#include "qvexcept.h"
+#include "qvlock.h"
+#include "qvreport.h"
+
+namespace {
+template <class T>
+void StoreCounted(T*& cell, T* value) {
+  if (value) value->AddRef();
+  T* old = cell;
+  cell = value;
+  if (old) old->Release();
+}
+
+template <class T>
+T* Referenced(T* p) {
+  if (p) p->AddRef();
+  return p;
+}
+
+template <class T>
+void Drop(T*& p) {
+  T* old = p;
+  p = nullptr;
+  if (old) old->Release();
+}
+
+QV_TASK_CONTEXT_FACTORY_NODE* g_factories = nullptr;
+}  // namespace
+
+// ---------------------------------------------------------------- task context
+
+CQvTaskContext::CQvTaskContext() = default;
+CQvTaskContext::~CQvTaskContext() = default;
+
+CQvObject* CQvTaskContext::CreateCopy() {
+  auto* copy = new CQvTaskContext;
+  for (POSITION pos = m_items.GetHeadPosition(); pos;) {
+    CQvObject* item = m_items.GetNext(pos);
+    CQvObject* c = item ? item->CreateCopy() : nullptr;
+    if (!c) {
+      delete copy;  // its list releases the copies made so far
+      return nullptr;
+    }
+    copy->m_items.AddTail(c);
+  }
+  return copy;
+}
+
+namespace {
+template <class F>
+int Broadcast(CQvObList& items, F f) {
+  int answer = 0;
+  for (POSITION pos = items.GetHeadPosition(); pos;) {
+    auto* item = static_cast<CQvTaskContextItem*>(items.GetNext(pos));
+    if (!item) return 0;
+    answer = f(item);
+  }
+  return answer;
+}
+}  // namespace
+
+int CQvTaskContext::OnRunStart() {
+  return Broadcast(m_items, [](CQvTaskContextItem* i) { return i->OnRunStart(); });
+}
+int CQvTaskContext::OnRunEnd() {
+  return Broadcast(m_items, [](CQvTaskContextItem* i) { return i->OnRunEnd(); });
+}
+int CQvTaskContext::OnStep() {
+  return Broadcast(m_items, [](CQvTaskContextItem* i) { return i->OnStep(); });
+}
+int CQvTaskContext::OnSwitchIn() {
+  return Broadcast(m_items, [](CQvTaskContextItem* i) { return i->OnSwitchIn(); });
+}
+int CQvTaskContext::OnSwitchOut() {
+  return Broadcast(m_items, [](CQvTaskContextItem* i) { return i->OnSwitchOut(); });
+}
+void CQvTaskContext::AddItem(CQvTaskContextItem* item) { m_items.AddHead(item); }
+
+int CQvReportHookSaver::OnSwitchOut() {
+  m_pfnHook1 = QvSetPositionHook(nullptr);
+  m_pfnHook2 = QvSetPositionHook2(nullptr);
+  return 0;
+}
+
+int CQvReportHookSaver::OnSwitchIn() {
+  QvSetPositionHook(m_pfnHook1);
+  QvSetPositionHook2(m_pfnHook2);
+  return 0;
+}
+
+void QvRegisterTaskContextFactory(QvTaskContextFactory factory, QV_TASK_CONTEXT_FACTORY_NODE* node) {
+  node->pfnFactory = factory;
+  node->pNext = g_factories;
+  g_factories = node;
+}
+
+void QvUnregisterTaskContextFactory(QV_TASK_CONTEXT_FACTORY_NODE* node) {
+  for (QV_TASK_CONTEXT_FACTORY_NODE** p = &g_factories; *p; p = &(*p)->pNext)
+    if (*p == node) {
+      *p = node->pNext;
+      return;
+    }
+}
+
+int QvBuildTaskContext(CQvTaskContext** cell) {
+  if (!cell) return 0;
+  try {
+    StoreCounted(*cell, new CQvTaskContext);
+    for (QV_TASK_CONTEXT_FACTORY_NODE* n = g_factories; n; n = n->pNext) {
+      CQvTaskContextItem* item = nullptr;
+      if (!n->pfnFactory(&item)) {
+        Drop(*cell);
+        if (item) item->Release();
+        return 0;
+      }
+      (*cell)->AddItem(item);
+      if (item) item->Release();
+    }
+    return 1;
+  } catch (const CException&) {
+    Drop(*cell);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    Drop(*cell);
+    return 0;
+  }
+}
+
+namespace {
+int MakeReportHookSaver(CQvTaskContextItem** cell) {
+  *cell = new CQvReportHookSaver;
+  (*cell)->AddRef();
+  return 1;
+}
+
+struct RegisterSaver {
+  QV_TASK_CONTEXT_FACTORY_NODE node{};
+  RegisterSaver() { QvRegisterTaskContextFactory(MakeReportHookSaver, &node); }
+  ~RegisterSaver() { QvUnregisterTaskContextFactory(&node); }
+} g_registerSaver;
+}  // namespace
+
+// ---------------------------------------------------------------- requests
+
+CQvQueueRequest::CQvQueueRequest(CQvRequestQueue* target, int16_t waitFlag)
+    : m_wWaitFlag(waitFlag), m_nPending(waitFlag), m_pTarget(target) {}
+
+int CQvQueueRequest::Execute() {
+  m_nPending = 0;
+  return 0;
+}
+
+int CQvQueueRequest::Run() { return Execute(); }
+
+int32_t CQvQueueRequest::Wait() {
+  AddRef();
+  QvTaskWaitForValue(&m_nPending, 0, 1);
+  return Release();
+}
+
+void CQvQueueRequest::Finish() { m_nPending = 0; }
+
+CQvCallRequest::CQvCallRequest(CQvRequestQueue* target, int16_t waitFlag, QvQueueRoutine routine,
+                               uintptr_t data, CQvTaskContext* context, CQvReporter* output,
+                               CQvMessageReporter* reporter, CQvLockKey* lockKey)
+    : CQvQueueRequest(target, waitFlag), m_pfnRoutine(routine), m_dwData(data),
+      m_pContext(Referenced(context)), m_pOutput(Referenced(output)),
+      m_pReporter(Referenced(reporter)), m_pLockKey(Referenced(lockKey)) {}
+
+CQvCallRequest::~CQvCallRequest() {
+  Drop(m_pContext);
+  Drop(m_pOutput);
+  Drop(m_pReporter);
+  Drop(m_pLockKey);
+}
+
+int CQvCallRequest::Execute() {
+  return m_pTarget->StartCall(m_pfnRoutine, m_dwData, m_pContext, m_pOutput, m_pReporter,
+                              m_pLockKey);
+}
+
+CQvObjectRequest::CQvObjectRequest(CQvRequestQueue* target, int16_t waitFlag,
+                                   QvQueueObjectRoutine routine, CQvObject* object,
+                                   CQvTaskContext* context, CQvReporter* output,
+                                   CQvMessageReporter* reporter, CQvLockKey* lockKey)
+    : CQvQueueRequest(target, waitFlag), m_pfnRoutine(routine), m_pObject(Referenced(object)),
+      m_pContext(Referenced(context)), m_pOutput(Referenced(output)),
+      m_pReporter(Referenced(reporter)), m_pLockKey(Referenced(lockKey)) {}
+
+CQvObjectRequest::~CQvObjectRequest() {
+  Drop(m_pObject);
+  Drop(m_pContext);
+  Drop(m_pOutput);
+  Drop(m_pReporter);
+  Drop(m_pLockKey);
+}
+
+int CQvObjectRequest::Execute() {
+  return m_pTarget->StartObjectCall(m_pfnRoutine, m_pObject, m_pContext, m_pOutput, m_pReporter,
+                                    m_pLockKey);
+}
+
+// ---------------------------------------------------------------- the queue
+
+// What one queue task serves: its request stays held until the task has
+// finished it, so a task that dies early still finishes its request.
+struct QvQueueTaskLink {
+  CQvRequestQueue* queue;
+  CQvQueueRequest* request;  // counted
+  bool completed = false;
+};
+
+CQvRequestQueue::CQvRequestQueue(int buildContext, int notify)
+    : m_bNotify(static_cast<int16_t>(notify)) {
+  if (buildContext && QvBuildTaskContext(&m_pContext)) m_pContext->OnRunStart();
+}
+
+CQvRequestQueue::CQvRequestQueue(CQvTaskContext* context, int notify)
+    : m_pContext(Referenced(context)), m_bNotify(static_cast<int16_t>(notify)) {
+  if (m_pContext) m_pContext->OnRunStart();
+}
+
+CQvRequestQueue::~CQvRequestQueue() {
+  CancelCurrent();
+  Drop(m_pCurrent);
+  m_waiting.RemoveAll();
+  Drop(m_pRoutineObject);
+  Drop(m_pContext);
+}
+
+int CQvRequestQueue::IsBusy() const { return m_pCurrent ? 1 : 0; }
+
+void CQvRequestQueue::CancelCurrent() {
+  if (m_pCurrent) QvTaskRequestAbortById(GetTaskId());
+}
+
+int CQvRequestQueue::Post(CQvQueueRequest* made) {
+  CQvRef<CQvQueueRequest> request(made);
+  int result = 1;
+  if (m_pCurrent) {
+    m_waiting.AddTail(request.get());
+  } else {
+    StoreCounted(m_pCurrent, request.get());
+    if (!request->Run()) {
+      // Nothing runs it: it is finished as failed, and its waiter does not
+      // wait for ever.
+      request->SetFailed();
+      request->Finish();
+      if (m_pCurrent == request.get()) Drop(m_pCurrent);
+      result = 0;
+    }
+  }
+  if (result && request->GetWaitFlag()) {
+    request->Wait();
+    if (request->HasFailed()) result = 0;
+  }
+  return result;
+}
+
+int CQvRequestQueue::PostCall(QvQueueRoutine routine, uintptr_t data, CQvTaskContext* context,
+                              int16_t waitFlag, CQvReporter* output, CQvMessageReporter* reporter,
+                              CQvLockKey* lockKey) {
+  try {
+    return Post(new CQvCallRequest(this, waitFlag, routine, data, context, output, reporter, lockKey));
+  } catch (const CException&) {
+    QvReportException(std::current_exception(), -1, -1);
+  } catch (const std::bad_alloc&) {
+    QvReportException(std::current_exception(), -1, -1);
+  }
+  return 0;
+}
+
+int CQvRequestQueue::PostObjectCall(QvQueueObjectRoutine routine, CQvObject* object,
+                                    CQvTaskContext* context, int16_t waitFlag, CQvReporter* output,
+                                    CQvMessageReporter* reporter, CQvLockKey* lockKey) {
+  try {
+    return Post(new CQvObjectRequest(this, waitFlag, routine, object, context, output, reporter,
+                                     lockKey));
+  } catch (const CException&) {
+    QvReportException(std::current_exception(), -1, -1);
+  } catch (const std::bad_alloc&) {
+    QvReportException(std::current_exception(), -1, -1);
+  }
+  return 0;
+}
+
+int CQvRequestQueue::StartCall(QvQueueRoutine routine, uintptr_t data, CQvTaskContext* context,
+                               CQvReporter* output, CQvMessageReporter* reporter,
+                               CQvLockKey* lockKey) {
+  m_pfnStart = routine;
+  m_dwStartData = data;
+  m_pfnObject = nullptr;
+  Drop(m_pRoutineObject);
+  if (context) StoreCounted(m_pContext, context);
+  if (m_bNotify && m_pContext) m_pContext->OnRunStart();
+  return StartTask(output, reporter, lockKey);
+}
+
+int CQvRequestQueue::StartObjectCall(QvQueueObjectRoutine routine, CQvObject* object,
+                                     CQvTaskContext* context, CQvReporter* output,
+                                     CQvMessageReporter* reporter, CQvLockKey* lockKey) {
+  m_pfnObject = routine;
+  StoreCounted(m_pRoutineObject, object);
+  m_pfnStart = nullptr;
+  m_dwStartData = 0;
+  if (context) StoreCounted(m_pContext, context);
+  if (m_bNotify && m_pContext) m_pContext->OnRunStart();
+  return StartTask(output, reporter, lockKey);
+}
+
+int CQvRequestQueue::StartTask(CQvReporter* output, CQvMessageReporter* reporter,
+                               CQvLockKey* lockKey) {
+  // The task holds the queue from here until it ends.
+  AddRef();
+  auto* link = new QvQueueTaskLink{this, Referenced(m_pCurrent)};
+  int err = QvCreateTaskEx(TaskBody, TaskSwitchOut, TaskSwitchIn, GetTaskId(), 0, TaskEnd,
+                           reinterpret_cast<uintptr_t>(link), QV_TASK_CONTINUOUS,
+                           QV_TASK_CONCURRENT, output ? output : QvGetOutput(), reporter,
+                           lockKey ? lockKey : QvGetLockKey());
+  if (err) {
+    Drop(link->request);
+    delete link;
+    DecRef();
+    return 0;
+  }
+  return 1;
+}
+
+int CQvRequestQueue::RunStep(QvQueueTaskLink* link) {
+  if (m_pContext) m_pContext->OnStep();
+  try {
+    if (m_pfnStart) {
+      QvQueueRoutine routine = m_pfnStart;
+      uintptr_t data = m_dwStartData;
+      m_pfnStart = nullptr;
+      m_dwStartData = 0;
+      routine(data);
+    } else if (m_pfnObject && m_pRoutineObject) {
+      QvQueueObjectRoutine routine = m_pfnObject;
+      CQvRef<CQvObject> object(m_pRoutineObject);
+      m_pfnObject = nullptr;
+      Drop(m_pRoutineObject);
+      routine(object.get());
+    }
+  } catch (...) {
+    // A routine that throws, or a task that is removed, still finishes its
+    // request and lets the next one start.
+    Complete(link, true);
+    throw;
+  }
+  Complete(link, false);
+  return 1;
+}
+
+void CQvRequestQueue::Complete(QvQueueTaskLink* link, bool failed) {
+  if (link->completed) return;
+  link->completed = true;
+  if (m_bNotify && m_pContext) {
+    try {
+      m_pContext->OnRunEnd();
+    } catch (const CException&) {
+    }
+  }
+  CQvQueueRequest* request = link->request;
+  if (request) {
+    if (failed) request->SetFailed();
+    request->Finish();
+    if (m_pCurrent == request) {
+      Drop(m_pCurrent);
+      StartNextWaiting();
+    }
+  }
+  Drop(link->request);
+}
+
+void CQvRequestQueue::StartNextWaiting() {
+  while (!m_pCurrent && !m_waiting.IsEmpty()) {
+    CQvRef<CQvQueueRequest> next(static_cast<CQvQueueRequest*>(m_waiting.GetHead()));
+    StoreCounted(m_pCurrent, next.get());
+    m_waiting.RemoveHead();
+    if (next->Run()) return;
+    next->SetFailed();
+    next->Finish();
+    Drop(m_pCurrent);
+  }
+}
+
+void CQvRequestQueue::OnSwitchOut() {
+  if (m_pContext) m_pContext->OnSwitchOut();
+}
+
+void CQvRequestQueue::OnSwitchIn() {
+  if (m_pContext) m_pContext->OnSwitchIn();
+}
+
+int16_t CQvRequestQueue::TaskBody(QvTaskId, QV_TASK_CREATE* create) {
+  auto* link = reinterpret_cast<QvQueueTaskLink*>(create->dwEndData);
+  return static_cast<int16_t>(link->queue->RunStep(link));
+}
+
+void CQvRequestQueue::TaskSwitchOut(QvTaskId id) { reinterpret_cast<CQvRequestQueue*>(id)->OnSwitchOut(); }
+void CQvRequestQueue::TaskSwitchIn(QvTaskId id) { reinterpret_cast<CQvRequestQueue*>(id)->OnSwitchIn(); }
+
+void CQvRequestQueue::TaskEnd(uintptr_t data, int16_t) {
+  auto* link = reinterpret_cast<QvQueueTaskLink*>(data);
+  CQvRequestQueue* queue = link->queue;
+  queue->Complete(link, true);
+  delete link;
+  queue->Release();
+}

@@ -1,0 +1,1076 @@
+#include "qvtask.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/context/detail/fcontext.hpp>
+#include <chrono>
+#include <cxxabi.h>
+#include <exception>
+#include <memory>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+#include "qvexcept.h"
+#include "qvlock.h"
+#include "qvreport.h"
+#include "qvswitch.h"
+
+#ifdef VEXO_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+extern char** environ;
+
+namespace bctx = boost::context::detail;
+
+namespace {
+
+// ---------------------------------------------------------------- switch support
+
+// The C++ run time keeps the chain of exceptions being handled per thread;
+// each task keeps its own, so a task that yields inside a catch block does
+// not hand its caught exception to whoever runs next.
+struct EhGlobals {
+  void* caughtExceptions;
+  unsigned int uncaughtExceptions;
+};
+EhGlobals* CurrentEh() { return reinterpret_cast<EhGlobals*>(abi::__cxa_get_globals()); }
+
+// AddressSanitizer must know every stack change, or it reports the frames
+// of the stack it lost track of as overflows.
+inline void StartSwitch(void** fakeStackSave, const void* bottom, size_t size) {
+#ifdef VEXO_SANITIZED
+  __sanitizer_start_switch_fiber(fakeStackSave, bottom, size);
+#else
+  (void)fakeStackSave, (void)bottom, (void)size;
+#endif
+}
+inline void FinishSwitch(void* fakeStack, const void** oldBottom, size_t* oldSize) {
+#ifdef VEXO_SANITIZED
+  __sanitizer_finish_switch_fiber(fakeStack, oldBottom, oldSize);
+#else
+  (void)fakeStack, (void)oldBottom, (void)oldSize;
+#endif
+}
+
+// Raised inside a task that is removed while its body is under way, so that
+// the body's frames are unwound before its stack is freed.
+struct TaskUnwind {};
+
+#ifdef VEXO_SANITIZED
+constexpr size_t kStackSize = 1024 * 1024;
+#else
+constexpr size_t kStackSize = 256 * 1024;
+#endif
+
+constexpr uint32_t kSliceMs = 1000;
+constexpr int32_t kSliceCap = 600000;
+constexpr uint32_t kStatusRefreshMs = 300;
+constexpr char kTick = '\x80';
+
+template <class F>
+int Guarded(F f) {
+  try {
+    return f();
+  } catch (const CMemoryException&) {
+    return QV_MSG_OUT_OF_MEMORY;
+  } catch (const std::bad_alloc&) {
+    return QV_MSG_OUT_OF_MEMORY;
+  } catch (const CException&) {
+    return QV_MSG_INTERNAL_ERROR;
+  }
+}
+
+class DefaultHost final : public CQvTaskHost {
+ public:
+  uint32_t GetTickCount() override {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+  bool HasMessageWaiting() override { return false; }
+  bool HasInputWaiting() override { return false; }
+  unsigned SetTimer(unsigned) override { return 1; }
+  bool KillTimer(unsigned) override { return true; }
+  bool HasMainWindow() override { return false; }
+  void ShowStatusText(const std::string&) override {}
+};
+
+DefaultHost g_defaultHost;
+CQvTaskHost* g_host = &g_defaultHost;
+QvPumpHook g_pumpHook = nullptr;
+
+template <class T>
+void StoreCounted(T*& cell, T* value) {
+  if (value) value->AddRef();
+  T* old = cell;
+  cell = value;
+  if (old) old->Release();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CQvTask
+
+class CQvTask {
+ public:
+  CQvTask() = default;
+  ~CQvTask();
+  CQvTask(const CQvTask&) = delete;
+  CQvTask& operator=(const CQvTask&) = delete;
+
+  void AllocateStack();
+  int Run();         // scheduler side: 0 yielded or again, 1 finished, -1 failed
+  int SwitchOut();   // task side: 0 resumed normally, -1 told to abort
+  void Unwind();     // scheduler side: ends a body that is under way
+  bool IsRunnable() const { return m_links.empty() && m_nState == QV_TASK_READY; }
+  bool DropLink(QvTaskId other);
+
+  QvTaskBody m_pfnBody = nullptr;
+  QvTaskCallback m_pfnOut = nullptr;
+  QvTaskCallback m_pfnIn = nullptr;
+  QvTaskId m_id = 0;
+  QV_TASK_CREATE m_create{};
+  int16_t m_nState = QV_TASK_READY;
+  int16_t m_nMode = QV_TASK_CONTINUOUS;
+  std::vector<QvTaskId> m_links;
+  int16_t m_nKind = QV_TASK_CONCURRENT;
+  bool m_bStarted = false;
+  int16_t m_nResult = 1;
+  int16_t m_nResumeCode = 1;
+  CQvObjectLockTable* m_pLocks = nullptr;
+  int16_t m_nLockMode = 0;
+  uint16_t m_wFlags = 0;
+  CQvReporter* m_pOutput = nullptr;
+  CQvMessageReporter* m_pReporter = nullptr;
+  CQvLockKey* m_pLockKey = nullptr;
+
+  // removal bookkeeping: 0 none, else the completed flag + 1
+  int m_nDeferredRemoval = 0;
+  bool m_bRemoving = false;
+  bool m_bUnwinding = false;
+
+ private:
+  static void Entry(bctx::transfer_t from);
+  int RunBody();
+  int SwitchInLow();
+  int SwitchOutLow(int code);
+
+  void* m_pStackBlock = nullptr;  // mapping, guard page first
+  size_t m_nBlockSize = 0;
+  void* m_pStackBottom = nullptr;
+  size_t m_nStackSize = 0;
+  bctx::fcontext_t m_ctx = nullptr;       // where the task continues
+  bctx::fcontext_t m_schedCtx = nullptr;  // where it returns to
+  EhGlobals m_eh{nullptr, 0};
+  const void* m_pSchedBottom = nullptr;
+  size_t m_nSchedSize = 0;
+};
+
+namespace {
+
+// ---------------------------------------------------------------- the scheduler
+
+struct StatusTexts {
+  CMapPtrToPtr map;  // key -> owned std::string
+  POSITION next = nullptr;
+  uint32_t lastRefresh = 0;
+  ~StatusTexts() {
+    POSITION pos = map.GetStartPosition();
+    while (pos) {
+      void* key;
+      void* value;
+      map.GetNextAssoc(pos, key, value);
+      delete static_cast<std::string*>(value);
+    }
+  }
+};
+
+class CQvTaskManager {
+ public:
+  ~CQvTaskManager() = default;  // tasks still alive are left alone
+
+  CQvTask* Find(QvTaskId id) const {
+    auto it = m_map.find(id);
+    return it == m_map.end() ? nullptr : it->second;
+  }
+  void AddTask(CQvTask* task);
+  void RemoveTask(CQvTask* task, int16_t completed);
+  void Schedule(uint32_t tick);
+  bool IsSliceOver(CQvTask* yielding);
+
+  std::unordered_map<QvTaskId, CQvTask*> m_map;
+  std::vector<CQvTask*> m_list;
+  int16_t m_bBusy = 0;
+  CQvTask* m_pCurrent = nullptr;
+  CQvTask* m_pExclusive = nullptr;
+  int16_t m_nMode = 2;
+  unsigned m_nTimer = 0;
+  uint32_t m_dwSliceDeadline = 0;
+
+  CQvTask* m_pMain = nullptr;
+  CQvTask* m_pInterrupted = nullptr;
+  bool m_bMainHadTurn = false;
+  uint32_t m_dwNoMainDeadline = 0;
+  StatusTexts m_status;
+  bool m_bYieldDisabled = false;
+  int16_t m_nLockMode = 0;  // outside tasks
+
+  CQvTask* m_pRunning = nullptr;    // the task switched in, innermost
+  CQvTask* m_pSwitching = nullptr;  // the task whose callbacks run
+
+ private:
+  CQvTask* PickNextTask();
+  CQvTask* Choose(CQvTask* task, int pickMode);
+  void Destroy(std::vector<CQvTask*>& dead);
+
+  int m_nRemovalDepth = 0;
+  std::vector<CQvTask*> m_graveyard;
+};
+
+CQvTaskManager& Mgr() {
+  static CQvTaskManager manager;
+  return manager;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CQvTask
+
+CQvTask::~CQvTask() {
+  delete m_pLocks;
+  m_pLocks = nullptr;
+  if (m_pStackBlock) ::munmap(m_pStackBlock, m_nBlockSize);
+  if (m_pLockKey) m_pLockKey->Release();
+  if (m_pReporter) m_pReporter->Release();
+  if (m_pOutput) m_pOutput->Release();
+}
+
+void CQvTask::AllocateStack() {
+  size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  m_nBlockSize = kStackSize + page;
+  void* block = ::mmap(nullptr, m_nBlockSize, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (block == MAP_FAILED) AfxThrowMemoryException();
+  m_pStackBlock = block;
+  // An overflow runs into the guard page and faults instead of corrupting
+  // whatever lies below.
+  ::mprotect(block, page, PROT_NONE);
+  m_pStackBottom = static_cast<char*>(block) + page;
+  m_nStackSize = kStackSize;
+}
+
+bool CQvTask::DropLink(QvTaskId other) {
+  auto it = std::find(m_links.begin(), m_links.end(), other);
+  if (it == m_links.end()) return false;
+  m_links.erase(it);
+  return true;
+}
+
+int CQvTask::SwitchInLow() {
+  CQvTaskManager& m = Mgr();
+  EhGlobals* eh = CurrentEh();
+  EhGlobals saved = *eh;
+  *eh = m_eh;
+  CQvTask* outer = m.m_pRunning;
+  m.m_pRunning = this;
+  void* fake = nullptr;
+  StartSwitch(&fake, m_pStackBottom, m_nStackSize);
+  bctx::transfer_t back = bctx::jump_fcontext(m_ctx, this);
+  FinishSwitch(fake, nullptr, nullptr);
+  m_ctx = back.fctx;
+  m.m_pRunning = outer;
+  m_eh = *eh;
+  *eh = saved;
+  return static_cast<int>(reinterpret_cast<intptr_t>(back.data));
+}
+
+int CQvTask::SwitchOutLow(int code) {
+  void* fake = nullptr;
+  StartSwitch(&fake, m_pSchedBottom, m_nSchedSize);
+  bctx::transfer_t back = bctx::jump_fcontext(m_schedCtx, reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+  FinishSwitch(fake, &m_pSchedBottom, &m_nSchedSize);
+  m_schedCtx = back.fctx;
+  return m_nResumeCode;
+}
+
+void CQvTask::Entry(bctx::transfer_t from) {
+  auto* task = static_cast<CQvTask*>(from.data);
+  task->m_schedCtx = from.fctx;
+  FinishSwitch(nullptr, &task->m_pSchedBottom, &task->m_nSchedSize);
+  int code = task->RunBody();
+  // This context ends here; its fake stack goes with it.
+  StartSwitch(nullptr, task->m_pSchedBottom, task->m_nSchedSize);
+  bctx::jump_fcontext(task->m_schedCtx, reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+  std::terminate();  // a finished context is never resumed
+}
+
+int CQvTask::RunBody() {
+  try {
+    m_nResult = m_pfnBody(m_id, &m_create);
+  } catch (const TaskUnwind&) {
+    m_nResult = QV_TASK_ABORT;
+  } catch (...) {
+    // Nothing may cross the stack switch; an escaped exception fails the task.
+    m_nResult = QV_MSG_INTERNAL_ERROR;
+  }
+  if (m_bUnwinding) return 3;
+  return m_nResult == 0 ? 4 : m_nResult == 1 ? 2 : 3;
+}
+
+int CQvTask::Run() {
+  CQvTaskManager& m = Mgr();
+  if (m_nState != QV_TASK_READY) QvThrowInternalError();
+  m_nState = QV_TASK_RUNNING;
+  m_nResumeCode = m_nResult;
+  if (m_pfnIn) {
+    m.m_pSwitching = this;
+    try {
+      m_pfnIn(m_id);
+    } catch (...) {
+      m.m_pSwitching = nullptr;
+      m_nState = QV_TASK_READY;
+      throw;
+    }
+    m.m_pSwitching = nullptr;
+  }
+  if (!m_bStarted) {
+    m_bStarted = true;
+    m_ctx = bctx::make_fcontext(static_cast<char*>(m_pStackBottom) + m_nStackSize, m_nStackSize,
+                                &CQvTask::Entry);
+  }
+  int code = SwitchInLow();
+  int result = 0;
+  switch (code) {
+    case 1:
+      result = 0;
+      break;
+    case 2:
+      m_bStarted = false;
+      result = 1;
+      break;
+    case 4:
+      m_bStarted = false;
+      m_nResult = 1;
+      result = 0;
+      break;
+    default:
+      m_bStarted = false;
+      result = -1;
+      break;
+  }
+  m_nState = (result != 0 || m_nMode == QV_TASK_STEPPED) ? QV_TASK_STOPPED : QV_TASK_READY;
+  if (m_pfnOut) {
+    m.m_pSwitching = this;
+    try {
+      m_pfnOut(m_id);
+    } catch (...) {
+      m.m_pSwitching = nullptr;
+      throw;
+    }
+    m.m_pSwitching = nullptr;
+  }
+  return result;
+}
+
+int CQvTask::SwitchOut() {
+  if (m_bUnwinding) {
+    if (std::uncaught_exceptions() == 0) throw TaskUnwind{};
+    return -1;
+  }
+  int resume = SwitchOutLow(1);
+  if (m_bUnwinding) {
+    if (std::uncaught_exceptions() == 0) throw TaskUnwind{};
+    return -1;
+  }
+  return resume == 1 ? 0 : -1;
+}
+
+void CQvTask::Unwind() {
+  if (!m_bStarted) return;
+  CQvTaskManager& m = Mgr();
+  m_bUnwinding = true;
+  m_nResumeCode = QV_TASK_ABORT;
+  int16_t oldState = m_nState;
+  m_nState = QV_TASK_RUNNING;
+  int16_t oldBusy = m.m_bBusy;
+  m.m_bBusy = 1;
+  SwitchInLow();
+  m.m_bBusy = oldBusy;
+  m_nState = oldState;
+  m_bStarted = false;
+}
+
+// ---------------------------------------------------------------- CQvTaskManager
+
+void CQvTaskManager::AddTask(CQvTask* task) {
+  bool wasEmpty = m_list.empty();
+  if (wasEmpty) m_pMain = task;
+  m_map[task->m_id] = task;
+  m_list.push_back(task);
+  if (!m_nTimer) {
+    unsigned timer = g_host->SetTimer(100);
+    if (!timer) {
+      if (wasEmpty) m_pMain = nullptr;
+      m_list.pop_back();
+      auto it = m_map.find(task->m_id);
+      if (it != m_map.end() && it->second == task) m_map.erase(it);
+      delete task;
+      QvThrowInternalError();
+    }
+    m_nTimer = timer;
+  }
+}
+
+void CQvTaskManager::RemoveTask(CQvTask* task, int16_t completed) {
+  if (task->m_bRemoving) return;
+  if (task->m_nState == QV_TASK_RUNNING) {
+    // Its stack is in use; the removal happens once it has switched out.
+    task->m_nDeferredRemoval = completed ? 2 : 1;
+    return;
+  }
+  task->m_bRemoving = true;
+  ++m_nRemovalDepth;
+  try {
+    task->Unwind();
+  } catch (...) {
+  }
+  if (task == m_pMain) m_pMain = nullptr;
+  if (task == m_pInterrupted) m_pInterrupted = nullptr;
+  // Chained queue requests run under one id; the entry may already name the
+  // task that follows this one.
+  auto it = m_map.find(task->m_id);
+  if (it != m_map.end() && it->second == task) m_map.erase(it);
+  m_list.erase(std::remove(m_list.begin(), m_list.end(), task), m_list.end());
+  m_pExclusive = nullptr;
+
+  std::vector<CQvTask*> others = m_list;
+  for (CQvTask* other : others) {
+    if (other->m_bRemoving) continue;
+    if (other->DropLink(task->m_id) && !completed) RemoveTask(other, 0);
+  }
+  if (task->m_create.pfnEnd) {
+    try {
+      task->m_create.pfnEnd(task->m_create.dwEndData, completed);
+    } catch (const CException&) {
+    }
+  }
+  m_pCurrent = nullptr;
+  m_graveyard.push_back(task);
+  if (--m_nRemovalDepth == 0) {
+    std::vector<CQvTask*> dead;
+    dead.swap(m_graveyard);
+    Destroy(dead);
+  }
+}
+
+void CQvTaskManager::Destroy(std::vector<CQvTask*>& dead) {
+  for (CQvTask* t : dead) delete t;
+  if (m_list.empty() && m_nTimer) {
+    unsigned timer = m_nTimer;
+    m_nTimer = 0;
+    if (!g_host->KillTimer(timer)) QvThrowInternalError();
+  }
+}
+
+CQvTask* CQvTaskManager::Choose(CQvTask* task, int pickMode) {
+  m_pCurrent = task;
+  // Only an exclusive-capable task takes exclusivity; otherwise the main
+  // task, picked for waiting input, would keep it for good.
+  if (pickMode == 1 && task->m_nKind == QV_TASK_EXCLUSIVE) m_pExclusive = task;
+  else if (pickMode == 2 && m_pExclusive == task) m_pExclusive = nullptr;
+  return task;
+}
+
+CQvTask* CQvTaskManager::PickNextTask() {
+  int pickMode = m_nMode;
+  if (m_pMain && m_pInterrupted) {
+    if (!m_bMainHadTurn) {
+      m_bMainHadTurn = true;
+      if (m_pMain->IsRunnable()) return Choose(m_pMain, pickMode);
+    } else {
+      CQvTask* interrupted = m_pInterrupted;
+      m_pInterrupted = nullptr;
+      if (interrupted->IsRunnable()) return Choose(interrupted, pickMode);
+    }
+  }
+  if (m_pMain && m_pMain->IsRunnable() && g_host->HasMessageWaiting())
+    return Choose(m_pMain, pickMode);
+  // A stopped or waiting exclusive task gives way to the rotation rather
+  // than failing every pass.
+  if (pickMode == 1 && m_pExclusive && m_pExclusive->IsRunnable())
+    return Choose(m_pExclusive, pickMode);
+
+  size_t start = 0;
+  if (m_pCurrent) {
+    auto it = std::find(m_list.begin(), m_list.end(), m_pCurrent);
+    if (it != m_list.end() && it + 1 != m_list.end()) start = static_cast<size_t>(it - m_list.begin()) + 1;
+  }
+  for (size_t i = start; i < m_list.size(); ++i) {
+    CQvTask* t = m_list[i];
+    if (!t->IsRunnable()) continue;
+    if (t->m_nKind == QV_TASK_EXCLUSIVE) {
+      if (!m_pExclusive || m_pExclusive == t) return Choose(t, 1);
+      continue;
+    }
+    if (t->m_nKind != QV_TASK_CONCURRENT) QvThrowInternalError();
+    return Choose(t, pickMode);
+  }
+  // The next pass starts at the head; otherwise the tasks before the current
+  // one would never be reached again once those after it stop.
+  m_pCurrent = nullptr;
+  return nullptr;
+}
+
+bool CQvTaskManager::IsSliceOver(CQvTask* yielding) {
+  uint32_t now = g_host->GetTickCount();
+  if (m_pMain && yielding && g_host->HasInputWaiting()) {
+    m_pInterrupted = yielding;
+    m_bMainHadTurn = false;
+    return true;
+  }
+  uint32_t deadline;
+  if (m_pMain) {
+    deadline = m_dwSliceDeadline;
+  } else {
+    if (!m_dwNoMainDeadline) m_dwNoMainDeadline = now + static_cast<uint32_t>(kSliceCap);
+    deadline = m_dwNoMainDeadline;
+  }
+  auto remaining = static_cast<int32_t>(deadline - now);
+  return remaining < 0 || remaining > kSliceCap;
+}
+
+void CQvTaskManager::Schedule(uint32_t tick) {
+  if (m_bBusy) return;
+  try {
+    int32_t deadline;
+    if (__builtin_add_overflow(static_cast<int32_t>(tick), static_cast<int32_t>(kSliceMs), &deadline))
+      deadline = static_cast<int32_t>(kSliceMs);
+    m_dwSliceDeadline = static_cast<uint32_t>(deadline);
+    for (;;) {
+      CQvTask* task = PickNextTask();
+      if (!task) break;
+      if (!m_pMain) task->m_nResult = QV_TASK_ABORT;
+      m_bBusy = 1;
+      int result;
+      try {
+        result = task->Run();
+      } catch (...) {
+        m_bBusy = 0;
+        throw;
+      }
+      m_bBusy = 0;
+      if (task->m_nDeferredRemoval) RemoveTask(task, static_cast<int16_t>(task->m_nDeferredRemoval - 1));
+      else if (result == 1) RemoveTask(task, 1);
+      else if (result == -1) RemoveTask(task, 0);
+      if (IsSliceOver(nullptr)) break;
+    }
+  } catch (const CException&) {
+  }
+  m_bBusy = 0;
+}
+
+// ---------------------------------------------------------------- exported operations
+
+CQvTaskHost* QvSetTaskHost(CQvTaskHost* host) {
+  CQvTaskHost* old = g_host;
+  g_host = host ? host : &g_defaultHost;
+  return old == &g_defaultHost ? nullptr : old;
+}
+CQvTaskHost* QvGetTaskHost() { return g_host; }
+
+int16_t QvPumpMessages() { return g_pumpHook ? g_pumpHook() : 0; }
+
+QvPumpHook QvSetMessagePumpHook(QvPumpHook hook) {
+  QvPumpHook old = g_pumpHook;
+  g_pumpHook = hook;
+  return old;
+}
+
+CQvTask* QvGetRunningTask() { return Mgr().m_pRunning; }
+
+int QvKillTask(QvTaskId id, int16_t completed) {
+  return Guarded([&] {
+    if (CQvTask* t = Mgr().Find(id)) Mgr().RemoveTask(t, completed);
+    return 0;
+  });
+}
+
+int QvCreateTask(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback switchIn, QvTaskId id,
+                 int16_t value, QvTaskEndFn end, uintptr_t endData, int16_t mode, int16_t kind) {
+  return QvCreateTaskEx(body, switchOut, switchIn, id, value, end, endData, mode, kind,
+                        QvGetOutput(), QvGetReporter(), nullptr);
+}
+
+int QvCreateTaskEx(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback switchIn,
+                   QvTaskId id, int16_t value, QvTaskEndFn end, uintptr_t endData, int16_t mode,
+                   int16_t kind, CQvReporter* output, CQvMessageReporter* reporter,
+                   CQvLockKey* lockKey) {
+  return Guarded([&] {
+    if (!body) QvThrowInternalError();
+    auto task = std::make_unique<CQvTask>();
+    task->m_pfnBody = body;
+    task->m_pfnOut = switchOut;
+    task->m_pfnIn = switchIn;
+    task->m_id = id;
+    task->m_create = QV_TASK_CREATE{value, end, endData};
+    task->m_nMode = mode;
+    task->m_nKind = kind;
+    task->m_nState = mode == QV_TASK_STEPPED ? QV_TASK_STOPPED : QV_TASK_READY;
+    task->m_pLocks = new CQvObjectLockTable(task.get());
+    CQvReporter* out = output ? output : new CQvReporter(0xFFFF);
+    out->AddRef();
+    task->m_pOutput = out;
+    CQvMessageReporter* rep = reporter ? reporter : new CQvMessageReporter(out, 0xFFFF);
+    rep->AddRef();
+    task->m_pReporter = rep;
+    CQvLockKey* key = lockKey ? lockKey : new CQvLockKey;
+    key->AddRef();
+    task->m_pLockKey = key;
+    task->AllocateStack();
+    Mgr().AddTask(task.release());
+    return 0;
+  });
+}
+
+int QvTaskYieldNow() {
+  return Guarded([] {
+    CQvTask* t = Mgr().m_pRunning;
+    return t ? t->SwitchOut() : 0;
+  });
+}
+
+int QvIsInTask() { return Mgr().m_pRunning ? 1 : 0; }
+
+namespace {
+struct RunAndWaitRecord {
+  QvTaskBody body;
+  QvTaskCallback switchIn;
+  int32_t done = 0;
+  int holders = 2;
+};
+
+void DropRecord(RunAndWaitRecord* rec) {
+  if (--rec->holders == 0) delete rec;
+}
+
+int16_t RunAndWaitBody(QvTaskId id, QV_TASK_CREATE* create) {
+  auto* rec = reinterpret_cast<RunAndWaitRecord*>(create->dwEndData);
+  return rec->body(id, create);
+}
+
+void RunAndWaitSwitchIn(QvTaskId id) {
+  CQvTask* t = Mgr().m_pSwitching;
+  if (!t) return;
+  auto* rec = reinterpret_cast<RunAndWaitRecord*>(t->m_create.dwEndData);
+  if (rec->switchIn) rec->switchIn(id);
+}
+
+// Completion is marked when the task ends by any path, so that a body that
+// fails or is killed does not leave its waiter waiting.
+void RunAndWaitEnd(uintptr_t data, int16_t) {
+  auto* rec = reinterpret_cast<RunAndWaitRecord*>(data);
+  rec->done = 1;
+  DropRecord(rec);
+}
+}  // namespace
+
+int QvRunTaskAndWait(QvTaskBody body, QvTaskCallback second, QvTaskCallback switchIn, QvTaskId id,
+                     int16_t value, int16_t mode, int16_t kind) {
+  return QvRunTaskAndWaitEx(body, second, switchIn, id, value, mode, kind, QvGetOutput(),
+                            QvGetReporter());
+}
+
+int QvRunTaskAndWaitEx(QvTaskBody body, QvTaskCallback, QvTaskCallback switchIn, QvTaskId id,
+                       int16_t value, int16_t mode, int16_t kind, CQvReporter* output,
+                       CQvMessageReporter* reporter) {
+  RunAndWaitRecord* rec;
+  try {
+    rec = new RunAndWaitRecord{body, switchIn};
+  } catch (const std::bad_alloc&) {
+    return QV_MSG_OUT_OF_MEMORY;
+  }
+  int err = QvCreateTaskEx(RunAndWaitBody, nullptr, RunAndWaitSwitchIn, id, value, RunAndWaitEnd,
+                           reinterpret_cast<uintptr_t>(rec), mode, kind, output, reporter, nullptr);
+  if (err) {
+    delete rec;
+    return err;
+  }
+  int result = QvTaskWaitForValue(&rec->done, 1, 1);
+  DropRecord(rec);
+  return result;
+}
+
+int QvCompareAndSet(int32_t* cell, int32_t expected, int32_t value) {
+  if (!cell || *cell != expected) return 0;
+  *cell = value;
+  return 1;
+}
+
+int QvTaskWaitForValue(const int32_t* cell, int32_t value, int waitForEqual) {
+  return Guarded([&] {
+    if (!cell) return 0;
+    auto holds = [&] { return waitForEqual ? *cell == value : *cell != value; };
+    CQvTaskManager& m = Mgr();
+    if (CQvTask* t = m.m_pRunning) {
+      for (;;) {
+        if (holds()) return 0;
+        if (t->SwitchOut() != 0) return -1;
+      }
+    }
+    for (;;) {
+      if (holds()) return 0;
+      QvRunDeferredCall();
+      if (holds()) return 0;
+      // With no task left and no call pending nothing can change the cell:
+      // waiting on would spin for ever.
+      if (m.m_list.empty() && !QvIsDeferredCallPending()) QvThrowInternalError();
+      m.Schedule(g_host->GetTickCount());
+    }
+  });
+}
+
+int QvTaskYield() {
+  CQvTaskManager& m = Mgr();
+  StatusTexts& st = m.m_status;
+  if (st.next) {
+    uint32_t now = g_host->GetTickCount();
+    if (now - st.lastRefresh > kStatusRefreshMs) {
+      st.lastRefresh = now;
+      void* key;
+      void* value;
+      st.map.GetNextAssoc(st.next, key, value);
+      auto& text = *static_cast<std::string*>(value);
+      if (text.size() > 80) {
+        size_t tick = text.find(kTick, 1);
+        if (tick != std::string::npos) text.resize(tick);
+      }
+      text.push_back(kTick);
+      // Without a main window there is nowhere to show it; yielding stays on.
+      if (g_host->HasMainWindow()) g_host->ShowStatusText(text);
+      if (!st.next) st.next = st.map.GetStartPosition();
+    }
+  }
+  if (m.m_bYieldDisabled) return 0;
+  CQvTask* t = m.m_pRunning;
+  if (!t) return 0;
+  if (m.IsSliceOver(t)) return Guarded([&] { return t->SwitchOut(); });
+  return 0;
+}
+
+int QvTaskAddLink(QvTaskId id, QvTaskId other) {
+  return Guarded([&] {
+    CQvTask* t = Mgr().Find(id);
+    if (t && std::find(t->m_links.begin(), t->m_links.end(), other) == t->m_links.end())
+      t->m_links.push_back(other);
+    return 0;
+  });
+}
+
+int QvTaskRemoveLink(QvTaskId id, QvTaskId other) {
+  return Guarded([&] {
+    if (CQvTask* t = Mgr().Find(id)) t->DropLink(other);
+    return 0;
+  });
+}
+
+int QvRunTasks() {
+  Mgr().Schedule(g_host->GetTickCount());
+  return 0;
+}
+
+void QvTaskTimerProc(void*, unsigned, uintptr_t, uint32_t tick) {
+  Guarded([&] {
+    Mgr().Schedule(tick);
+    return 0;
+  });
+}
+
+int QvTaskPause(QvTaskId id) {
+  return Guarded([&] {
+    if (CQvTask* t = Mgr().Find(id)) {
+      t->m_nMode = QV_TASK_STEPPED;
+      if (t->m_nState != QV_TASK_RUNNING) t->m_nState = QV_TASK_STOPPED;
+    }
+    return 0;
+  });
+}
+
+int QvTaskResume(QvTaskId id) {
+  return Guarded([&] {
+    if (CQvTask* t = Mgr().Find(id)) {
+      t->m_nMode = QV_TASK_CONTINUOUS;
+      if (t->m_nState != QV_TASK_RUNNING) t->m_nState = QV_TASK_READY;
+    }
+    return 0;
+  });
+}
+
+int QvTaskStep(QvTaskId id) {
+  return Guarded([&] {
+    CQvTask* t = Mgr().Find(id);
+    if (t && t->m_nMode == QV_TASK_STEPPED && t->m_nState == QV_TASK_STOPPED)
+      t->m_nState = QV_TASK_READY;
+    return 0;
+  });
+}
+
+int QvTaskGetMode(QvTaskId id) {
+  CQvTask* t = Mgr().Find(id);
+  return t ? t->m_nMode : 1;
+}
+
+int QvTaskGetState(QvTaskId id) {
+  CQvTask* t = Mgr().Find(id);
+  if (!t) return 1;
+  return t->m_links.empty() ? static_cast<int>(t->m_nState) : static_cast<int>(QV_TASK_WAITING);
+}
+
+int QvTaskExists(QvTaskId id) {
+  if (id == 0) return static_cast<int>(Mgr().m_list.size());
+  return Mgr().Find(id) ? 1 : 0;
+}
+
+int QvTaskSetExclusive(int16_t mode, QvTaskId id) {
+  return Guarded([&] {
+    CQvTaskManager& m = Mgr();
+    m.m_nMode = mode;
+    if (CQvTask* t = m.Find(id)) {
+      m.m_pCurrent = t;
+      if (mode == 1) m.m_pExclusive = t;
+      else if (mode == 2 && m.m_pExclusive == t) m.m_pExclusive = nullptr;
+    }
+    return 0;
+  });
+}
+
+int QvTaskGetExclusive(QvTaskId id) {
+  CQvTaskManager& m = Mgr();
+  if (m.m_nMode == 1 && m.m_pExclusive && m.m_pExclusive != m.Find(id)) return 0;
+  return m.m_nMode;
+}
+
+int QvTaskGetKind(QvTaskId id) {
+  CQvTask* t = Mgr().Find(id);
+  return t ? t->m_nKind : 0;
+}
+
+int QvTaskSetKind(int16_t kind, QvTaskId id) {
+  return Guarded([&] {
+    CQvTaskManager& m = Mgr();
+    CQvTask* t = m.Find(id);
+    if (!t) return static_cast<int>(QV_MSG_INTERNAL_ERROR);
+    t->m_nKind = kind;
+    if (kind == QV_TASK_CONCURRENT && m.m_pExclusive == t) m.m_pExclusive = nullptr;
+    return 0;
+  });
+}
+
+QvTaskId QvGetCurrentTaskId() {
+  CQvTask* t = Mgr().m_pRunning;
+  return t ? t->m_id : 0;
+}
+
+int QvTaskGetLockMode() {
+  CQvTask* t = Mgr().m_pRunning;
+  return t ? t->m_nLockMode : Mgr().m_nLockMode;
+}
+
+int QvTaskSetLockMode(int mode) {
+  CQvTask* t = Mgr().m_pRunning;
+  int16_t& cell = t ? t->m_nLockMode : Mgr().m_nLockMode;
+  int old = cell;
+  cell = static_cast<int16_t>(mode);
+  return old;
+}
+
+CQvReporter* QvGetOutput() {
+  CQvTask* t = Mgr().m_pRunning;
+  return t && t->m_pOutput ? t->m_pOutput : QvGetGlobalOutput();
+}
+
+void QvSetOutput(CQvReporter* output) {
+  if (CQvTask* t = Mgr().m_pRunning) StoreCounted(t->m_pOutput, output);
+  else QvSetGlobalOutput(output);
+}
+
+CQvMessageReporter* QvGetReporter() {
+  CQvTask* t = Mgr().m_pRunning;
+  return t && t->m_pReporter ? t->m_pReporter : QvGetGlobalReporter();
+}
+
+void QvSetReporter(CQvMessageReporter* reporter) {
+  if (CQvTask* t = Mgr().m_pRunning) StoreCounted(t->m_pReporter, reporter);
+  else QvSetGlobalReporter(reporter);
+}
+
+CQvLockKey* QvGetLockKey() {
+  CQvTask* t = Mgr().m_pRunning;
+  return t && t->m_pLockKey ? t->m_pLockKey : QvGetGlobalLockKey();
+}
+
+void QvSetLockKey(CQvLockKey* key) {
+  if (CQvTask* t = Mgr().m_pRunning) StoreCounted(t->m_pLockKey, key);
+  else QvSetGlobalLockKey(key);
+}
+
+int QvTaskSetFlags(uint16_t bits) {
+  if (CQvTask* t = Mgr().m_pRunning) t->m_wFlags = bits;
+  return 0;
+}
+int QvTaskSetFlag(uint16_t bits) {
+  if (CQvTask* t = Mgr().m_pRunning) t->m_wFlags |= bits;
+  return 0;
+}
+int QvTaskClearFlag(uint16_t bits) {
+  if (CQvTask* t = Mgr().m_pRunning) t->m_wFlags &= static_cast<uint16_t>(~bits);
+  return 0;
+}
+int QvTaskTestFlag(uint16_t bits) {
+  CQvTask* t = Mgr().m_pRunning;
+  return t && (t->m_wFlags & bits) ? 1 : 0;
+}
+
+void QvTaskRequestAbort(CQvTask* task) {
+  if (task) task->m_nResult = QV_TASK_ABORT;
+}
+void QvTaskRequestAbortById(QvTaskId id) { QvTaskRequestAbort(Mgr().Find(id)); }
+
+void QvDisableYield() { Mgr().m_bYieldDisabled = true; }
+void QvEnableYield() { Mgr().m_bYieldDisabled = false; }
+int QvIsYieldDisabled() { return Mgr().m_bYieldDisabled ? 1 : 0; }
+
+void QvSetStatusText(const void* key, const char* text, int keep) {
+  if (!text) QvThrowInternalError();
+  StatusTexts& st = Mgr().m_status;
+  void* k = const_cast<void*>(key);
+  void* value = nullptr;
+  bool known = st.map.Lookup(k, value);
+  if (keep) {
+    auto* stored = known ? static_cast<std::string*>(value) : new std::string;
+    *stored = std::string(text) + ' ' + kTick;
+    if (!known) st.map.SetAt(k, stored);
+  } else if (known) {
+    delete static_cast<std::string*>(value);
+    st.map.RemoveKey(k);
+  }
+  if (g_host->HasMainWindow()) g_host->ShowStatusText(text);
+  st.next = st.map.GetStartPosition();
+}
+
+namespace {
+CQvLockDocument* DocumentOf(CQvObject* object) {
+  CQvLockable* l = object ? QvGetLockable(object) : nullptr;
+  return l ? l->GetLockDocument() : nullptr;
+}
+}  // namespace
+
+void QvEndObjectWait(CQvObject* object) {
+  if (CQvLockDocument* d = DocumentOf(object)) d->ClearStatusBits(CQvLockDocument::statusWaiting);
+}
+
+int QvWaitForObject(CQvObject* object, uint32_t timeoutMs) {
+  CQvLockDocument* d = DocumentOf(object);
+  if (!d) return -1;
+  d->SetStatusBits(CQvLockDocument::statusWaiting);
+  uint32_t start = g_host->GetTickCount();
+  int result = 0;
+  while (d->GetStatusWord() & CQvLockDocument::statusWaiting) {
+    if (timeoutMs != 65535 && g_host->GetTickCount() - start >= timeoutMs) {
+      result = 258;
+      break;
+    }
+    if (QvPumpMessages() == 0) break;
+  }
+  d->ClearStatusBits(CQvLockDocument::statusWaiting);
+  return result;
+}
+
+namespace {
+// Children not waited for are reaped later, so none stays a zombie for long.
+std::vector<pid_t> g_children;
+
+void ReapChildren() {
+  g_children.erase(std::remove_if(g_children.begin(), g_children.end(),
+                                  [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; }),
+                   g_children.end());
+}
+
+}  // namespace
+
+int QvExecAndWait(const char* commandLine, int, int mode, int noWait) {
+  ReapChildren();
+  if (!commandLine) return 0;
+  std::vector<std::string> words = QvSplitCommandLine(commandLine);
+  if (words.empty()) return 0;
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  if (noWait || mode != 1) {
+    // Started is all mode 0 waits for; a program that has already ended
+    // counts as started.
+    g_children.push_back(pid);
+    return 1;
+  }
+  for (;;) {
+    pid_t done = ::waitpid(pid, nullptr, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return 1;
+    if (QvPumpMessages() == 0) {
+      g_children.push_back(pid);
+      return 1;
+    }
+  }
+}
+
+double QvGetTickSeconds() { return g_host->GetTickCount() * 0.001; }
+
+CQvObjectLockTable* QvTaskGetLockTable(CQvTask* task) { return task ? task->m_pLocks : nullptr; }
+uint16_t QvTaskGetFlagWord(CQvTask* task) { return task ? task->m_wFlags : 0; }
+CQvLockKey* QvTaskGetOwnLockKey(CQvTask* task) { return task ? task->m_pLockKey : nullptr; }
+
+// ---------------------------------------------------------------- deferred call
+
+namespace {
+struct DeferredCall {
+  QvDeferredFn routine;
+  void* data;
+  int32_t done = 0;
+  bool started = false;
+};
+std::shared_ptr<DeferredCall> g_deferred;
+}  // namespace
+
+int QvPostDeferredCall(QvDeferredFn routine, void* data) {
+  if (!Mgr().m_pRunning || g_deferred) return 0;
+  auto call = std::make_shared<DeferredCall>();
+  call->routine = routine;
+  call->data = data;
+  g_deferred = call;
+  // A task removed while it waits must not leave its call behind.
+  struct Clear {
+    std::shared_ptr<DeferredCall>& mine;
+    ~Clear() {
+      if (g_deferred == mine) g_deferred.reset();
+    }
+  } clear{call};
+  QvTaskWaitForValue(&call->done, 1, 1);
+  return 1;
+}
+
+void QvRunDeferredCall() {
+  std::shared_ptr<DeferredCall> call = g_deferred;
+  if (!call || call->started) return;
+  call->started = true;
+  call->routine(call->data, &QvRunTasks);
+  call->done = 1;
+}
+
+int QvIsDeferredCallPending() { return g_deferred && !g_deferred->started ? 1 : 0; }
