@@ -1,0 +1,8 @@
+// The object and command framework: everything a module includes.
+#pragma once
+
+#include "qvattrobj.h"
+#include "qvcommand.h"
+#include "qvmetadoc.h"
+#include "qvtype.h"
+#include "qvvalue.h"

@@ -1,0 +1,439 @@
+// Meta-documents and the project. A meta-document is the model of one
+// document (a data sheet, a graph sheet, a script): it has a name and an
+// object number in the project, children by type name, observers (its views
+// and editors) that receive its updates, changed and modified marks, and a
+// window-settings record. The project is the root: it holds the documents
+// by type, names new ones, and knows the current data sheet and the
+// selection.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qvattrobj.h"
+
+class CQvCommand;
+class CQvDocument;
+class CQvDocTemplate;
+class CQvProject;
+
+// The window-settings record of a document: the hide flag, the show mode
+// (0 Normal, 1 Maximized, 2 Minimized, 3 FullScreen) and the placement;
+// "Auto" placement values are QV_AUTO_PLACEMENT.
+class CQvDocumentInfo : public CQvObject {
+  DECLARE_DYNAMIC(CQvDocumentInfo)
+ public:
+  CQvDocumentInfo(int16_t hide = 0, int16_t show = 0);
+  CQvObject* CreateCopy() override;
+  void OnCopy(CQvObject* source) override;
+  void Serialize(CArchive& ar) override;
+
+  int16_t m_nHide;
+  int16_t m_nShow;
+  int32_t m_nLeft;
+  int32_t m_nTop;
+  int32_t m_nWidth;
+  int32_t m_nHeight;
+  // Items set by the document commands (8, 16, 32); a mark, not shown.
+  uint16_t m_wMarks = 0;
+};
+inline constexpr int32_t QV_AUTO_PLACEMENT = INT32_MIN;
+void QvSetDocumentRect(CQvDocumentInfo* info, int32_t left, int32_t top, int32_t width,
+                       int32_t height);
+
+// Child cursors over a meta-document's children of one type.
+class CQvChildCursor : public CQvObject {
+ public:
+  virtual void Reset() = 0;
+  virtual int16_t More() const = 0;
+  virtual CQvObject* Current() const = 0;
+  virtual void Next() = 0;
+};
+
+// Observer notification codes.
+enum : int16_t {
+  QV_NOTIFY_VIEWS = 0,        // view update (kind, hint)
+  QV_NOTIFY_CLOSING = 8,      // the object is about to be closed
+  QV_NOTIFY_CELL_EDIT = 17,   // cells edited (the record is object and sender)
+  QV_NOTIFY_CHANGED = 20,     // the object changed
+  QV_NOTIFY_ADDED = 21,       // an observer was added
+  QV_NOTIFY_REMOVED = 22,     // an observer was removed
+};
+
+// What observers of a document implement (views, editors, outlines).
+class CQvObserver {
+ public:
+  virtual ~CQvObserver() = default;
+  virtual void OnObjectNotify(CQvAttrObject* object, CQvObject* sender, int16_t code,
+                              CQvObject* hint) = 0;
+  // A view update of the document: kind 0 contents (hint: what changed,
+  // null for everything), kind 1 layout.
+  virtual void OnViewUpdate(CQvMetaDocument* document, int16_t kind, CQvObject* hint) {}
+};
+
+class CQvMetaDocument : public CQvAttrObject, public CQvLockDocument {
+  DECLARE_SERIAL(CQvMetaDocument)
+ public:
+  static CQvTypeRecord typeInfo;
+  static const CQvCommandClass commandClass;
+
+  CQvMetaDocument();
+  CQvMetaDocument(const CQvMetaDocument& other);
+  ~CQvMetaDocument() override;
+
+  void Serialize(CArchive& ar) override;
+  const QV_IDMAP* GetAttributeMap() const override;
+  static const QV_IDMAP attributeMap;
+  CQvTypeRecord* GetTypeRecord() const override;
+  CQvMetaDocument* GetMetaDocument() const override;
+  std::string GetParentKind() const override { return "Project"; }
+
+  // ---- number and name
+  int32_t GetObjectNumber() const { return m_nObjectNumber; }
+  void SetObjectNumber(int32_t number) { m_nObjectNumber = number; }
+  // Renames; refuses a name another document of the same type has in the
+  // project (report and 0) unless flag is set.
+  virtual int16_t Rename(const std::string& name, int16_t flag, int16_t report);
+  int16_t SetName(const std::string& name) override;
+
+  // ---- window document, template, attached object
+  CQvDocument* GetDocument() const { return m_pDocument; }
+  virtual void SetDocument(CQvDocument* document) { m_pDocument = document; }
+  virtual CQvDocTemplate* GetDocTemplate() const { return nullptr; }
+  // The editor item updates are handed to; held counted.
+  CQvAttrObject* GetAttachedObject() override { return m_attached.get(); }
+  void SetAttachedObject(CQvAttrObject* object) { m_attached = object; }
+  int ShouldMakeAttachedObject() override { return 0; }
+  // Makes the attached object when ShouldMakeAttachedObject asks for one.
+  void MakeAttachedObject() override {}
+  // The update record waiting for the attached object; null when none.
+  CQvDocUpdateRecord* GetPendingUpdate() override { return m_pending.get(); }
+  void SetPendingUpdate(CQvDocUpdateRecord* record) { m_pending = record; }
+  int IsDataSheetDocument() const override;
+
+  // ---- status, flags, marks
+  uint16_t GetStatusWord() const override { return m_wStatus; }
+  void SetStatusBits(uint16_t bits) override { m_wStatus |= bits; }
+  void ClearStatusBits(uint16_t bits) override { m_wStatus &= static_cast<uint16_t>(~bits); }
+  enum : uint16_t { statusWait = 2, statusClosing = 4 };
+  uint16_t GetFlagWord() const { return m_wFlags; }
+  void SetFlagWord(uint16_t flags) { m_wFlags = flags; }
+  // Changed: the views must be refreshed; modified: the file must be saved.
+  int16_t IsChanged() const { return m_bChanged; }
+  void SetChanged(int16_t changed) { m_bChanged = changed ? 1 : 0; }
+  int16_t IsModified() const { return m_bModified; }
+  virtual void SetModified(int16_t modified) { m_bModified = modified ? 1 : 0; }
+  // What the document holds, as its kind counts it (the sheets: columns).
+  uint16_t GetContentWord() const { return m_wContent; }
+  void SetContentWord(uint16_t content) { m_wContent = content; }
+  const std::string& GetDescription() const { return m_strDescription; }
+  void SetDescription(const std::string& text) { m_strDescription = text; }
+
+  // ---- window settings (created on first use; shared by reference)
+  CQvDocumentInfo* GetDocumentInfo(bool create = true);
+  void SetDocumentInfo(CQvDocumentInfo* info) { m_info = info; }
+
+  // ---- observers and views
+  // The first observer is the active editor.
+  void AddObserver(CQvObserver* observer);
+  void RemoveObserver(CQvObserver* observer);
+  const std::vector<CQvObserver*>& GetObservers() const { return m_observers; }
+  // Delivers a view update now, or collects it while updates are held.
+  virtual void UpdateViews(int16_t kind, CQvObject* hint);
+  // 0 holds updates, 1 delivers what was collected; nested holds count.
+  void EnableViewUpdates(int enable) override;
+  int16_t AreViewUpdatesHeld() const { return m_nHold > 0 ? 1 : 0; }
+  // Delivers a held update; the base sends one update of kind 0 without hint
+  // (everything) and one of kind 1 when layout updates were collected.
+  virtual void DeliverHeldUpdates();
+  void Notify(CQvObject* sender, int16_t code, CQvObject* hint);
+
+  // ---- locks between tasks
+  void ReadLock(CQvObject* key) override;
+  void WriteLock(CQvObject* key) override;
+  void Unlock(CQvObject* key) override;
+  int16_t IsBusy() const { return m_writer || !m_readers.empty() ? 1 : 0; }
+
+  // ---- children by type name, positions from 1
+  virtual int16_t GetFirstChildIndex(const char* type, int16_t* position);
+  virtual int16_t GetLastChildIndex(const char* type, int16_t* position);
+  virtual int16_t GetFreeChildIndex(const char* type, int16_t* position);
+  virtual int16_t GetChildByName(const char* type, const char* name, CQvObject** child);
+  virtual int16_t GetChildByIndex(const char* type, int16_t position, CQvObject** child);
+  virtual int16_t SetChildAt(const char* type, int16_t position, CQvObject* child,
+                             const char* name);
+  virtual int16_t InsertChildAt(const char* type, int16_t position, CQvObject* child,
+                                const char* name);
+  virtual int16_t IndexOfChild(const char* type, CQvObject* child, int16_t* position);
+  virtual int16_t IndexOfChildNamed(const char* type, const char* name, int16_t* position);
+  // Removes the child at position; with release the list's reference is
+  // dropped, with notify the child is told it leaves.
+  virtual int16_t RemoveChildAt(const char* type, int16_t position, int16_t release = 1,
+                                int16_t notify = 1);
+  virtual int16_t RenameChildAt(const char* type, int16_t position, const char* name);
+  virtual int16_t GetChildName(const char* type, CQvObject* child, std::string& name);
+  virtual int16_t GetChildNameAt(const char* type, int16_t position, std::string& name);
+  // A cursor over the children of a type, count 0; 1 when one was made.
+  virtual int16_t NewChildCursor(const char* type, CQvRef<CQvChildCursor>& cursor);
+  // The type names of the children, in the order first added.
+  virtual std::vector<std::string> GetChildTypes() const;
+  int CountChildren(const char* type) const;
+  // Refresh of objects that depend on this document; 1.
+  virtual int16_t RefreshDependents() { return 1; }
+
+  // ---- command protocol
+  virtual void OnCommandBegin(CQvCommand* command) {}
+  virtual void OnCommandSucceeded(CQvCommand* command) {}
+  virtual void OnCommandFailed(CQvCommand* command) {}
+
+  // Called when the project closes the document; the base lets go of its
+  // observers and attached object.
+  virtual void OnClose();
+
+  // ---- window-settings attributes (7075 Hide, 7002 Show, 7003 Top, 7004
+  // Left, 7005 Width, 7006 Height); "Auto" placement reads as the text
+  virtual int16_t GetHideAttr(CQvAttrValue* value);
+  virtual int16_t SetHideAttr(CQvAttrValue* value);
+  virtual int16_t GetShowAttr(CQvAttrValue* value);
+  virtual int16_t SetShowAttr(CQvAttrValue* value);
+  virtual int16_t GetTopAttr(CQvAttrValue* value);
+  virtual int16_t SetTopAttr(CQvAttrValue* value);
+  virtual int16_t GetLeftAttr(CQvAttrValue* value);
+  virtual int16_t SetLeftAttr(CQvAttrValue* value);
+  virtual int16_t GetWidthAttr(CQvAttrValue* value);
+  virtual int16_t SetWidthAttr(CQvAttrValue* value);
+  virtual int16_t GetHeightAttr(CQvAttrValue* value);
+  virtual int16_t SetHeightAttr(CQvAttrValue* value);
+
+ protected:
+  struct ChildSlot {
+    std::string name;
+    CQvRef<CQvObject> object;
+  };
+  struct ChildList {
+    std::string type;
+    std::map<int16_t, ChildSlot> slots;
+  };
+  ChildList* FindList(const char* type, bool create);
+  const ChildList* FindList(const char* type) const;
+
+  int32_t m_nObjectNumber = 0;
+  CQvDocument* m_pDocument = nullptr;
+  CQvRef<CQvAttrObject> m_attached;
+  CQvRef<CQvDocUpdateRecord> m_pending;
+  CQvRef<CQvDocumentInfo> m_info;
+  uint16_t m_wStatus = 0;
+  uint16_t m_wFlags = 0;
+  uint16_t m_wContent = 0;
+  int16_t m_bChanged = 0;
+  int16_t m_bModified = 0;
+  std::string m_strDescription;
+  std::vector<CQvObserver*> m_observers;
+  int m_nHold = 0;
+  bool m_bHeldCells = false;
+  bool m_bHeldLayout = false;
+  CQvObject* m_writer = nullptr;
+  int m_nWriterDepth = 0;
+  std::map<CQvObject*, int> m_readers;
+  std::vector<ChildList> m_children;
+};
+
+// The project: the root of the object tree. Its children are the documents
+// by type name ("DataSheet", "GraphSheet", "Script", ...).
+class CQvProject : public CQvMetaDocument {
+  DECLARE_DYNAMIC(CQvProject)
+ public:
+  CQvProject();
+  ~CQvProject() override;
+  std::string GetParentKind() const override { return std::string(); }
+  CQvTypeRecord* GetTypeRecord() const override;
+  static CQvTypeRecord typeInfo;
+
+  // Adds a document under its type name: gives it the next object number
+  // and, when it has no name, the default name (prefix and the lowest free
+  // number: "DS1", "DS2"). A name another document of the type has is
+  // refused (0, reported unless quiet).
+  int16_t AddDocument(CQvMetaDocument* document, const char* name, int16_t quiet = 0);
+  // Takes the document out (its number is not reused).
+  int16_t RemoveDocument(CQvMetaDocument* document);
+  CQvMetaDocument* FindDocument(const char* type, const char* name) const;
+  CQvMetaDocument* FindDocumentByNumber(int32_t number, const char* type = nullptr) const;
+  std::vector<CQvMetaDocument*> GetDocuments(const char* type = nullptr) const;
+  // The default name for a new document of the type: prefix + lowest free n.
+  std::string MakeDefaultName(const char* type, const std::string& prefix) const;
+  // -1 when no document of the type has the name.
+  int32_t FindObjectNumber(const char* type, const char* name) const;
+
+  // Partner sheets (graph sheets bound to an outside program's sheet).
+  void RecordPartnerSheet(int32_t id, uint32_t reference);
+  void ForgetPartnerSheet(int32_t id);
+  int CountPartnerSheets() const { return static_cast<int>(m_partners.size()); }
+
+  // Closes every document; used at shut-down and by tests.
+  void CloseAll();
+
+ private:
+  int32_t m_nNextNumber = 1;
+  std::map<int32_t, uint32_t> m_partners;
+};
+
+// ---------------------------------------------------------------- project access
+
+CQvProject* QvGetProjectObject();
+CQvProject* QvGetProjectRoot();
+// The root the data system's further contexts use: they share the sheets of
+// the main one, so it is the project as well.
+CQvProject* QvGetSecondRoot();
+// Finds a document by type and name; the work string receives the name as
+// found. flag 1: a name not found is reported.
+CQvMetaDocument* QvFindObject(CQvTypeRecord* type, const char* name, std::string* work = nullptr,
+                              int16_t flag = 0);
+// A type whose objects are documents: derived from the meta-document type
+// or registered with the meta-document command class.
+bool QvIsDocumentType(const CQvTypeRecord* type);
+CQvTypeRecord* QvGetDataSheetType();
+CQvTypeRecord* QvGetGraphSheetType();
+CQvTypeRecord* QvGetScriptType();
+// A new object of the type as a child of the parent (the project when null),
+// named name or by default. Answers the child, count held by the parent;
+// null (reported) when the type cannot be made or the name is refused.
+CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvMetaDocument* parent,
+                                   const char* name);
+// Inserts an object into a container under its own type name at position
+// (-1 the end) with name (empty: its own). 1 on success.
+int16_t QvInsertObject(CQvAttrObject* object, CQvMetaDocument* container, const char* name,
+                       int16_t position);
+
+// ---------------------------------------------------------------- data sheets
+
+// Creates a data sheet in the project (an empty name gives the default
+// name); the object number goes to *number. option and info are kept for
+// the window layer. Null, reported, when the name is taken or no data sheet
+// type is registered.
+CQvMetaDocument* QvCreateDataSheet(const char* name, int32_t* number, int16_t option,
+                                   CQvDocumentInfo* info);
+CQvMetaDocument* QvFindDataSheet(const char* name);
+// By object number; only the low 16 bits count (sheet ids come widened).
+CQvMetaDocument* QvFindDataSheetById(int32_t id);
+// The object number, -1 when no open sheet has the name.
+int32_t QvFindDataSheetIdByName(const char* name);
+CQvMetaDocument* QvFindOrCreateDataSheet(const char* name, int32_t* number);
+// A temporary sheet: created like any other, marked so the interpreter can
+// dispose of it.
+CQvMetaDocument* QvNewTempDataSheet(const char* name);
+int16_t QvDisposeDataSheet(CQvMetaDocument* sheet);
+
+// The current data sheet with one reference added for the caller; null when
+// none.
+CQvMetaDocument* QvGetCurrentDataSheet();
+void QvSetCurrentDataSheet(CQvMetaDocument* sheet);
+// The current data sheet's document: its window document when it has one,
+// else the sheet itself; null when there is no current sheet.
+CQvObject* QvGetCurrentDataSheetDocument();
+// The meta-document of a document (a window document's, or the
+// meta-document itself); null for null.
+CQvMetaDocument* QvGetDocumentObject(CQvObject* document);
+
+// ---------------------------------------------------------------- selection
+
+// Negative when nothing can be selected, else the count.
+int QvGetSelectionCount();
+CQvAttrObject* QvGetSelectedObject(int index);
+void QvSetSelection(const std::vector<CQvAttrObject*>& objects);
+CQvAttrObject* QvGetCurrentObject();
+void QvSetCurrentObject(CQvAttrObject* object);
+
+// ---------------------------------------------------------------- closing
+
+// Closes an object: a document leaves the project (observers told, current
+// sheet cleared, the project's reference released); a child leaves its
+// parent. discard: close without asking to save; mode: who closes (1 a
+// temporary or pasted sheet, 2 a command or the data system, 3 a lock's
+// release); kind and notify are kept for the window layer; command: the
+// command that closes it, or null. Answers 1 when the object was closed, 0
+// when it was not open (or is being closed already).
+extern "C" int QvCloseObject(CQvObject* object, int16_t discard, int16_t mode, int16_t reserved1,
+                             int16_t kind, int16_t notify, CQvCommand* command,
+                             int32_t reserved2);
+int16_t QvIsClosing();
+
+// ---------------------------------------------------------------- window layer
+
+// Declared for the window layer; the model runs without them.
+class CQvDocument : public CQvObject {
+  DECLARE_DYNAMIC(CQvDocument)
+ public:
+  CQvDocument() = default;
+  ~CQvDocument() override;
+  virtual CQvMetaDocument* GetMetaDoc() const { return m_pMeta; }
+  virtual void SetMetaDoc(CQvMetaDocument* meta);
+  virtual CQvTypeRecord* GetType() const;
+  virtual std::string GetTypeName() const;
+  const std::string& GetTitle() const { return m_strTitle; }
+  void SetTitle(const std::string& title) { m_strTitle = title; }
+  uint16_t GetDocFlags() const { return m_wDocFlags; }
+  void SetDocFlags(uint16_t flags) { m_wDocFlags = flags; }
+  void AddDocFlags(uint16_t flags) { m_wDocFlags |= flags; }
+  void RemoveDocFlags(uint16_t flags) { m_wDocFlags &= static_cast<uint16_t>(~flags); }
+
+ protected:
+  CQvMetaDocument* m_pMeta = nullptr;  // the meta-document holds the window document
+  std::string m_strTitle;
+  uint16_t m_wDocFlags = 0;
+};
+
+class CQvDocTemplate : public CQvObject {
+  DECLARE_DYNAMIC(CQvDocTemplate)
+ public:
+  CQvDocTemplate(uint16_t resourceId, CRuntimeClass* documentClass, CRuntimeClass* frameClass,
+                 CRuntimeClass* viewClass);
+  virtual std::string GetKindName() const { return std::string(); }
+  virtual int16_t ClaimsObject(CQvAttrObject* object) const { return 0; }
+  // Offered every command the application does not take; nonzero when the
+  // template handled it.
+  virtual int16_t OnCmdMsg(unsigned id, int code, void* extra, void* handlerInfo) { return 0; }
+  uint16_t GetResourceId() const { return m_nResourceId; }
+
+ protected:
+  uint16_t m_nResourceId;
+  CRuntimeClass* m_pDocClass;
+  CRuntimeClass* m_pFrameClass;
+  CRuntimeClass* m_pViewClass;
+};
+
+class CQvFrameState : public CQvObject {
+  DECLARE_DYNAMIC(CQvFrameState)
+ public:
+  // 1 when the key (2: the document tool bar) has a tool bar.
+  virtual int16_t MatchKey(int16_t key, uint16_t* bitmapId, const uint16_t** buttons,
+                           int16_t* count) {
+    return 0;
+  }
+};
+
+class CQvFrame : public CQvObject {
+  DECLARE_DYNAMIC(CQvFrame)
+ public:
+  CQvFrameState* GetFrameState() const { return m_state.get(); }
+  void SetFrameState(CQvFrameState* state) { m_state = state; }
+
+ protected:
+  CQvRef<CQvFrameState> m_state;
+};
+
+// Views observe their document's meta-document.
+class CQvView : public CQvAttrObject, public CQvObserver {
+  DECLARE_DYNAMIC(CQvView)
+ public:
+  CQvView() = default;
+  ~CQvView() override;
+  void OnObjectNotify(CQvAttrObject* object, CQvObject* sender, int16_t code,
+                      CQvObject* hint) override {}
+  CQvDocument* GetDocument() const { return m_pDocument; }
+  void SetDocument(CQvDocument* document) { m_pDocument = document; }
+
+ protected:
+  CQvDocument* m_pDocument = nullptr;
+};

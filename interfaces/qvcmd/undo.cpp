@@ -1,0 +1,248 @@
+#include <deque>
+
+#include "qvcmdimpl.h"
+#include "qvcommand.h"
+#include "qvexcept.h"
+
+IMPLEMENT_DYNAMIC(CQvUndoRecord, CQvObject)
+IMPLEMENT_DYNAMIC(CQvAttrChangeRecord, CQvUndoRecord)
+IMPLEMENT_DYNAMIC(CQvCompoundRecord, CQvUndoRecord)
+IMPLEMENT_DYNAMIC(CQvCellEditRecord, CQvUndoRecord)
+
+namespace {
+
+struct UndoState {
+  std::deque<CQvRef<CQvUndoRecord>> undo;  // newest at the back
+  std::deque<CQvRef<CQvUndoRecord>> redo;
+  int undoLimit = 10;
+  int redoLimit = 10;
+  bool busy = false;  // undoing or redoing: changes are not recorded again
+  CQvCellEditRecord::Handler cellHandler = nullptr;
+};
+// Never destroyed: at exit the records' objects belong to modules whose
+// own state is gone already.
+UndoState& U() {
+  static UndoState* s = new UndoState;
+  return *s;
+}
+
+void Trim(std::deque<CQvRef<CQvUndoRecord>>& list, int limit) {
+  while (static_cast<int>(list.size()) > std::max(limit, 0)) list.pop_front();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+CQvUndoRecord::CQvUndoRecord(std::string description) : m_strDescription(std::move(description)) {}
+
+CQvAttrChangeRecord::CQvAttrChangeRecord(CQvAttrObject* object, const CQvAttrValue& before,
+                                         const CQvAttrValue& after)
+    : m_object(object), m_before(before), m_after(after) {
+  if (const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(before.GetId()))
+    if (d->pszName) m_strDescription = d->pszName;
+}
+
+int16_t CQvAttrChangeRecord::Put(CQvAttrValue& value) {
+  if (!m_object) return 0;
+  CQvAttrValue v(value);
+  int16_t r = QvGetSetAttribute(m_object.get(), &v, 0);
+  if (r) QvNotifyObjectChanged(m_object.get(), m_object.get(), QV_NOTIFY_CHANGED);
+  return r;
+}
+
+int16_t CQvAttrChangeRecord::Undo() { return Put(m_before); }
+
+bool CQvAttrChangeRecord::RefersTo(const CQvMetaDocument* document) const {
+  return m_object && m_object->GetMetaDocument() == document;
+}
+
+bool CQvCompoundRecord::RefersTo(const CQvMetaDocument* document) const {
+  for (CQvUndoRecord* r : m_records)
+    if (r->RefersTo(document)) return true;
+  return false;
+}
+
+bool CQvCellEditRecord::RefersTo(const CQvMetaDocument* document) const {
+  return document && !m_texts.empty() && qvcmd::SameNoCase(m_texts[0], document->GetName());
+}
+int16_t CQvAttrChangeRecord::Redo() { return Put(m_after); }
+
+CQvCompoundRecord::CQvCompoundRecord(std::string description)
+    : CQvUndoRecord(std::move(description)) {}
+
+CQvCompoundRecord::~CQvCompoundRecord() {
+  for (CQvUndoRecord* r : m_records) r->Release();
+}
+
+void CQvCompoundRecord::Add(CQvUndoRecord* record) {
+  if (!record) return;
+  record->AddRef();
+  m_records.push_back(record);
+}
+
+int16_t CQvCompoundRecord::Undo() {
+  int16_t ok = 1;
+  for (auto it = m_records.rbegin(); it != m_records.rend(); ++it)
+    if (!(*it)->Undo()) ok = 0;
+  return ok;
+}
+
+int16_t CQvCompoundRecord::Redo() {
+  int16_t ok = 1;
+  for (CQvUndoRecord* r : m_records)
+    if (!r->Redo()) ok = 0;
+  return ok;
+}
+
+CQvCellEditRecord::CQvCellEditRecord() : CQvUndoRecord("Cell Edit") {}
+
+void CQvCellEditRecord::AppendText(const char* text) { m_texts.emplace_back(text ? text : ""); }
+
+bool CQvCellEditRecord::NextText(std::string& text) {
+  if (m_nNext >= m_texts.size()) return false;
+  text = m_texts[m_nNext++];
+  return true;
+}
+
+int16_t CQvCellEditRecord::Undo() {
+  Handler h = m_pfnHandler ? m_pfnHandler : U().cellHandler;
+  if (!h) return 0;
+  h(1, this);
+  return 1;
+}
+
+int16_t CQvCellEditRecord::Redo() {
+  Handler h = m_pfnHandler ? m_pfnHandler : U().cellHandler;
+  if (!h) return 0;
+  h(0, this);
+  return 1;
+}
+
+CQvCellEditRecord::Handler QvSetCellEditHandler(CQvCellEditRecord::Handler handler) {
+  auto old = U().cellHandler;
+  U().cellHandler = handler;
+  return old;
+}
+
+CQvCellEditRecord* QvNewUndoRecord() { return new CQvCellEditRecord; }
+
+void QvSetUndoTexts(CQvCellEditRecord* record, const char* t1, const char* t2, const char* t3,
+                    const char* t4, const char* t5, const char* t6) {
+  if (!record) return;
+  for (const char* t : {t1, t2, t3, t4, t5, t6}) record->AppendText(t);
+}
+
+// ---------------------------------------------------------------- edit context
+
+CQvEditContext::CQvEditContext(std::string description)
+    : m_record(new CQvCompoundRecord(std::move(description))) {}
+
+CQvEditContext::~CQvEditContext() { Commit(); }
+
+void CQvEditContext::Add(CQvUndoRecord* record) {
+  CQvRef<CQvUndoRecord> hold(record);
+  if (m_record && record) m_record->Add(record);
+}
+
+int CQvEditContext::GetCount() const { return m_record ? m_record->GetCount() : 0; }
+
+void CQvEditContext::Commit() {
+  if (!m_record) return;
+  CQvRef<CQvCompoundRecord> r = std::move(m_record);
+  if (r->GetCount() > 0) QvPushUndoRecord(r.get());
+}
+
+void CQvEditContext::Cancel() {
+  if (!m_record) return;
+  CQvRef<CQvCompoundRecord> r = std::move(m_record);
+  U().busy = true;
+  r->Undo();
+  U().busy = false;
+}
+
+// ---------------------------------------------------------------- the lists
+
+void QvPushUndoRecord(CQvUndoRecord* record) {
+  CQvRef<CQvUndoRecord> hold(record);
+  if (!record || U().busy) return;
+  U().undo.push_back(hold);
+  U().redo.clear();
+  Trim(U().undo, U().undoLimit);
+}
+
+int16_t QvUndoLastCommand(int16_t count) {
+  UndoState& s = U();
+  int16_t ok = 1;
+  for (int i = 0; i < std::max<int>(count, 1); ++i) {
+    if (s.undo.empty()) return 0;
+    CQvRef<CQvUndoRecord> r = s.undo.back();
+    s.undo.pop_back();
+    s.busy = true;
+    int16_t done = 0;
+    try {
+      done = r->Undo();
+    } catch (...) {
+      s.busy = false;
+      throw;
+    }
+    s.busy = false;
+    if (!done) ok = 0;
+    s.redo.push_back(r);
+    Trim(s.redo, s.redoLimit);
+  }
+  return ok;
+}
+
+int16_t QvRedoLastCommand(int16_t count) {
+  UndoState& s = U();
+  int16_t ok = 1;
+  for (int i = 0; i < std::max<int>(count, 1); ++i) {
+    if (s.redo.empty()) return 0;
+    CQvRef<CQvUndoRecord> r = s.redo.back();
+    s.redo.pop_back();
+    s.busy = true;
+    int16_t done = 0;
+    try {
+      done = r->Redo();
+    } catch (...) {
+      s.busy = false;
+      throw;
+    }
+    s.busy = false;
+    if (!done) ok = 0;
+    s.undo.push_back(r);
+    Trim(s.undo, s.undoLimit);
+  }
+  return ok;
+}
+
+int QvGetUndoCount() { return static_cast<int>(U().undo.size()); }
+int QvGetRedoCount() { return static_cast<int>(U().redo.size()); }
+
+void QvEnableUndo(int count) {
+  U().undoLimit = std::max(count, 0);
+  Trim(U().undo, U().undoLimit);
+}
+
+void QvEnableRedo(int count) {
+  U().redoLimit = std::max(count, 0);
+  Trim(U().redo, U().redoLimit);
+}
+
+std::vector<std::string> QvGetUndoDescriptions() {
+  std::vector<std::string> out;
+  for (auto it = U().undo.rbegin(); it != U().undo.rend(); ++it)
+    out.push_back((*it)->GetDescription());
+  return out;
+}
+
+void QvClearUndo() {
+  U().undo.clear();
+  U().redo.clear();
+}
+
+void QvForgetUndoOf(const CQvMetaDocument* document) {
+  for (auto* list : {&U().undo, &U().redo})
+    std::erase_if(*list, [&](const CQvRef<CQvUndoRecord>& r) { return r->RefersTo(document); });
+}
