@@ -1,0 +1,378 @@
+// Program objects and the interpreter's entry points.
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <unordered_map>
+
+#include "exceptions.h"
+#include "qvint.h"
+#include "qvint_lex.h"
+#include "qvint_task.h"
+#include "qvqueue.h"
+#include "qvreport.h"
+#include "qvtask.h"
+
+using namespace qvint;
+
+namespace {
+
+constexpr int kMsgInternal = 75;
+constexpr int kMsgNoMemory = 20046;
+constexpr int kMsgCannotOpen = -24;
+constexpr int kMsgNotFound = -27;
+constexpr uint32_t kTraceCommands = 0x01;
+
+struct Program : QvProgram {
+  const void* owner = nullptr;
+  uint32_t flags = 0;
+  std::shared_ptr<const Compiled> prepared;
+  bool running = false;
+};
+
+// Compiled code is handed out as 32-bit handles: callers keep it in a 32-bit
+// slot. A run holds its own reference, so freeing the handle meanwhile is
+// harmless.
+struct CodeTable {
+  std::unordered_map<uint32_t, std::shared_ptr<const Compiled>> code;
+  uint32_t next = 1;
+};
+
+CodeTable& Codes() {
+  static CodeTable t;
+  return t;
+}
+
+uint32_t AddCode(std::unique_ptr<Compiled> c) {
+  CodeTable& t = Codes();
+  while (t.next == 0 || t.code.count(t.next)) ++t.next;
+  uint32_t h = t.next++;
+  t.code.emplace(h, std::shared_ptr<const Compiled>(std::move(c)));
+  return h;
+}
+
+int g_initCount = 0;
+
+void ReportPlain(int id, int line, int col, const std::vector<std::string>& args) {
+  CQvMessageReporter* reporter = QvGetReporter();
+  if (!reporter) return;
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  reporter->Report(id, line, col, argv.data(), static_cast<int>(argv.size()));
+}
+
+// Runs compiled code and reports how it ended; answers 0 or the message id.
+int RunCompiled(const Compiled& code, uint32_t flags) {
+  TaskHost host;
+  host.traceCommands = (flags & kTraceCommands) != 0;
+  try {
+    vm_run(code, host);
+    return 0;
+  } catch (const ScriptError& e) {
+    host.Report(e);
+    return e.id;
+  } catch (const ScriptStopped& s) {
+    ReportPlain(kMsgUserBreak, s.pos.line, s.pos.col, {});
+    return kMsgUserBreak;
+  } catch (const std::bad_alloc&) {
+    ReportPlain(kMsgNoMemory, 0, 0, {});
+    return kMsgNoMemory;
+  } catch (const CMemoryException&) {
+    ReportPlain(kMsgNoMemory, 0, 0, {});
+    return kMsgNoMemory;
+  }
+}
+
+// Compiles; reports the error and answers null when the text has one.
+std::unique_ptr<Compiled> Compile(std::string_view text, const CheckOptions& opt) {
+  TaskHost host;
+  try {
+    return parse_program(text, opt, host);
+  } catch (const ScriptError& e) {
+    host.Report(e);
+  } catch (const std::bad_alloc&) {
+    ReportPlain(kMsgNoMemory, 0, 0, {});
+  }
+  return nullptr;
+}
+
+// Reads, checks and runs a script file on the current task; true on success.
+bool RunFileNow(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    ReportPlain(kMsgNotFound, 0, 0, {path});
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    ReportPlain(kMsgCannotOpen, 0, 0, {path});
+    return false;
+  }
+  CheckOptions opt;
+  opt.sourceName = path;
+  opt.baseDir = fs::path(path).parent_path().string();
+  std::string content = text.str();
+  std::unique_ptr<Compiled> code = Compile(content, opt);
+  return code && RunCompiled(*code, 0) == 0;
+}
+
+// ---------------------------------------------------------------- file runs on tasks
+
+struct FileRun {
+  std::string path;
+  uintptr_t statusKey = 0;
+  bool dropStatus = false;
+  bool success = false;
+  QvHistoryCompletion historyDone = nullptr;
+  uint32_t historyValue = 0;
+  QvScriptFileDone fileDone = nullptr;
+  void* fileArg = nullptr;
+};
+
+int16_t FileRunBody(QvTaskId id, QV_TASK_CREATE*) {
+  auto* run = reinterpret_cast<FileRun*>(id);
+  run->success = RunFileNow(run->path);
+  return 1;
+}
+
+void FileRunEnd(uintptr_t data, int16_t completed);
+
+// A run posted to a request queue: the queue's task runs it, after the
+// requests posted before it.
+void QueuedFileRun(uintptr_t data) {
+  auto* run = reinterpret_cast<FileRun*>(data);
+  run->success = RunFileNow(run->path);
+  FileRunEnd(data, 1);
+}
+
+void FileRunEnd(uintptr_t data, int16_t completed) {
+  std::unique_ptr<FileRun> run(reinterpret_cast<FileRun*>(data));
+  if (run->dropStatus) QvSetStatusText(reinterpret_cast<const void*>(run->statusKey), "", 0);
+  bool ok = completed == 1 && run->success;
+  if (run->historyDone) run->historyDone(run->historyValue);
+  if (run->fileDone) run->fileDone(run->fileArg, ok ? 1 : 0);
+}
+
+bool StartFileRun(std::unique_ptr<FileRun> run, const char* statusText,
+                  CQvRequestQueue* queue = nullptr) {
+  if (statusText && run->statusKey)
+    QvSetStatusText(reinterpret_cast<const void*>(run->statusKey), statusText, 1);
+  FileRun* raw = run.get();
+  if (queue) {
+    if (!queue->PostCall(&QueuedFileRun, reinterpret_cast<uintptr_t>(raw), nullptr, 0,
+                         QvGetOutput(), QvGetReporter(), nullptr)) {
+      if (statusText && run->statusKey)
+        QvSetStatusText(reinterpret_cast<const void*>(run->statusKey), "", 0);
+      return false;
+    }
+    run.release();
+    return true;
+  }
+  int r =
+      QvCreateTask(&FileRunBody, nullptr, nullptr, reinterpret_cast<QvTaskId>(raw), 0, &FileRunEnd,
+                   reinterpret_cast<uintptr_t>(raw), QV_TASK_CONTINUOUS, QV_TASK_CONCURRENT);
+  if (r != 0) {
+    if (statusText && run->statusKey)
+      QvSetStatusText(reinterpret_cast<const void*>(run->statusKey), "", 0);
+    ReportPlain(r, 0, 0, {});
+    return false;
+  }
+  run.release();
+  return true;
+}
+
+// Keys of the status texts of history runs: 2 is the last command-line file
+// (its completion may close the program), others count up from 3.
+uint32_t g_nextHistoryKey = 3;
+
+int StartHistoryRun(const char* fileName, void* queue, QvHistoryCompletion done, int lastFile,
+                    const char* statusText) {
+  if (!fileName) return 0;
+  auto run = std::make_unique<FileRun>();
+  run->path = fileName;
+  uint32_t key = lastFile ? 2u : g_nextHistoryKey++;
+  if (g_nextHistoryKey < 3) g_nextHistoryKey = 3;
+  run->statusKey = key;
+  run->historyDone = done;
+  run->historyValue = key;
+  // The completion routine drops the status text of its key.
+  run->dropStatus = done == nullptr;
+  return StartFileRun(std::move(run), statusText, static_cast<CQvRequestQueue*>(queue)) ? 1 : 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- start-up
+
+extern "C" int QVINTINIT() { return ++g_initCount; }
+
+extern "C" void QVINTEXIT() {
+  if (g_initCount > 0) --g_initCount;
+}
+
+extern "C" int PROCESSHISTORYFILE(const char* fileName, void* requestQueue,
+                                  QvHistoryCompletion done, int lastFile, const char* statusText) {
+  return StartHistoryRun(fileName, requestQueue, done, lastFile, statusText);
+}
+
+extern "C" int COMMANDLINEPROCESSHISTORYFILE(const char* fileName, void* requestQueue,
+                                             QvHistoryCompletion done, int lastFile,
+                                             const char* statusText) {
+  return StartHistoryRun(fileName, requestQueue, done, lastFile, statusText);
+}
+
+extern "C" int QvIsScriptName(const char* name) {
+  if (!name) return 0;
+  std::string key = vars_key(name);
+  return (lex_is_keyword(key) || fn_find(key) >= 0) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- program objects
+
+int QvNewProgram(QvProgram** slot, int, const void* owner, int) {
+  if (!slot) return kMsgInternal;
+  auto* p = new (std::nothrow) Program;
+  if (!p) return kMsgNoMemory;
+  p->owner = owner;
+  *slot = p;
+  return 0;
+}
+
+int QvDeleteProgram(QvProgram** slot, int, const void* owner) {
+  if (!slot || !*slot) return 0;
+  auto* p = static_cast<Program*>(*slot);
+  if (p->owner != owner || p->running) return kMsgInternal;
+  if (p->m_dwCompiled) Codes().code.erase(p->m_dwCompiled);
+  delete p;
+  *slot = nullptr;
+  return 0;
+}
+
+int QvCheckProgram(QvProgram* program, const char* text, uint32_t* code) {
+  if (code) *code = 0;
+  if (!program || !text) return 0;
+  std::unique_ptr<Compiled> compiled = Compile(text, CheckOptions{});
+  if (!compiled) return 0;
+  uint32_t h = AddCode(std::move(compiled));
+  if (code) *code = h;
+  return 1;
+}
+
+int QvFreeCompiled(QvProgram* program, uint32_t* slot) {
+  if (!slot || !*slot) return 0;
+  Codes().code.erase(*slot);
+  if (program && program->m_dwCompiled == *slot) program->m_dwCompiled = 0;
+  *slot = 0;
+  return 0;
+}
+
+int QvResetProgram(QvProgram* program) {
+  if (!program) return kMsgInternal;
+  auto* p = static_cast<Program*>(program);
+  if (p->running) return kMsgInternal;
+  p->prepared.reset();
+  p->m_nRun = 0;
+  return 0;
+}
+
+int QvPrepareProgram(QvProgram* program, uint32_t code) {
+  if (!program) return kMsgInternal;
+  auto* p = static_cast<Program*>(program);
+  auto it = Codes().code.find(code);
+  if (it == Codes().code.end() || p->running) return kMsgInternal;
+  p->prepared = it->second;
+  return 0;
+}
+
+int QvRunProgram(QvProgram* program, int32_t* result) {
+  if (result) *result = kMsgInternal;
+  if (!program) return kMsgInternal;
+  auto* p = static_cast<Program*>(program);
+  if (!p->prepared || p->running) return kMsgInternal;
+  std::shared_ptr<const Compiled> code = p->prepared;
+  p->running = true;
+  int r = RunCompiled(*code, p->flags);
+  p->running = false;
+  p->m_nRun = r;
+  if (result) *result = r;
+  return r;
+}
+
+uint32_t QvGetRunFlags(QvProgram* program) {
+  return program ? static_cast<Program*>(program)->flags : 0;
+}
+
+uint32_t QvSetRunFlags(QvProgram* program, uint32_t flags) {
+  if (!program) return 0;
+  auto* p = static_cast<Program*>(program);
+  uint32_t old = p->flags;
+  p->flags = flags;
+  return old;
+}
+
+int QvExecuteScriptText(const char* text) {
+  if (!text) return -1;
+  std::unique_ptr<Compiled> code = Compile(text, CheckOptions{});
+  if (!code) return -1;
+  return RunCompiled(*code, 0) == 0 ? 0 : -1;
+}
+
+int QvRunScriptFile(const char* path, const char* statusText, QvScriptFileDone done, void* arg) {
+  if (!path) return 0;
+  auto run = std::make_unique<FileRun>();
+  run->path = path;
+  run->statusKey = reinterpret_cast<uintptr_t>(run.get());
+  run->dropStatus = statusText != nullptr;
+  run->fileDone = done;
+  run->fileArg = arg;
+  return StartFileRun(std::move(run), statusText) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- variables
+
+int QvGetIntVariable(const char* name, int32_t* value) {
+  if (!name) return 0;
+  const Value* v = vars_find(name);
+  if (!v || v->index() != 1) return 0;
+  double d = std::get<double>(*v);
+  if (!std::isfinite(d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) return 0;
+  if (value) *value = static_cast<int32_t>(d);
+  return 1;
+}
+
+int QvGetStringVariable(const char* name, std::string* text) {
+  if (!name) return 0;
+  const Value* v = vars_find(name);
+  if (!v || v->index() != 2) return 0;
+  if (text) *text = std::get<std::string>(*v);
+  return 1;
+}
+
+int QvClearVariable(const char* name) {
+  if (!name || !vars_find(name)) return 0;
+  vars_clear(name);
+  return 1;
+}
+
+// ---------------------------------------------------------------- value blocks
+
+QvFloatBlock* QvAllocFloatBlock(size_t n, int mustSucceed) {
+  void* mem = nullptr;
+  if (n <= (SIZE_MAX - sizeof(QvFloatBlock)) / sizeof(float) && n <= UINT32_MAX)
+    mem = std::calloc(1, sizeof(QvFloatBlock) + n * sizeof(float));
+  if (!mem) {
+    if (mustSucceed) throw CMemoryException();
+    return nullptr;
+  }
+  auto* b = static_cast<QvFloatBlock*>(mem);
+  b->count = static_cast<uint32_t>(n);
+  return b;
+}
+
+void QvFreeFloatBlock(QvFloatBlock* block) { std::free(block); }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "qvint_core.h"
+
+namespace qvint {
+
+class TaskHost : public Host {
+ public:
+  void Report(const ScriptError& e) override;
+  void WriteLine(std::string_view text) override;
+  void Poll(bool statement) override;
+  bool IsCommand(std::string_view name) override;
+  int RunCommand(const CommandCall& call, std::string* error) override;
+
+  bool traceCommands = false;
+};
+
+// The command framework's side of command statements (qvint_command.cpp).
+bool command_known(std::string_view name);
+// 0 when the command ran; otherwise *error says why, or is empty when the
+// framework has reported it.
+int command_run(const CommandCall& call, std::string* error);
+
+}  // namespace qvint

@@ -1,0 +1,476 @@
+// Runs compiled code: a value stack, one frame per call, and the element-by-
+// element operators.
+#include <algorithm>
+
+#include "qvint_core.h"
+
+namespace qvint {
+
+namespace {
+
+constexpr size_t kMaxFrames = 200;
+// A command may run script text, which may run the command again: runs in
+// progress (nested, or on other tasks) are bounded so that this ends with an
+// error instead of exhausting the stack.
+constexpr int kMaxRuns = 64;
+int g_runs = 0;
+constexpr size_t kPollEvery = 1u << 16;  // elements between the task's checks
+
+bool Truth(double v) { return std::isfinite(v) && v != 0; }
+
+double Scalar(Op op, double x, double y) {
+  if (IsMissing(x) || IsMissing(y)) return MissingDouble();
+  switch (op) {
+    case Op::Add:
+      return FromResult(x + y);
+    case Op::Sub:
+      return FromResult(x - y);
+    case Op::Mul:
+      return FromResult(x * y);
+    case Op::Div:
+      return FromResult(x / y);
+    case Op::Pow:
+      return FromResult(std::pow(x, y));
+    case Op::Eq:
+      return x == y;
+    case Op::Ne:
+      return x != y;
+    case Op::Lt:
+      return x < y;
+    case Op::Le:
+      return x <= y;
+    case Op::Gt:
+      return x > y;
+    case Op::Ge:
+      return x >= y;
+    case Op::And:
+      return x != 0 && y != 0;
+    case Op::Or:
+      return x != 0 || y != 0;
+    default:
+      return MissingDouble();
+  }
+}
+
+// One side of an element-by-element operation: a column, or a number that
+// stands for itself in every row.
+struct Side {
+  NumColPtr col;
+  double scalar = 0;
+  size_t Size() const { return col ? col->size() : 0; }
+};
+
+template <class F>
+NumColPtr Elementwise(Side& a, Side& b, Host& host, F f) {
+  const size_t n = std::max(a.Size(), b.Size());
+  NumColPtr out;
+  // A column nobody else holds is written over in place.
+  if (a.col && a.col.use_count() == 1 && a.col->size() == n)
+    out = a.col;
+  else if (b.col && b.col.use_count() == 1 && b.col->size() == n)
+    out = b.col;
+  else
+    out = std::make_shared<NumColumn>(n);
+  const float* pa = a.col ? a.col->data() : nullptr;
+  const float* pb = b.col ? b.col->data() : nullptr;
+  const size_t na = a.Size(), nb = b.Size();
+  float* po = out->data();
+  const float miss = MissingFloat();
+  for (size_t start = 0; start < n; start += kPollEvery) {
+    const size_t end = std::min(n, start + kPollEvery);
+    for (size_t i = start; i < end; ++i) {
+      const float fx = pa ? (i < na ? pa[i] : miss) : 0.0f;
+      const float fy = pb ? (i < nb ? pb[i] : miss) : 0.0f;
+      const double x = pa ? static_cast<double>(fx) : a.scalar;
+      const double y = pb ? static_cast<double>(fy) : b.scalar;
+      po[i] = (std::isfinite(x) && std::isfinite(y)) ? ToCell(f(x, y)) : miss;
+    }
+    if (end < n) host.Poll(false);
+  }
+  return out;
+}
+
+NumColPtr NumericColumns(Op op, Side& a, Side& b, Host& host) {
+  switch (op) {
+    case Op::Add:
+      return Elementwise(a, b, host, [](double x, double y) { return x + y; });
+    case Op::Sub:
+      return Elementwise(a, b, host, [](double x, double y) { return x - y; });
+    case Op::Mul:
+      return Elementwise(a, b, host, [](double x, double y) { return x * y; });
+    case Op::Div:
+      return Elementwise(a, b, host, [](double x, double y) { return x / y; });
+    default:
+      return Elementwise(a, b, host, [op](double x, double y) { return Scalar(op, x, y); });
+  }
+}
+
+bool IsComparison(Op op) {
+  return op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt ||
+         op == Op::Ge;
+}
+
+double CompareTexts(Op op, const std::string& x, const std::string& y) {
+  int c = x.compare(y);
+  switch (op) {
+    case Op::Eq:
+      return c == 0;
+    case Op::Ne:
+      return c != 0;
+    case Op::Lt:
+      return c < 0;
+    case Op::Le:
+      return c <= 0;
+    case Op::Gt:
+      return c > 0;
+    default:
+      return c >= 0;
+  }
+}
+
+// Character columns: joining and comparing, element by element. A text
+// stands for itself in every row; an empty text is a missing cell.
+Value TextColumns(Op op, const Value& a, const Value& b, Host& host) {
+  const TextColumn* ca = a.index() == 4 ? std::get<TextColPtr>(a).get() : nullptr;
+  const TextColumn* cb = b.index() == 4 ? std::get<TextColPtr>(b).get() : nullptr;
+  const std::string* sa = a.index() == 2 ? &std::get<std::string>(a) : nullptr;
+  const std::string* sb = b.index() == 2 ? &std::get<std::string>(b) : nullptr;
+  const size_t n = std::max(ca ? ca->size() : 0, cb ? cb->size() : 0);
+  static const std::string kNone;
+  auto at = [&](const TextColumn* c, const std::string* s, size_t i) -> const std::string& {
+    if (!c) return *s;
+    return i < c->size() ? (*c)[i] : kNone;
+  };
+  if (op == Op::Add) {
+    auto out = std::make_shared<TextColumn>(n);
+    for (size_t i = 0; i < n; ++i) {
+      (*out)[i] = at(ca, sa, i) + at(cb, sb, i);
+      if ((i + 1) % kPollEvery == 0) host.Poll(false);
+    }
+    return out;
+  }
+  auto out = std::make_shared<NumColumn>(n);
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& x = at(ca, sa, i);
+    const std::string& y = at(cb, sb, i);
+    (*out)[i] =
+        (x.empty() || y.empty()) ? MissingFloat() : static_cast<float>(CompareTexts(op, x, y));
+    if ((i + 1) % kPollEvery == 0) host.Poll(false);
+  }
+  return out;
+}
+
+[[noreturn]] void BadOperands(Op op, const Value& a, const Value& b) {
+  throw Fault{kMsgOperands, {vm_opname(op), KindName(a), KindName(b)}};
+}
+
+Value Unary(Op op, Value v, Host& host) {
+  if (v.index() == 1) {
+    double x = std::get<double>(v);
+    if (IsMissing(x)) return MissingDouble();
+    return op == Op::Neg ? -x : static_cast<double>(x == 0);
+  }
+  if (v.index() == 3) {
+    Side a{std::move(std::get<NumColPtr>(v)), 0};
+    Side none{nullptr, 0};
+    if (op == Op::Neg) return Elementwise(a, none, host, [](double x, double) { return -x; });
+    return Elementwise(a, none, host, [](double x, double) { return x == 0 ? 1.0 : 0.0; });
+  }
+  throw Fault{kMsgOperands, {vm_opname(op), KindName(v), KindName(v)}};
+}
+
+Value IndexOf(const Value& c, const Value& i) {
+  if (i.index() != 1 || (c.index() != 3 && c.index() != 4)) BadOperands(Op::Index, c, i);
+  double r = std::get<double>(i);
+  if (!std::isfinite(r) || r < 1 || r != std::floor(r)) throw Fault{kMsgBadRow, {NumberText(r)}};
+  if (c.index() == 3) {
+    const NumColumn& col = *std::get<NumColPtr>(c);
+    if (r > static_cast<double>(col.size())) return MissingDouble();
+    float f = col[static_cast<size_t>(r) - 1];
+    return std::isfinite(f) ? static_cast<double>(f) : MissingDouble();
+  }
+  const TextColumn& col = *std::get<TextColPtr>(c);
+  if (r > static_cast<double>(col.size())) return std::string();
+  return col[static_cast<size_t>(r) - 1];
+}
+
+}  // namespace
+
+const char* vm_opname(Op op) {
+  switch (op) {
+    case Op::Add:
+      return "+";
+    case Op::Sub:
+      return "-";
+    case Op::Mul:
+      return "*";
+    case Op::Div:
+      return "/";
+    case Op::Pow:
+      return "^";
+    case Op::Eq:
+      return "==";
+    case Op::Ne:
+      return "!=";
+    case Op::Lt:
+      return "<";
+    case Op::Le:
+      return "<=";
+    case Op::Gt:
+      return ">";
+    case Op::Ge:
+      return ">=";
+    case Op::And:
+      return "AND";
+    case Op::Or:
+      return "OR";
+    case Op::Neg:
+      return "-";
+    case Op::Not:
+      return "NOT";
+    case Op::Index:
+      return "[]";
+    default:
+      return "?";
+  }
+}
+
+Value vm_binary(Op op, Value a, Value b, Host& host) {
+  const size_t ka = a.index(), kb = b.index();
+  if (ka == 1 && kb == 1) return Scalar(op, std::get<double>(a), std::get<double>(b));
+  if ((ka == 1 || ka == 3) && (kb == 1 || kb == 3)) {
+    Side sa, sb;
+    if (ka == 3)
+      sa.col = std::move(std::get<NumColPtr>(a));
+    else
+      sa.scalar = std::get<double>(a);
+    if (kb == 3)
+      sb.col = std::move(std::get<NumColPtr>(b));
+    else
+      sb.scalar = std::get<double>(b);
+    return NumericColumns(op, sa, sb, host);
+  }
+  if (ka == 2 && kb == 2) {
+    if (op == Op::Add) return std::get<std::string>(a) + std::get<std::string>(b);
+    if (IsComparison(op))
+      return CompareTexts(op, std::get<std::string>(a), std::get<std::string>(b));
+    BadOperands(op, a, b);
+  }
+  if ((ka == 2 || ka == 4) && (kb == 2 || kb == 4) && (op == Op::Add || IsComparison(op)))
+    return TextColumns(op, a, b, host);
+  BadOperands(op, a, b);
+}
+
+void vm_run(const Compiled& prog, Host& host) {
+  if (g_runs >= kMaxRuns)
+    error_raise(kMsgCallDepth, SourcePos{}, {prog.funcs[0].name}, prog.funcs[0].name);
+  struct RunCount {
+    RunCount() { ++g_runs; }
+    ~RunCount() { --g_runs; }
+  } counted;
+  struct Frame {
+    const Function* f;
+    size_t pc;
+    size_t base;
+  };
+  std::vector<Value> stack;
+  stack.reserve(64);
+  std::vector<Frame> frames;
+  frames.push_back(Frame{&prog.funcs[0], 0, 0});
+  stack.resize(prog.funcs[0].locals.size());
+  Frame* fr = &frames.back();
+  auto pop = [&stack]() {
+    Value v = std::move(stack.back());
+    stack.pop_back();
+    return v;
+  };
+  try {
+    for (;;) {
+      const Instr& in = fr->f->code[fr->pc++];
+      switch (in.op) {
+        case Op::Stmt:
+          host.Poll(true);
+          break;
+        case Op::PushK:
+          stack.push_back(prog.consts[static_cast<size_t>(in.a)]);
+          break;
+        case Op::PushNum:
+          stack.emplace_back(*std::get_if<double>(&prog.consts[static_cast<size_t>(in.a)]));
+          break;
+        case Op::LoadG: {
+          const Value& v = vars_at(in.a);
+          if (const double* d = std::get_if<double>(&v)) {
+            stack.emplace_back(*d);
+            break;
+          }
+          if (v.index() == 0) throw Fault{kMsgNoValue, {vars_name(in.a)}};
+          stack.push_back(v);
+          break;
+        }
+        case Op::StoreG: {
+          Value& var = vars_at(in.a);
+          double* d = std::get_if<double>(&stack.back());
+          if (d && var.index() == 1)
+            *std::get_if<double>(&var) = *d;
+          else
+            var = std::move(stack.back());
+          stack.pop_back();
+          break;
+        }
+        case Op::LoadL: {
+          const Value& v = stack[fr->base + static_cast<size_t>(in.a)];
+          if (v.index() == 0) throw Fault{kMsgNoValue, {fr->f->locals[static_cast<size_t>(in.a)]}};
+          stack.push_back(v);
+          break;
+        }
+        case Op::StoreL: {
+          Value v = pop();
+          stack[fr->base + static_cast<size_t>(in.a)] = std::move(v);
+          break;
+        }
+        case Op::Pop:
+          stack.pop_back();
+          break;
+        case Op::Add:
+        case Op::Sub:
+        case Op::Mul:
+        case Op::Div:
+        case Op::Pow:
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Le:
+        case Op::Gt:
+        case Op::Ge:
+        case Op::And:
+        case Op::Or: {
+          Value& a = stack[stack.size() - 2];
+          double* x = std::get_if<double>(&a);
+          const double* y = std::get_if<double>(&stack.back());
+          if (x && y) {
+            *x = Scalar(in.op, *x, *y);
+            stack.pop_back();
+            break;
+          }
+          Value b = pop();
+          Value& left = stack.back();
+          left = vm_binary(in.op, std::move(left), std::move(b), host);
+          break;
+        }
+        case Op::Neg:
+        case Op::Not:
+          stack.back() = Unary(in.op, std::move(stack.back()), host);
+          break;
+        case Op::Index: {
+          Value i = pop();
+          stack.back() = IndexOf(stack.back(), i);
+          break;
+        }
+        case Op::Jmp:
+          fr->pc = static_cast<size_t>(in.a);
+          break;
+        case Op::JmpBack:
+          host.Poll(false);
+          fr->pc = static_cast<size_t>(in.a);
+          break;
+        case Op::JmpF: {
+          const double* c = std::get_if<double>(&stack.back());
+          if (!c) throw Fault{kMsgCondition, {KindName(stack.back())}};
+          if (!Truth(*c)) fr->pc = static_cast<size_t>(in.a);
+          stack.pop_back();
+          break;
+        }
+        case Op::ForCheck: {
+          const Value& s = stack[fr->base + static_cast<size_t>(in.a)];
+          if (s.index() != 1 || IsMissing(std::get<double>(s)))
+            throw Fault{kMsgBadValue, {KindName(s), "the step of a FOR loop"}};
+          if (std::get<double>(s) == 0) throw Fault{kMsgZeroStep, {}};
+          break;
+        }
+        case Op::ForTest: {
+          const size_t n = stack.size();
+          const Value& var = stack[n - 3];
+          const Value& last = stack[n - 2];
+          if (var.index() != 1)
+            throw Fault{kMsgBadValue, {KindName(var), "the counter of a FOR loop"}};
+          if (last.index() != 1)
+            throw Fault{kMsgBadValue, {KindName(last), "the end of a FOR loop"}};
+          double v = std::get<double>(var), l = std::get<double>(last);
+          double s = std::get<double>(stack[n - 1]);
+          bool go = !IsMissing(v) && !IsMissing(l) && (s > 0 ? v <= l : v >= l);
+          stack.resize(n - 2);
+          stack.back() = go ? 1.0 : 0.0;
+          break;
+        }
+        case Op::CallB: {
+          std::vector<Value> args(static_cast<size_t>(in.b));
+          for (int i = in.b - 1; i >= 0; --i) args[static_cast<size_t>(i)] = pop();
+          stack.push_back(fn_call(in.a, args, host));
+          break;
+        }
+        case Op::CallU: {
+          const Function& f = prog.funcs[static_cast<size_t>(in.a)];
+          if (frames.size() >= kMaxFrames) throw Fault{kMsgCallDepth, {f.name}};
+          size_t base = stack.size() - static_cast<size_t>(in.b);
+          stack.resize(base + f.locals.size());
+          frames.push_back(Frame{&f, 0, base});
+          fr = &frames.back();
+          break;
+        }
+        case Op::Ret: {
+          Value r = pop();
+          size_t base = fr->base;
+          frames.pop_back();
+          if (frames.empty()) return;
+          stack.resize(base);
+          stack.push_back(std::move(r));
+          fr = &frames.back();
+          break;
+        }
+        case Op::Print: {
+          size_t n = static_cast<size_t>(in.a);
+          std::string line;
+          for (size_t i = stack.size() - n; i < stack.size(); ++i) {
+            if (!line.empty() || i > stack.size() - n) line += ' ';
+            line += ValueText(stack[i]);
+          }
+          stack.resize(stack.size() - n);
+          host.WriteLine(line);
+          break;
+        }
+        case Op::Cmd: {
+          const CommandTemplate& tpl = prog.commands[static_cast<size_t>(in.a)];
+          size_t n = static_cast<size_t>(in.b);
+          size_t first = stack.size() - n;
+          CommandCall call;
+          call.name = tpl.name;
+          call.subs = tpl.subs;
+          for (SubCommand& s : call.subs) {
+            if (s.kind != 3) continue;
+            const Value& v = stack[first + std::stoul(s.value)];
+            if (v.index() != 1 && v.index() != 2)
+              throw Fault{kMsgBadValue, {KindName(v), "a command takes numbers and texts"}};
+            s.value = ValueText(v);
+          }
+          stack.resize(first);
+          std::string why;
+          if (host.RunCommand(call, &why) != 0) {
+            if (!why.empty()) throw Fault{kMsgGeneric, {why}};
+            throw ScriptError(kMsgAlreadyReported, fr->f->pos[fr->pc - 1], {}, "command failed");
+          }
+          break;
+        }
+      }
+    }
+  } catch (ScriptStopped& s) {
+    s.pos = fr->f->pos[fr->pc - 1];
+    throw;
+  } catch (Fault& f) {
+    const SourcePos& pos = fr->f->pos[fr->pc - 1];
+    const std::string& src =
+        pos.incFile >= 0 ? prog.files[static_cast<size_t>(pos.incFile)] : prog.funcs[0].name;
+    error_raise(f.id, pos, std::move(f.args), src);
+  }
+}
+
+}  // namespace qvint
