@@ -1,0 +1,244 @@
+#include "cmdobj.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdlib>
+
+#include "catalog.h"
+#include "provlists.h"
+#include "qvexcept.h"
+
+namespace {
+
+constexpr uint16_t kArgDataSheet = 14;
+constexpr uint16_t kArgOrder = 7047;
+constexpr uint16_t kArgPredictedCount = 7049;
+constexpr uint16_t kArgPredictedInt = 7054;
+constexpr uint16_t kArgPredictedChoice = 7077;
+
+const char* const kFillContents[] = {"Sequence", "Missings", "Randuniform", "Randnormal"};
+const char* const kFillFunctions[] = {"addseq", "missings", "randuniform", "randnormal"};
+const char* const kPredictedChoices[] = {"Data", "Sequence", "None"};
+
+std::string Trimmed(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return {};
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+template <size_t N>
+int Position(const char* const (&items)[N], const std::string& text) {
+  std::string t = Trimmed(text);
+  for (size_t k = 0; k < N; ++k)
+    if (strcasecmp(items[k], t.c_str()) == 0) return static_cast<int>(k);
+  return -1;
+}
+
+const std::string& At(const std::vector<std::string>& v, size_t k) {
+  static const std::string empty;
+  return k < v.size() ? v[k] : empty;
+}
+
+// The prediction-range item and the three after it, joined when the
+// predicted values are a sequence, else left absent.
+void AppendWalk(const QvDialogItems& items, bool joinRange, uint16_t skip,
+                QvScriptArguments& out) {
+  for (size_t k = 0; k < items.size(); ++k) {
+    const auto& [id, text] = items[k];
+    if (id == skip) continue;
+    if (id != kArgPredictedCount) {
+      out.appended.push_back(text);
+      continue;
+    }
+    if (k + 3 >= items.size()) QvThrowInternalError();
+    if (joinRange)
+      out.appended.push_back(text + ", " + items[k + 1].second + ", " + items[k + 2].second +
+                             ", " + items[k + 3].second);
+    else
+      out.appended.emplace_back(QV_NO_CHANGE);
+    k += 3;
+  }
+}
+
+QvConvertCommandResultFn g_convertCommandResult = nullptr;
+
+}  // namespace
+
+const char* FillFunctionName(int position) {
+  return position >= 0 && position < 4 ? kFillFunctions[position] : nullptr;
+}
+
+QvScriptArguments TranslateFillNumCol(const std::vector<std::string>& t) {
+  QvScriptArguments out;
+  int position = Position(kFillContents, At(t, 3));
+  if (position < 0) {
+    QvReportFormatted(
+        "The function specified for filling a column (\"%s\") is unrecognized. Please choose "
+        "a function from the list provided.",
+        At(t, 3).c_str());
+    return out;
+  }
+  out.appended = {At(t, 0), At(t, 1), "using", FillFunctionName(position), "with"};
+  // The length list offers "Longest" for the longest column of the sheet.
+  std::string args = strcasecmp(Trimmed(At(t, 2)).c_str(), "Longest") == 0 ? "-1" : At(t, 2);
+  if (position == 0) args += ", " + At(t, 4) + ", " + At(t, 5) + ", " + At(t, 6);
+  out.appended.push_back(args);
+  out.ok = 1;
+  return out;
+}
+
+QvScriptArguments TranslateConvert(const std::vector<std::string>& t) {
+  QvScriptArguments out;
+  int position = FindConvFnName(At(t, 3).c_str());
+  if (position < 0) {
+    QvReportFormatted(
+        "The function specified for converting a column (\"%s\" is unrecognized. Please "
+        "choose a function from the list provided.",
+        At(t, 3).c_str());
+    return out;
+  }
+  const int16_t* counts = nullptr;
+  GetConvFnArgCounts(&counts);
+  int16_t count = counts[position];
+  if (count < 0 || count > 2) QvThrowInternalError();
+  out.appended = {At(t, 0), At(t, 1), "using", At(t, 3)};
+  if (count > 0) {
+    out.appended.emplace_back("with");
+    out.appended.push_back(count == 2 ? At(t, 5) + ", " + At(t, 6) : At(t, 5));
+  }
+  out.ok = 1;
+  return out;
+}
+
+QvScriptArguments TranslateRegress(const QvDialogItems& items) {
+  QvScriptArguments out;
+  std::string predicted;
+  for (const auto& [id, text] : items)
+    if (id == kArgPredictedChoice) predicted = text;
+  int choice = Position(kPredictedChoices, predicted);
+  if (choice < 0) {
+    QvReportFormatted(
+        "The option specified for regression predicted values (\"%s\") is unrecognized. "
+        "Please choose an option  from the list provided.",
+        predicted.c_str());
+    return out;
+  }
+  AppendWalk(items, choice == 1, 0, out);
+  if (choice == 0) out.sets.emplace_back(kArgPredictedInt, "1");
+  out.ok = 1;
+  return out;
+}
+
+QvScriptArguments TranslateNonlinLS(const QvDialogItems& items) {
+  QvScriptArguments out;
+  long predicted = 0;
+  std::string sheet;
+  for (const auto& [id, text] : items) {
+    if (id == kArgPredictedInt) predicted = std::strtol(text.c_str(), nullptr, 10);
+    if (id == kArgDataSheet) sheet = text;
+  }
+  out.appended.push_back(sheet);
+  AppendWalk(items, predicted != 0, kArgDataSheet, out);
+  out.ok = 1;
+  return out;
+}
+
+bool IsOrderBelowOne(const char* text) {
+  if (!text) return false;
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  return end != text && n < 1;
+}
+
+void QvBindConvertCommandResult(QvConvertCommandResultFn fn) { g_convertCommandResult = fn; }
+
+// ---------------------------------------------------------------- command objects
+
+namespace {
+
+QvDialogItems ItemsOf(const CQvCommand* source) {
+  QvDialogItems items;
+  for (int k = 0; k < source->GetArgumentCount(); ++k) {
+    const CQvCommand::Argument& a = source->GetArgument(k);
+    items.emplace_back(a.id, a.present ? a.text : std::string(QV_NO_CHANGE));
+  }
+  return items;
+}
+
+std::vector<std::string> TextsOf(const CQvCommand* source) {
+  std::vector<std::string> texts;
+  for (const auto& item : ItemsOf(source)) texts.push_back(item.second);
+  return texts;
+}
+
+// Fills the script command's arguments in their order, then the ones set by
+// id.
+void Fill(CQvCommand* script, const QvScriptArguments& args) {
+  int n = script->GetArgumentCount();
+  for (size_t k = 0; k < args.appended.size(); ++k) {
+    if (static_cast<int>(k) >= n) QvThrowInternalError();
+    script->SetSubCommand(script->GetArgument(static_cast<int>(k)).id, args.appended[k].c_str());
+  }
+  for (const auto& [id, text] : args.sets) script->SetSubCommand(id, text.c_str());
+}
+
+int16_t Run(CQvCommand* script, const QvScriptArguments& args, std::string* argument) {
+  if (!args.ok) return 0;
+  Fill(script, args);
+  return script->Execute(argument, 1);
+}
+
+CQvTypeRecord* TypeOf(const char* name) { return QvGetType(name); }
+CQvPageRecord* PageOf(const char* name) {
+  CQvTypeRecord* type = QvGetType(name);
+  return type ? type->GetCommandPage() : nullptr;
+}
+
+}  // namespace
+
+#define QV_COMMAND_OBJECT_CTOR(cls, name) \
+  cls::cls() : CQvCommand(TypeOf(name), PageOf(name)) {}
+QV_COMMAND_OBJECT_CTOR(CQvCommandObjectRegress, "Regress")
+QV_COMMAND_OBJECT_CTOR(CQvCommandObjectFillNumCol, "FillNumCol")
+QV_COMMAND_OBJECT_CTOR(CQvCommandObjectConvert, "Convert")
+QV_COMMAND_OBJECT_CTOR(CQvCommandObjectFuncEval, "FuncEval")
+QV_COMMAND_OBJECT_CTOR(CQvCommandObjectNonlinLS, "NonlinLS")
+#undef QV_COMMAND_OBJECT_CTOR
+
+IMPLEMENT_DYNCREATE(CQvCommandObjectRegress, CQvCommand)
+IMPLEMENT_DYNCREATE(CQvCommandObjectFillNumCol, CQvCommand)
+IMPLEMENT_DYNCREATE(CQvCommandObjectConvert, CQvCommand)
+IMPLEMENT_DYNCREATE(CQvCommandObjectFuncEval, CQvCommand)
+IMPLEMENT_DYNCREATE(CQvCommandObjectNonlinLS, CQvCommand)
+
+int16_t CQvCommandObjectFillNumCol::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
+  if (!source) QvThrowInternalError();
+  return Run(this, TranslateFillNumCol(TextsOf(source)), arg);
+}
+
+int16_t CQvCommandObjectConvert::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
+  if (!source) QvThrowInternalError();
+  return Run(this, TranslateConvert(TextsOf(source)), arg);
+}
+
+int16_t CQvCommandObjectRegress::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
+  if (!source) QvThrowInternalError();
+  QvScriptArguments args = TranslateRegress(ItemsOf(source));
+  if (!args.ok) return 0;
+  Fill(this, args);
+  // An order below 1 is left absent, so that the default order applies.
+  if (IsOrderBelowOne(GetArgumentText(kArgOrder))) ClearArgument(kArgOrder);
+  return Execute(arg, 1);
+}
+
+int16_t CQvCommandObjectNonlinLS::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
+  if (!source) QvThrowInternalError();
+  return Run(this, TranslateNonlinLS(ItemsOf(source)), arg);
+}
+
+int16_t CQvCommandObjectFuncEval::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
+  if (!source || !g_convertCommandResult) QvThrowInternalError();
+  return g_convertCommandResult(arg, TextsOf(source));
+}
