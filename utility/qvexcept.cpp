@@ -289,6 +289,19 @@ std::string FormatMessageBounded(int id, int count, va_list ap) {
   return std::string(buffer, static_cast<size_t>(n));
 }
 
+// Ends an argument list on every way out of its function, the formatters'
+// exceptions included.
+class VaEnd {
+ public:
+  explicit VaEnd(va_list& ap) : m_ap(ap) {}
+  ~VaEnd() { va_end(m_ap); }
+  VaEnd(const VaEnd&) = delete;
+  VaEnd& operator=(const VaEnd&) = delete;
+
+ private:
+  va_list& m_ap;
+};
+
 int ReportGeneric(int id, const std::string& text, int value1, int value2) {
   QvReportError(id, text.c_str(), value1, value2);
   return QV_MSG_ALREADY_REPORTED;
@@ -298,70 +311,40 @@ int ReportGeneric(int id, const std::string& text, int value1, int value2) {
 int QvReportFormatted(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string text;
-  try {
-    text = FormatBounded(format, ap);
-  } catch (...) {
-    va_end(ap);
-    throw;
-  }
-  va_end(ap);
+  VaEnd end(ap);
+  const std::string text = FormatBounded(format, ap);
   return ReportGeneric(QV_MSG_GENERIC, text, -1, -1);
 }
 
 int QvReportFormattedAt(int value1, int value2, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string text;
-  try {
-    text = FormatBounded(format, ap);
-  } catch (...) {
-    va_end(ap);
-    throw;
-  }
-  va_end(ap);
+  VaEnd end(ap);
+  const std::string text = FormatBounded(format, ap);
   return ReportGeneric(QV_MSG_GENERIC, text, value1, value2);
 }
 
 int QvWarnFormatted(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string text;
-  try {
-    text = FormatBounded(format, ap);
-  } catch (...) {
-    va_end(ap);
-    throw;
-  }
-  va_end(ap);
+  VaEnd end(ap);
+  const std::string text = FormatBounded(format, ap);
   return ReportGeneric(QV_MSG_WARN_GENERIC, text, -1, -1);
 }
 
 int QvWarnFormattedAt(int value1, int value2, const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string text;
-  try {
-    text = FormatBounded(format, ap);
-  } catch (...) {
-    va_end(ap);
-    throw;
-  }
-  va_end(ap);
+  VaEnd end(ap);
+  const std::string text = FormatBounded(format, ap);
   return ReportGeneric(QV_MSG_WARN_GENERIC, text, value1, value2);
 }
 
-#define QV_MESSAGE_FORMATTED(generic, v1, v2)      \
-  va_list ap;                                      \
-  va_start(ap, count);                             \
-  std::string text;                                \
-  try {                                            \
-    text = FormatMessageBounded(id, count, ap);    \
-  } catch (...) {                                  \
-    va_end(ap);                                    \
-    throw;                                         \
-  }                                                \
-  va_end(ap);                                      \
+#define QV_MESSAGE_FORMATTED(generic, v1, v2)          \
+  va_list ap;                                          \
+  va_start(ap, count);                                 \
+  VaEnd end(ap);                                       \
+  const std::string text = FormatMessageBounded(id, count, ap); \
   return ReportGeneric(generic, text, v1, v2)
 
 int QvReportMessageFormatted(int id, int count, ...) {
@@ -392,14 +375,8 @@ int QvReportResourceText(unsigned resourceId) {
 int QvDebugPrintf(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string text;
-  try {
-    text = FormatBounded(format, ap);
-  } catch (...) {
-    va_end(ap);
-    throw;
-  }
-  va_end(ap);
+  VaEnd end(ap);
+  const std::string text = FormatBounded(format, ap);
   QvOutputDebugString(text.c_str());
   return 1;
 }
