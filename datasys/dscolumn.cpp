@@ -167,9 +167,11 @@ void CQvDSColumn::Serialize(CArchive& ar) {
   ar >> count >> type;
   // A record from a damaged or foreign file must neither put texts into a
   // numeric column nor make the reader allocate more than the file holds.
-  if (count < 0) QvThrowInternalError();
-  if (count > 0 && ((type != 'F' && type != 'S') || static_cast<char>(type) != m_cType))
-    QvThrowInternalError();
+  const bool foreign = (type != 'F' && type != 'S') || static_cast<char>(type) != m_cType;
+  if (count < 0 || (count > 0 && foreign)) {
+    const std::string position = std::to_string(GetColumnNumber());
+    QvRaiseErrorArg(10464, position.c_str(), -1, -1);
+  }
   const size_t es = static_cast<size_t>(GetDSElementSize(static_cast<char>(type)));
   ar.RequireBytes(static_cast<uint64_t>(count) * es);
   DSVector* v = NewDSVectorZero(count, count > 0 ? static_cast<char>(type) : m_cType);

@@ -5,6 +5,7 @@
 #include "../platform/classlib/modules.h"
 #include "dscolumn.h"
 #include "dsdescriptors.h"
+#include "dsintbind.h"
 #include "dsplatform.h"
 #include "dsservices.h"
 #include "dsvector.h"
@@ -167,6 +168,7 @@ extern "C" int QVDATASYSINIT() {
     }
     UnbindDdeModule(s);
     BindDdeModule(s);
+    BindInterpreterDataSystem();
   } catch (...) {
     s.keywords = {};
     if (utilityStarted) QVUTLEXIT();
@@ -181,6 +183,7 @@ extern "C" void QVDATASYSEXIT() {
   if (s.count <= 0) return;
   if (--s.count > 0) return;
   s.keywords = {};
+  UnbindInterpreterDataSystem();
   UnbindDdeModule(s);
   QVUTLEXIT();
 }

@@ -167,7 +167,14 @@ void ReadOptionsFile() {
           path.c_str());
       QvRaiseError(QV_MSG_ALREADY_REPORTED, -1, -1);
     }
-    ReadOptionRecords(ar);
+    try {
+      ReadOptionRecords(ar);
+    } catch (const CArchiveException&) {
+      // The records before the damage stay in the store; the ones after it
+      // are only in the file, which must not be overwritten with fewer.
+      RefusedFile() = path;
+      throw;
+    }
     ApplyProfilePaths();
     ar.Close();
     file.Close();

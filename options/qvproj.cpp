@@ -10,8 +10,10 @@
 #include "optobj.h"
 #include "optstore.h"
 #include "paths.h"
+#include "cmdobj.h"
 #include "provlists.h"
 #include "qvcommand.h"
+#include "qvint_sheet.h"
 
 namespace {
 
@@ -80,6 +82,7 @@ int16_t QVPROJINIT() {
   if (g_startCount++ != 0) return static_cast<int16_t>(g_startCount - 1);
   static const DSOptionBinding binding = MakeBinding();
   DSBindOptionService(&binding);
+  QvBindConvertCommandResult(&QvConvertCommandResult);
   return QvRegisterAttributeTable(QvOptionDescriptors);
 }
 
@@ -87,6 +90,7 @@ void QVPROJEXIT() {
   if (g_startCount <= 0) return;
   if (--g_startCount != 0) return;
   FreeDllCallState();
+  QvBindConvertCommandResult(nullptr);
   DSBindOptionService(nullptr);
   QvUnregisterAttributeTable(QvOptionDescriptors);
 }

@@ -57,6 +57,13 @@ void ReadChars(CArchive& ar, size_t n, std::string* out) {
   *out = std::move(s);
 }
 
+// A column name is a C string to every reader of the file; bytes after a NUL
+// would make a name no lookup can find and that the column map refuses.
+void CutAtNul(std::string* name) {
+  size_t nul = name->find('\0');
+  if (nul != std::string::npos) name->resize(nul);
+}
+
 // Makes a vector of count elements and fills it from the file block by
 // block. The column's letter decides what the elements are; a numeric column
 // may carry the long vector that an attached vector left in it.
@@ -196,6 +203,7 @@ void ReadArchiveBodyInto(CArchive& ar, DSSheetImage* image) {
     DSColumnImage c;
     c.present = true;
     ar >> c.name;
+    CutAtNul(&c.name);
     c.type = static_cast<char>(Get<uint8_t>(ar));
     Get<uint32_t>(ar);
     if (!IsColumnLetter(c.type)) QvRaiseErrorArg(kMsgNotDataSheetFile, kUnrecognizedFormat, -1, -1);
@@ -263,6 +271,7 @@ void ReadRecordBodyInto(CArchive& ar, DSSheetImage* image) {
     c.type = NormalizeLetter(letter);
     if (!IsColumnLetter(c.type)) RaiseUnreadableColumn(k);
     ReadChars(ar, nameLength, &c.name);
+    CutAtNul(&c.name);
     ReadChars(ar, descriptionLength, &c.description);
     if (Get<uint8_t>(ar) != 0) {
       ar.RequireBytes(kRecordVectorHeaderSize);

@@ -87,12 +87,15 @@ void CQvDataSheet::ApplyImage(DSSheetImage& im) {
   }
   if (!m_pColumns) MakeColumnMapAndDefault();
   // A name that a column outside the file already has goes with the column
-  // the file puts at that column's place, or else stays where it is.
+  // the file puts at that column's place, or else stays where it is: also
+  // where the file has no column at that place, as the old one stays there.
   for (size_t k = 0; k < im.columns.size(); ++k) {
     const DSColumnImage& c = im.columns[k];
     if (!c.present || c.name.empty()) continue;
     int16_t at = -1;
-    if (IndexOfColumnNamed(c.name.c_str(), &at) && at > static_cast<int16_t>(im.columns.size()))
+    if (!IndexOfColumnNamed(c.name.c_str(), &at)) continue;
+    if (at > static_cast<int16_t>(im.columns.size()) ||
+        (at >= 1 && !im.columns[static_cast<size_t>(at - 1)].present))
       QvRaiseErrorArg(-15, c.name.c_str(), -1, -1);
   }
 
@@ -120,8 +123,6 @@ void CQvDataSheet::ApplyImage(DSSheetImage& im) {
     int16_t n = static_cast<int16_t>(k + 1);
     CQvRef<CQvDSColumn> column;
     CreateColumn(n, nullptr, c.type, &column);
-    if (!c.name.empty() && !m_pColumns->SetNameAt(n, c.name.c_str()))
-      QvRaiseErrorArg(-15, c.name.c_str(), -1, -1);
     column->SetRecordByte(c.recordByte);
     column->SetJustification(c.justification == 'L' || c.justification == 'C' ||
                                      c.justification == 'R'
@@ -135,6 +136,14 @@ void CQvDataSheet::ApplyImage(DSSheetImage& im) {
     if (c.type == 'S' && im.version != kDataSheetVersionRecords &&
         c.versionWord != StringColumnVersion())
       column->OnVersionMismatch(16);
+  }
+  // Named only once every column the file replaces is gone: a name may
+  // still be held by an old column the file puts a new one in place of.
+  for (size_t k = 0; k < im.columns.size(); ++k) {
+    const DSColumnImage& c = im.columns[k];
+    if (!c.present || c.name.empty()) continue;
+    if (!m_pColumns->SetNameAt(static_cast<int16_t>(k + 1), c.name.c_str()))
+      QvRaiseErrorArg(-15, c.name.c_str(), -1, -1);
   }
   if (im.version != kDataSheetVersionRecords) m_strDDELinks = im.linkText;
   SetModified(0);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <list>
 #include <map>
 #include <set>
 
@@ -127,6 +128,17 @@ int16_t CQvAttrObject::GetSetAttribute(CQvAttrRequest* request, int32_t, int16_t
   return QvDispatchByIdMap(request, request->GetListener(), 0, this);
 }
 
+namespace {
+// The records of the attribute stream an object is loading, applied only
+// once its end mark is read: a damaged stream changes nothing of the object.
+struct PendingRecords {
+  const CQvAttrObject* object;
+  std::list<CQvAttrValue> values;
+  PendingRecords* outer;
+};
+thread_local PendingRecords* g_pendingRecords = nullptr;
+}  // namespace
+
 void CQvAttrObject::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar << kStreamVersion;
@@ -137,12 +149,21 @@ void CQvAttrObject::Serialize(CArchive& ar) {
   uint16_t version;
   ar >> version;
   if (version != kStreamVersion) OnVersionMismatch(16);
-  uint16_t id;
-  ar >> id;
-  while (id != 0) {
-    SerializeAttribute(ar, id);
+  PendingRecords pending{this, {}, g_pendingRecords};
+  g_pendingRecords = &pending;
+  try {
+    uint16_t id;
     ar >> id;
+    while (id != 0) {
+      SerializeAttribute(ar, id);
+      ar >> id;
+    }
+  } catch (...) {
+    g_pendingRecords = pending.outer;
+    throw;
   }
+  g_pendingRecords = pending.outer;
+  for (CQvAttrValue& value : pending.values) QvGetSetAttribute(this, &value, 0);
 }
 
 void CQvAttrObject::SerializeAttribute(CArchive& ar, uint16_t id) {
@@ -170,6 +191,10 @@ void CQvAttrObject::SerializeAttribute(CArchive& ar, uint16_t id) {
   if (!cls || cls->GetArchiveForm() == CQvTypedValue::formNone)
     AfxThrowArchiveException(CArchiveException::badSchema);
   value.SerializeValue(ar);
+  if (g_pendingRecords && g_pendingRecords->object == this) {
+    g_pendingRecords->values.push_back(value);
+    return;
+  }
   QvGetSetAttribute(this, &value, 0);
 }
 

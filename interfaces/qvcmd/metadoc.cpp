@@ -69,7 +69,16 @@ void CQvDocumentInfo::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar << m_nHide << m_nShow << m_nLeft << m_nTop << m_nWidth << m_nHeight;
   } else {
-    ar >> m_nHide >> m_nShow >> m_nLeft >> m_nTop >> m_nWidth >> m_nHeight;
+    // Read whole first: a cut record leaves the window where it was.
+    int16_t hide, show;
+    int32_t left, top, width, height;
+    ar >> hide >> show >> left >> top >> width >> height;
+    m_nHide = hide;
+    m_nShow = show;
+    m_nLeft = left;
+    m_nTop = top;
+    m_nWidth = width;
+    m_nHeight = height;
   }
 }
 

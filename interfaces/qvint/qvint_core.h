@@ -114,6 +114,9 @@ enum Msg : int {
   kMsgKeyword = -29,
   kMsgBadRow = 171,
   kMsgUserBreak = 20273,
+  kMsgNoSheet = 529,
+  kMsgNoColumn = 530,
+  kMsgColumnValue = 531,
   kMsgAlreadyReported = -350,
   kMsgGeneric = 346,
 };
@@ -161,6 +164,8 @@ enum class Op : uint8_t {
   Ret,
   Print,  // a: value count
   Cmd,    // a: command template, b: evaluated value count
+  LoadCol,   // a: constant holding the column reference
+  StoreCol,  // a: constant holding the column reference; pops the value
 };
 
 struct Instr {
@@ -219,6 +224,11 @@ class Host {
   // 0 when the command ran. Otherwise *error says why, or is left empty
   // when the reason has been reported already.
   virtual int RunCommand(const CommandCall& call, std::string* error) = 0;
+  // A data-sheet column by its reference (a name, a number, or END,
+  // CURRENT), as a numeric or character column. Throws Fault.
+  virtual Value ReadColumn(const std::string& ref) { throw Fault{kMsgNoSheet, {ref}}; }
+  // Writes a column, making it when the sheet has none of that reference.
+  virtual void WriteColumn(const std::string& ref, Value) { throw Fault{kMsgNoSheet, {ref}}; }
 };
 
 // ---------------------------------------------------------------- entry points
@@ -230,8 +240,13 @@ struct CheckOptions {
 
 // Compiles the whole text; throws ScriptError and leaves nothing behind.
 std::unique_ptr<Compiled> parse_program(std::string_view text, const CheckOptions& opt, Host& host);
+// Compiles one expression (a whole text holding nothing else).
+std::unique_ptr<Compiled> parse_expression(std::string_view text, const CheckOptions& opt,
+                                           Host& host);
 // Runs a compiled program; throws ScriptError or ScriptStopped.
 void vm_run(const Compiled& prog, Host& host);
+// Runs it and answers what its body returns (an expression's value).
+Value vm_eval(const Compiled& prog, Host& host);
 
 // The interpreter's variables, shared by every program of the process.
 int vars_slot(std::string_view name);

@@ -215,7 +215,7 @@ Token lex_next(Lexer& lx) {
       return t;
     }
   }
-  static constexpr std::string_view kOne = "+-*/^=()[],<>";
+  static constexpr std::string_view kOne = "+-*/^=()[],<>@";
   if (kOne.find(c) != std::string_view::npos) {
     ++lx.pos;
     t.kind = Tok::Punct;

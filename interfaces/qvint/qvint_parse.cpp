@@ -135,9 +135,27 @@ void Call(Parser& p, const Token& nameTok) {
   code_emit(*p.fs, Op::CallU, f, n, pos);
 }
 
-// primary := number | text | name | call | '(' expr ')'
+// colref := '@' ( name | number | text )
+std::string ColumnRef(Parser& p) {
+  Next(p);
+  const bool whole =
+      p.cur.kind == Tok::Number && p.cur.raw.find_first_not_of("0123456789") == std::string::npos;
+  if (p.cur.kind == Tok::Name || p.cur.kind == Tok::Text || whole) {
+    std::string ref = p.cur.kind == Tok::Name ? p.cur.raw : p.cur.text;
+    if (ref.empty()) Error(p, kMsgExpected, {"a column", lex_near(p.cur)});
+    Next(p);
+    return ref;
+  }
+  Error(p, kMsgExpected, {"a column", lex_near(p.cur)});
+}
+
+// primary := number | text | name | call | colref | '(' expr ')'
 void Primary(Parser& p) {
   SourcePos pos = Pos(p);
+  if (p.cur.Is("@")) {
+    code_emit(*p.fs, Op::LoadCol, code_text(*p.fs, ColumnRef(p)), 0, pos);
+    return;
+  }
   switch (p.cur.kind) {
     case Tok::Number:
       code_emit(*p.fs, Op::PushNum, code_number(*p.fs, p.cur.num), 0, pos);
@@ -522,6 +540,15 @@ char PeekChar(Parser& p) {
 //            | 'break' | 'continue' | include | 'print' [expr {',' expr}] | call | command
 void Statement(Parser& p) {
   SourcePos pos = Pos(p);
+  if (p.cur.Is("@")) {
+    // colassign := colref '=' expr
+    code_emit(*p.fs, Op::Stmt, 0, 0, pos);
+    int ref = code_text(*p.fs, ColumnRef(p));
+    Expect(p, "=");
+    Expr(p);
+    code_emit(*p.fs, Op::StoreCol, ref, 0, pos);
+    return;
+  }
   if (p.cur.kind != Tok::Name) Syntax(p);
   const std::string kw = p.cur.text;
   if (lex_is_keyword(kw)) {
@@ -587,6 +614,32 @@ void Statement(Parser& p) {
 }
 
 }  // namespace
+
+std::unique_ptr<Compiled> parse_expression(std::string_view text, const CheckOptions& opt,
+                                           Host& host) {
+  auto prog = std::make_unique<Compiled>();
+  prog->funcs.emplace_back();
+  prog->funcs[0].name = opt.sourceName;
+  Parser p(host, *prog);
+  Lexer lx;
+  lex_init(lx, text, opt.sourceName);
+  p.lx = &lx;
+  p.main.prog = prog.get();
+  p.main.index = 0;
+  // Its names are the script's variables, read and never written.
+  p.main.isMain = true;
+  p.fs = &p.main;
+  p.funcs.emplace_back();
+  Next(p);
+  SourcePos pos = Pos(p);
+  Expr(p);
+  while (p.cur.kind == Tok::Eol) Next(p);
+  if (p.cur.kind != Tok::Eof) Error(p, kMsgTrailing, {lex_near(p.cur)});
+  for (const CallSite& c : p.calls)
+    error_raise(kMsgNoFunction, c.pos, {c.name}, c.source);
+  code_emit(p.main, Op::Ret, 0, 0, pos);
+  return prog;
+}
 
 std::unique_ptr<Compiled> parse_program(std::string_view text, const CheckOptions& opt,
                                         Host& host) {

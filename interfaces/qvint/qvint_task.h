@@ -11,8 +11,12 @@ class TaskHost : public Host {
   void Poll(bool statement) override;
   bool IsCommand(std::string_view name) override;
   int RunCommand(const CommandCall& call, std::string* error) override;
+  Value ReadColumn(const std::string& ref) override;
+  void WriteColumn(const std::string& ref, Value v) override;
 
   bool traceCommands = false;
+  // The sheet column references name; -1: the evaluation context's.
+  int32_t sheet = -1;
 };
 
 // The command framework's side of command statements (qvint_command.cpp).

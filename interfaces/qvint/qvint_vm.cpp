@@ -261,7 +261,7 @@ Value vm_binary(Op op, Value a, Value b, Host& host) {
   BadOperands(op, a, b);
 }
 
-void vm_run(const Compiled& prog, Host& host) {
+Value vm_eval(const Compiled& prog, Host& host) {
   if (g_runs >= kMaxRuns)
     error_raise(kMsgCallDepth, SourcePos{}, {prog.funcs[0].name}, prog.funcs[0].name);
   struct RunCount {
@@ -421,7 +421,7 @@ void vm_run(const Compiled& prog, Host& host) {
           Value r = pop();
           size_t base = fr->base;
           frames.pop_back();
-          if (frames.empty()) return;
+          if (frames.empty()) return r;
           stack.resize(base);
           stack.push_back(std::move(r));
           fr = &frames.back();
@@ -436,6 +436,16 @@ void vm_run(const Compiled& prog, Host& host) {
           }
           stack.resize(stack.size() - n);
           host.WriteLine(line);
+          break;
+        }
+        case Op::LoadCol:
+          stack.push_back(
+              host.ReadColumn(std::get<std::string>(prog.consts[static_cast<size_t>(in.a)])));
+          break;
+        case Op::StoreCol: {
+          Value v = pop();
+          host.WriteColumn(std::get<std::string>(prog.consts[static_cast<size_t>(in.a)]),
+                           std::move(v));
           break;
         }
         case Op::Cmd: {
@@ -472,5 +482,7 @@ void vm_run(const Compiled& prog, Host& host) {
     error_raise(f.id, pos, std::move(f.args), src);
   }
 }
+
+void vm_run(const Compiled& prog, Host& host) { vm_eval(prog, host); }
 
 }  // namespace qvint

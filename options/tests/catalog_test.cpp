@@ -95,7 +95,9 @@ TEST(Catalogue, UnregisteringTakesEveryCommandOutAndRegisteringPutsThemBack) {
   UnregisterCatalogue();
   for (const QvCatalogEntry& e : QvDataSheetCommands) EXPECT_EQ(QvGetType(e.pszName), nullptr);
   for (const QvCatalogEntry& e : QvGeneralCommands) {
-    if (e.nCommand > 6) EXPECT_EQ(QvGetType(QvGetGeneralCommandName(e.nCommand)), nullptr);
+    if (e.nCommand > 6) {
+      EXPECT_EQ(QvGetType(QvGetGeneralCommandName(e.nCommand)), nullptr);
+    }
   }
   // Handlers supplied before registration are bound; unregistering frees
   // their numbers again.

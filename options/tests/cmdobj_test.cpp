@@ -167,6 +167,9 @@ TEST_F(OptionsTest, FuncEvalHandsTheDialogToTheInterpreter) {
   CQvRef<CQvCommandObjectFuncEval> eval(new CQvCommandObjectFuncEval);
   CQvRef<CQvCommand> dialog(new CQvCommand(QvGetType("FuncEvalDialog"), nullptr));
   dialog->SetSubCommand(7031, "x*2");
+  // The module's start binds the interpreter's own; without one the
+  // evaluation is the internal error.
+  QvBindConvertCommandResult(nullptr);
   EXPECT_THROW(eval->ApplyDialogCommand(dialog.get(), nullptr), CQvException);
   QvBindConvertCommandResult(&Evaluate);
   EXPECT_EQ(eval->ApplyDialogCommand(dialog.get(), nullptr), 7);

@@ -1,5 +1,7 @@
 #include "collections.h"
 
+#include <set>
+
 IMPLEMENT_SERIAL(CObList, CObject, 0)
 IMPLEMENT_DYNAMIC(CPtrList, CObject)
 IMPLEMENT_SERIAL(CStringList, CObject, 0)
@@ -40,11 +42,10 @@ void CStringList::Serialize(CArchive& ar) {
     ar.WriteCount(static_cast<uint32_t>(GetCount()));
     for (Node* n = m_pNodeHead; n; n = n->next) ar << n->data;
   } else {
-    for (uint32_t n = ReadCheckedCount(ar, 1); n; --n) {
-      std::string s;
-      ar >> s;
-      AddTail(std::move(s));
-    }
+    // Read whole before anything is added: a damaged stream adds nothing.
+    std::vector<std::string> read(ReadCheckedCount(ar, 1));
+    for (std::string& s : read) ar >> s;
+    for (std::string& s : read) AddTail(std::move(s));
   }
 }
 
@@ -65,9 +66,9 @@ void CStringArray::Serialize(CArchive& ar) {
     ar.WriteCount(static_cast<uint32_t>(GetSize()));
     for (const std::string& s : m_data) ar << s;
   } else {
-    uint32_t n = ReadCheckedCount(ar, 1);
-    m_data.assign(n, std::string());
-    for (auto& s : m_data) ar >> s;
+    std::vector<std::string> read(ReadCheckedCount(ar, 1));
+    for (auto& s : read) ar >> s;
+    m_data.swap(read);
   }
 }
 
@@ -77,9 +78,9 @@ static void SerializeNumbers(CArchive& ar, std::vector<T>& data) {
     ar.WriteCount(static_cast<uint32_t>(data.size()));
     for (T v : data) ar << v;
   } else {
-    uint32_t n = ReadCheckedCount(ar, sizeof(T));
-    data.assign(n, T());
-    for (T& v : data) ar >> v;
+    std::vector<T> read(ReadCheckedCount(ar, sizeof(T)));
+    for (T& v : read) ar >> v;
+    data.swap(read);
   }
 }
 
@@ -98,9 +99,13 @@ void CMapStringToOb::Serialize(CArchive& ar) {
       ar << k << v;
     }
   } else {
+    // A key the stream gives twice would orphan the first object read for
+    // it; it is refused before the second object is read.
+    std::set<std::string> seen;
     for (uint32_t n = ReadCheckedCount(ar, 3); n; --n) {
       std::string k;
       ar >> k;
+      if (!seen.insert(k).second) AfxThrowArchiveException(CArchiveException::badIndex);
       SetAt(k, ar.ReadObject(nullptr));
     }
   }
@@ -116,11 +121,9 @@ void CMapStringToString::Serialize(CArchive& ar) {
       ar << k << v;
     }
   } else {
-    for (uint32_t n = ReadCheckedCount(ar, 2); n; --n) {
-      std::string k, v;
-      ar >> k >> v;
-      SetAt(k, v);
-    }
+    std::vector<std::pair<std::string, std::string>> read(ReadCheckedCount(ar, 2));
+    for (auto& [k, v] : read) ar >> k >> v;
+    for (auto& [k, v] : read) SetAt(k, v);
   }
 }
 
@@ -135,9 +138,11 @@ void CMapWordToOb::Serialize(CArchive& ar) {
       ar << k << v;
     }
   } else {
+    std::set<uint16_t> seen;
     for (uint32_t n = ReadCheckedCount(ar, 4); n; --n) {
       uint16_t k;
       ar >> k;
+      if (!seen.insert(k).second) AfxThrowArchiveException(CArchiveException::badIndex);
       SetAt(k, ar.ReadObject(nullptr));
     }
   }

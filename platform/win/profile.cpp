@@ -195,13 +195,17 @@ std::vector<std::string> Profile::Keys(const std::string& section) const {
   return out;
 }
 
-void Profile::Set(const std::string& section, const std::string& key, const std::string& value) {
+bool Profile::Set(const std::string& section, const std::string& key, const std::string& value) {
+  auto breaks = [](const std::string& t) { return t.find_first_of("\r\n") != std::string::npos; };
+  if (breaks(section) || breaks(key) || breaks(value) || key.find('=') != std::string::npos ||
+      section.find(']') != std::string::npos || Trim(key).empty())
+    return false;
   long h = FindSection(section);
   if (h < 0) {
     if (!m_lines.empty() && !Trim(m_lines.back()).empty()) m_lines.push_back("");
     m_lines.push_back("[" + section + "]");
     m_lines.push_back(key + "=" + value);
-    return;
+    return true;
   }
   long i = FindKey(h, key);
   if (i >= 0) {
@@ -209,13 +213,14 @@ void Profile::Set(const std::string& section, const std::string& key, const std:
     std::string k, v;
     KeyValue(m_lines[static_cast<size_t>(i)], k, v);
     m_lines[static_cast<size_t>(i)] = k + "=" + value;
-    return;
+    return true;
   }
   // After the section's last non-blank line, so blank separators stay put.
   long end = SectionEnd(h);
   long at = end;
   while (at - 1 > h && Trim(m_lines[static_cast<size_t>(at - 1)]).empty()) --at;
   m_lines.insert(m_lines.begin() + at, key + "=" + value);
+  return true;
 }
 
 void Profile::RemoveKey(const std::string& section, const std::string& key) {
@@ -272,7 +277,7 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   } else if (!value) {
     p.RemoveKey(section, key);
   } else {
-    p.Set(section, key, value);
+    if (!p.Set(section, key, value)) return false;
   }
   return p.Save();
 }

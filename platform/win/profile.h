@@ -32,7 +32,10 @@ class Profile {
   std::vector<std::string> Sections() const;
   std::vector<std::string> Keys(const std::string& section) const;
 
-  void Set(const std::string& section, const std::string& key, const std::string& value);
+  // False, and nothing changed, when a name or the value holds a line break
+  // (it would become lines, sections or keys of its own), a key holds '='
+  // or a section name ']'.
+  bool Set(const std::string& section, const std::string& key, const std::string& value);
   void RemoveKey(const std::string& section, const std::string& key);
   void RemoveSection(const std::string& section);
 

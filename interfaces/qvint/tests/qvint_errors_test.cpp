@@ -104,6 +104,13 @@ const ErrorCase kCases[] = {
      "The value -1 cannot be used here: argument 2 of REPLICATE"},
     {"x = diff(replicate(1, 3), 0.5)", 526, 1, 5,
      "The value 0.5 cannot be used here: argument 2 of DIFF"},
+    // column references (this host has no data sheet)
+    {"@ = 3", 310, 1, 3, "a column expected near '='."},
+    {"print @2.5", 310, 1, 8, "a column expected near '2.5'."},
+    {"@A + 1", 310, 1, 4, "'=' expected near '+'."},
+    {"print @\"\"", 310, 1, 8, "a column expected near '\"\"'."},
+    {"x = 1\nprint x + @Temp", 529, 2, 11, "No data sheet is open for the column Temp."},
+    {"@\"Col 2\" = 1", 529, 1, 1, "No data sheet is open for the column Col 2."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Language, ErrorTable, ::testing::ValuesIn(kCases));

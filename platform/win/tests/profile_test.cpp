@@ -89,6 +89,26 @@ TEST(Profile, WritesKeepOrderAndComments) {
   EXPECT_EQ(p.Sections(), (std::vector<std::string>{"paths", "Extensions"}));
 }
 
+TEST(Profile, TextThatWouldBecomeLinesOfItsOwnIsRefused) {
+  std::string file = TempDir() + "/VEXO.INI";
+  ASSERT_TRUE(WritePrivateProfileString("Paths", "Scripts", "/s", file));
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } refused[] = {
+      {"Paths", "Scripts", "/x\n[Extensions]\nExtension1=EVIL.DLL"},
+      {"Paths", "Scripts", "/x\rY=1"},
+      {"Paths", "A=B", "1"},
+      {"Pa]ths", "Scripts", "1"},
+      {"Paths\nX", "Scripts", "1"},
+      {"Paths", " ", "1"},
+  };
+  for (const auto& r : refused)
+    EXPECT_FALSE(WritePrivateProfileString(r.section, r.key, r.value, file)) << r.value;
+  EXPECT_EQ(Slurp(file), "[Paths]\nScripts=/s\n");
+}
+
 TEST(Profile, PlatformCallsOnAFile) {
   std::string file = TempDir() + "/VEXO.INI";
   EXPECT_EQ(GetPrivateProfileString("General", "AppWindow", "none", file), "none");

@@ -1,0 +1,581 @@
+// Cells as delimited text and between sheets: the block writer, the
+// delimited text reader, the block copier, and the function evaluation that
+// fills a sheet from an expression.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "qvcommand.h"
+#include "qvint.h"
+#include "qvint_ds.h"
+#include "qvint_lex.h"
+#include "qvint_task.h"
+
+namespace qvint {
+
+namespace {
+
+constexpr size_t kMaxDelimiters = 25;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string Delimiters(const char* given) {
+  std::string d = given ? std::string(given).substr(0, kMaxDelimiters) : std::string();
+  return d.empty() ? std::string("\t") : d;
+}
+
+std::string Quoted(const std::string& text, const std::string& delimiters) {
+  if (text.find_first_of(delimiters + "\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The rows of the block in order.
+std::vector<int32_t> BlockRows(const QvBlock& b) {
+  std::vector<int32_t> rows;
+  for (uint32_t i = 0; i < b.count; ++i)
+    for (int64_t r = b.ranges[i].first; r <= b.ranges[i].last; ++r)
+      rows.push_back(static_cast<int32_t>(r));
+  return rows;
+}
+
+std::vector<int> BlockColumns(const DSColumnList* list, const QvBlock& b) {
+  std::vector<int> cols;
+  if (list)
+    for (uint16_t i = 0; i < list->count; ++i) cols.push_back(list->columns[i]);
+  else
+    for (uint16_t i = 0; i < b.columnCount; ++i) cols.push_back(b.columns[i]);
+  return cols;
+}
+
+// ---------------------------------------------------------------- reading
+
+struct Field {
+  std::string text;
+  bool quoted = false;
+};
+using Line = std::vector<Field>;
+
+// Lines of fields. A field in quotation marks may hold delimiters and line
+// ends; "" inside it is one quotation mark.
+std::vector<Line> SplitLines(const std::string& s, const std::string& delimiters) {
+  std::vector<Line> lines;
+  Line line;
+  Field field;
+  bool inQuotes = false, any = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (inQuotes) {
+      if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') {
+        field.text += '"';
+        ++i;
+      } else if (c == '"') {
+        inQuotes = false;
+      } else {
+        field.text += c;
+      }
+      continue;
+    }
+    if (c == '"' && field.text.empty() && !field.quoted) {
+      inQuotes = field.quoted = any = true;
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      line.push_back(std::move(field));
+      lines.push_back(std::move(line));
+      line.clear();
+      field = Field{};
+      any = false;
+      continue;
+    }
+    if (delimiters.find(c) != std::string::npos) {
+      line.push_back(std::move(field));
+      field = Field{};
+      any = true;
+      continue;
+    }
+    field.text += c;
+    any = true;
+  }
+  if (any || !field.text.empty()) {
+    line.push_back(std::move(field));
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool IsMissingText(const std::string& t) { return t == "M" || t == "m"; }
+
+bool ReadNumber(const std::string& text, float& out) {
+  std::string t = ds_trim(text);
+  if (t.empty()) return false;
+  double v = 0;
+  const char* b = t.data();
+  if (*b == '+') ++b;
+  auto r = std::from_chars(b, t.data() + t.size(), v);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+  out = ToCell(v);
+  return true;
+}
+
+float NumberCell(const Field& f) {
+  if (!f.quoted && ds_trim(f.text).empty()) return EmptyFloat();
+  if (!f.quoted && IsMissingText(ds_trim(f.text))) return MissingFloat();
+  float v;
+  return !f.quoted && ReadNumber(f.text, v) ? v : MissingFloat();
+}
+
+bool LooksNumeric(const Field& f) {
+  float v;
+  std::string t = ds_trim(f.text);
+  return !f.quoted && (t.empty() || IsMissingText(t) || ReadNumber(t, v));
+}
+
+std::string ReadWholeFile(const char* file, char* buffer, size_t size) {
+  File in(std::fopen(file, "rb"));
+  if (!in) throw Fault{kMsgCannotRead, {file}};
+  std::vector<char> own;
+  if (!buffer || size == 0) {
+    own.resize(4096);
+    buffer = own.data();
+    size = own.size();
+  }
+  std::string text;
+  for (;;) {
+    size_t n = std::fread(buffer, 1, size, in.get());
+    text.append(buffer, n);
+    if (n < size) break;
+  }
+  if (std::ferror(in.get())) throw Fault{kMsgCannotRead, {file}};
+  return text;
+}
+
+struct ReadSettings {
+  std::string delimiters = "\t";
+  bool names = false;
+  int firstColumn = 1;
+  int32_t firstRow = 1;
+  int32_t firstLine = 1;
+  int32_t lastLine = -1;
+  int32_t skip = 0;
+  bool clear = false;
+};
+
+void ReadIntoSheet(const std::string& text, int32_t sheet, const ReadSettings& s) {
+  const QvDataSystemBinding& d = ds_bound();
+  std::vector<Line> lines = SplitLines(text, s.delimiters);
+  size_t begin = static_cast<size_t>(std::max(1, s.firstLine) - 1);
+  size_t end =
+      s.lastLine < 0 ? lines.size() : std::min(lines.size(), static_cast<size_t>(s.lastLine));
+  if (begin > end) begin = end;
+  std::vector<std::string> names;
+  if (s.names && begin < end) {
+    bool header = true;
+    for (const Field& f : lines[begin]) {
+      float v;
+      if (!f.quoted && ReadNumber(f.text, v)) header = false;
+    }
+    if (header) {
+      for (const Field& f : lines[begin]) names.push_back(ds_trim(f.text));
+      ++begin;
+    }
+  }
+  begin = std::min(end, begin + static_cast<size_t>(std::max(0, s.skip)));
+  size_t width = names.size();
+  for (size_t i = begin; i < end; ++i) width = std::max(width, lines[i].size());
+  if (s.firstColumn - 1 + static_cast<int64_t>(width) > kMaxColumns)
+    throw Fault{kMsgNoColumn, {ds_sheet_name(sheet), std::to_string(kMaxColumns + 1)}};
+  const int64_t rows = static_cast<int64_t>(end - begin);
+  if (s.firstRow - 1 + rows > kMaxRows)
+    throw Fault{kMsgBadRow, {std::to_string(s.firstRow + rows)}};
+  if (s.clear) {
+    int16_t r = d.clearSheetValues(sheet);
+    if (r != 0) throw Fault{r, {ds_sheet_name(sheet)}};
+  }
+  static const Field kNone;
+  for (size_t j = 0; j < width; ++j) {
+    const int n = s.firstColumn + static_cast<int>(j);
+    auto at = [&](size_t i) -> const Field& { return j < lines[i].size() ? lines[i][j] : kNone; };
+    char type = 0;
+    if (ds_column_exists(sheet, n)) {
+      d.getColumnType(sheet, static_cast<int16_t>(n), &type);
+    } else {
+      type = 'F';
+      for (size_t i = begin; i < end && type == 'F'; ++i)
+        if (!LooksNumeric(at(i))) type = 'S';
+    }
+    Value old = ds_read_column(sheet, n);
+    const size_t keep = static_cast<size_t>(s.firstRow - 1);
+    const size_t len = keep + static_cast<size_t>(rows);
+    if (type == 'S') {
+      auto col = std::make_shared<TextColumn>();
+      if (old.index() == 4) *col = *std::get<TextColPtr>(old);
+      if (col->size() < len) col->resize(len);
+      for (size_t i = begin; i < end; ++i) (*col)[keep + (i - begin)] = at(i).text;
+      ds_write_column(sheet, n, col);
+    } else {
+      auto col = std::make_shared<NumColumn>();
+      if (old.index() == 3) *col = *std::get<NumColPtr>(old);
+      if (col->size() < len) col->resize(len, EmptyFloat());
+      for (size_t i = begin; i < end; ++i) (*col)[keep + (i - begin)] = NumberCell(at(i));
+      ds_write_column(sheet, n, col);
+    }
+    if (j < names.size() && !names[j].empty()) {
+      int16_t r = d.renameColumn(sheet, static_cast<int16_t>(n), names[j].c_str());
+      // The values are in; a name the sheet refuses is said and skipped.
+      if (r != 0) ds_report(r, {names[j]});
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace qvint
+
+using namespace qvint;
+
+extern "C" int16_t QvWriteBlockText(const DSColumnList* columns, const QvBlock* block,
+                                    const char* file, int32_t bufferSize, int16_t names,
+                                    const char* delimiters, int16_t crlf, int16_t numberForm) {
+  return ds_guard<int16_t>(0, [&]() -> int16_t {
+    if (!block || !file || !*file || numberForm != 'C') throw Fault{kMsgInternal, {}};
+    const std::string delims = Delimiters(delimiters);
+    const char sep = delims[0];
+    const char* eol = crlf == 1 ? "\r\n" : "\n";
+    std::vector<int> cols = BlockColumns(columns, *block);
+    std::vector<Value> values;
+    for (int n : cols) values.push_back(ds_read_column(block->sheet, n));
+    File out(std::fopen(file, "wb"));
+    if (!out) throw Fault{kMsgCannotWrite, {file}};
+    const size_t flushAt = static_cast<size_t>(std::max(1, bufferSize));
+    std::string buf;
+    auto flush = [&](bool force) {
+      if (buf.empty() || (!force && buf.size() < flushAt)) return;
+      if (std::fwrite(buf.data(), 1, buf.size(), out.get()) != buf.size())
+        throw Fault{kMsgCannotWrite, {file}};
+      buf.clear();
+    };
+    if (names == 1) {
+      for (size_t j = 0; j < cols.size(); ++j) {
+        if (j) buf += sep;
+        buf += Quoted(ds_column_name(block->sheet, cols[j]), delims);
+      }
+      buf += eol;
+    }
+    for (int32_t r : BlockRows(*block)) {
+      const size_t i = static_cast<size_t>(r - 1);
+      for (size_t j = 0; j < values.size(); ++j) {
+        if (j) buf += sep;
+        if (const auto* num = std::get_if<NumColPtr>(&values[j])) {
+          if (i < (*num)->size()) buf += CellText((**num)[i]);
+        } else {
+          const TextColumn& t = *std::get<TextColPtr>(values[j]);
+          if (i < t.size()) buf += Quoted(t[i], delims);
+        }
+      }
+      buf += eol;
+      flush(false);
+    }
+    flush(true);
+    if (std::fclose(out.release()) != 0) throw Fault{kMsgCannotWrite, {file}};
+    return 1;
+  });
+}
+
+extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock* block,
+                                      int32_t target, int16_t firstColumn, int32_t firstRow,
+                                      int16_t mode) {
+  return ds_guard<int16_t>(0, [&]() -> int16_t {
+    if (!rows || !block) throw Fault{kMsgInternal, {}};
+    const int32_t id = ds_sheet(target, std::to_string(target));
+    const int c0 = std::max<int>(1, firstColumn);
+    const int32_t r0 = std::max<int32_t>(1, firstRow);
+    std::vector<int> cols = BlockColumns(nullptr, *block);
+    std::vector<int32_t> srcRows = BlockRows(*block);
+    if (c0 - 1 + static_cast<int64_t>(cols.size()) > kMaxColumns ||
+        r0 - 1 + static_cast<int64_t>(srcRows.size()) > kMaxRows)
+      throw Fault{kMsgInternal, {}};
+    std::vector<Value> src;
+    for (int n : cols) src.push_back(ds_read_column(block->sheet, n));
+    // Every column is checked before any changes.
+    for (size_t j = 0; j < cols.size(); ++j) {
+      const int n = c0 + static_cast<int>(j);
+      if (!ds_column_exists(id, n)) continue;
+      char type = 'F';
+      ds_bound().getColumnType(id, static_cast<int16_t>(n), &type);
+      const bool srcText = src[j].index() == 4;
+      if (!srcText && type == 'S') {
+        ds_report(kMsgNumbersIntoText, {std::to_string(n)});
+        return 0;
+      }
+      if (srcText && type != 'S') {
+        ds_report(kMsgTextIntoNumbers, {std::to_string(n)});
+        return 0;
+      }
+    }
+    const size_t keep = static_cast<size_t>(r0 - 1);
+    const size_t len = keep + srcRows.size();
+    for (size_t j = 0; j < cols.size(); ++j) {
+      const int n = c0 + static_cast<int>(j);
+      Value old = ds_read_column(id, n);
+      if (src[j].index() == 4) {
+        const TextColumn& s = *std::get<TextColPtr>(src[j]);
+        auto col = std::make_shared<TextColumn>();
+        if (old.index() == 4) *col = *std::get<TextColPtr>(old);
+        if (mode != 1 || col->size() < len) col->resize(len);
+        for (size_t i = 0; i < srcRows.size(); ++i) {
+          size_t from = static_cast<size_t>(srcRows[i] - 1);
+          (*col)[keep + i] = from < s.size() ? s[from] : std::string();
+        }
+        ds_write_column(id, n, col);
+      } else {
+        const NumColumn& s = *std::get<NumColPtr>(src[j]);
+        auto col = std::make_shared<NumColumn>();
+        if (old.index() == 3) *col = *std::get<NumColPtr>(old);
+        if (mode == 1) {
+          if (col->size() < len) col->resize(len, EmptyFloat());
+        } else {
+          col->resize(len, EmptyFloat());
+        }
+        for (size_t i = 0; i < srcRows.size(); ++i) {
+          size_t from = static_cast<size_t>(srcRows[i] - 1);
+          (*col)[keep + i] = from < s.size() ? s[from] : EmptyFloat();
+        }
+        ds_write_column(id, n, col);
+      }
+    }
+    return 1;
+  });
+}
+
+extern "C" int16_t QvReadDelimitedText(const char* file, const char* sheetName,
+                                       const char* delimiters, char* buffer, size_t size,
+                                       int32_t names, int16_t firstColumn, int32_t firstRow) {
+  return ds_guard<int16_t>(0, [&]() -> int16_t {
+    if (!file || !sheetName) throw Fault{kMsgInternal, {}};
+    int32_t id = ds_sheet_named(sheetName);
+    ReadSettings s;
+    s.delimiters = Delimiters(delimiters);
+    s.names = names > 0;
+    s.firstColumn = std::max<int>(1, firstColumn);
+    s.firstRow = std::max<int32_t>(1, firstRow);
+    ReadIntoSheet(ReadWholeFile(file, buffer, size), id, s);
+    return 1;
+  });
+}
+
+extern "C" int16_t QvImportFileIntoSheet(int16_t mode, const char* file, const char* sheetName,
+                                         int16_t clear, int32_t firstColumn, int32_t firstRow,
+                                         int32_t firstLine, int32_t lastLine, int32_t names,
+                                         int32_t skip, const char* delimiters, int16_t,
+                                         int32_t bufferSize, int32_t) {
+  return ds_guard<int16_t>(0, [&]() -> int16_t {
+    if (mode != 0 || !file || !sheetName) throw Fault{kMsgInternal, {}};
+    int32_t id = ds_sheet_named(sheetName);
+    ReadSettings s;
+    s.delimiters = Delimiters(delimiters);
+    s.names = names > 0;
+    s.firstColumn = firstColumn >= 1 && firstColumn <= kMaxColumns ? firstColumn : 1;
+    s.firstRow = firstRow >= 1 ? firstRow : 1;
+    s.firstLine = firstLine >= 1 ? firstLine : 1;
+    s.lastLine = lastLine;
+    s.skip = skip;
+    s.clear = clear == 1;
+    std::vector<char> buf(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096));
+    ReadIntoSheet(ReadWholeFile(file, buf.data(), buf.size()), id, s);
+    return 1;
+  });
+}
+
+// ---------------------------------------------------------------- function evaluation
+
+namespace qvint {
+
+namespace {
+
+constexpr size_t kMaxEvalRows = 33554432;
+
+double EvalNumber(const std::string& text, Host& host, const char* what) {
+  CheckOptions opt;
+  opt.sourceName = text;
+  Value v = vm_eval(*parse_expression(text, opt, host), host);
+  if (v.index() != 1 || IsMissing(std::get<double>(v)))
+    throw Fault{kMsgBadValue, {KindName(v), what}};
+  return std::get<double>(v);
+}
+
+struct Variable {
+  std::string name;
+  std::vector<double> values;
+};
+
+// "name = first TO last [STEP size]", the bounds being expressions.
+Variable ReadVariable(const std::string& text, Host& host) {
+  const std::string need = "a variable written as name = first TO last [STEP size]: " + text;
+  Variable var;
+  size_t eq = text.find('=');
+  if (eq == std::string::npos) throw Fault{kMsgFuncEvalNeeds, {need}};
+  var.name = ds_trim(text.substr(0, eq));
+  if (var.name.empty() || lex_is_keyword(vars_key(var.name)) ||
+      var.name.find_first_not_of(
+          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") != std::string::npos ||
+      (var.name[0] >= '0' && var.name[0] <= '9'))
+    throw Fault{kMsgFuncEvalNeeds, {need}};
+  const std::string rest = text.substr(eq + 1);
+  const std::string lower = vars_key(rest);
+  auto word = [&](const char* w, size_t from) {
+    for (size_t at = lower.find(w, from); at != std::string::npos; at = lower.find(w, at + 1)) {
+      size_t len = std::strlen(w);
+      bool before =
+          at == 0 || lower[at - 1] == ' ' || lower[at - 1] == '\t' || lower[at - 1] == ')';
+      bool after = at + len >= lower.size() || lower[at + len] == ' ' || lower[at + len] == '\t' ||
+                   lower[at + len] == '(';
+      if (before && after) return at;
+    }
+    return std::string::npos;
+  };
+  size_t to = word("to", 0);
+  if (to == std::string::npos) throw Fault{kMsgFuncEvalNeeds, {need}};
+  size_t step = word("step", to + 2);
+  double first = EvalNumber(rest.substr(0, to), host, "the first value of a variable");
+  double last =
+      EvalNumber(rest.substr(to + 2, step == std::string::npos ? std::string::npos : step - to - 2),
+                 host, "the last value of a variable");
+  double size = step == std::string::npos
+                    ? 1.0
+                    : EvalNumber(rest.substr(step + 4), host, "the step of a variable");
+  if (size == 0) throw Fault{kMsgZeroStep, {}};
+  double count = std::floor((last - first) / size + 1e-9) + 1;
+  if (!(count >= 1) || count > static_cast<double>(kMaxEvalRows))
+    throw Fault{kMsgFuncEvalNeeds, {need}};
+  for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+    var.values.push_back(first + size * static_cast<double>(i));
+  return var;
+}
+
+NumColPtr ToColumn(const std::vector<double>& v) {
+  auto c = std::make_shared<NumColumn>(v.size());
+  for (size_t i = 0; i < v.size(); ++i) (*c)[i] = ToCell(v[i]);
+  return c;
+}
+
+bool IsYes(const std::string& text) {
+  std::string t = vars_key(ds_trim(text));
+  return !t.empty() && t != "0" && t != "no" && t != "false" && t != QV_NO_CHANGE;
+}
+
+}  // namespace
+
+}  // namespace qvint
+
+int16_t QvConvertCommandResult(std::string*, const std::vector<std::string>& arguments) {
+  return ds_guard<int16_t>(0, [&]() -> int16_t {
+    auto arg = [&](size_t i) {
+      return i < arguments.size() ? ds_trim(arguments[i]) : std::string();
+    };
+    TaskHost host;
+    Variable v1 = ReadVariable(arg(0), host);
+    const bool two = !arg(2).empty() && arg(2) != QV_NO_CHANGE;
+    Variable v2;
+    if (two) v2 = ReadVariable(arg(2), host);
+    if (two && vars_key(v1.name) == vars_key(v2.name))
+      throw Fault{kMsgFuncEvalNeeds, {"two variables of different names"}};
+    std::string expr = arg(4);
+    if (expr.empty() || expr == QV_NO_CHANGE) throw Fault{kMsgFuncEvalNeeds, {"an expression"}};
+    std::string resultName;
+    if (size_t eq = expr.find('='); eq != std::string::npos && eq + 1 < expr.size() &&
+                                    expr[eq + 1] != '=' &&
+                                    (eq == 0 || std::strchr("<>!=", expr[eq - 1]) == nullptr)) {
+      resultName = ds_trim(expr.substr(0, eq));
+      expr = expr.substr(eq + 1);
+    }
+    // The variables' columns: every pair when gridded, else row by row.
+    std::vector<double> x = v1.values, y;
+    if (two) {
+      if (IsYes(arg(1))) {
+        if (v1.values.size() * v2.values.size() > kMaxEvalRows)
+          throw Fault{kMsgFuncEvalNeeds, {"fewer gridded points"}};
+        x.clear();
+        for (double b : v2.values)
+          for (double a : v1.values) {
+            x.push_back(a);
+            y.push_back(b);
+          }
+      } else {
+        size_t n = std::min(v1.values.size(), v2.values.size());
+        x.resize(n);
+        y.assign(v2.values.begin(), v2.values.begin() + static_cast<std::ptrdiff_t>(n));
+      }
+    }
+    const QvDataSystemBinding& d = ds_bound();
+    int32_t id = -1;
+    std::string sheet = arg(3);
+    if (sheet.empty() || sheet == QV_NO_CHANGE) {
+      id = ds_sheet(-1, "");
+    } else {
+      id = d.findSheetId(0, sheet.c_str());
+      if (id < 0 || !d.sheetExists(id)) {
+        int16_t r = d.createSheet(d.mainContext(), sheet.c_str(), &id, 0);
+        if (r != 0) throw Fault{r, {sheet}};
+      }
+    }
+    host.sheet = id;
+    // The expression sees the variables by name; the script's own values
+    // of those names come back afterwards.
+    std::vector<std::pair<int, Value>> saved;
+    auto bind = [&](const std::string& name, const std::vector<double>& values) {
+      int slot = vars_slot(name);
+      saved.emplace_back(slot, vars_at(slot));
+      vars_at(slot) = ToColumn(values);
+    };
+    struct Restore {
+      std::vector<std::pair<int, Value>>& saved;
+      ~Restore() {
+        for (auto& [slot, value] : saved) vars_at(slot) = std::move(value);
+      }
+    } restore{saved};
+    bind(v1.name, x);
+    if (two) bind(v2.name, y);
+    CheckOptions opt;
+    opt.sourceName = expr;
+    Value result = vm_eval(*parse_expression(expr, opt, host), host);
+    if (result.index() == 1)
+      result = std::make_shared<NumColumn>(x.size(), ToCell(std::get<double>(result)));
+    if (result.index() != 3)
+      throw Fault{kMsgBadValue, {KindName(result), "the result of a function"}};
+    int col = 1;
+    auto put = [&](const Value& v, const std::string& name) {
+      ds_write_column(id, col, v);
+      if (!name.empty()) {
+        int16_t r = d.renameColumn(id, static_cast<int16_t>(col), name.c_str());
+        if (r != 0) throw Fault{r, {name}};
+      }
+      ++col;
+    };
+    put(ToColumn(x), v1.name);
+    if (two) put(ToColumn(y), v2.name);
+    put(result, resultName);
+    return 1;
+  });
+}
+
+// ---------------------------------------------------------------- partner requests
+
+extern "C" int16_t QvTempSheetCallback(void* data, int16_t) {
+  const auto* record = static_cast<const QvTempSheetRecord*>(data);
+  if (!record || record->partnerId <= 0) return 0;
+  vars_at(vars_slot("__SUMVELATEMPGSID")) = static_cast<double>(record->partnerId);
+  return 1;
+}

@@ -1,0 +1,636 @@
+// Scripts and list texts against real data sheets: the data system starts
+// (and so hands the interpreter its functions), scripts read and write
+// columns, the list language selects columns and rows, and blocks go out as
+// delimited text and come back.
+#include "qvint_sheet.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dscontext.h"
+#include "dsexports.h"
+#include "dsnames.h"
+#include "dssheet.h"
+#include "dsstartup.h"
+#include "qvint.h"
+#include "qvmetadoc.h"
+#include "qvreport.h"
+#include "qvtask.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CaptureOutput : public CQvBufferReporter {
+ public:
+  std::vector<std::string> texts;
+  int EmitText(std::string& text) override {
+    texts.push_back(text);
+    text.clear();
+    return 1;
+  }
+};
+
+struct Reported {
+  int id;
+  std::vector<std::string> args;
+};
+
+class RecordingReporter : public CQvMessageReporter {
+ public:
+  explicit RecordingReporter(CQvReporter* target) : CQvMessageReporter(target, 0xFFFF) {}
+  std::vector<Reported> reports;
+  int Report(int id, int v1, int v2, const char* const* args, int count) override {
+    Reported r{id, {}};
+    for (int i = 0; i < count; ++i) r.args.emplace_back(args[i]);
+    reports.push_back(r);
+    return CQvMessageReporter::Report(id, v1, v2, args, count);
+  }
+};
+
+std::string ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+class SheetScripts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QVINTINIT();
+    out = new CaptureOutput;
+    out->AddRef();
+    reporter = new RecordingReporter(out);
+    reporter->AddRef();
+    QvSetGlobalOutput(out);
+    QvSetGlobalReporter(reporter);
+    ASSERT_EQ(QVDATASYSINIT(), 0);
+    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
+    dir = fs::temp_directory_path() / ("qvint_sheet_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    QvSetContextDataSheet(-1);
+    QvGetProjectObject()->CloseAll();
+    CloseDsysContext(&context);
+    QVDATASYSEXIT();
+    QvSetGlobalReporter(nullptr);
+    QvSetGlobalOutput(nullptr);
+    reporter->Release();
+    out->Release();
+    QVINTEXIT();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  int32_t NewSheet(const char* name) {
+    int32_t id = -1;
+    EXPECT_EQ(DSCreateSheet(context, name, &id, 0), 0) << name;
+    return id;
+  }
+  std::vector<int> Ids() const {
+    std::vector<int> ids;
+    for (const auto& r : reporter->reports) ids.push_back(r.id);
+    return ids;
+  }
+  float Cell(int32_t id, int16_t col, int32_t row) {
+    float f = 0;
+    DSGetFloatCell(id, col, row, &f);
+    return f;
+  }
+  // The cell's own bits: the data system's cell reader shows every
+  // non-finite cell as missing.
+  uint32_t CellBits(int32_t id, int16_t col, int32_t row) {
+    DSVector* v = DSGetColumnVector(id, col);
+    int32_t block = 0, index = 0, left = 0;
+    void* p = v ? LocateDSVectorElement(v, row, &block, &index, &left) : nullptr;
+    uint32_t bits = 0;
+    if (p) std::memcpy(&bits, p, 4);
+    return bits;
+  }
+  std::string Text(int32_t id, int16_t col, int32_t row) {
+    char t[32];
+    DSGetStringCell(id, col, row, t);
+    return t;
+  }
+  std::string Name(int32_t id, int16_t col) {
+    char t[32];
+    DSGetColumnName(id, col, t, sizeof t);
+    return t;
+  }
+  // Writes the ALL rows and ALL columns of a sheet as the clipboard does.
+  int16_t WriteAll(const char* sheet, const fs::path& file, int16_t names) {
+    int32_t id = DSFindSheetId(0, sheet);
+    int16_t err = 0, status = 0;
+    QvRowSelection* rows = QvSelectColumns("ALL", -1, -1, &err, id);
+    DSColumnList* cols = QvParseSheetColumns(sheet, "ALL", 1, &status);
+    QvBlock* block = QvReadBlock(rows, cols);
+    int16_t ok = QvWriteBlockText(cols, block, file.c_str(), 1024, names, "\t", 1, 67);
+    QvFreeBlock(block);
+    FreeDSColumnList(cols);
+    QvFreeColumnSelection(rows);
+    return ok;
+  }
+
+  CaptureOutput* out = nullptr;
+  RecordingReporter* reporter = nullptr;
+  int16_t context = 0;
+  fs::path dir;
+};
+
+const char kFill[] =
+    "@A = cumsum(replicate(1, 4))\n"
+    "@B = realtomiss(cumsum(replicate(0.5, 3)), 1)\n"
+    "@C = @A * 2 + @B\n"
+    "@Label = \"r\" + ftos(@C, 1)\n"
+    "print @C[3], @Label[1], @C[2]\n";
+
+TEST_F(SheetScripts, ScriptFillsComputesAndTheSheetGoesToTextAndBack) {
+  int32_t id = NewSheet("Data1");
+  QvSetContextDataSheet(id);
+  ASSERT_EQ(QvExecuteScriptText(kFill), 0) << (out->texts.empty() ? "" : out->texts.back());
+  EXPECT_EQ(out->texts.back(), "7.5 r2.5 M");
+  EXPECT_EQ(Name(id, 1), "A");
+  EXPECT_EQ(Name(id, 4), "Label");
+  EXPECT_EQ(DSGetColumnLength(id, 3), 4);
+  EXPECT_EQ(Cell(id, 3, 1), 2.5f);
+  EXPECT_EQ(Bits(Cell(id, 3, 2)), 0xFFFFFFFFu);  // B is missing there
+  EXPECT_EQ(Bits(Cell(id, 3, 4)), 0xFFFFFFFFu);  // past the end of B
+  EXPECT_EQ(Text(id, 4, 2), "r");
+  EXPECT_TRUE(DSGetSheet(id)->IsModified());
+
+  fs::path file = dir / "data1.txt";
+  ASSERT_EQ(WriteAll("Data1", file, 1), 1);
+  EXPECT_EQ(ReadBytes(file),
+            "A\tB\tC\tLabel\r\n"
+            "1\t0.5\t2.5\tr2.5\r\n"
+            "2\tM\tM\tr\r\n"
+            "3\t1.5\t7.5\tr7.5\r\n"
+            "4\t\tM\tr\r\n");
+
+  int32_t back = NewSheet("Back");
+  char buffer[4096];
+  ASSERT_EQ(QvReadDelimitedText(file.c_str(), "Back", "\t", buffer, sizeof buffer, 1, 0, 0), 1);
+  EXPECT_EQ(DSGetColumnCount(back), 4);
+  for (int16_t c = 1; c <= 4; ++c) EXPECT_EQ(Name(back, c), Name(id, c)) << c;
+  char type = 0;
+  DSGetColumnType(back, 4, &type);
+  EXPECT_EQ(type, 'S');
+  DSGetColumnType(back, 2, &type);
+  EXPECT_EQ(type, 'F');
+  EXPECT_EQ(Cell(back, 2, 1), 0.5f);
+  EXPECT_EQ(Bits(Cell(back, 2, 2)), 0xFFFFFFFFu);
+  EXPECT_EQ(CellBits(back, 2, 4), 0xFFFFFFFEu);  // the blank cell stays empty
+  EXPECT_EQ(Text(back, 4, 3), "r7.5");
+  // The copy writes the same bytes.
+  fs::path again = dir / "back.txt";
+  ASSERT_EQ(WriteAll("Back", again, 1), 1);
+  EXPECT_EQ(ReadBytes(again), ReadBytes(file));
+}
+
+// A clock that moves on at every reading, so that slices end quickly.
+class SteppingClock : public CQvTaskHost {
+ public:
+  uint32_t tick = 1000;
+  uint32_t GetTickCount() override { return tick += 40; }
+  bool HasMessageWaiting() override { return false; }
+  bool HasInputWaiting() override { return false; }
+  unsigned SetTimer(unsigned) override { return 1; }
+  bool KillTimer(unsigned) override { return true; }
+  bool HasMainWindow() override { return false; }
+  void ShowStatusText(const std::string&) override {}
+};
+
+int16_t MainBody(QvTaskId, QV_TASK_CREATE*) { return 0; }
+std::vector<int> g_fileDone;
+void FileDone(void*, int success) { g_fileDone.push_back(success); }
+
+// Scripts run on tasks, which lock the sheets they read and write.
+TEST_F(SheetScripts, AScriptFileOnATaskReadsAndWritesColumns) {
+  SteppingClock clock;
+  QvSetTaskHost(&clock);
+  constexpr QvTaskId kMainTask = 1;
+  ASSERT_EQ(QvCreateTask(&MainBody, nullptr, nullptr, kMainTask, 0, nullptr, 0, 1, 2), 0);
+  int32_t id = NewSheet("OnTask");
+  QvSetContextDataSheet(id);
+  fs::path script = dir / "fill.qvs";
+  std::ofstream(script, std::ios::binary) << kFill;
+  g_fileDone.clear();
+  ASSERT_NE(QvRunScriptFile(script.c_str(), nullptr, &FileDone, nullptr), 0);
+  for (int i = 0; i < 50 && g_fileDone.empty(); ++i) QvRunTasks();
+  ASSERT_EQ(g_fileDone, std::vector<int>{1}) << (out->texts.empty() ? "" : out->texts.back());
+  EXPECT_EQ(out->texts.back(), "7.5 r2.5 M");
+  EXPECT_EQ(Cell(id, 3, 3), 7.5f);
+  QvKillTask(kMainTask, 1);
+  while (QvTaskExists(0) > 0) QvRunTasks();
+  QvSetTaskHost(nullptr);
+}
+
+TEST_F(SheetScripts, WritingColumnsKeepsCellPatternsAndMakesColumnsWhereNamed) {
+  int32_t id = NewSheet("W");
+  QvSetContextDataSheet(id);
+  // An empty cell among numbers, as the data system stores it.
+  DSVector* v = NewDSVector(3, 'F');
+  const uint32_t cells[] = {0x3F800000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  for (int32_t r = 1; r <= 3; ++r) {
+    int32_t block = 0, index = 0, left = 0;
+    std::memcpy(LocateDSVectorElement(v, r, &block, &index, &left), &cells[r - 1], 4);
+  }
+  ASSERT_EQ(DSAttachColumnVector(id, 1, v), 0);
+  DSRenameColumn(id, 1, "A");
+  ASSERT_EQ(QvExecuteScriptText("@Copy = @A\n@5 = 2\n@None = find(@A > 5)\n@\"T\" = \"x\"\n"), 0)
+      << (out->texts.empty() ? "" : out->texts.back());
+  EXPECT_EQ(Name(id, 2), "Copy");
+  for (int32_t r = 1; r <= 3; ++r) EXPECT_EQ(CellBits(id, 2, r), cells[r - 1]) << r;
+  EXPECT_EQ(DSGetColumnLength(id, 5), 3);  // the sheet's longest column
+  EXPECT_EQ(Cell(id, 5, 3), 2.0f);
+  EXPECT_EQ(Name(id, 6), "None");
+  EXPECT_EQ(DSGetColumnLength(id, 6), 0);
+  EXPECT_EQ(Text(id, 7, 3), "x");
+  // A computed missing row stays missing; the empty one reads as missing.
+  ASSERT_EQ(QvExecuteScriptText("@A = @A + 1\n"), 0);
+  EXPECT_EQ(Cell(id, 1, 1), 2.0f);
+  EXPECT_EQ(CellBits(id, 1, 2), 0xFFFFFFFFu);
+  // A sheet id that names no open sheet is said as such.
+  reporter->reports.clear();
+  int16_t err = 0;
+  EXPECT_EQ(QvSelectColumns("ALL", -1, -1, &err, 9999), nullptr);
+  EXPECT_EQ(Ids().back(), 534);
+}
+
+TEST_F(SheetScripts, TheContextNamesTheSheetColumnsAreOf) {
+  int32_t s1 = NewSheet("S1");
+  int32_t s2 = NewSheet("S2");
+  QvSetContextName("S1");
+  QvSetContextDataSheet(s1);
+  ASSERT_EQ(QvExecuteScriptText("@Only1 = 1\n"), 0);
+  EXPECT_GE(DSFindColumn(s1, "Only1"), 1);
+  EXPECT_EQ(DSFindColumn(s2, "Only1"), -1);
+  // Another context object without a sheet: the current data sheet.
+  QvSetContextName("Graph1");
+  EXPECT_EQ(QvGetEvaluationContext(0)->name, "Graph1");
+  EXPECT_EQ(QvGetEvaluationContext(0)->sheet, -1);
+  EXPECT_EQ(QvGetEvaluationContext(1), nullptr);
+  reporter->reports.clear();
+  EXPECT_EQ(QvExecuteScriptText("@Here = 2\n"), -1);  // and there is none
+  EXPECT_EQ(Ids().back(), 529);
+  DsysContextFromHandle(context)->SetCurrentDataSheet(DSGetSheet(s2));
+  ASSERT_EQ(QvExecuteScriptText("@Here = 2\n"), 0);
+  EXPECT_GE(DSFindColumn(s2, "Here"), 1);
+  EXPECT_EQ(DSFindColumn(s1, "Here"), -1);
+}
+
+TEST_F(SheetScripts, ColumnErrorsStopTheScriptWithTheirMessage) {
+  int32_t id = NewSheet("E");
+  QvSetContextDataSheet(id);
+  struct Case {
+    const char* script;
+    int id;
+  } cases[] = {
+      {"print @Nope\n", 530},
+      {"@A = replicate(1, 3)\nprint @A + \"x\"\n", 522},
+      {"@ = 3\n", 310},
+  };
+  for (const Case& c : cases) {
+    reporter->reports.clear();
+    EXPECT_EQ(QvExecuteScriptText(c.script), -1) << c.script;
+    ASSERT_FALSE(reporter->reports.empty()) << c.script;
+    EXPECT_EQ(reporter->reports.back().id, c.id) << c.script;
+  }
+  QvSetContextDataSheet(-1);
+  QvGetProjectObject()->CloseAll();
+  reporter->reports.clear();
+  EXPECT_EQ(QvExecuteScriptText("print @A\n"), -1);
+  ASSERT_FALSE(reporter->reports.empty());
+  EXPECT_EQ(reporter->reports.back().id, 529);
+}
+
+TEST_F(SheetScripts, ColumnListsOfTheCallSites) {
+  int32_t id = NewSheet("Cols");
+  for (int16_t c = 1; c <= 4; ++c) DSSetFloatCell(id, c, 1, c);
+  DSRenameColumn(id, 1, "Time");
+  DSRenameColumn(id, 3, "Temp");
+  QvSetContextDataSheet(id);
+  QvEvalContext* ctx = QvGetEvaluationContext(0);
+  ASSERT_NE(ctx, nullptr);
+  struct Case {
+    const char* text;
+    std::vector<int> want;  // empty: no list
+  } cases[] = {
+      {"ALL", {1, 2, 3, 4}},
+      {"Time..Temp", {1, 2, 3}},
+      {"3,1", {1, 3}},
+      {"END", {4}},
+      {"2..3,1..2", {1, 2, 3}},
+      {"time, 4", {1, 4}},
+      {"nope", {}},
+      {"", {}},
+      {"5", {}},
+      {"1..", {}},
+      {"0", {}},
+  };
+  for (const Case& c : cases) {
+    QvColumnNumbers* list = QvParseColumnList(c.text, -1, -1, 0, 0, 1, ctx);
+    if (c.want.empty()) {
+      EXPECT_EQ(list, nullptr) << c.text;
+      continue;
+    }
+    ASSERT_NE(list, nullptr) << c.text;
+    EXPECT_EQ(std::vector<int>(list->columns, list->columns + list->count), c.want) << c.text;
+    QvFreeColumnNumbers(list);
+  }
+  EXPECT_TRUE(reporter->reports.empty());  // quiet
+
+  struct SheetCase {
+    const char* text;
+    std::vector<int> want;
+    int status;
+  } sheetCases[] = {
+      {"ALL", {1, 2, 3, 4}, 0}, {"2..4", {2, 3, 4}, 0}, {"Temp..Time", {3, 2, 1}, 0},
+      {"Time,4", {1, 4}, 0},    {"Nope", {}, 532},      {"9", {}, 532},
+  };
+  for (const SheetCase& c : sheetCases) {
+    int16_t status = -1;
+    DSColumnList* list = QvParseSheetColumns("Cols", c.text, 1, &status);
+    EXPECT_EQ(status, c.status) << c.text;
+    if (c.want.empty()) {
+      EXPECT_EQ(list, nullptr) << c.text;
+      continue;
+    }
+    ASSERT_NE(list, nullptr) << c.text;
+    ASSERT_EQ(list->count, c.want.size()) << c.text;
+    for (size_t i = 0; i < c.want.size(); ++i) {
+      EXPECT_EQ(list->columns[i], c.want[i]) << c.text;
+      EXPECT_EQ(list->sheets[i], id) << c.text;
+    }
+    FreeDSColumnList(list);
+  }
+  int16_t status = 0;
+  EXPECT_EQ(QvParseSheetColumns("NoSuchSheet", "ALL", 1, &status), nullptr);
+  EXPECT_EQ(status, 534);
+}
+
+TEST_F(SheetScripts, RowListsSelectionsAndRowRanges) {
+  int32_t id = NewSheet("Rows");
+  QvSetContextDataSheet(id);
+  ASSERT_EQ(QvExecuteScriptText("@X = cumsum(replicate(1, 6))\n"), 0);
+  DSSetCurrentRow(id, 5);
+  using Ranges = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* text;
+    Ranges want;
+  } cases[] = {
+      {"1..3,7", {{1, 3}, {7, 7}}},
+      {"ALL", {{1, 6}}},
+      {"END", {{6, 6}}},
+      {"CURRENT..END", {{5, 6}}},
+      {"4..2", {{2, 4}}},
+      {"if (@X > 2 and @X != 5)", {{3, 4}, {6, 6}}},
+      {"1, if (@X == 3)", {{1, 1}, {3, 3}}},
+  };
+  for (const Case& c : cases) {
+    int16_t err = 5;
+    QvRowSelection* sel = QvSelectColumns(c.text, -1, -1, &err, id);
+    ASSERT_NE(sel, nullptr) << c.text;
+    EXPECT_EQ(err, 0);
+    QvBlock* block = QvReadBlock(sel, nullptr);
+    ASSERT_NE(block, nullptr);
+    Ranges got;
+    for (uint32_t i = 0; i < block->count; ++i)
+      got.emplace_back(block->ranges[i].first, block->ranges[i].last);
+    EXPECT_EQ(got, c.want) << c.text;
+    QvFreeBlock(block);
+    QvFreeColumnSelection(sel);
+  }
+  for (const char* bad : {"x..y", "1..", "0", "if @X > 2", "if (@Nope > 1)", "3,,4"}) {
+    reporter->reports.clear();
+    int16_t err = 0;
+    EXPECT_EQ(QvSelectColumns(bad, -1, -1, &err, id), nullptr) << bad;
+    EXPECT_EQ(err, 1) << bad;
+    EXPECT_FALSE(reporter->reports.empty()) << bad;
+  }
+
+  struct RangeCase {
+    const char* expression;
+    std::vector<float> want;
+  } rangeCases[] = {
+      {"if (@X >= 2)", {0, 1, 1, 1, 1, 1, 0, 0}},
+      {"2..3", {0, 1, 1, 0, 0, 0, 0, 0}},
+      {"ALL", {1, 1, 1, 1, 1, 1, 1, 1}},
+      {"", {1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const RangeCase& c : rangeCases) {
+    DSVector* v = QvEvaluateRowRange(c.expression, -1, 8);
+    ASSERT_NE(v, nullptr) << c.expression;
+    ASSERT_EQ(v->count, 8);
+    std::vector<float> got;
+    for (int32_t r = 1; r <= 8; ++r) {
+      float f = -1;
+      GetDSVectorFloat(v, r, &f);
+      got.push_back(f);
+    }
+    EXPECT_EQ(got, c.want) << c.expression;
+    FreeDSVector(&v);
+  }
+  EXPECT_EQ(QvEvaluateRowRange("if (", id, 4), nullptr);
+}
+
+TEST_F(SheetScripts, CopierRefusesMixedKindsAndKeepsTheTarget) {
+  int32_t src = NewSheet("Src");
+  int32_t dst = NewSheet("Dst");
+  QvSetContextDataSheet(src);
+  ASSERT_EQ(QvExecuteScriptText("@N = cumsum(replicate(1, 3))\n@T = \"t\" + ftos(@N, 0)\n"), 0);
+  DSSetStringCell(dst, 1, 1, "keep");
+  int16_t err = 0, status = 0;
+  QvRowSelection* rows = QvSelectColumns("ALL", -1, -1, &err, src);
+  DSColumnList* cols = QvParseSheetColumns("Src", "ALL", 1, &status);
+  QvBlock* block = QvReadBlock(rows, cols);
+  ASSERT_NE(block, nullptr);
+
+  EXPECT_EQ(QvCopyBlockToSheet(rows, block, dst, 1, 1, 1), 0);
+  EXPECT_EQ(Ids().back(), 537);
+  EXPECT_EQ(Text(dst, 1, 1), "keep");
+  EXPECT_EQ(DSGetColumnCount(dst), 1);
+  DSSetFloatCell(dst, 3, 1, 9);
+  EXPECT_EQ(QvCopyBlockToSheet(rows, block, dst, 2, 1, 1), 0);
+  EXPECT_EQ(Ids().back(), 538);
+
+  // Mode 1 changes only the covered cells; mode 0 replaces from the row on.
+  int32_t fresh = NewSheet("Fresh");
+  QvSetContextDataSheet(fresh);
+  ASSERT_EQ(QvExecuteScriptText("@1 = replicate(7, 5)\n"), 0);
+  EXPECT_NE(QvCopyBlockToSheet(rows, block, fresh, 1, 2, 1), 0);
+  EXPECT_EQ(DSGetColumnLength(fresh, 1), 5);
+  EXPECT_EQ(Cell(fresh, 1, 1), 7.0f);
+  EXPECT_EQ(Cell(fresh, 1, 2), 1.0f);
+  EXPECT_EQ(Cell(fresh, 1, 4), 3.0f);
+  EXPECT_EQ(Cell(fresh, 1, 5), 7.0f);
+  EXPECT_EQ(Text(fresh, 2, 3), "t2");
+  EXPECT_NE(QvCopyBlockToSheet(rows, block, fresh, 1, 2, 0), 0);
+  EXPECT_EQ(DSGetColumnLength(fresh, 1), 4);
+  QvFreeBlock(block);
+  FreeDSColumnList(cols);
+  QvFreeColumnSelection(rows);
+}
+
+TEST_F(SheetScripts, ImportReadsTextFilesIntoTheSheet) {
+  int32_t id = NewSheet("Imp");
+  DSSetFloatCell(id, 1, 9, 42);  // cleared by the import
+  fs::path file = dir / "in.txt";
+  std::ofstream(file, std::ios::binary)
+      << "Time\tName\n0.5\tab\n1e3\t\"x\ty\"\n\t\"say \"\"hi\"\"\"\n";
+  ASSERT_EQ(QvImportFileIntoSheet(0, file.c_str(), "Imp", 1, 0, 0, 1, -1, 1, 0, "", 0, 65536, -1),
+            1);
+  EXPECT_EQ(Name(id, 1), "Time");
+  EXPECT_EQ(DSGetColumnLength(id, 1), 3);
+  EXPECT_EQ(Cell(id, 1, 2), 1000.0f);
+  EXPECT_EQ(CellBits(id, 1, 3), 0xFFFFFFFEu);
+  EXPECT_EQ(Text(id, 2, 2), "x\ty");
+  EXPECT_EQ(Text(id, 2, 3), "say \"hi\"");
+  // Written again, the texts that hold a delimiter or a quotation mark are
+  // quoted, so they read back whole.
+  fs::path outFile = dir / "out.txt";
+  ASSERT_EQ(WriteAll("Imp", outFile, 0), 1);
+  EXPECT_EQ(ReadBytes(outFile), "0.5\tab\r\n1000\t\"x\ty\"\r\n\t\"say \"\"hi\"\"\"\r\n");
+
+  // A first line of numbers is data, never names; the character column
+  // stays one.
+  std::ofstream(file, std::ios::binary) << "1,2\r\n3,4";
+  ASSERT_EQ(QvImportFileIntoSheet(0, file.c_str(), "Imp", 1, 0, 0, 1, -1, 1, 0, ",", 0, 65536, -1),
+            1);
+  EXPECT_EQ(Cell(id, 1, 1), 1.0f);
+  EXPECT_EQ(Cell(id, 1, 2), 3.0f);
+  EXPECT_EQ(Text(id, 2, 2), "4");
+
+  reporter->reports.clear();
+  EXPECT_EQ(QvImportFileIntoSheet(0, (dir / "none.txt").c_str(), "Imp", 1, 0, 0, 1, -1, 1, 0, "", 0,
+                                  65536, -1),
+            0);
+  EXPECT_EQ(Ids().back(), 536);
+  EXPECT_EQ(
+      QvImportFileIntoSheet(0, file.c_str(), "NoSheet", 1, 0, 0, 1, -1, 1, 0, "", 0, 65536, -1), 0);
+  EXPECT_EQ(Ids().back(), 534);
+  EXPECT_EQ(WriteAll("Imp", dir / "no" / "dir" / "x.txt", 0), 0);
+  EXPECT_EQ(Ids().back(), 535);
+}
+
+TEST_F(SheetScripts, FunctionEvaluationFillsTheSheetAndKeepsTheScriptsVariables) {
+  ASSERT_EQ(QvExecuteScriptText("x = 5\n"), 0);
+  std::string argument;
+  ASSERT_EQ(QvConvertCommandResult(
+                &argument, {"x = 1 to 3", "1", "y = 0 to 1 step 1", "Eval", "z = x * 10 + y"}),
+            1);
+  int32_t id = DSFindSheetId(0, "Eval");
+  ASSERT_GE(id, 0);
+  std::vector<float> want[3] = {{1, 2, 3, 1, 2, 3}, {0, 0, 0, 1, 1, 1}, {10, 20, 30, 11, 21, 31}};
+  for (int16_t c = 1; c <= 3; ++c) {
+    ASSERT_EQ(DSGetColumnLength(id, c), 6) << c;
+    for (int32_t r = 1; r <= 6; ++r) EXPECT_EQ(Cell(id, c, r), want[c - 1][r - 1]) << c << "," << r;
+  }
+  EXPECT_EQ(Name(id, 1), "x");
+  EXPECT_EQ(Name(id, 3), "z");
+  int32_t x = 0;
+  ASSERT_EQ(QvGetIntVariable("x", &x), 1);
+  EXPECT_EQ(x, 5);
+
+  // Row by row without the grid: as long as the shorter variable.
+  ASSERT_EQ(
+      QvConvertCommandResult(&argument, {"a = 0 to 4 step 2", "0", "b = 1 to 2", "Eval", "a - b"}),
+      1);
+  EXPECT_EQ(DSGetColumnLength(id, 3), 2);
+  EXPECT_EQ(Cell(id, 3, 2), 0.0f);
+
+  struct Case {
+    std::vector<std::string> args;
+    int id;
+  } cases[] = {
+      {{"x = 1", "0", "", "Eval", "x"}, 539},
+      {{"x = 1 to 3 step 0", "0", "", "Eval", "x"}, 525},
+      {{"x = 1 to 3", "0", "", "Eval", "\"t\""}, 526},
+      {{"x = 1 to 3", "0", "", "Eval", ""}, 539},
+      {{"x = 1 to 3", "0", "x = 1 to 2", "Eval", "x"}, 539},
+  };
+  for (const Case& c : cases) {
+    reporter->reports.clear();
+    EXPECT_EQ(QvConvertCommandResult(&argument, c.args), 0) << c.args[0];
+    ASSERT_FALSE(reporter->reports.empty());
+    EXPECT_EQ(reporter->reports.back().id, c.id) << c.args[0] << " " << c.args[4];
+  }
+}
+
+TEST_F(SheetScripts, ColumnNamesTheLanguageClaimsAreRefused) {
+  struct Case {
+    const char* name;
+    int ok, status;
+  } cases[] = {{"Sin", 0, 65470}, {"while", 0, 65470}, {"Temp", 1, 0}};
+  for (const Case& c : cases) {
+    int status = -1;
+    EXPECT_EQ(ValidateColumnName(c.name, &status), c.ok) << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+  }
+  int32_t id = NewSheet("N");
+  DSSetFloatCell(id, 1, 1, 1);
+  EXPECT_NE(DSRenameColumn(id, 1, "cumsum"), 0);
+}
+
+// Every prefix of the list texts and random bytes as lists and as files:
+// an answer or a reported error, never a crash (the sanitizers watch).
+TEST_F(SheetScripts, ListsAndTextFilesOfAnyBytesNeverCrash) {
+  int32_t id = NewSheet("F");
+  QvSetContextDataSheet(id);
+  ASSERT_EQ(QvExecuteScriptText("@A = cumsum(replicate(1, 9))\n@T = \"t\" + ftos(@A, 0)\n"), 0);
+  const std::string texts[] = {"A..T, 1, END", "if (@A > 3 and @T != \"t5\"), 2..CURRENT",
+                               "ALL,\"A\"..2", "if ((@A[2] + 1) * 2 > sin(@A))"};
+  std::vector<std::string> inputs;
+  for (const std::string& t : texts)
+    for (size_t n = 0; n <= t.size(); ++n) inputs.push_back(t.substr(0, n));
+  uint32_t seed = 12345;
+  for (int k = 0; k < 200; ++k) {
+    std::string r;
+    for (int i = 0; i < 1 + k % 24; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      r += static_cast<char>("@.,()\"ALENDif0123 AT<>=+\t\r\n\x01\xff"[(seed >> 16) % 29]);
+    }
+    inputs.push_back(r);
+  }
+  char buffer[64];
+  for (const std::string& in : inputs) {
+    QvFreeColumnNumbers(QvParseColumnList(in.c_str(), -1, -1, 0, 1, 0, nullptr));
+    int16_t err = 0, status = 0;
+    QvRowSelection* sel = QvSelectColumns(in.c_str(), -1, -1, &err, id);
+    EXPECT_EQ(sel == nullptr, err == 1) << in;
+    QvBlock* block = sel ? QvReadBlock(sel, nullptr) : nullptr;
+    QvFreeBlock(block);
+    QvFreeColumnSelection(sel);
+    FreeDSColumnList(QvParseSheetColumns("F", in.c_str(), 1, &status));
+    DSVector* v = QvEvaluateRowRange(in.c_str(), id, 12);
+    FreeDSVector(&v);
+    fs::path file = dir / "any.txt";
+    std::ofstream(file, std::ios::binary) << in;
+    int32_t sink = NewSheet("Sink");
+    QvReadDelimitedText(file.c_str(), "Sink", ",\"", buffer, sizeof buffer, 1, 1, 1);
+    DSCloseSheet(sink);
+  }
+  EXPECT_EQ(DSGetColumnLength(id, 1), 9);  // reading lists changed nothing
+}
+
+TEST_F(SheetScripts, TemporarySheetRequestRenewsThePartnerId) {
+  const char pattern[] = "**__SUMVELATEMPDS";
+  QvTempSheetRecord record{7, pattern};
+  EXPECT_EQ(QvTempSheetCallback(&record, 0), 1);
+  int32_t id = 0;
+  ASSERT_EQ(QvGetIntVariable("__SUMVELATEMPGSID", &id), 1);
+  EXPECT_EQ(id, 7);
+  EXPECT_EQ(QvTempSheetCallback(nullptr, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,431 @@
+// Damaged archives: objects, strings, counts and every serializable
+// collection, read from mutated copies of what the archive itself wrote.
+// Each read either succeeds or raises an archive exception of a damaged
+// stream; nothing leaks, and a collection that refuses keeps what it held.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive.h"
+#include "bytemutator.h"
+#include "collections.h"
+
+namespace {
+
+using vexo::testing::ByteMutator;
+using vexo::testing::Bytes;
+
+Bytes Store(const std::function<void(CArchive&)>& fn) {
+  CMemFile f;
+  {
+    CArchive ar(&f, CArchive::store);
+    fn(ar);
+    ar.Close();
+  }
+  return f.Detach();
+}
+
+// A node that owns its kids and points at a peer it does not own. A damaged
+// stream can name any loaded object where a kid is expected; the node takes
+// only a kid made for it, so that nothing is owned twice, and refuses a peer
+// that nothing would own.
+class FNode : public CObject {
+  DECLARE_SERIAL(FNode)
+ public:
+  static int live;
+  static int made;
+  FNode() : serial(++made) { ++live; }
+  ~FNode() override {
+    --live;
+    for (FNode* c : kids) delete c;
+  }
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      ar << value << label;
+      ar.WriteCount(static_cast<uint32_t>(kids.size()));
+      for (FNode* c : kids) ar << c;
+      ar << peer;
+      return;
+    }
+    ar >> value >> label;
+    uint32_t n = ar.ReadCount();
+    for (uint32_t i = 0; i < n; ++i) {
+      FNode* c = nullptr;
+      ar >> c;
+      if (!c) continue;
+      if (c->parent || c->serial <= serial) AfxThrowArchiveException(CArchiveException::badIndex);
+      c->parent = this;
+      kids.push_back(c);
+    }
+    ar >> peer;
+    if (peer && !peer->parent && peer->serial > serial) {
+      delete peer;
+      peer = nullptr;
+      AfxThrowArchiveException(CArchiveException::badIndex);
+    }
+  }
+  int32_t value = 0;
+  std::string label;
+  std::vector<FNode*> kids;
+  FNode* peer = nullptr;
+  FNode* parent = nullptr;
+  int serial;
+};
+int FNode::live = 0;
+int FNode::made = 0;
+IMPLEMENT_SERIAL(FNode, CObject, 2)
+
+// Deletes the nodes a collection holds: each owner once, never a kid.
+void DeleteRoots(const std::vector<CObject*>& held) {
+  std::set<FNode*> roots;
+  for (CObject* o : held) {
+    auto* n = dynamic_cast<FNode*>(o);
+    if (n && !n->parent) roots.insert(n);
+  }
+  for (FNode* n : roots) delete n;
+}
+
+// A small graph: kids written first where they are owned, peers pointing at
+// nodes already written (back-references).
+FNode* Graph(int32_t base, int depth) {
+  auto* root = new FNode;
+  root->value = base;
+  root->label = std::string(static_cast<size_t>(base % 7) * 40, 'n');
+  if (depth > 0)
+    for (int k = 0; k < 2; ++k) {
+      FNode* kid = Graph(base * 3 + k, depth - 1);
+      kid->parent = root;
+      kid->peer = root;
+      root->kids.push_back(kid);
+    }
+  return root;
+}
+
+bool DamagedStreamCause(int cause) {
+  return cause == CArchiveException::endOfFile || cause == CArchiveException::badIndex ||
+         cause == CArchiveException::badClass || cause == CArchiveException::badSchema;
+}
+
+// Reads every mutant of every seed; read answers a text of what it built,
+// compared with the text of the same collection before a refused read.
+struct Outcome {
+  size_t accepted = 0, refused = 0;
+};
+Outcome ReadMutants(const std::vector<Bytes>& seeds, size_t perSeed, uint32_t seed,
+                    const std::function<bool(CArchive&)>& read) {
+  ByteMutator mutator(seed);
+  Outcome out;
+  for (size_t s = 0; s < seeds.size(); ++s) {
+    for (auto& m : mutator.Mutate(seeds[s], perSeed)) {
+      SCOPED_TRACE("seed " + std::to_string(s) + ": " + m.how);
+      CMemFile f(m.bytes.data(), m.bytes.size());
+      CArchive ar(&f, CArchive::load);
+      bool ok = false;
+      try {
+        ok = read(ar);
+        ++out.accepted;
+      } catch (const CArchiveException& e) {
+        EXPECT_TRUE(DamagedStreamCause(e.m_cause)) << e.m_cause;
+        ++out.refused;
+        ok = true;
+      }
+      EXPECT_TRUE(ok);
+      EXPECT_EQ(FNode::live, 0);
+      if (FNode::live != 0 || ::testing::Test::HasFailure()) return out;
+    }
+  }
+  return out;
+}
+
+TEST(ArchiveDamaged, ObjectGraphs) {
+  std::vector<Bytes> seeds;
+  for (int depth : {0, 1, 3}) {
+    FNode* g = Graph(depth + 1, depth);
+    seeds.push_back(Store([&](CArchive& ar) { ar << g << g->peer; }));
+    delete g;
+  }
+  // Two graphs in one stream: the second refers to the class and a node of
+  // the first.
+  FNode* a = Graph(4, 1);
+  FNode* b = Graph(5, 1);
+  b->peer = a->kids[1];
+  seeds.push_back(Store([&](CArchive& ar) { ar << a << b; }));
+  delete a;
+  delete b;
+
+  Outcome o = ReadMutants(seeds, 900, 0x5EED0001u, [](CArchive& ar) {
+    std::vector<CObject*> got;
+    try {
+      FNode* x = nullptr;
+      FNode* y = nullptr;
+      ar >> x;
+      got.push_back(x);
+      ar >> y;
+      got.push_back(y);
+    } catch (...) {
+      DeleteRoots(got);
+      throw;
+    }
+    DeleteRoots(got);
+    return true;
+  });
+  EXPECT_GT(o.accepted, 0u);
+  EXPECT_GT(o.refused, o.accepted);
+}
+
+TEST(ArchiveDamaged, StringsAndCounts) {
+  std::vector<Bytes> seeds;
+  seeds.push_back(Store([](CArchive& ar) {
+    ar << std::string() << std::string(254, 'a') << std::string(255, 'b');
+    ar.WriteCount(0xFFFE);
+    ar.WriteCount(0x10000);
+  }));
+  seeds.push_back(Store([](CArchive& ar) { ar << std::string("short") << std::string(300, 'c'); }));
+  ReadMutants(seeds, 1500, 0x5EED0002u, [](CArchive& ar) {
+    std::string s;
+    for (int k = 0; k < 3 && ar.BytesLeft() > 0; ++k) {
+      ar >> s;
+      EXPECT_LE(s.size(), 0xFFFFu);
+    }
+    if (ar.BytesLeft() > 0) ar.ReadCount();
+    return true;
+  });
+}
+
+// A refused read leaves the collection as it was; an accepted one gives
+// what the stream held. Old contents: one entry the stream never has.
+template <class C>
+void ExpectValueCollectionKept(const std::vector<Bytes>& seeds, uint32_t seed,
+                               const std::function<void(C&)>& fillOld,
+                               const std::function<std::string(const C&)>& text) {
+  C before;
+  fillOld(before);
+  const std::string old = text(before);
+  ReadMutants(seeds, 1000, seed, [&](CArchive& ar) {
+    C c;
+    fillOld(c);
+    try {
+      c.Serialize(ar);
+    } catch (const CArchiveException&) {
+      EXPECT_EQ(text(c), old);
+      throw;
+    }
+    return true;
+  });
+}
+
+TEST(ArchiveDamaged, ValueCollectionsKeepTheirContentsWhenRefused) {
+  std::vector<Bytes> strings;
+  {
+    CStringArray a;
+    for (const char* s : {"alpha", "", "gamma gamma", "δ"}) a.Add(s);
+    a.Add(std::string(260, 'x'));
+    strings.push_back(Store([&](CArchive& ar) { a.Serialize(ar); }));
+  }
+  ExpectValueCollectionKept<CStringArray>(
+      strings, 0x5EED0003u, [](CStringArray& a) { a.Add("old"); },
+      [](const CStringArray& a) {
+        std::string t;
+        for (int i = 0; i < a.GetSize(); ++i) t += a.GetAt(i) + "|";
+        return t;
+      });
+  ExpectValueCollectionKept<CStringList>(
+      strings, 0x5EED0004u, [](CStringList& l) { l.AddTail("old"); },
+      [](const CStringList& l) {
+        std::string t;
+        for (POSITION p = l.GetHeadPosition(); p;) t += l.GetNext(p) + "|";
+        return t;
+      });
+
+  std::vector<Bytes> words;
+  {
+    CDWordArray d;
+    for (uint32_t v : {1u, 0xFFFFFFFFu, 7u, 0x12345678u}) d.Add(v);
+    words.push_back(Store([&](CArchive& ar) { d.Serialize(ar); }));
+  }
+  auto numbers = [](const auto& a) {
+    std::string t;
+    for (int i = 0; i < a.GetSize(); ++i) t += std::to_string(a.GetAt(i)) + "|";
+    return t;
+  };
+  ExpectValueCollectionKept<CDWordArray>(words, 0x5EED0005u, [](CDWordArray& a) { a.Add(99); },
+                                         numbers);
+  ExpectValueCollectionKept<CWordArray>(words, 0x5EED0006u, [](CWordArray& a) { a.Add(99); },
+                                        numbers);
+  ExpectValueCollectionKept<CByteArray>(words, 0x5EED0007u, [](CByteArray& a) { a.Add(99); },
+                                        numbers);
+
+  std::vector<Bytes> maps;
+  {
+    CMapStringToString m;
+    m.SetAt("Paths", "/usr/share");
+    m.SetAt("", "empty key");
+    m.SetAt("k", std::string(280, 'v'));
+    maps.push_back(Store([&](CArchive& ar) { m.Serialize(ar); }));
+  }
+  ExpectValueCollectionKept<CMapStringToString>(
+      maps, 0x5EED0008u, [](CMapStringToString& m) { m.SetAt("old", "kept"); },
+      [](const CMapStringToString& m) {
+        std::string t;
+        std::set<std::string> items;
+        for (POSITION p = m.GetStartPosition(); p;) {
+          std::string k, v;
+          m.GetNextAssoc(p, k, v);
+          items.insert(k + "=" + v);
+        }
+        for (const auto& i : items) t += i + "|";
+        return t;
+      });
+}
+
+// Collections of objects do not own them: what a refused read had read
+// stays in the collection for its owner to free, and nothing else is left.
+TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
+  FNode* a = Graph(2, 1);
+  FNode* b = Graph(3, 0);
+  b->peer = a;
+  Bytes list = Store([&](CArchive& ar) {
+    CObList l;
+    l.AddTail(a);
+    l.AddTail(b);
+    l.AddTail(nullptr);
+    l.AddTail(a);  // the same object again: a back-reference
+    l.Serialize(ar);
+  });
+  Bytes strMap = Store([&](CArchive& ar) {
+    CMapStringToOb m;
+    m.SetAt("a", a);
+    m.SetAt("b", b);
+    m.Serialize(ar);
+  });
+  Bytes wordMap = Store([&](CArchive& ar) {
+    CMapWordToOb m;
+    m.SetAt(1, a);
+    m.SetAt(0xFFFF, b);
+    m.Serialize(ar);
+  });
+  delete a;
+  delete b;
+
+  auto listHeld = [](CArchive& ar, auto& c, auto&& each) {
+    try {
+      c.Serialize(ar);
+    } catch (...) {
+      each();
+      throw;
+    }
+    each();
+    return true;
+  };
+  ReadMutants({list}, 1200, 0x5EED0009u, [&](CArchive& ar) {
+    CObList l;
+    return listHeld(ar, l, [&] {
+      std::vector<CObject*> held;
+      for (POSITION p = l.GetHeadPosition(); p;) held.push_back(l.GetNext(p));
+      DeleteRoots(held);
+    });
+  });
+  ReadMutants({list}, 1200, 0x5EED000Au, [&](CArchive& ar) {
+    CObArray v;
+    return listHeld(ar, v, [&] {
+      std::vector<CObject*> held;
+      for (int i = 0; i < v.GetSize(); ++i) held.push_back(v.GetAt(i));
+      DeleteRoots(held);
+    });
+  });
+  ReadMutants({strMap}, 1200, 0x5EED000Bu, [&](CArchive& ar) {
+    CMapStringToOb m;
+    return listHeld(ar, m, [&] {
+      std::vector<CObject*> held;
+      for (POSITION p = m.GetStartPosition(); p;) {
+        std::string k;
+        CObject* o;
+        m.GetNextAssoc(p, k, o);
+        held.push_back(o);
+      }
+      DeleteRoots(held);
+    });
+  });
+  ReadMutants({wordMap}, 1200, 0x5EED000Cu, [&](CArchive& ar) {
+    CMapWordToOb m;
+    return listHeld(ar, m, [&] {
+      std::vector<CObject*> held;
+      for (POSITION p = m.GetStartPosition(); p;) {
+        uint16_t k;
+        CObject* o;
+        m.GetNextAssoc(p, k, o);
+        held.push_back(o);
+      }
+      DeleteRoots(held);
+    });
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// Streams the mutation runs found mishandled, with what reading them gives.
+TEST(ArchiveDamaged, FoundCasesGiveTheirCause) {
+  const Bytes fnodeClass = {0xFF, 0xFF, 0x02, 0x00, 0x05, 0x00, 'F', 'N', 'o', 'd', 'e'};
+  auto node = [](int32_t v) {
+    return Bytes{static_cast<uint8_t>(v), 0, 0, 0, 0x00, 0x00, 0x00, 0x00, 0x00};
+  };
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    int cause;
+  } cases[] = {
+      // The same key twice: the first object would be lost to its owner.
+      {"string key twice",
+       join({{0x02, 0x00, 0x01, 'a'}, fnodeClass, node(1), {0x01, 'a', 0x01, 0x80}, node(2)}),
+       CArchiveException::badIndex},
+      {"word key twice",
+       join({{0x02, 0x00, 0x07, 0x00}, fnodeClass, node(1), {0x07, 0x00, 0x01, 0x80}, node(2)}),
+       CArchiveException::badIndex},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMemFile f(c.bytes.data(), c.bytes.size());
+    CArchive ar(&f, CArchive::load);
+    std::vector<CObject*> held;
+    int cause = -1;
+    if (c.bytes[2] == 0x01) {
+      CMapStringToOb m;
+      m.SetAt("kept", nullptr);
+      try {
+        m.Serialize(ar);
+      } catch (const CArchiveException& e) {
+        cause = e.m_cause;
+      }
+      CObject* o = nullptr;
+      EXPECT_TRUE(m.Lookup("kept", o));
+      ASSERT_TRUE(m.Lookup("a", o));
+      held.push_back(o);
+    } else {
+      CMapWordToOb m;
+      try {
+        m.Serialize(ar);
+      } catch (const CArchiveException& e) {
+        cause = e.m_cause;
+      }
+      CObject* o = nullptr;
+      ASSERT_TRUE(m.Lookup(7, o));
+      held.push_back(o);
+    }
+    EXPECT_EQ(cause, c.cause);
+    EXPECT_EQ(FNode::live, 1);  // the first object, in the map for its owner
+    DeleteRoots(held);
+    EXPECT_EQ(FNode::live, 0);
+  }
+}
+
+}  // namespace
