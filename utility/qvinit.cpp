@@ -125,6 +125,14 @@ int QvDumpVPrintf(const char* format, va_list args) {
   return n;
 }
 
+void QvInitDumpContext(CDumpContext* context, CFile* file) {
+  if (context) context->SetFile(file);
+}
+
+void QvInitDebugDumpContext(CDumpContext* context) {
+  if (context) context->SetFile(nullptr);
+}
+
 QvCommandRouterFn QvSetCommandRouter(QvCommandRouterFn router) { return g_router = router; }
 QvCommandRouterFn QvGetCommandRouter() { return g_router; }
 

@@ -225,3 +225,7 @@ int QvLoadMessageText(char* buffer, int size, int id, int value1, int value2,
 CDumpContext* QvGetDumpContext();
 // Raises the internal error for a text of 2048 characters or more.
 int QvDumpVPrintf(const char* format, va_list args);
+// The two initialisers: a dump context writing to the given file, and one on
+// no file, whose output goes to the debugging stream.
+void QvInitDumpContext(CDumpContext* context, CFile* file);
+void QvInitDebugDumpContext(CDumpContext* context);

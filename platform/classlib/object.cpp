@@ -6,6 +6,7 @@
 
 #include "archive.h"
 #include "exceptions.h"
+#include "file.h"
 
 namespace {
 std::mutex& RegistryLock() {
@@ -92,16 +93,31 @@ bool CObject::IsSerializable() const { return GetRuntimeClass()->m_wSchema != 0x
 
 CDumpContext afxDump;
 
+void CDumpContext::Write(const char* text) {
+  if (m_pFile && m_pFile->IsOpen()) {
+    m_pFile->Write(text, std::strlen(text));
+  } else {
+    std::fputs(text, stderr);
+  }
+}
+
 CDumpContext& CDumpContext::operator<<(const char* s) {
-  std::fputs(s ? s : "(null)", stderr);
+  Write(s ? s : "(null)");
   return *this;
 }
 CDumpContext& CDumpContext::operator<<(long v) {
-  std::fprintf(stderr, "%ld", v);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%ld", v);
+  Write(buf);
   return *this;
 }
 CDumpContext& CDumpContext::operator<<(const void* p) {
-  std::fprintf(stderr, "%p", p);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%p", p);
+  Write(buf);
   return *this;
 }
-void CDumpContext::Flush() { std::fflush(stderr); }
+void CDumpContext::Flush() {
+  if (m_pFile && m_pFile->IsOpen()) return;  // file writes are unbuffered here
+  std::fflush(stderr);
+}

@@ -96,14 +96,23 @@ class CObject {
   CObject* cls::CreateObject() { return new cls; }     \
   VEXO_IMPLEMENT_RUNTIME(cls, base, schema, cls::CreateObject)
 
-// Where Dump output goes: the debugging stream (standard error here).
+// Where Dump output goes: a file, or without one (or with one not open) the
+// debugging stream, which is standard error here.
 class CDumpContext {
  public:
+  explicit CDumpContext(class CFile* file = nullptr) : m_pFile(file) {}
+  void SetFile(class CFile* file) { m_pFile = file; }
+  class CFile* GetFile() const { return m_pFile; }
+
   CDumpContext& operator<<(const char* s);
   CDumpContext& operator<<(const std::string& s) { return *this << s.c_str(); }
   CDumpContext& operator<<(long v);
   CDumpContext& operator<<(const void* p);
   void Flush();
+
+ private:
+  void Write(const char* text);
+  class CFile* m_pFile;
 };
 
 extern CDumpContext afxDump;

@@ -204,3 +204,36 @@ TEST(Startup, AnObjectLockedWithTheCloseFlagIsClosedAtUnlock) {
   QVUTLEXIT();
 }
 }  // namespace
+
+namespace {
+
+int DumpF(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  int n = QvDumpVPrintf(format, ap);
+  va_end(ap);
+  return n;
+}
+
+TEST(Startup, TheDumpContextWritesToItsFileOrTheDebugStream) {
+  ModuleDir modules;
+  modules.Add("qvcmd.so");
+  modules.Add("qvint.so");
+  modules.Use();
+  ASSERT_EQ(QVUTLINIT(), 0);
+  std::string path = modules.dir_.string() + "/dump.txt";
+  {
+    CFile file(path, CFile::modeCreate | CFile::modeWrite);
+    QvInitDumpContext(QvGetDumpContext(), &file);
+    EXPECT_EQ(DumpF("sheet %s has %d columns\n", "DS1", 3), 24);
+    EXPECT_THROW(DumpF("%s", std::string(2048, 'x').c_str()), CQvVerifyException);
+    QvInitDebugDumpContext(QvGetDumpContext());  // the file closes below
+  }
+  CFile in(path, CFile::modeRead);
+  char text[64] = {};
+  EXPECT_EQ(in.Read(text, sizeof text), 24u);
+  EXPECT_STREQ(text, "sheet DS1 has 3 columns\n");
+  QVUTLEXIT();
+}
+
+}  // namespace
