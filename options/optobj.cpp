@@ -1,5 +1,7 @@
 #include "optobj.h"
 
+#include "qvmetadoc.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -294,7 +296,28 @@ CQvOptionObject* NewOptionObject(int kind) {
   }
 }
 
+namespace {
+constexpr uint16_t kSaveAsDefaultMenuId = 42344;
+
+// Every selected object, in selection order, or the current object when
+// nothing is selected; nothing when selection is not possible.
+void SaveSelectionAsDefault() {
+  int count = QvGetSelectionCount();
+  if (count < 0) return;
+  if (count == 0) {
+    if (CQvAttrObject* current = QvGetCurrentObject()) current->SaveAsDefault();
+    return;
+  }
+  for (int i = 0; i < count; ++i)
+    if (CQvAttrObject* object = QvGetSelectedObject(i)) object->SaveAsDefault();
+}
+}  // namespace
+
 int16_t CreateOptionsObject(uint16_t menuId) {
+  if (menuId == kSaveAsDefaultMenuId) {
+    SaveSelectionAsDefault();
+    return 0;
+  }
   const auto& kinds = QvOptionKinds();
   for (int k = 0; k < 8; ++k) {
     if (kinds[k].nMenuId != menuId) continue;

@@ -5,6 +5,7 @@
 #include "file.h"
 #include "optobj.h"
 #include "qvattrobj.h"
+#include "qvmetadoc.h"
 
 namespace {
 
@@ -159,6 +160,36 @@ TEST_F(OptionsTest, AnArchivedOptionObjectAppliesItsOptionsWhenLoaded) {
 TEST_F(OptionsTest, MenuIdsWithoutAKindCreateNothing) {
   EXPECT_EQ(CreateOptionsObject(42343), 0);
   EXPECT_EQ(CreateOptionsObject(1), 0);
+}
+
+// Records the order in which objects were asked to keep their defaults.
+class DefaultsProbe : public CQvAttrObject {
+ public:
+  DefaultsProbe(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
+  int16_t SaveAsDefault() override {
+    log_->push_back(name_);
+    return 1;
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+};
+
+TEST_F(OptionsTest, SaveAsDefaultAsksTheSelectionInOrderElseTheCurrentObject) {
+  std::vector<std::string> log;
+  CQvRef<DefaultsProbe> a(new DefaultsProbe("a", &log));
+  CQvRef<DefaultsProbe> b(new DefaultsProbe("b", &log));
+  CQvRef<DefaultsProbe> current(new DefaultsProbe("current", &log));
+  QvSetCurrentObject(current.get());
+  QvSetSelection({b.get(), nullptr, a.get()});
+  EXPECT_EQ(CreateOptionsObject(42344), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "a"}));
+  log.clear();
+  QvSetSelection({});
+  EXPECT_EQ(CreateOptionsObject(42344), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"current"}));
+  QvSetCurrentObject(nullptr);
 }
 
 TEST_F(OptionsTest, ObjectsMadeByTypeNameAreOptionObjects) {
