@@ -403,3 +403,7 @@ void CQvDSStringColumn::SetString(int32_t row, const char* text) {
   if (st != kDSOk) ThrowStatus(st);
   NotifySheetChanged(1);
 }
+
+int16_t GetTag(const CQvDSColumn* column) { return column ? column->GetTag() : 0; }
+
+int16_t SetTag(int16_t value, CQvDSColumn* column) { return column ? column->SetTag(value) : 0; }

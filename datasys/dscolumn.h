@@ -278,3 +278,8 @@ class CQvDSStringColumnObject : public CQvDSStringColumn {
   virtual int16_t GetDataTypeAttribute(CQvAttrValue* value) { return 1; }
   virtual int16_t SetDataTypeAttribute(CQvAttrValue* value) { return 1; }
 };
+
+// The column's tag as plain exported functions (C++ linkage, so the short
+// names cannot meet another library's). A null column answers 0.
+int16_t GetTag(const CQvDSColumn* column);
+int16_t SetTag(int16_t value, CQvDSColumn* column);

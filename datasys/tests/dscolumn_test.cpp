@@ -350,3 +350,16 @@ TEST(ColumnNames, ColumnsOutsideASheetCannotBeRenamed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Column, TagThroughThePlainExports) {
+  Held<CQvDSFloatColumnObject> f;
+  EXPECT_EQ(SetTag(77, f.p), 77);
+  EXPECT_EQ(GetTag(f.p), 77);
+  EXPECT_EQ(f->GetTag(), 77);
+  EXPECT_EQ(GetTag(nullptr), 0);
+  EXPECT_EQ(SetTag(5, nullptr), 0);
+}
+
+}  // namespace
