@@ -14,6 +14,7 @@
 #include "qvint.h"
 #include "qvqueue.h"
 #include "qvreport.h"
+#include "reporter_capture.h"
 #include "qvtask.h"
 #include "qvtype.h"
 #include "qvvalue.h"
@@ -21,33 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class CaptureOutput : public CQvBufferReporter {
- public:
-  std::vector<std::string> texts;
-  int EmitText(std::string& text) override {
-    texts.push_back(text);
-    text.clear();
-    return 1;
-  }
-};
-
-struct Reported {
-  int id, line, col;
-  std::vector<std::string> args;
-};
-
-class RecordingReporter : public CQvMessageReporter {
- public:
-  explicit RecordingReporter(CQvReporter* target) : CQvMessageReporter(target, 0xFFFF) {}
-  std::vector<Reported> reports;
-  int Report(int id, int v1, int v2, const char* const* args, int count) override {
-    Reported r{id, v1, v2, {}};
-    for (int i = 0; i < count; ++i) r.args.emplace_back(args[i]);
-    reports.push_back(r);
-    return CQvMessageReporter::Report(id, v1, v2, args, count);
-  }
-};
 
 // A clock that moves on at every reading, so that slices end quickly.
 class SteppingClock : public CQvTaskHost {

@@ -22,38 +22,12 @@
 #include "qvint.h"
 #include "qvmetadoc.h"
 #include "qvreport.h"
+#include "reporter_capture.h"
 #include "qvtask.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class CaptureOutput : public CQvBufferReporter {
- public:
-  std::vector<std::string> texts;
-  int EmitText(std::string& text) override {
-    texts.push_back(text);
-    text.clear();
-    return 1;
-  }
-};
-
-struct Reported {
-  int id;
-  std::vector<std::string> args;
-};
-
-class RecordingReporter : public CQvMessageReporter {
- public:
-  explicit RecordingReporter(CQvReporter* target) : CQvMessageReporter(target, 0xFFFF) {}
-  std::vector<Reported> reports;
-  int Report(int id, int v1, int v2, const char* const* args, int count) override {
-    Reported r{id, {}};
-    for (int i = 0; i < count; ++i) r.args.emplace_back(args[i]);
-    reports.push_back(r);
-    return CQvMessageReporter::Report(id, v1, v2, args, count);
-  }
-};
 
 std::string ReadBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
