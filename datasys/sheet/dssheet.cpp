@@ -245,6 +245,7 @@ CQvDSColumn* CQvDataSheet::PutNewColumn(CQvDSColSocket* socket, char kind) {
     CQvRef<CQvObject> copy(made->CreateCopy());
     auto* c = dynamic_cast<CQvDSColumn*>(copy.get());
     if (!c) QvThrowInternalError();
+    c->ApplyFlag(1);
     socket->SetSocketColumn(c);
     column = dynamic_cast<CQvDSColumn*>(socket->GetSocketColumn());
     if (!column) QvThrowInternalError();
