@@ -13,12 +13,6 @@ namespace {
 class StillHost final : public CQvTaskHost {
  public:
   uint32_t GetTickCount() override { return 0; }
-  bool HasMessageWaiting() override { return false; }
-  bool HasInputWaiting() override { return false; }
-  unsigned SetTimer(unsigned) override { return 1; }
-  bool KillTimer(unsigned) override { return true; }
-  bool HasMainWindow() override { return false; }
-  void ShowStatusText(const std::string&) override {}
 };
 
 benchmark::State* g_state;

@@ -94,12 +94,6 @@ class DefaultHost final : public CQvTaskHost {
     return static_cast<uint32_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
   }
-  bool HasMessageWaiting() override { return false; }
-  bool HasInputWaiting() override { return false; }
-  unsigned SetTimer(unsigned) override { return 1; }
-  bool KillTimer(unsigned) override { return true; }
-  bool HasMainWindow() override { return false; }
-  void ShowStatusText(const std::string&) override {}
 };
 
 DefaultHost g_defaultHost;

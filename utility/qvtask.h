@@ -50,16 +50,18 @@ class CQvTaskHost {
  public:
   virtual ~CQvTaskHost() = default;
   virtual uint32_t GetTickCount() = 0;
+  // The rest answers as a program without windows: no messages, a timer
+  // that is granted but never fires, no main window, no status bar.
   // Any message waits, timer messages included.
-  virtual bool HasMessageWaiting() = 0;
+  virtual bool HasMessageWaiting() { return false; }
   // A message other than a timer message waits; timer messages are looked
   // past, never taken out of the queue.
-  virtual bool HasInputWaiting() = 0;
+  virtual bool HasInputWaiting() { return false; }
   // Starts the 100 ms timer that calls QvTaskTimerProc; 0 on failure.
-  virtual unsigned SetTimer(unsigned intervalMs) = 0;
-  virtual bool KillTimer(unsigned timerId) = 0;
-  virtual bool HasMainWindow() = 0;
-  virtual void ShowStatusText(const std::string& text) = 0;
+  virtual unsigned SetTimer(unsigned intervalMs) { return 1; }
+  virtual bool KillTimer(unsigned timerId) { return true; }
+  virtual bool HasMainWindow() { return false; }
+  virtual void ShowStatusText(const std::string& text) {}
 };
 
 // Installs a host (null: the built-in one); answers the previous one.

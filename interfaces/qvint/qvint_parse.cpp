@@ -613,24 +613,31 @@ void Statement(Parser& p) {
   Error(p, kMsgNotStatement, {nameTok.raw});
 }
 
+// Readies the parser to read text as the main function of its program; the
+// lexer is the caller's and must outlive the parse.
+void Begin(Parser& p, Lexer& lx, std::string_view text, const CheckOptions& opt) {
+  p.prog.funcs.emplace_back();
+  p.prog.funcs[0].name = opt.sourceName;
+  lex_init(lx, text, opt.sourceName);
+  p.lx = &lx;
+  p.baseDir = opt.baseDir;
+  p.main.prog = &p.prog;
+  p.main.index = 0;
+  p.main.isMain = true;
+  p.fs = &p.main;
+  p.funcs.emplace_back();
+  Next(p);
+}
+
 }  // namespace
 
 std::unique_ptr<Compiled> parse_expression(std::string_view text, const CheckOptions& opt,
                                            Host& host) {
   auto prog = std::make_unique<Compiled>();
-  prog->funcs.emplace_back();
-  prog->funcs[0].name = opt.sourceName;
   Parser p(host, *prog);
   Lexer lx;
-  lex_init(lx, text, opt.sourceName);
-  p.lx = &lx;
-  p.main.prog = prog.get();
-  p.main.index = 0;
   // Its names are the script's variables, read and never written.
-  p.main.isMain = true;
-  p.fs = &p.main;
-  p.funcs.emplace_back();
-  Next(p);
+  Begin(p, lx, text, opt);
   SourcePos pos = Pos(p);
   Expr(p);
   while (p.cur.kind == Tok::Eol) Next(p);
@@ -644,19 +651,9 @@ std::unique_ptr<Compiled> parse_expression(std::string_view text, const CheckOpt
 std::unique_ptr<Compiled> parse_program(std::string_view text, const CheckOptions& opt,
                                         Host& host) {
   auto prog = std::make_unique<Compiled>();
-  prog->funcs.emplace_back();
-  prog->funcs[0].name = opt.sourceName;
   Parser p(host, *prog);
   Lexer lx;
-  lex_init(lx, text, opt.sourceName);
-  p.lx = &lx;
-  p.baseDir = opt.baseDir;
-  p.main.prog = prog.get();
-  p.main.index = 0;
-  p.main.isMain = true;
-  p.fs = &p.main;
-  p.funcs.emplace_back();
-  Next(p);
+  Begin(p, lx, text, opt);
   Block(p);
   if (p.cur.kind != Tok::Eof) Syntax(p);
   code_emit(p.main, Op::PushNum, code_number(p.main, 0.0), 0, Pos(p));

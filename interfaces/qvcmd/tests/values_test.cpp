@@ -190,6 +190,10 @@ TEST(QvcmdValueRanges, NamesRegisteredTwiceAnswerTheNewest) {
   EXPECT_EQ(data->fMax, 31);
   EXPECT_EQ(QvUnregisterValueRange(&second), 1);
   EXPECT_EQ(QvFindValueRange("colWidthRange"), &first);
+  // The last registration of a name takes the name with it.
+  EXPECT_EQ(QvUnregisterValueRange(&first), 1);
+  EXPECT_EQ(QvFindValueRange("colWidthRange"), nullptr);
+  EXPECT_EQ(QvUnregisterValueRange(&first), 0);
 
   static QV_VALUE_RANGE bad = {7, &kWide, "bad"};
   EXPECT_EQ(QvRegisterValueRange(&bad, nullptr), 0);

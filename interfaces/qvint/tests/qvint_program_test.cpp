@@ -14,7 +14,7 @@
 #include "qvint.h"
 #include "qvqueue.h"
 #include "qvreport.h"
-#include "reporter_capture.h"
+#include "run_capture.h"
 #include "qvtask.h"
 #include "qvtype.h"
 #include "qvvalue.h"
@@ -23,18 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A clock that moves on at every reading, so that slices end quickly.
-class SteppingClock : public CQvTaskHost {
- public:
-  uint32_t tick = 1000;
-  uint32_t GetTickCount() override { return tick += 40; }
-  bool HasMessageWaiting() override { return false; }
-  bool HasInputWaiting() override { return false; }
-  unsigned SetTimer(unsigned) override { return 1; }
-  bool KillTimer(unsigned) override { return true; }
-  bool HasMainWindow() override { return false; }
-  void ShowStatusText(const std::string&) override {}
-};
 
 std::vector<uint32_t> g_done;
 void HistoryDone(uint32_t value) { g_done.push_back(value); }

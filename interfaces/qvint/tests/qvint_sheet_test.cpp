@@ -22,7 +22,7 @@
 #include "qvint.h"
 #include "qvmetadoc.h"
 #include "qvreport.h"
-#include "reporter_capture.h"
+#include "run_capture.h"
 #include "qvtask.h"
 
 namespace fs = std::filesystem;
@@ -171,18 +171,6 @@ TEST_F(SheetScripts, ScriptFillsComputesAndTheSheetGoesToTextAndBack) {
   EXPECT_EQ(ReadBytes(again), ReadBytes(file));
 }
 
-// A clock that moves on at every reading, so that slices end quickly.
-class SteppingClock : public CQvTaskHost {
- public:
-  uint32_t tick = 1000;
-  uint32_t GetTickCount() override { return tick += 40; }
-  bool HasMessageWaiting() override { return false; }
-  bool HasInputWaiting() override { return false; }
-  unsigned SetTimer(unsigned) override { return 1; }
-  bool KillTimer(unsigned) override { return true; }
-  bool HasMainWindow() override { return false; }
-  void ShowStatusText(const std::string&) override {}
-};
 
 int16_t MainBody(QvTaskId, QV_TASK_CREATE*) { return 0; }
 std::vector<int> g_fileDone;

@@ -1,11 +1,12 @@
 // What a run writes and reports through the utility library's real output and
-// message reporter, kept for the tests to read.
+// message reporter, kept for the tests to read; and the clock the runs use.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "qvreport.h"
+#include "qvtask.h"
 
 class CaptureOutput : public CQvBufferReporter {
  public:
@@ -34,4 +35,11 @@ class RecordingReporter : public CQvMessageReporter {
     reports.push_back(r);
     return CQvMessageReporter::Report(id, v1, v2, args, count);
   }
+};
+
+// A clock that moves on at every reading, so that slices end quickly.
+class SteppingClock : public CQvTaskHost {
+ public:
+  uint32_t tick = 1000;
+  uint32_t GetTickCount() override { return tick += 40; }
 };
