@@ -56,7 +56,7 @@ void AppendWalk(const QvDialogItems& items, bool joinRange, uint16_t skip,
       out.sets.emplace_back(id, text);
       continue;
     }
-    if (k + 3 >= items.size()) QvThrowInternalError();
+    if (k + 3 >= items.size()) QvThrowInternalError("a dialog value list ends inside an item");
     if (joinRange)
       out.sets.emplace_back(kArgPredictionRange, text + ", " + items[k + 1].second + ", " +
                                                      items[k + 2].second + ", " +
@@ -107,7 +107,7 @@ QvScriptArguments TranslateConvert(const std::vector<std::string>& t) {
   const int16_t* counts = nullptr;
   GetConvFnArgCounts(&counts);
   int16_t count = counts[position];
-  if (count < 0 || count > 2) QvThrowInternalError();
+  if (count < 0 || count > 2) QvThrowInternalError("a conversion function's argument count is outside 0 to 2");
   out.appended = {At(t, 0), At(t, 1), "using", At(t, 3)};
   if (count > 0) {
     out.appended.emplace_back("with");
@@ -196,7 +196,7 @@ std::vector<std::string> TextsOf(const CQvCommand* source) {
 void Fill(CQvCommand* script, const QvScriptArguments& args) {
   int n = script->GetArgumentCount();
   for (size_t k = 0; k < args.appended.size(); ++k) {
-    if (static_cast<int>(k) >= n) QvThrowInternalError();
+    if (static_cast<int>(k) >= n) QvThrowInternalError("a dialog gives more values than the command has arguments");
     script->SetSubCommand(script->GetArgument(static_cast<int>(k)).id, args.appended[k].c_str());
   }
   CQvAttrList list(script->GetTypeRecord(), CQvAttrList::expandGroups);
@@ -235,17 +235,17 @@ IMPLEMENT_DYNCREATE(CQvCommandObjectFuncEval, CQvCommand)
 IMPLEMENT_DYNCREATE(CQvCommandObjectNonlinLS, CQvCommand)
 
 int16_t CQvCommandObjectFillNumCol::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source) QvThrowInternalError();
+  if (!source) QvThrowInternalError("a dialog command was applied without a source command");
   return Run(this, TranslateFillNumCol(TextsOf(source)), arg);
 }
 
 int16_t CQvCommandObjectConvert::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source) QvThrowInternalError();
+  if (!source) QvThrowInternalError("a dialog command was applied without a source command");
   return Run(this, TranslateConvert(TextsOf(source)), arg);
 }
 
 int16_t CQvCommandObjectRegress::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source) QvThrowInternalError();
+  if (!source) QvThrowInternalError("a dialog command was applied without a source command");
   QvScriptArguments args = TranslateRegress(ItemsOf(source));
   if (!args.ok) return 0;
   Fill(this, args);
@@ -255,11 +255,11 @@ int16_t CQvCommandObjectRegress::ApplyDialogCommand(CQvCommand* source, std::str
 }
 
 int16_t CQvCommandObjectNonlinLS::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source) QvThrowInternalError();
+  if (!source) QvThrowInternalError("a dialog command was applied without a source command");
   return Run(this, TranslateNonlinLS(ItemsOf(source)), arg);
 }
 
 int16_t CQvCommandObjectFuncEval::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source || !g_convertCommandResult) QvThrowInternalError();
+  if (!source || !g_convertCommandResult) QvThrowInternalError("a function evaluation was applied without a source command or result converter");
   return g_convertCommandResult(arg, TextsOf(source));
 }

@@ -137,7 +137,7 @@ int StoreResult(const QV_DLL_RESULT& result, void* dest) {
       return static_cast<int16_t>(v);
     }
     default:
-      QvThrowInternalError();
+      QvThrowInternalError("a DLL call argument of an unknown type");
   }
 }
 
@@ -360,10 +360,10 @@ int ParseCSignature(const char* text, uint16_t* codes, int16_t* count, uint16_t*
 
 int CallWithArgs(void* function, const uint8_t* block, int16_t, const uint16_t* codes,
                  size_t blockSize, QV_DLL_RESULT* result) {
-  if (!function) QvThrowInternalError();
+  if (!function) QvThrowInternalError("a DLL function to call is missing");
   uint16_t resultCode = result ? result->wType : 'v';
   ffi_type* rtype = ResultType(resultCode);
-  if (!rtype) QvThrowInternalError();
+  if (!rtype) QvThrowInternalError("a DLL call result of an unknown type");
   size_t n = PassedCount(codes);
   size_t needed = 0;
   for (size_t k = 0; k < n; ++k) needed += DllArgumentSize(codes[k]);
@@ -444,7 +444,7 @@ int16_t CallFunctionV(void* function, int16_t pascal, const char* signature, voi
   va_start(ap, dest);
   int16_t answer = 0;
   try {
-    if (!function) QvThrowInternalError();
+    if (!function) QvThrowInternalError("a DLL function to call is missing");
     answer = CallFromSignature(function, nullptr, nullptr, pascal, signature, dest, ap);
   } catch (...) {
     va_end(ap);

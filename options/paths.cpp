@@ -31,7 +31,7 @@ std::string& SettingsFile() {
 std::bitset<QV_PATH_SLOTS> g_fallbackTried;
 
 void RequireSettings() {
-  if (SettingsFile().empty()) QvThrowInternalError();
+  if (SettingsFile().empty()) QvThrowInternalError("the settings file is not known");
 }
 
 bool EqualsNoCase(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }

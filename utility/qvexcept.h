@@ -114,12 +114,36 @@ class CQvException : public CException {
   CQvErrorArgs* m_pArgs = nullptr;  // counted
 };
 
-// A broken internal rule: message 75 without values or strings.
+// Where in the source a broken rule was found. The defaults take the place
+// of the call that names Here() as a default argument (GCC and clang alike;
+// the clang of the fuzz build has no std::source_location over libstdc++).
+struct QvSourcePlace {
+  const char* file;
+  unsigned line;
+  const char* function;
+  static constexpr QvSourcePlace Here(const char* file = __builtin_FILE(),
+                                      unsigned line = __builtin_LINE(),
+                                      const char* function = __builtin_FUNCTION()) {
+    return {file, line, function};
+  }
+};
+
+// A broken internal rule: message 75, both values -1, the reason as its one
+// insert ("INTERNAL ERROR: <reason>"). The place that found it goes to the
+// debug output when it is reported, for the developer who reads the report.
 class CQvVerifyException : public CQvException {
   DECLARE_DYNAMIC(CQvVerifyException)
  public:
-  CQvVerifyException();
+  explicit CQvVerifyException(const char* reason, QvSourcePlace where = QvSourcePlace::Here());
   const char* what() const noexcept override { return "CQvVerifyException"; }
+
+  const char* GetReason() const { return GetArg(0); }
+  const QvSourcePlace& GetPlace() const { return m_place; }
+
+  int Report(int value1, int value2) override;
+
+ private:
+  QvSourcePlace m_place;
 };
 
 // ---------------------------------------------------------------- raising
@@ -130,7 +154,10 @@ class CQvVerifyException : public CQvException {
 [[noreturn]] void QvRaiseErrorV(int id, int value1, int value2, int count, ...);
 [[noreturn]] void QvRaiseErrorArgs(int id, int value1, int value2, const char* const* strings,
                                    int count);
-[[noreturn]] void QvThrowInternalError();
+// Raises the internal error for a broken rule; the reason says which rule,
+// in words a user can pass on ("a task switched in that is not ready").
+[[noreturn]] void QvThrowInternalError(const char* reason,
+                                       QvSourcePlace where = QvSourcePlace::Here());
 
 // ---------------------------------------------------------------- reporting
 

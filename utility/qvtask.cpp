@@ -320,7 +320,7 @@ int CQvTask::RunBody() {
 
 int CQvTask::Run() {
   CQvTaskManager& m = Mgr();
-  if (m_nState != QV_TASK_READY) QvThrowInternalError();
+  if (m_nState != QV_TASK_READY) QvThrowInternalError("a task was switched in that is not ready");
   m_nState = QV_TASK_RUNNING;
   m_nResumeCode = m_nResult;
   if (m_pfnIn) {
@@ -416,7 +416,7 @@ void CQvTaskManager::AddTask(CQvTask* task) {
       auto it = m_map.find(task->m_id);
       if (it != m_map.end() && it->second == task) m_map.erase(it);
       delete task;
-      QvThrowInternalError();
+      QvThrowInternalError("the task timer could not be started");
     }
     m_nTimer = timer;
   }
@@ -469,7 +469,7 @@ void CQvTaskManager::Destroy(std::vector<CQvTask*>& dead) {
   if (m_list.empty() && m_nTimer) {
     unsigned timer = m_nTimer;
     m_nTimer = 0;
-    if (!g_host->KillTimer(timer)) QvThrowInternalError();
+    if (!g_host->KillTimer(timer)) QvThrowInternalError("the task timer could not be stopped");
   }
 }
 
@@ -513,7 +513,7 @@ CQvTask* CQvTaskManager::PickNextTask() {
       if (!m_pExclusive || m_pExclusive == t) return Choose(t, 1);
       continue;
     }
-    if (t->m_nKind != QV_TASK_CONCURRENT) QvThrowInternalError();
+    if (t->m_nKind != QV_TASK_CONCURRENT) QvThrowInternalError("a task of a kind other than exclusive or concurrent");
     return Choose(t, pickMode);
   }
   // The next pass starts at the head; otherwise the tasks before the current
@@ -607,7 +607,7 @@ int QvCreateTaskEx(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback swi
                    int16_t kind, CQvReporter* output, CQvMessageReporter* reporter,
                    CQvLockKey* lockKey) {
   return Guarded([&] {
-    if (!body) QvThrowInternalError();
+    if (!body) QvThrowInternalError("a task was started without a body");
     auto task = std::make_unique<CQvTask>();
     task->m_pfnBody = body;
     task->m_pfnOut = switchOut;
@@ -724,7 +724,7 @@ int QvTaskWaitForValue(const int32_t* cell, int32_t value, int waitForEqual) {
       if (holds()) return 0;
       // With no task left and no call pending nothing can change the cell:
       // waiting on would spin for ever.
-      if (m.m_list.empty() && !QvIsDeferredCallPending()) QvThrowInternalError();
+      if (m.m_list.empty() && !QvIsDeferredCallPending()) QvThrowInternalError("a wait can never end: no task is left and no call is pending");
       m.Schedule(g_host->GetTickCount());
     }
   });
@@ -941,7 +941,7 @@ void QvEnableYield() { Mgr().m_bYieldDisabled = false; }
 int QvIsYieldDisabled() { return Mgr().m_bYieldDisabled ? 1 : 0; }
 
 void QvSetStatusText(const void* key, const char* text, int keep) {
-  if (!text) QvThrowInternalError();
+  if (!text) QvThrowInternalError("a status text is missing");
   StatusTexts& st = Mgr().m_status;
   void* k = const_cast<void*>(key);
   void* value = nullptr;
