@@ -214,8 +214,8 @@ int16_t DSRenameSheet(int32_t id, const char* name, int16_t flag) {
   int16_t r = CheckSheetNameText(checked);
   if (r != 0) return r;
   return GuardM([&] {
-    DSLookupSheet(id, true)->Rename(checked, flag, 1);
-    return 0;
+    // The framework refuses a name another sheet has, and says so.
+    return DSLookupSheet(id, true)->Rename(checked, flag, 1) ? 0 : kMsgDuplicateSheetName;
   });
 }
 
@@ -334,7 +334,9 @@ int16_t DSInsertRows(int32_t id, int32_t row, int32_t n) {
     CQvDataSheet* sheet = DSLookupSheet(id, true);
     if (sheet->GetColumnCount() == 0 || n == 0) return 0;
     if (n > 0) sheet->InsertRows(row, n);
-    else sheet->DeleteRows(row, -n);
+    // The most negative count has no positive counterpart; no sheet has as
+    // many rows as the next one deletes.
+    else sheet->DeleteRows(row, n == INT32_MIN ? INT32_MAX : -n);
     return 0;
   });
 }

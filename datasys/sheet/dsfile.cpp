@@ -306,10 +306,10 @@ uint16_t ColumnTypeCode(char letter) {
   }
 }
 
-int32_t ColumnRecordSize(const DSColumnImage& column) {
-  int32_t size = static_cast<int32_t>(column.description.size()) + 11;
+int64_t ColumnRecordSize(const DSColumnImage& column) {
+  int64_t size = static_cast<int64_t>(column.description.size()) + 11;
   if (const DSVector* v = column.values.get())
-    size += v->count * GetDSElementSize(v->type) + 5;
+    size += int64_t{v->count} * GetDSElementSize(v->type) + 5;
   return size;
 }
 

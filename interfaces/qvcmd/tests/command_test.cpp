@@ -325,6 +325,50 @@ TEST(QvcmdCommandText, MalformedStatementsAreRefusedWithAReason) {
   EXPECT_EQ(st.args[1].second, "2");
 }
 
+// A dialog form's heading: its members are arguments of their own.
+const uint16_t kHeadingMembers[] = {fx::kLabel, fx::kPoint};
+const QV_MEMBER_LIST kHeading = {2, kHeadingMembers};
+const QV_ATTR_DESCRIPTOR kHeadingTable[] = {
+    {1010, "", "", 0, 1, 0, 2, 0, QvValuesSpec(&kHeading), "Heading", 0, "",
+     RUNTIME_CLASS(CQvNameValue)},
+    {QV_ATTR_TABLE_END, "", "", 0, 1, 0, 0, 0, nullptr, "", 0, "", RUNTIME_CLASS(CQvIntValue)},
+};
+const uint16_t kHeadedIds[] = {fx::kWidth, 1010, 0};
+const QV_ATTR_ID_LIST kHeadedList = {3, kHeadedIds};
+CQvTypeRecord g_headed;
+
+TEST_F(QvcmdCommands, EveryWrittenStatementReadsBackToTheSameCommand) {
+  QvRegisterAttributeTable(kHeadingTable);
+  ASSERT_EQ(QvRegisterType(&g_headed, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr,
+                           &kHeadedList, "Headed", "Headed"),
+            1);
+  const struct {
+    const char* line;
+    const char* written;
+  } cases[] = {
+      // An attribute the command does not list keeps its number.
+      {"FillBlock 1004=\"1, 2\"", "FillBlock 1004=\"1, 2\""},
+      {"FillBlock Label=a, 1003=b", "FillBlock Label=b"},
+      {"FillBlock Color=Blue, Width=3", "FillBlock Width=3, Color=Blue"},
+      // Members of a heading are named, and written in the list's order.
+      {"Headed Point=\"1, 2\", Width=2", "Headed Width=2, Point=\"1, 2\""},
+      {"Headed 1003=x", "Headed Label=x"},
+      {"Headed 1002=Blue, Label=y", "Headed Label=y, 1002=Blue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string error;
+    CQvRef<CQvCommand> command(QvCommandFromText(c.line, &error));
+    ASSERT_TRUE(command) << error;
+    EXPECT_EQ(command->GetScriptText(), c.written);
+    CQvRef<CQvCommand> again(QvCommandFromText(command->GetScriptText(), &error));
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->GetScriptText(), c.written);
+  }
+  QvUnregisterType(&g_headed);
+  QvUnregisterAttributeTable(kHeadingTable);
+}
+
 TEST_F(QvcmdCommands, UnknownNamesAreReported) {
   fx::Capture capture;
   EXPECT_EQ(QvCreateCommandByName("NoSuch"), nullptr);
