@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -110,5 +111,7 @@ double ParseCellNumber(const char* text) {
   double value = strtod_l(text, &stop, CLocale());
   if (stop != end) return MissingCellDouble();
   if (length == 1 && text[0] != '0' && value == 0.0) return MissingCellDouble();
+  // Cells hold floats: a number no float can hold is no cell value.
+  if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return MissingCellDouble();
   return value;
 }
