@@ -441,13 +441,14 @@ int16_t QvExecuteCommand(CQvCommand* command, int16_t flag, int32_t) {
   // The caller owns the command; the temporary reference only keeps it alive
   // while it runs.
   command->AddRef();
+  QvOnExit release([&] { command->DecRef(); });
   int16_t result = 0;
   try {
     result = command->Execute(nullptr, flag);
   } catch (...) {
+    QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);
   }
-  command->DecRef();
   return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "qvtask.h"
+
 #include "fixtures.h"
 
 namespace {
@@ -184,6 +186,49 @@ TEST_F(QvcmdCommands, HandlerExceptionIsReportedAndAnswersZero) {
   EXPECT_NE(capture.Text().find("Duplicate column name X."), std::string::npos);
   EXPECT_EQ(QvGetHistoryCount(), 0);
   QvUnregisterType(&failing);
+}
+
+// A command running in a task that is killed while its handler waits: the
+// kill unwinds through the command's catch-all, nothing is reported, and the
+// command is given back.
+TEST_F(QvcmdCommands, AKilledTaskUnwindsThroughARunningCommand) {
+  static CQvPageRecord record;
+  static std::vector<std::string> steps;
+  steps.clear();
+  ASSERT_EQ(QvRegisterCommandHandler(5, "Copy", [](CQvCommand*) -> int16_t {
+              steps.push_back("handler");
+              QvTaskYieldNow();
+              steps.push_back("resumed");
+              return 1;
+            }, &record),
+            1);
+  static CQvCommand* command;
+  CQvRef<CQvCommand> c(QvCommandFromText("Copy", nullptr));
+  ASSERT_TRUE(c);
+  command = c.get();
+  fx::Capture capture;
+  // Every reading of this clock ends the slice, so one pass runs the task to
+  // its first yield.
+  struct Clock : CQvTaskHost {
+    uint32_t now = 0;
+    uint32_t GetTickCount() override { return now += 5000; }
+  } clock;
+  QvSetTaskHost(&clock);
+  auto body = [](QvTaskId, QV_TASK_CREATE*) -> int16_t {
+    QvExecuteCommand(command, 1, 0);
+    steps.push_back("after the command");
+    return 1;
+  };
+  ASSERT_EQ(QvCreateTask(body, nullptr, nullptr, 77, 0, nullptr, 0, 1, 2), 0);
+  QvRunTasks();
+  ASSERT_EQ(steps, std::vector<std::string>{"handler"});
+  QvKillTask(77, 0);
+  EXPECT_EQ(steps, std::vector<std::string>{"handler"});
+  EXPECT_EQ(QvTaskExists(77), 0);
+  EXPECT_EQ(c->GetRefCount(), 1) << "the running command's hold was given back";
+  EXPECT_EQ(capture.Text(), "") << "a kill is no failure";
+  QvSetTaskHost(nullptr);
+  QvUnregisterCommandHandler(5);
 }
 
 TEST_F(QvcmdCommands, GeneralCommandsRunTheirHandlers) {
