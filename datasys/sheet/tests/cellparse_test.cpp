@@ -45,6 +45,7 @@ TEST(ParseCellNumber, DecimalFormOnly) {
       {"-1e39", true, 0},
       {"3.4028236e38", true, 0},
       {"3.4028234e38", false, 3.4028234e38},
+      {"3.40282356e38", false, 3.4028234663852886e38},  // rounds to the largest float
       {"-3.4028234e38", false, -3.4028234e38},
   };
   for (const ParseCase& c : cases) {
