@@ -69,7 +69,11 @@ constexpr size_t kStackSize = 256 * 1024;
 constexpr uint32_t kSliceMs = 1000;
 constexpr int32_t kSliceCap = 600000;
 constexpr uint32_t kStatusRefreshMs = 300;
-constexpr char kTick = '\x80';
+// Each refresh of a status text adds one tick to its trail; the trail is kept
+// as a count beside the text, never as marker bytes inside it, so that no
+// text (UTF-8 everywhere) can be cut where it merely contains such a byte.
+constexpr char kTick = '.';
+constexpr size_t kStatusLineWidth = 80;
 // The result code of a body that ended by an exception; the exception itself
 // is kept for whoever waits for the task.
 constexpr int16_t kFailedByException = 5;
@@ -176,8 +180,22 @@ namespace {
 
 // ---------------------------------------------------------------- the scheduler
 
+struct StatusText {
+  std::string text;
+  size_t ticks = 1;
+  // The line as shown: the text, a blank and the trail.
+  std::string Line() const { return text + ' ' + std::string(ticks, kTick); }
+};
+
+// Characters, not bytes: a continuation byte starts no character.
+size_t Utf8Length(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 struct StatusTexts {
-  CMapPtrToPtr map;  // key -> owned std::string
+  CMapPtrToPtr map;  // key -> owned StatusText
   POSITION next = nullptr;
   uint32_t lastRefresh = 0;
   ~StatusTexts() {
@@ -186,7 +204,7 @@ struct StatusTexts {
       void* key;
       void* value;
       map.GetNextAssoc(pos, key, value);
-      delete static_cast<std::string*>(value);
+      delete static_cast<StatusText*>(value);
     }
   }
 };
@@ -776,14 +794,13 @@ int QvTaskYield() {
       void* key;
       void* value;
       st.map.GetNextAssoc(st.next, key, value);
-      auto& text = *static_cast<std::string*>(value);
-      if (text.size() > 80) {
-        size_t tick = text.find(kTick, 1);
-        if (tick != std::string::npos) text.resize(tick);
-      }
-      text.push_back(kTick);
+      auto& status = *static_cast<StatusText*>(value);
+      // A line grown past the width falls back to its text and one tick: a
+      // moving progress trail.
+      if (Utf8Length(status.text) + 1 + status.ticks > kStatusLineWidth) status.ticks = 0;
+      ++status.ticks;
       // Without a main window there is nowhere to show it; yielding stays on.
-      if (g_host->HasMainWindow()) g_host->ShowStatusText(text);
+      if (g_host->HasMainWindow()) g_host->ShowStatusText(status.Line());
       if (!st.next) st.next = st.map.GetStartPosition();
     }
   }
@@ -983,11 +1000,15 @@ void QvSetStatusText(const void* key, const char* text, int keep) {
   void* value = nullptr;
   bool known = st.map.Lookup(k, value);
   if (keep) {
-    auto* stored = known ? static_cast<std::string*>(value) : new std::string;
-    *stored = std::string(text) + ' ' + kTick;
-    if (!known) st.map.SetAt(k, stored);
+    std::unique_ptr<StatusText> made(known ? nullptr : new StatusText);
+    auto* stored = known ? static_cast<StatusText*>(value) : made.get();
+    *stored = StatusText{text, 1};
+    if (made) {
+      st.map.SetAt(k, stored);
+      made.release();
+    }
   } else if (known) {
-    delete static_cast<std::string*>(value);
+    delete static_cast<StatusText*>(value);
     st.map.RemoveKey(k);
   }
   if (g_host->HasMainWindow()) g_host->ShowStatusText(text);
