@@ -38,6 +38,7 @@ int CQvDSColMap::HasItemNamed(const std::string& name) const {
     const std::string copy = name;
     return CQvYam::HasItemNamed(copy);
   } catch (...) {
+    QvPassTaskUnwind();
     return 0;
   }
 }

@@ -155,25 +155,36 @@ std::string ModuleDirectory() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The files a library name stands for: a ".DLL" name is "<stem>.so", then
+// "lib<stem>.so", as the program's own modules are named.
+std::vector<std::string> LibraryFiles(const char* library) {
+  std::string file = DllLibraryFileName(library);
+  std::vector<std::string> files = {file};
+  if (file != (library ? library : "")) files.push_back("lib" + file);
+  return files;
+}
+
 // A bare name is first looked for among the program's own modules, then by
 // the loader's search rules.
-void* OpenLibrary(const std::string& file) {
-  if (file.find('/') == std::string::npos) {
-    std::string dir = ModuleDirectory();
-    if (!dir.empty()) {
-      std::string own = dir + "/" + file;
-      if (access(own.c_str(), F_OK) == 0) return dlopen(own.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
+void* OpenLibrary(const std::vector<std::string>& files) {
+  std::string dir = ModuleDirectory();
+  for (const std::string& file : files) {
+    if (file.find('/') != std::string::npos || dir.empty()) continue;
+    std::string own = dir + "/" + file;
+    if (access(own.c_str(), F_OK) == 0) return dlopen(own.c_str(), RTLD_NOW | RTLD_LOCAL);
   }
-  return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  for (const std::string& file : files)
+    if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+  return nullptr;
 }
 
 void* LoadLibrary(const char* library) {
-  std::string file = DllLibraryFileName(library);
+  std::vector<std::string> files = LibraryFiles(library);
+  const std::string& file = files.front();
   auto& libraries = LoadedLibraries();
   auto it = libraries.find(file);
   if (it != libraries.end()) return it->second;
-  void* handle = file.empty() ? nullptr : OpenLibrary(file);
+  void* handle = file.empty() ? nullptr : OpenLibrary(files);
   if (!handle) {
     const char* why = dlerror();
     QvReportFormatted("The library \"%s\" cannot be loaded: %s.", library ? library : "",

@@ -89,6 +89,7 @@ void ApplyProfilePaths() {
       g_fallbackTried.set(slot);
     }
   } catch (...) {
+    QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);
   }
 }
@@ -99,6 +100,7 @@ void WriteProfilePaths() {
                         OPT_PROJECTPATH})
       WritePathToProfile(id);
   } catch (...) {
+    QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);
   }
 }

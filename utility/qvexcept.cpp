@@ -44,7 +44,7 @@ CQvException::CQvException(int id, int value1, int value2, int count, ...)
   std::vector<const char*> strings;
   try {
     strings.resize(static_cast<size_t>(count));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     m_nMessageId = QV_MSG_REPORT_FAILED;
     return;
   }
@@ -105,11 +105,12 @@ int CQvException::SetPending(int flag) {
   return old;
 }
 
-int CQvException::Report(int value1, int value2) {
+int CQvException::Report(int value1, int value2) { return ReportTo(QvGetReporter(), value1, value2); }
+
+int CQvException::ReportTo(CQvMessageReporter* reporter, int value1, int value2) {
   if (!m_bPending) return 0;
   if (value1 == -1) value1 = m_nValue1;
   if (value2 == -1) value2 = m_nValue2;
-  CQvMessageReporter* reporter = QvGetReporter();
   // Never happens (a default reporter always exists), but an unreported
   // message must not read as reported.
   if (!reporter) return 0;
@@ -122,7 +123,7 @@ int CQvException::Report(int value1, int value2) {
 CQvVerifyException::CQvVerifyException(const char* reason, QvSourcePlace where)
     : CQvException(QV_MSG_INTERNAL_ERROR, -1, -1, 1, reason), m_place(where) {}
 
-int CQvVerifyException::Report(int value1, int value2) {
+int CQvVerifyException::ReportTo(CQvMessageReporter* reporter, int value1, int value2) {
   if (IsPending()) {
     char place[512];
     std::snprintf(place, sizeof place, "INTERNAL ERROR at %s:%u in %s: %s\n",
@@ -130,7 +131,7 @@ int CQvVerifyException::Report(int value1, int value2) {
                   m_place.function ? m_place.function : "?", GetReason() ? GetReason() : "");
     QvOutputDebugString(place);
   }
-  return CQvException::Report(value1, value2);
+  return CQvException::ReportTo(reporter, value1, value2);
 }
 
 // ---------------------------------------------------------------- raising
@@ -191,34 +192,57 @@ auto WithCaught(const std::exception_ptr& p, F f) {
     CMemoryException m;
     return f(static_cast<CException*>(&m));
   } catch (...) {
+    QvPassTaskUnwind();
     return f(static_cast<CException*>(nullptr));
   }
 }
 }  // namespace
+
+void QvPassTaskUnwind() {
+  try {
+    throw;
+  } catch (const QvTaskUnwind&) {
+    throw;
+  } catch (...) {
+  }
+}
 
 int QvExceptionToMessageId(const std::exception_ptr& p) {
   if (!p) return QV_MSG_INTERNAL_ERROR;
   return WithCaught(p, [](CException* e) { return QvExceptionToMessageId(e); });
 }
 
-void QvReportException(const CException* e, int value1, int value2) {
-  if (!e) return;
+namespace {
+void ReportCaught(CQvMessageReporter* reporter, const CException* e, int value1, int value2) {
   if (auto* q = dynamic_cast<const CQvException*>(e)) {
-    // Report changes only the pending flag of the caught object.
-    const_cast<CQvException*>(q)->Report(value1, value2);
+    // Reporting changes only the pending flag of the caught object.
+    const_cast<CQvException*>(q)->ReportTo(reporter, value1, value2);
     return;
   }
+  if (!reporter) return;
   const int id = QvExceptionToMessageId(e);
   // An exception without a message of its own is an internal error; its
   // class says what went wrong.
-  QvReportError(id, id == QV_MSG_INTERNAL_ERROR ? e->what() : "", value1, value2);
+  const char* text = id == QV_MSG_INTERNAL_ERROR ? e->what() : "";
+  reporter->Report(id, value1, value2, &text, 1);
+}
+}  // namespace
+
+void QvReportException(const CException* e, int value1, int value2) {
+  if (!e) return;
+  ReportCaught(QvGetReporter(), e, value1, value2);
 }
 
 void QvReportException(const std::exception_ptr& p, int value1, int value2) {
+  QvReportExceptionTo(QvGetReporter(), p, value1, value2);
+}
+
+void QvReportExceptionTo(CQvMessageReporter* reporter, const std::exception_ptr& p, int value1,
+                         int value2) {
   if (!p) return;
   WithCaught(p, [&](CException* e) {
     if (e) {
-      QvReportException(e, value1, value2);
+      ReportCaught(reporter, e, value1, value2);
       return 0;
     }
     std::string reason = "an exception of an unknown kind";
@@ -228,7 +252,8 @@ void QvReportException(const std::exception_ptr& p, int value1, int value2) {
       reason = x.what();
     } catch (...) {
     }
-    QvReportError(QV_MSG_INTERNAL_ERROR, reason.c_str(), value1, value2);
+    const char* text = reason.c_str();
+    if (reporter) reporter->Report(QV_MSG_INTERNAL_ERROR, value1, value2, &text, 1);
     return 0;
   });
 }

@@ -13,6 +13,8 @@
 #include "exceptions.h"
 #include "qvobject.h"
 
+class CQvMessageReporter;
+
 // Message ids the library raises or reports. Ids are 16-bit: -n and 65536 - n
 // name the same message.
 enum : int {
@@ -103,6 +105,9 @@ class CQvException : public CException {
   // -1 keeps the stored one. Answers 1 when passed on, 0 when already
   // reported or when there was no reporter.
   virtual int Report(int value1, int value2);
+  // The same with a reporter of the caller's choosing (a task's own, when
+  // its failure is reported after the task has gone).
+  virtual int ReportTo(CQvMessageReporter* reporter, int value1, int value2);
 
  protected:
   void BuildArgs(const char* const* strings, int count);
@@ -140,7 +145,7 @@ class CQvVerifyException : public CQvException {
   const char* GetReason() const { return GetArg(0); }
   const QvSourcePlace& GetPlace() const { return m_place; }
 
-  int Report(int value1, int value2) override;
+  int ReportTo(CQvMessageReporter* reporter, int value1, int value2) override;
 
  private:
   QvSourcePlace m_place;
@@ -159,6 +164,34 @@ class CQvVerifyException : public CQvException {
 [[noreturn]] void QvThrowInternalError(const char* reason,
                                        QvSourcePlace where = QvSourcePlace::Here());
 
+// ---------------------------------------------------------------- unwinding and guards
+
+// Thrown inside the body of a task that is removed while under way, so that
+// the body's frames are unwound before its stack is freed (qvtask.h). It
+// derives from nothing: `catch (const CException&)` lets it pass, and every
+// `catch (...)` that does not end in `throw;` calls QvPassTaskUnwind() first,
+// so a removed task never runs on past the block that caught its unwind.
+struct QvTaskUnwind {};
+
+// Inside a catch block: rethrows the exception being handled when it is a
+// task's unwind; returns otherwise.
+void QvPassTaskUnwind();
+
+// Runs its function when the scope is left by any way, exceptions and the
+// task unwind included: for busy and held flags and for completions that
+// must be released whatever happens. The function must not throw.
+template <class F>
+class [[nodiscard]] QvOnExit {
+ public:
+  explicit QvOnExit(F f) : m_f(static_cast<F&&>(f)) {}
+  ~QvOnExit() { m_f(); }
+  QvOnExit(const QvOnExit&) = delete;
+  QvOnExit& operator=(const QvOnExit&) = delete;
+
+ private:
+  F m_f;
+};
+
 // ---------------------------------------------------------------- reporting
 
 // Reports what a catch block caught (null: nothing). Pass -1, -1 to keep a
@@ -166,6 +199,9 @@ class CQvVerifyException : public CQvException {
 // std::current_exception(), or with the caught CException directly.
 void QvReportException(const CException* exception, int value1, int value2);
 void QvReportException(const std::exception_ptr& exception, int value1, int value2);
+// The same through the given reporter; a task's unwind is rethrown.
+void QvReportExceptionTo(CQvMessageReporter* reporter, const std::exception_ptr& exception,
+                         int value1, int value2);
 int QvExceptionToMessageId(const CException* exception);
 int QvExceptionToMessageId(const std::exception_ptr& exception);
 

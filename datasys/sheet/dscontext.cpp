@@ -199,6 +199,7 @@ int OpenDsysContext(int16_t* handle, int16_t main) {
     return 0;
   } catch (...) {
     if (made && made->GetRefCount() == 0) delete made;
+    QvPassTaskUnwind();
     return QvExceptionToMessageId(std::current_exception());
   }
 }
@@ -211,6 +212,7 @@ int CloseDsysContext(int16_t* handle) {
     c->Release();
     return 0;
   } catch (...) {
+    QvPassTaskUnwind();
     return QvExceptionToMessageId(std::current_exception());
   }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "cellparse.h"
@@ -52,6 +53,8 @@ int16_t GuardM(F body) {
     return static_cast<int16_t>(body());
   } catch (const CException&) {
     return static_cast<int16_t>(MessageOf());
+  } catch (const std::bad_alloc&) {
+    return static_cast<int16_t>(MessageOf());
   }
 }
 
@@ -62,6 +65,9 @@ T GuardN(F body) {
   } catch (const CException&) {
     int id = MessageOf();
     return static_cast<T>(-std::abs(static_cast<int16_t>(id)));
+  } catch (const std::bad_alloc&) {
+    int id = MessageOf();
+    return static_cast<T>(-std::abs(static_cast<int16_t>(id)));
   }
 }
 
@@ -70,6 +76,8 @@ T GuardP(F body) {
   try {
     return body();
   } catch (const CException&) {
+    return T{};
+  } catch (const std::bad_alloc&) {
     return T{};
   }
 }
@@ -214,8 +222,8 @@ int16_t DSRenameSheet(int32_t id, const char* name, int16_t flag) {
   int16_t r = CheckSheetNameText(checked);
   if (r != 0) return r;
   return GuardM([&] {
-    DSLookupSheet(id, true)->Rename(checked, flag, 1);
-    return 0;
+    // The framework refuses a name another sheet has, and says so.
+    return DSLookupSheet(id, true)->Rename(checked, flag, 1) ? 0 : kMsgDuplicateSheetName;
   });
 }
 
@@ -334,7 +342,9 @@ int16_t DSInsertRows(int32_t id, int32_t row, int32_t n) {
     CQvDataSheet* sheet = DSLookupSheet(id, true);
     if (sheet->GetColumnCount() == 0 || n == 0) return 0;
     if (n > 0) sheet->InsertRows(row, n);
-    else sheet->DeleteRows(row, -n);
+    // The most negative count has no positive counterpart; no sheet has as
+    // many rows as the next one deletes.
+    else sheet->DeleteRows(row, n == INT32_MIN ? INT32_MAX : -n);
     return 0;
   });
 }

@@ -45,6 +45,18 @@ T Get(CArchive& ar) {
   return v;
 }
 
+// A column count below 0 belongs to no sheet: the file is damaged, and
+// taking it as no columns would drop the rest of the file unread.
+int16_t ColumnCount(CArchive& ar) {
+  int16_t count = Get<int16_t>(ar);
+  if (count < 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "column count %d", count);
+    QvRaiseErrorArg(kMsgNotDataSheetFile, text, -1, -1);
+  }
+  return count;
+}
+
 int16_t ClampColumn(int32_t c) {
   return static_cast<int16_t>(std::clamp<int32_t>(c, 1, kDataSheetMaxColumns));
 }
@@ -253,7 +265,7 @@ void ReadArchiveBodyInto(CArchive& ar, DSSheetImage* image) {
   }
   ar >> image->description;
   image->defaultColumnType = static_cast<char>(Get<uint8_t>(ar));
-  int16_t count = Get<int16_t>(ar);
+  int16_t count = ColumnCount(ar);
   for (int k = 1; k <= count; ++k) {
     if (k > kDataSheetMaxColumns) RaiseUnreadableColumn(k);
     DSColumnImage c;
@@ -292,7 +304,7 @@ void WriteColumnEntry(CArchive& ar, const DSColumnImage& c) {
 void ReadRecordBodyInto(CArchive& ar, DSSheetImage* image) {
   ar.RequireBytes(kRecordHeaderSize);
   Get<uint16_t>(ar);
-  int16_t count = Get<int16_t>(ar);
+  int16_t count = ColumnCount(ar);
   Get<uint32_t>(ar);
   Get<uint32_t>(ar);
   image->currentColumn = ClampColumn(Get<uint16_t>(ar));
@@ -362,10 +374,10 @@ uint16_t ColumnTypeCode(char letter) {
   }
 }
 
-int32_t ColumnRecordSize(const DSColumnImage& column) {
-  int32_t size = static_cast<int32_t>(column.description.size()) + 11;
+int64_t ColumnRecordSize(const DSColumnImage& column) {
+  int64_t size = static_cast<int64_t>(column.description.size()) + 11;
   if (const DSVector* v = column.values.get())
-    size += v->count * GetDSElementSize(v->type) + 5;
+    size += int64_t{v->count} * GetDSElementSize(v->type) + 5;
   return size;
 }
 

@@ -21,7 +21,7 @@ using namespace qvint;
 namespace {
 
 constexpr int kMsgInternal = 75;
-constexpr int kMsgNoMemory = 20046;
+constexpr int kMsgNoMemory = 45504;
 constexpr int kMsgCannotOpen = -24;
 constexpr int kMsgNotFound = -27;
 constexpr uint32_t kTraceCommands = 0x01;

@@ -339,6 +339,34 @@ TEST_F(SheetScripts, ColumnListsOfTheCallSites) {
   int16_t status = 0;
   EXPECT_EQ(QvParseSheetColumns("NoSuchSheet", "ALL", 1, &status), nullptr);
   EXPECT_EQ(status, 534);
+
+  // END of a sheet without columns is no column.
+  int32_t empty = NewSheet("NoCols");
+  EXPECT_EQ(QvParseColumnList("END", empty, -1, 0, 1, 1, nullptr), nullptr);
+  EXPECT_EQ(QvParseColumnList("1..END", empty, -1, 1, 1, 0, nullptr), nullptr);
+  ASSERT_EQ(reporter->reports.size(), 1u);
+  EXPECT_EQ(reporter->reports[0].id, 532);
+  QvColumnNumbers* none = QvParseColumnList("ALL", empty, -1, 0, 1, 1, nullptr);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->count, 0);
+  QvFreeColumnNumbers(none);
+
+  // A list names at most 65,535 columns: the part that passes the limit is
+  // named, so the limit was met before the list was expanded any further.
+  std::string many;
+  for (int k = 0; k < 5000; ++k) many += k ? ",1..16000" : "1..16000";
+  reporter->reports.clear();
+  EXPECT_EQ(QvParseColumnList(many.c_str(), id, -1, 1, 1, 0, nullptr), nullptr);
+  ASSERT_EQ(reporter->reports.size(), 1u);
+  EXPECT_EQ(reporter->reports[0].id, 532);
+  ASSERT_EQ(reporter->reports[0].args.size(), 2u);
+  EXPECT_EQ(reporter->reports[0].args[1], "1..16000");
+  // Sorted and each once, the same list is the 16,000 columns.
+  QvColumnNumbers* sorted = QvParseColumnList(many.c_str(), id, -1, 1, 0, 0, nullptr);
+  ASSERT_NE(sorted, nullptr);
+  EXPECT_EQ(sorted->count, 16000);
+  EXPECT_EQ(sorted->columns[15999], 16000);
+  QvFreeColumnNumbers(sorted);
 }
 
 TEST_F(SheetScripts, RowListsSelectionsAndRowRanges) {
@@ -404,6 +432,32 @@ TEST_F(SheetScripts, RowListsSelectionsAndRowRanges) {
     FreeDSVector(&v);
   }
   EXPECT_EQ(QvEvaluateRowRange("if (", id, 4), nullptr);
+}
+
+TEST_F(SheetScripts, BlocksOfRowsPastTheDataWriteAndCopyOnlyTheData) {
+  int32_t id = NewSheet("Nine");
+  QvSetContextDataSheet(id);
+  ASSERT_EQ(QvExecuteScriptText("@A = cumsum(replicate(1, 9))\n@B = @A * 2\n"), 0);
+  int16_t err = 0, status = 0;
+  QvRowSelection* rows = QvSelectColumns("1..2147483647", -1, -1, &err, id);
+  ASSERT_NE(rows, nullptr);
+  DSColumnList* cols = QvParseSheetColumns("Nine", "ALL", 1, &status);
+  QvBlock* block = QvReadBlock(rows, cols);
+  ASSERT_NE(block, nullptr);
+  const fs::path file = dir / "nine.txt";
+  ASSERT_EQ(QvWriteBlockText(cols, block, file.c_str(), 1024, 0, ",", 0, 'C'), 1);
+  std::string want;
+  for (int r = 1; r <= 9; ++r) want += std::to_string(r) + "," + std::to_string(2 * r) + "\n";
+  EXPECT_EQ(ReadBytes(file), want);
+  int32_t target = NewSheet("Target");
+  EXPECT_NE(QvCopyBlockToSheet(rows, block, target, 1, 1, 0), 0);
+  EXPECT_EQ(DSGetColumnLength(target, 1), 9);
+  EXPECT_EQ(DSGetColumnLength(target, 2), 9);
+  EXPECT_EQ(Cell(target, 2, 9), 18.0f);
+  EXPECT_TRUE(reporter->reports.empty());
+  QvFreeBlock(block);
+  FreeDSColumnList(cols);
+  QvFreeColumnSelection(rows);
 }
 
 TEST_F(SheetScripts, CopierRefusesMixedKindsAndKeepsTheTarget) {
