@@ -41,7 +41,14 @@ struct EhGlobals {
   void* caughtExceptions;
   unsigned int uncaughtExceptions;
 };
-EhGlobals* CurrentEh() { return reinterpret_cast<EhGlobals*>(abi::__cxa_get_globals()); }
+// Asked of the run time once per thread: its call goes through the dynamic
+// thread-local lookup, which costs as much as a switch. This library is
+// loaded with the program, so its own slot can use the static model.
+EhGlobals* CurrentEh() {
+  static thread_local EhGlobals* mine [[gnu::tls_model("initial-exec")]] = nullptr;
+  if (!mine) mine = reinterpret_cast<EhGlobals*>(abi::__cxa_get_globals());
+  return mine;
+}
 
 // AddressSanitizer must know every stack change, or it reports the frames
 // of the stack it lost track of as overflows.
@@ -124,8 +131,11 @@ class CQvTask {
   CQvTask& operator=(const CQvTask&) = delete;
 
   void AllocateStack();
-  int Run();         // scheduler side: 0 yielded or again, 1 finished, -1 failed
-  int SwitchOut();   // task side: 0 resumed normally, -1 told to abort
+  // The switch paths are inlined into their callers: every return between a
+  // stack switch and the code that goes on is a return the processor cannot
+  // predict, and those returns, not the switch, were most of a yield's cost.
+  [[gnu::always_inline]] int Run();        // scheduler side: 0 yielded or again, 1 finished, -1 failed
+  [[gnu::always_inline]] int SwitchOut();  // task side: 0 resumed normally, -1 told to abort
   void Unwind();     // scheduler side: ends a body that is under way
   bool IsRunnable() const { return m_links.empty() && m_nState == QV_TASK_READY; }
   bool DropLink(QvTaskId other);
@@ -160,8 +170,8 @@ class CQvTask {
  private:
   static void Entry(bctx::transfer_t from);
   int RunBody();
-  int SwitchInLow();
-  int SwitchOutLow(int code);
+  [[gnu::always_inline]] int SwitchInLow();
+  [[gnu::always_inline]] int SwitchOutLow(int code);
   // false when the callback threw; its exception becomes the task's failure.
   bool CallSwitchCallback(QvTaskCallback callback);
 
@@ -292,7 +302,7 @@ bool CQvTask::DropLink(QvTaskId other) {
   return true;
 }
 
-int CQvTask::SwitchInLow() {
+inline int CQvTask::SwitchInLow() {
   CQvTaskManager& m = Mgr();
   EhGlobals* eh = CurrentEh();
   EhGlobals saved = *eh;
@@ -310,7 +320,7 @@ int CQvTask::SwitchInLow() {
   return static_cast<int>(reinterpret_cast<intptr_t>(back.data));
 }
 
-int CQvTask::SwitchOutLow(int code) {
+inline int CQvTask::SwitchOutLow(int code) {
   void* fake = nullptr;
   StartSwitch(&fake, m_pSchedBottom, m_nSchedSize);
   bctx::transfer_t back = bctx::jump_fcontext(m_schedCtx, reinterpret_cast<void*>(static_cast<intptr_t>(code)));
@@ -345,7 +355,7 @@ int CQvTask::RunBody() {
   return m_nResult == 0 ? 4 : m_nResult == 1 ? 2 : 3;
 }
 
-int CQvTask::Run() {
+inline int CQvTask::Run() {
   CQvTaskManager& m = Mgr();
   if (m_nState != QV_TASK_READY) QvThrowInternalError("a task was switched in that is not ready");
   m_nState = QV_TASK_RUNNING;
@@ -402,7 +412,7 @@ bool CQvTask::CallSwitchCallback(QvTaskCallback callback) {
   }
 }
 
-int CQvTask::SwitchOut() {
+inline int CQvTask::SwitchOut() {
   if (m_bUnwinding) {
     if (std::uncaught_exceptions() == 0) throw QvTaskUnwind{};
     return -1;
