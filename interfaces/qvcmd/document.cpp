@@ -1,14 +1,9 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "file.h"
+#include "safesave.h"
 #include "qvcmdimpl.h"
 #include "qvcommand.h"
 #include "qvdocument.h"
@@ -36,44 +31,6 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 }  // namespace
-
-bool qvcmd::WriteFileAtomically(const std::string& path, const void* data, size_t size,
-                         std::string& error) {
-  std::filesystem::path target(path);
-  std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-  std::string tmpl = (std::filesystem::path(dir) / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  else ::fchmod(fd, 0644);
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    error = std::strerror(errno);
-    ::unlink(name.data());
-  }
-  return ok;
-}
 
 namespace {
 
@@ -203,15 +160,11 @@ int16_t CQvDocument::OnOpenDocument(const char* path) {
 int16_t CQvDocument::OnSaveDocument(const char* path) {
   if (!path || !*path) return 0;
   try {
-    CMemFile mem;
-    CArchive ar(&mem, CArchive::store);
-    Serialize(ar);
-    ar.Close();
-    std::string error;
-    if (!qvcmd::WriteFileAtomically(path, mem.Data().data(), mem.Data().size(), error)) {
-      QvReportFormatted("Cannot write the file %s: %s", path, error.c_str());
-      return 0;
-    }
+    SaveFileAtomically(path, [&](CFile& out) {
+      CArchive ar(&out, CArchive::store);
+      Serialize(ar);
+      ar.Close();
+    });
   } catch (...) {
     QvReportException(std::current_exception(), -1, -1);
     return 0;

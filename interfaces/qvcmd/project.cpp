@@ -4,6 +4,7 @@
 #include "qvcommand.h"
 #include "qvdocument.h"
 #include "qvexcept.h"
+#include "safesave.h"
 
 namespace {
 
@@ -59,9 +60,10 @@ std::string QvBuildProjectText(std::vector<std::string>* left) {
 
 int16_t QvWriteProjectFile(const char* path, const std::string& text) {
   if (!path || !*path) return 0;
-  std::string error;
-  if (!qvcmd::WriteFileAtomically(path, text.data(), text.size(), error)) {
-    QvReportFormatted("The project file %s cannot be written: %s", path, error.c_str());
+  try {
+    SaveFileAtomically(path, [&](CFile& out) { out.Write(text.data(), text.size()); });
+  } catch (...) {
+    QvReportException(std::current_exception(), -1, -1);
     return 0;
   }
   return 1;

@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <cstddef>
 #include <string>
 
 namespace qvcmd {
@@ -25,12 +24,6 @@ std::string Trim(const std::string& s);
 void Report(int id, const std::string& text);
 void Report(int id, const std::string& a, const std::string& b);
 void Warn(int id, const std::string& text);
-
-// Writes the bytes into a temporary file beside the target, syncs it and
-// renames it over the target (keeping its permissions), so that a failed
-// write leaves the old file whole. False with the reason in error.
-bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
-                         std::string& error);
 
 }  // namespace qvcmd
 
