@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "archive.h"
 #include "dscellblock.h"
@@ -41,12 +42,12 @@ CQvDSColumn::~CQvDSColumn() {
   ReleaseDSVector(&m_pVector);
 }
 
-CQvDSColumn* CQvDSColumn::Clone(int16_t, CQvDSColumn*) { QvThrowInternalError(); }
-void CQvDSColumn::InsertRows(int32_t, int32_t) { QvThrowInternalError(); }
-void CQvDSColumn::DeleteRows(int32_t, int32_t) { QvThrowInternalError(); }
-void CQvDSColumn::GetCellText(int32_t, std::string&) { QvThrowInternalError(); }
-int16_t CQvDSColumn::IsCellMissing(int32_t) { QvThrowInternalError(); }
-const DSColumnDataType* CQvDSColumn::GetObjectType() const { QvThrowInternalError(); }
+CQvDSColumn* CQvDSColumn::Clone(int16_t, CQvDSColumn*) { QvThrowInternalError("a column without a data type was cloned"); }
+void CQvDSColumn::InsertRows(int32_t, int32_t) { QvThrowInternalError("rows were inserted into a column without a data type"); }
+void CQvDSColumn::DeleteRows(int32_t, int32_t) { QvThrowInternalError("rows were deleted from a column without a data type"); }
+void CQvDSColumn::GetCellText(int32_t, std::string&) { QvThrowInternalError("a cell text was asked of a column without a data type"); }
+int16_t CQvDSColumn::IsCellMissing(int32_t) { QvThrowInternalError("a missing cell was asked of a column without a data type"); }
+const DSColumnDataType* CQvDSColumn::GetObjectType() const { QvThrowInternalError("the object type was asked of a column without a data type"); }
 
 void CQvDSColumn::ShareValuesOf(CQvDSColumn* source) {
   if (!source || !source->m_pVector) return;
@@ -98,7 +99,7 @@ void CQvDSColumn::SetWidth(float width) {
 }
 
 void CQvDSColumn::SetJustification(char letter) {
-  if (letter != 'L' && letter != 'C' && letter != 'R') QvThrowInternalError();
+  if (letter != 'L' && letter != 'C' && letter != 'R') QvThrowInternalError("a column justification other than L, C or R");
   m_cJustification = letter;
   Redraw();
   NotifySheetChanged(1);
@@ -107,11 +108,11 @@ void CQvDSColumn::SetJustification(char letter) {
 char CQvDSColumn::GetDataType() const {
   if (m_cType == 'F' && IsKindOf(RUNTIME_CLASS(CQvDSFloatColumn))) return 'F';
   if (m_cType == 'S' && IsKindOf(RUNTIME_CLASS(CQvDSStringColumn))) return 'S';
-  QvThrowInternalError();
+  QvThrowInternalError("a column's type letter does not match its class");
 }
 
 void CQvDSColumn::SetVector(DSVector* vector) {
-  if (vector && vector->type != m_cType) QvThrowInternalError();
+  if (vector && vector->type != m_cType) QvThrowInternalError("a column was given a vector of another type");
   if (vector) ++vector->refCount;
   ReleaseDSVector(&m_pVector);
   m_pVector = vector;
@@ -140,12 +141,14 @@ void CQvDSColumn::Serialize(CArchive& ar) {
     const size_t es = static_cast<size_t>(GetDSElementSize(m_pVector->type));
     for (int32_t k = 0; k < GetDSVectorBlockCount(m_pVector); ++k) {
       const void* block = GetDSVectorBlock(m_pVector, k);
-      if (!block) QvThrowInternalError();
+      if (!block) QvThrowInternalError("a column's vector has a missing block");
       ar.Write(block, static_cast<size_t>(GetDSVectorBlockLength(m_pVector, k)) * es);
       UnlockDSVectorBlock(m_pVector, k);
     }
     return;
   }
+  // The whole record is read before any of it is applied: a refused record
+  // leaves the column as it was.
   uint32_t reserved;
   uint8_t justification, format, width;
   int8_t precision;
@@ -153,38 +156,45 @@ void CQvDSColumn::Serialize(CArchive& ar) {
   ar >> reserved >> justification >> format >> width >> precision >> n;
   ar.RequireBytes(n);
   std::string description(n, '\0');
-  ar.Read(description.data(), n);
+  if (ar.Read(description.data(), n) != n) AfxThrowArchiveException(CArchiveException::endOfFile);
+  uint8_t hasValues;
+  ar >> hasValues;
+  struct Release {
+    void operator()(DSVector* v) const { ReleaseDSVector(&v); }
+  };
+  std::unique_ptr<DSVector, Release> values;
+  if (hasValues == 1) {
+    int32_t count;
+    uint8_t type;
+    ar >> count >> type;
+    // A record from a damaged or foreign file must neither put texts into a
+    // numeric column nor make the reader allocate more than the file holds.
+    const bool foreign = (type != 'F' && type != 'S') || static_cast<char>(type) != m_cType;
+    if (count < 0 || (count > 0 && foreign)) {
+      const std::string position = std::to_string(GetColumnNumber());
+      QvRaiseErrorArg(10464, position.c_str(), -1, -1);
+    }
+    const size_t es = static_cast<size_t>(GetDSElementSize(static_cast<char>(type)));
+    ar.RequireBytes(static_cast<uint64_t>(count) * es);
+    values.reset(NewDSVectorZero(count, count > 0 ? static_cast<char>(type) : m_cType));
+    if (!values) QvRaiseError(20046, -1, -1);
+    values->refCount = 1;
+    for (int32_t k = 0; k < GetDSVectorBlockCount(values.get()); ++k) {
+      void* block = GetDSVectorBlock(values.get(), k);
+      if (!block) QvThrowInternalError("a block of a new column vector cannot be reached");
+      const size_t bytes = static_cast<size_t>(GetDSVectorBlockLength(values.get(), k)) * es;
+      if (ar.Read(block, bytes) != bytes) AfxThrowArchiveException(CArchiveException::endOfFile);
+      UnlockDSVectorBlock(values.get(), k);
+    }
+  }
   m_cJustification = static_cast<char>(justification);
   m_cFormatType = static_cast<char>(format);
   m_nWidth = width;
   m_nPrecision = precision;
   m_strDescription = std::move(description);
-  uint8_t hasValues;
-  ar >> hasValues;
-  if (hasValues != 1) return;
-  int32_t count;
-  uint8_t type;
-  ar >> count >> type;
-  // A record from a damaged or foreign file must neither put texts into a
-  // numeric column nor make the reader allocate more than the file holds.
-  const bool foreign = (type != 'F' && type != 'S') || static_cast<char>(type) != m_cType;
-  if (count < 0 || (count > 0 && foreign)) {
-    const std::string position = std::to_string(GetColumnNumber());
-    QvRaiseErrorArg(10464, position.c_str(), -1, -1);
-  }
-  const size_t es = static_cast<size_t>(GetDSElementSize(static_cast<char>(type)));
-  ar.RequireBytes(static_cast<uint64_t>(count) * es);
-  DSVector* v = NewDSVectorZero(count, count > 0 ? static_cast<char>(type) : m_cType);
-  if (!v) QvRaiseError(20046, -1, -1);
-  v->refCount = 1;
-  ReleaseDSVector(&m_pVector);
-  m_pVector = v;
-  for (int32_t k = 0; k < GetDSVectorBlockCount(v); ++k) {
-    void* block = GetDSVectorBlock(v, k);
-    if (!block) QvThrowInternalError();
-    const size_t bytes = static_cast<size_t>(GetDSVectorBlockLength(v, k)) * es;
-    if (ar.Read(block, bytes) != bytes) AfxThrowArchiveException(CArchiveException::endOfFile);
-    UnlockDSVectorBlock(v, k);
+  if (values) {
+    ReleaseDSVector(&m_pVector);
+    m_pVector = values.release();
   }
 }
 

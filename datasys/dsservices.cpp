@@ -3,10 +3,6 @@
 #include "qvexcept.h"
 #include "qvtask.h"
 
-namespace {
-constexpr int kUserBreak = 20273;
-}  // namespace
-
 namespace vexo::datasys {
 
 void ReportListOutOfMemory() {
@@ -14,15 +10,18 @@ void ReportListOutOfMemory() {
     QvReportErrorNoArg(20046, -1, -1);
   } catch (...) {
     // These callers answer statuses and must not throw; the status carries it.
+    QvPassTaskUnwind();
   }
 }
 
-bool YieldToOtherTasks() { return QvTaskYield() == kUserBreak; }
+// A task told to stop hears it at its next turn.
+bool YieldToOtherTasks() { return QvTaskYield() == -1; }
 
 void ReportInvalidBlock() {
   try {
     QvReportError(75, "invalid vector block", -1, -1);
   } catch (...) {
+    QvPassTaskUnwind();
   }
 }
 

@@ -1,5 +1,6 @@
 #include "qvreport.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -394,10 +395,10 @@ int CQvMessageReporter::SetSevere(int flag) {
 int CQvMessageReporter::Report(int id, int value1, int value2, const char* const* args,
                                int count) {
   if (QvSameMessageId(id, 0) || QvSameMessageId(id, QV_MSG_ALREADY_REPORTED)) return 1;
-  ++m_nMessages;
+  if (m_nMessages < INT32_MAX) ++m_nMessages;
   int a = static_cast<int16_t>(id);
   if (a < 0) a = -a;
-  if (a > 20000 || a < 10000) ++m_nErrors;
+  if ((a > 20000 || a < 10000) && m_nErrors < INT32_MAX) ++m_nErrors;
   if (a > 20000) m_bSevere = 1;
   return WriteMessage(id, value1, value2, args, count);
 }
@@ -435,7 +436,7 @@ int CQvMessageReporter::GetSuffix(char*, int, int, int, int, const char* const*,
 namespace {
 int WriteVia(CQvReporter* r, const char* text, const std::vector<const char*>& v, int count,
              bool format) {
-  if (!r) QvThrowInternalError();
+  if (!r) QvThrowInternalError("text was written to no reporter");
   return format ? r->Format(text, v.data(), count) : r->Write(text, v.data(), count);
 }
 }  // namespace
@@ -459,12 +460,12 @@ int QvWriteTo(CQvReporter* reporter, const char* text, int count, ...) {
   return WriteVia(reporter, text, v, count, false);
 }
 int QvWriteToArgs(const char* text, const char* const* args, int count, CQvReporter* reporter) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("text was written to no reporter");
   return reporter->Write(text, args, count);
 }
 int QvWriteResourceTextArgs(unsigned resourceId, const char* const* args, int count,
                             CQvReporter* reporter) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("a resource text was written to no reporter");
   std::string text;
   if (resourceId != 0) CDynLinkLibrary::LoadString(resourceId, text);
   return reporter->Write(text.c_str(), args, count);
@@ -478,27 +479,27 @@ int QvFormatTo(CQvReporter* reporter, const char* text, int count, ...) {
   return WriteVia(reporter, text, v, count, true);
 }
 int QvFormatToArgs(const char* text, const char* const* args, int count, CQvReporter* reporter) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("text was formatted for no reporter");
   return reporter->Format(text, args, count);
 }
 int QvWriteChecked(CQvReporter* reporter, const char* text, const char* const* args, int count) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("text was written to no reporter");
   return reporter->Write(text, args, count);
 }
 int QvFormatChecked(CQvReporter* reporter, const char* text, const char* const* args,
                     int count) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("text was formatted for no reporter");
   return reporter->Format(text, args, count);
 }
 
 int QvReportTo(CQvMessageReporter* reporter, int id, int value1, int value2, int count, ...) {
   QV_COLLECT(count);
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("a message was reported to no message reporter");
   return reporter->Report(id, value1, value2, v.data(), count);
 }
 int QvReportToArgs(int id, int value1, int value2, const char* const* args, int count,
                    CQvMessageReporter* reporter) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("a message was reported to no message reporter");
   return reporter->Report(id, value1, value2, args, count);
 }
 #undef QV_COLLECT

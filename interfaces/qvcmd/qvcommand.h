@@ -123,6 +123,13 @@ class CQvCommand : public CQvAttrObject {
 
  protected:
   void BuildArguments();
+  // The type's arguments with the members of group headings in their place.
+  std::vector<uint16_t> ListedArgumentIds() const;
+  // The argument a Sub= name sets: a number, a listed argument's name, Name,
+  // Type, and for setting and general commands any attribute of their
+  // objects; 0 for none. The writer asks it too, so that every name it
+  // writes reads back into the same argument.
+  uint16_t ResolveArgumentName(const std::string& name) const;
   Argument* FindArgument(uint16_t id);
   const Argument* FindArgument(uint16_t id) const;
 
