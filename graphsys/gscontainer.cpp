@@ -424,7 +424,7 @@ void CQvGraphObjectContainer::OnCopy(CQvObject* source) { CopyFrom(source); }
 
 void CQvGraphObjectContainer::CopyFrom(CQvObject* source) {
   auto* src = dynamic_cast<CQvGraphObjectContainer*>(source);
-  if (!src) QvThrowInternalError();
+  if (!src) QvThrowInternalError("a graph container copied from an object that is no container");
   CQvObject::OnCopy(source);
   Guarded([&]() -> int16_t {
     // The old children leave as children do (parent cleared, document told).

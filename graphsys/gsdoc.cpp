@@ -79,7 +79,7 @@ CQvGraphDocument* CQvGraphDocument::CreateInstance() const { return new CQvGraph
 
 void CQvGraphDocument::CopyFrom(CQvObject* source) {
   auto* src = dynamic_cast<CQvGraphDocument*>(source);
-  if (!src) QvThrowInternalError();
+  if (!src) QvThrowInternalError("a graph document copied from an object that is no graph document");
   CQvObject::OnCopy(source);
   if (!src->m_sheet) return;
   CQvRef<CQvGraphSheet> copy(dynamic_cast<CQvGraphSheet*>(src->m_sheet->Duplicate()));

@@ -124,7 +124,8 @@ struct ListHolder {
 }  // namespace
 
 int16_t PlotCellBlock(const QvCellBlockRecord* block, const int16_t* layout, CQvPlot* plot) {
-  if (!block || !layout || !plot || !block->sheet) QvThrowInternalError();
+  if (!block || !layout || !plot || !block->sheet)
+    QvThrowInternalError("a cell block for a plot without its block, layout, plot or data sheet");
   try {
     CQvDataSheet* sheet = block->sheet;
     QvPin keepSheet(sheet);
@@ -152,7 +153,7 @@ int16_t PlotCellBlock(const QvCellBlockRecord* block, const int16_t* layout, CQv
     }
     if (!list.list) return 0;
     const int count = list.list->count;
-    if (count < 1) QvThrowInternalError();
+    if (count < 1) QvThrowInternalError("a cell block whose column list has no column");
     Layout chosen;
     if (!ChooseLayout(count, layout, chosen)) return 0;
 

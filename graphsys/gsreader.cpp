@@ -1,5 +1,6 @@
 #include "gsreader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -120,6 +121,12 @@ const void* CQvVectorReader::GetElement(int32_t i) {
   return m_pElement;
 }
 
+int32_t CQvVectorReader::GetSpan(int32_t first, const void** data) {
+  if (!data || !GetElement(first)) return 0;
+  *data = m_pElement;
+  return std::min(m_nBlockLength - m_nIndexInBlock, m_pVector->count - first);
+}
+
 CQvObject* CQvVectorReader::CreateCopy() {
   auto* copy = new CQvVectorReader(m_pVector);
   if (m_nLast >= 0) copy->GetElement(m_nLast);
@@ -200,6 +207,12 @@ char CQvColumnListReader::GetType() {
 int16_t CQvColumnListReader::IsMissing(int32_t i) {
   if (!Position(i)) return 1;
   return m_sub->IsMissing(i - m_nCurrentStart);
+}
+
+int32_t CQvColumnListReader::GetSpan(int32_t first, const void** data) {
+  if (!Position(first)) return 0;
+  const int32_t n = m_sub->GetSpan(first - m_nCurrentStart, data);
+  return std::min(n, m_nCurrentStart + m_nCurrentCount - first);
 }
 
 CQvObject* CQvColumnListReader::CreateCopy() {

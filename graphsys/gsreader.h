@@ -34,6 +34,10 @@ class CQvDataReader : public CQvObject {
   // as it was. Answers the number of slots advanced; 0 when the element
   // size is 0.
   int32_t ReadBlock(void* buffer, int32_t size, int32_t first, int32_t n);
+  // How many elements from first on lie one after the other in storage,
+  // from *data on (no copy); 0 for a reader that computes its elements.
+  // The span stays valid until the next call on the reader.
+  virtual int32_t GetSpan(int32_t first, const void** data) { return 0; }
 };
 
 // One value vector; sequential reading advances a pointer and touches the
@@ -51,6 +55,8 @@ class CQvVectorReader : public CQvDataReader {
   int16_t GetElementSize() override { return m_nElementSize; }
   char GetType() override { return m_pVector ? m_pVector->type : 0; }
   CQvObject* CreateCopy() override;
+  // The rest of the block that holds first.
+  int32_t GetSpan(int32_t first, const void** data) override;
 
  private:
   void DropBlock();
@@ -80,6 +86,8 @@ class CQvColumnListReader : public CQvDataReader {
   int16_t IsMissing(int32_t i) override;
   char GetType() override;
   CQvObject* CreateCopy() override;
+  // Within the column that holds first.
+  int32_t GetSpan(int32_t first, const void** data) override;
 
  private:
   // Positions the sub-reader on the column that holds i; false when none.

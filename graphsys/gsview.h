@@ -10,7 +10,7 @@
 
 class CQvAttrObject;
 class CQvGraphDocObject;
-class CQvGraphSheetObject;
+class CQvGraphDocument;
 class CQvObject;
 
 // A view of a graph sheet window document (CGraphDoc keeps them in order;
@@ -44,7 +44,7 @@ class CQvGraphEditor {
 // image/svg+xml, application/pdf) at a size in inches; what the sheet
 // offers other programs through the clipboard and drag-out. Installed by
 // the drawing module; false when it cannot render that type.
-using QvGraphPictureRenderer = bool (*)(CQvGraphSheetObject* sheet, const char* mimeType,
+using QvGraphPictureRenderer = bool (*)(CQvGraphDocument* sheet, const char* mimeType,
                                         float widthInches, float heightInches,
                                         std::string& bytes);
 QvGraphPictureRenderer QvSetGraphPictureRenderer(QvGraphPictureRenderer renderer);

@@ -94,6 +94,12 @@ TEST_F(Data, VectorReaderCrossesBlocksAndSeesMissingValues) {
   EXPECT_EQ(block[2], 20000.0f);
   EXPECT_EQ(r->ReadBlock(block, sizeof block, 20000, 10), 0);
   EXPECT_EQ(r->ReadBlock(nullptr, 40, 0, 1), 0);
+  // Spans reach to the end of a block without copying.
+  const void* data = nullptr;
+  EXPECT_EQ(r->GetSpan(8190, &data), 2);
+  EXPECT_EQ(static_cast<const float*>(data)[1], 8192.0f);
+  EXPECT_EQ(r->GetSpan(19999, &data), 1);
+  EXPECT_EQ(r->GetSpan(20000, &data), 0);
 }
 
 TEST_F(Data, ColumnListReaderReadsColumnsOneAfterTheOther) {
