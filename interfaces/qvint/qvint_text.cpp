@@ -355,7 +355,13 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
         const TextColumn& s = *std::get<TextColPtr>(src[j]);
         auto col = std::make_shared<TextColumn>();
         if (old.index() == 4) *col = *std::get<TextColPtr>(old);
-        if (mode != 1 || col->size() < len) col->resize(len);
+        if (mode == 2) {
+          if (col->size() < keep) col->resize(keep);
+          col->insert(col->begin() + static_cast<std::ptrdiff_t>(keep), static_cast<size_t>(rowCount),
+                      std::string());
+        } else if (mode != 1 || col->size() < len) {
+          col->resize(len);
+        }
         eachRow([&](size_t i, size_t from) {
           (*col)[keep + i] = from < s.size() ? s[from] : std::string();
         });
@@ -364,7 +370,11 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
         const NumColumn& s = *std::get<NumColPtr>(src[j]);
         auto col = std::make_shared<NumColumn>();
         if (old.index() == 3) *col = *std::get<NumColPtr>(old);
-        if (mode == 1) {
+        if (mode == 2) {
+          if (col->size() < keep) col->resize(keep, EmptyFloat());
+          col->insert(col->begin() + static_cast<std::ptrdiff_t>(keep), static_cast<size_t>(rowCount),
+                      EmptyFloat());
+        } else if (mode == 1) {
           if (col->size() < len) col->resize(len, EmptyFloat());
         } else {
           col->resize(len, EmptyFloat());

@@ -567,6 +567,16 @@ TEST_F(SheetScripts, CopierRefusesMixedKindsAndKeepsTheTarget) {
   EXPECT_EQ(Text(fresh, 2, 3), "t2");
   EXPECT_NE(QvCopyBlockToSheet(rows, block, fresh, 1, 2, 0), 0);
   EXPECT_EQ(DSGetColumnLength(fresh, 1), 4);
+  // Mode 2 puts the block in before the cells from the row on, which move down.
+  EXPECT_NE(QvCopyBlockToSheet(rows, block, fresh, 1, 2, 2), 0);
+  EXPECT_EQ(DSGetColumnLength(fresh, 1), 7);
+  EXPECT_EQ(Cell(fresh, 1, 1), 7.0f);
+  EXPECT_EQ(Cell(fresh, 1, 4), 3.0f);
+  EXPECT_EQ(Cell(fresh, 1, 5), 1.0f);
+  EXPECT_EQ(Cell(fresh, 1, 7), 3.0f);
+  EXPECT_EQ(Text(fresh, 2, 2), "t1");
+  EXPECT_EQ(Text(fresh, 2, 5), "t1");
+  EXPECT_EQ(Text(fresh, 2, 7), "t3");
   QvFreeBlock(block);
   FreeDSColumnList(cols);
   QvFreeColumnSelection(rows);
