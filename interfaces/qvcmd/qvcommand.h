@@ -180,6 +180,8 @@ int16_t QvExecuteCommand(CQvCommand* command, int16_t flag, int32_t reserved);
 using QvCommandDialogFn = int16_t (*)(CQvCommand* command, uint16_t helpId);
 using QvPropertiesDialogFn = int16_t (*)(CQvAttrObject* object);
 void QvSetCommandDialogFunctions(QvCommandDialogFn dialog, QvPropertiesDialogFn properties);
+// Whether the program has windows for them.
+bool QvHasCommandDialogs();
 // Shows the object's properties (its setting command in a dialog); 1 when
 // the user applied them, 0 when cancelled or without windows.
 int16_t QvShowObjectProperties(CQvAttrObject* object, int16_t reserved1 = 0, int16_t reserved2 = 0,
