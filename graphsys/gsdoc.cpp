@@ -63,6 +63,9 @@ CQvGraphDocument::~CQvGraphDocument() {
 }
 
 void CQvGraphDocument::Serialize(CArchive& ar) {
+  // The tree below names this object; while it loads, nothing it lets go
+  // of may destroy it under the archive.
+  QvPin pin(ar.IsLoading() ? this : nullptr);
   CQvMetaDocument::Serialize(ar);
   if (ar.IsStoring()) {
     ar << static_cast<const CObject*>(m_sheet.get());

@@ -1,6 +1,7 @@
 #include "qvyam.h"
 
 #include <exception>
+#include <set>
 
 #include "qvexcept.h"
 
@@ -297,11 +298,20 @@ void CQvYam::Serialize(CArchive& ar) {
     m_items.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
       auto* item = static_cast<CQvObject*>(ar.ReadObject(RUNTIME_CLASS(CQvObject)));
+      // Collections hold the program's objects, never collections: one that
+      // held itself, or another that holds it, could never be freed.
+      if (item == this) AfxThrowArchiveException(CArchiveException::badIndex);
+      if (item && (item->IsKindOf(RUNTIME_CLASS(CQvYam)) || item->IsKindOf(RUNTIME_CLASS(CQvYamYam)))) {
+        CQvRef<CQvObject> drop(item);
+        AfxThrowArchiveException(CArchiveException::badClass);
+      }
       if (item) item->AddRef();
       m_items[i] = item;
     }
     for (;;) {
-      auto* item = static_cast<CQvObject*>(ar.ReadObject(RUNTIME_CLASS(CQvObject)));
+      // Names are given to items already read: a new object here would have
+      // no holder.
+      auto* item = static_cast<CQvObject*>(ar.ReadObjectReference(RUNTIME_CLASS(CQvObject)));
       if (!item) break;
       std::string name;
       ar >> name;
@@ -511,31 +521,44 @@ void CQvYamYam::Serialize(CArchive& ar) {
     m_map.Serialize(ar);
     return;
   }
+  // The map's own form, read here so that only collections are taken: an
+  // object of another class (perhaps one the stream holds elsewhere) is
+  // refused before it is stored, never deleted here.
   RemoveAll();
-  m_map.Serialize(ar);
-  bool bad = false;
-  for (POSITION pos = m_map.GetStartPosition(); pos;) {
-    std::string key;
-    CObject* value;
-    m_map.GetNextAssoc(pos, key, value);
-    if (value && !value->IsKindOf(RUNTIME_CLASS(CQvYam))) bad = true;
-  }
-  if (bad) {
-    // Objects of the wrong class are not ours to hold; free them.
-    for (POSITION pos = m_map.GetStartPosition(); pos;) {
+  // The collections read may hold this object (a damaged stream); letting
+  // them go must not destroy it while the archive still loads it.
+  AddRef();
+  struct Unpin {
+    CQvYamYam* self;
+    ~Unpin() { self->DecRef(); }
+  } unpin{this};
+  CMapStringToOb read(10);
+  std::set<std::string> seen;
+  try {
+    uint32_t n = ar.ReadCount();
+    ar.RequireBytes(static_cast<uint64_t>(n) * 3);
+    for (; n; --n) {
+      std::string key;
+      ar >> key;
+      if (!seen.insert(key).second) AfxThrowArchiveException(CArchiveException::badIndex);
+      auto* yam = static_cast<CQvYam*>(ar.ReadObject(RUNTIME_CLASS(CQvYam)));
+      if (yam) yam->AddRef();
+      read.SetAt(key, yam);
+    }
+  } catch (...) {
+    for (POSITION pos = read.GetStartPosition(); pos;) {
       std::string key;
       CObject* value;
-      m_map.GetNextAssoc(pos, key, value);
-      delete value;
+      read.GetNextAssoc(pos, key, value);
+      if (value) static_cast<CQvYam*>(value)->Release();
     }
-    m_map.RemoveAll();
-    AfxThrowArchiveException(CArchiveException::badClass);
+    throw;
   }
-  for (POSITION pos = m_map.GetStartPosition(); pos;) {
+  for (POSITION pos = read.GetStartPosition(); pos;) {
     std::string key;
     CObject* value;
-    m_map.GetNextAssoc(pos, key, value);
-    if (value) static_cast<CQvYam*>(value)->AddRef();
+    read.GetNextAssoc(pos, key, value);
+    m_map.SetAt(key, value);
   }
 }
 
