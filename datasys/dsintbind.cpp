@@ -49,6 +49,13 @@ QvDataSystemBinding MakeBinding() {
   b.newColumnList = &NewDSColumnList;
   b.addToColumnList = &AddToDSColumnList;
   b.freeColumnList = &FreeDSColumnList;
+  b.readLayout = &DSReadSheetLayout;
+  b.writeLayout = &DSWriteSheetLayout;
+  b.releaseVector = &ReleaseDSVector;
+  b.closeSheet = &DSCloseSheet;
+  b.renameSheet = &DSRenameSheet;
+  b.openSheetFile = &DSOpenSheetFile;
+  b.validateColumnName = &ValidateColumnName;
   return b;
 }
 

@@ -71,6 +71,14 @@ void CQvCommand::BuildArguments() {
   for (uint16_t id : m_pCommandType->GetAttributeIds()) m_args.push_back({id, {}, false});
 }
 
+uint16_t CQvCommand::ResolveArgName(const std::string& name) const {
+  if (!m_pCommandType) return 0;
+  CQvRef<CQvAttrList> list(new CQvAttrList(m_pCommandType));
+  for (uint16_t id : list->GetIds())
+    if (qvcmd::SameNoCase(ArgName(id), name)) return id;
+  return 0;
+}
+
 CQvObject* CQvCommand::CreateCopy() { return new CQvCommand(*this); }
 
 CQvTypeRecord* CQvCommand::GetTypeRecord() const {
@@ -154,6 +162,13 @@ bool CQvCommand::SetSubCommandByName(const char* name, const char* text) {
     unsigned long id = strtoul(n.c_str(), nullptr, 10);
     if (id == 0 || id >= QV_IDMAP_READ_BASE) return false;
     SetSubCommand(static_cast<uint16_t>(id), text);
+    return true;
+  }
+  // A command type's arguments include the members of its groups (a data
+  // sheet inside "From"), so a statement names them as the dialog shows
+  // them.
+  if (uint16_t id = ResolveArgName(n)) {
+    SetSubCommand(id, text);
     return true;
   }
   for (Argument& a : m_args)
@@ -344,7 +359,11 @@ std::string CQvCommand::GetScriptText() const {
     // A name a command uses twice would read back into the first argument.
     bool twice = std::any_of(used.begin(), used.end(),
                              [&](const std::string& u) { return qvcmd::SameNoCase(u, name); });
-    if (twice) name = std::to_string(a.id);
+    // So is a name that would read back as another argument of the type, or
+    // as none.
+    const bool elsewhere =
+        m_pCommandType && !IsFrameworkArg(a.id) && ResolveArgName(name) != a.id;
+    if (twice || elsewhere) name = std::to_string(a.id);
     used.push_back(name);
     text += first ? " " : ", ";
     first = false;
@@ -386,6 +405,17 @@ CQvCommand* QvCreateCommandByName(const char* name) {
   }
   qvcmd::Report(9002, n);
   return nullptr;
+}
+
+CQvCommand* QvCreateCommandObject(const char* scriptName) {
+  if (!scriptName || !*scriptName) return nullptr;
+  CRuntimeClass* cls = CRuntimeClass::FromName(std::string("CQvCommandObject") + scriptName);
+  if (!cls || !cls->m_pfnCreateObject || !cls->IsDerivedFrom(RUNTIME_CLASS(CQvCommand)))
+    return nullptr;
+  CObject* object = cls->CreateObject();
+  auto* command = dynamic_cast<CQvCommand*>(object);
+  if (!command) delete object;
+  return command;
 }
 
 bool QvIsCommandName(const char* name) {

@@ -104,6 +104,10 @@ class CQvCommand : public CQvAttrObject {
   // type's handler, applies a setting command's arguments to its object,
   // or hands a command without handler to the command executor.
   virtual int16_t OnExecute();
+  // A script command's bridge from its dialog form: takes the filled dialog
+  // command's values as its own arguments and runs. The base has no dialog
+  // form and answers 0.
+  virtual int16_t ApplyDialogCommand(CQvCommand* source, std::string* argument) { return 0; }
   int16_t GetGeneralNumber() const { return m_nGeneral; }
   // A setting command: its arguments are attributes of the object it names.
   bool IsSettingCommand() const { return !m_settingTypes.empty(); }
@@ -123,6 +127,10 @@ class CQvCommand : public CQvAttrObject {
 
  protected:
   void BuildArguments();
+  // The argument a script name stands for: the first argument of the
+  // type's list with that name, the members of its groups and pages taken
+  // in dialog order; 0 when none has it.
+  uint16_t ResolveArgName(const std::string& name) const;
   Argument* FindArgument(uint16_t id);
   const Argument* FindArgument(uint16_t id) const;
 
@@ -147,6 +155,10 @@ class CQvCommand : public CQvAttrObject {
 // name, then command name) or a general command; count 0. Null, reported,
 // for an unknown name.
 CQvCommand* QvCreateCommandByName(const char* name);
+// The command object that bridges a script command from its dialog form:
+// an instance of the class named "CQvCommandObject" and the script name,
+// count 0; null when no loaded module has one.
+CQvCommand* QvCreateCommandObject(const char* scriptName);
 // Whether a statement may begin with the name: a command type, a general
 // command or a setting command's name.
 bool QvIsCommandName(const char* name);

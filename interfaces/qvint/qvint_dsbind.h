@@ -6,8 +6,11 @@
 #pragma once
 
 #include "dsexports.h"
+#include "dslayout.h"
 #include "dslists.h"
+#include "dsnames.h"
 #include "dsvector.h"
+#include "qvint_layout.h"
 
 struct QvDataSystemBinding {
   // The handle of the registry context sheets are created in and looked up
@@ -53,6 +56,15 @@ struct QvDataSystemBinding {
   decltype(&NewDSColumnList) newColumnList;
   decltype(&AddToDSColumnList) addToColumnList;
   decltype(&FreeDSColumnList) freeColumnList;
+
+  // whole sheets, for the data-sheet commands (qvint_layout.h)
+  decltype(&DSReadSheetLayout) readLayout;
+  decltype(&DSWriteSheetLayout) writeLayout;
+  decltype(&ReleaseDSVector) releaseVector;
+  decltype(&DSCloseSheet) closeSheet;
+  decltype(&DSRenameSheet) renameSheet;
+  decltype(&DSOpenSheetFile) openSheetFile;
+  decltype(&ValidateColumnName) validateColumnName;
 };
 
 extern "C" {

@@ -171,6 +171,17 @@ std::vector<QvRowRange> RowRanges(int32_t sheet, const std::string& text, int32_
 
 }  // namespace
 
+std::vector<int> list_columns(int32_t sheet, const std::string& text, bool allowNew) {
+  ColumnListOptions o;
+  o.allowNew = allowNew;
+  return ColumnNumbers(sheet, text, o);
+}
+
+std::vector<QvRowRange> list_rows(int32_t sheet, const std::string& text, int32_t first,
+                                  int32_t last) {
+  return RowRanges(sheet, text, first, last);
+}
+
 }  // namespace qvint
 
 using namespace qvint;
