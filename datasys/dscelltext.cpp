@@ -51,8 +51,9 @@ void FormatInto(char* buffer, int length, Make make) {
   try {
     CopyOut(make(), buffer, length);
   } catch (...) {
-    QvReportException(std::current_exception(), -1, -1);
     CopyOut(std::string(), buffer, length);
+    QvPassTaskUnwind();
+    QvReportException(std::current_exception(), -1, -1);
   }
 }
 

@@ -9,13 +9,13 @@ IMPLEMENT_DYNAMIC(CQvDSColMap, CQvYam)
 CQvDSColMap::~CQvDSColMap() = default;
 
 void CQvDSColMap::CheckIndex(int index) const {
-  if (index < GetIndexBase() || index > GetMaximumIndex()) QvThrowInternalError();
+  if (index < GetIndexBase() || index > GetMaximumIndex()) QvThrowInternalError("a column position outside the column map");
 }
 
 CQvDSColSocket* CQvDSColMap::AsSocket(const CQvObject* item) {
   if (!item) return nullptr;
   auto* socket = dynamic_cast<CQvDSColSocket*>(const_cast<CQvObject*>(item));
-  if (!socket) QvThrowInternalError();
+  if (!socket) QvThrowInternalError("the column map holds an item that is no column socket");
   return socket;
 }
 
@@ -38,6 +38,7 @@ int CQvDSColMap::HasItemNamed(const std::string& name) const {
     const std::string copy = name;
     return CQvYam::HasItemNamed(copy);
   } catch (...) {
+    QvPassTaskUnwind();
     return 0;
   }
 }
@@ -56,7 +57,7 @@ int CQvDSColMap::GetNameOf(const CQvObject* item, std::string& name) const {
 }
 
 int CQvDSColMap::Rename(const std::string& oldName, const std::string& newName) {
-  if (oldName.empty() || newName.empty() || !CQvYam::HasItemNamed(oldName)) QvThrowInternalError();
+  if (oldName.empty() || newName.empty() || !CQvYam::HasItemNamed(oldName)) QvThrowInternalError("a column rename names no column or an empty name");
   try {
     CQvDSColSocket* socket = AsSocket(Lookup(oldName));
     if (!CQvYam::Rename(oldName, newName)) return 0;
@@ -70,18 +71,18 @@ int CQvDSColMap::Rename(const std::string& oldName, const std::string& newName) 
 int CQvDSColMap::SetNameAt(int index, const std::string& name) {
   CheckIndex(index);
   CQvDSColSocket* socket = GetSocketAt(index);
-  if (!socket) QvThrowInternalError();
+  if (!socket) QvThrowInternalError("a column name was set at a position without a socket");
   if (!CQvYam::SetNameAt(index, name)) return 0;
   socket->SetSocketName(name.c_str());
   return 1;
 }
 
 int CQvDSColMap::IndexOfName(const std::string& name, int& index) const {
-  if (name.empty()) QvThrowInternalError();
+  if (name.empty()) QvThrowInternalError("an empty column name was looked up");
   CQvDSColSocket* socket = AsSocket(Lookup(name));
   if (!socket || socket->GetSocketPosition() == 0) return 0;
   index = socket->GetSocketPosition();
-  if (GetAt(index) != socket) QvThrowInternalError();
+  if (GetAt(index) != socket) QvThrowInternalError("a column socket's position does not match the column map");
   return 1;
 }
 
@@ -89,7 +90,7 @@ int CQvDSColMap::IndexOfItem(const CQvObject* item, int& index) const {
   CQvDSColSocket* socket = AsSocket(item);
   if (!socket || socket->GetSocketPosition() == 0) return 0;
   index = socket->GetSocketPosition();
-  if (GetAt(index) != socket) QvThrowInternalError();
+  if (GetAt(index) != socket) QvThrowInternalError("a column socket's position does not match the column map");
   return 1;
 }
 
@@ -149,7 +150,7 @@ void CQvDSColMap::ClearNamed(const std::string& name) {
 
 void CQvDSColMap::ReleaseItem(CQvObject* item) {
   CQvDSColSocket* socket = AsSocket(item);
-  if (!socket) QvThrowInternalError();
+  if (!socket) QvThrowInternalError("the column map released an item that is no column socket");
   socket->SetSocketSheet(nullptr);
   socket->SetSocketName(nullptr);
   socket->SetSocketPosition(0);
@@ -184,7 +185,7 @@ int CQvDSColumnCursor::IsValid() {
 void* CQvDSColumnCursor::GetCurrent() {
   auto* map = static_cast<CQvDSColMap*>(m_pYam);
   CQvDSColumn* column = map ? map->GetColumnAt(m_nCurrent) : nullptr;
-  if (!column) QvThrowInternalError();
+  if (!column) QvThrowInternalError("a column cursor stands on no column");
   return column;
 }
 

@@ -43,6 +43,6 @@ int32_t CQvDSColSocket::Release() {
 }
 
 int16_t CQvDSColSocket::ColumnReleaseAllowed() {
-  if (!m_pColumn) QvThrowInternalError();
+  if (!m_pColumn) QvThrowInternalError("a column socket holds no column");
   return m_pSheet && m_pSheet->AllowSocketRelease(this) ? 1 : 0;
 }

@@ -41,12 +41,12 @@ CQvDSColumn::~CQvDSColumn() {
   ReleaseDSVector(&m_pVector);
 }
 
-CQvDSColumn* CQvDSColumn::Clone(int16_t, CQvDSColumn*) { QvThrowInternalError(); }
-void CQvDSColumn::InsertRows(int32_t, int32_t) { QvThrowInternalError(); }
-void CQvDSColumn::DeleteRows(int32_t, int32_t) { QvThrowInternalError(); }
-void CQvDSColumn::GetCellText(int32_t, std::string&) { QvThrowInternalError(); }
-int16_t CQvDSColumn::IsCellMissing(int32_t) { QvThrowInternalError(); }
-const DSColumnDataType* CQvDSColumn::GetObjectType() const { QvThrowInternalError(); }
+CQvDSColumn* CQvDSColumn::Clone(int16_t, CQvDSColumn*) { QvThrowInternalError("a column without a data type was cloned"); }
+void CQvDSColumn::InsertRows(int32_t, int32_t) { QvThrowInternalError("rows were inserted into a column without a data type"); }
+void CQvDSColumn::DeleteRows(int32_t, int32_t) { QvThrowInternalError("rows were deleted from a column without a data type"); }
+void CQvDSColumn::GetCellText(int32_t, std::string&) { QvThrowInternalError("a cell text was asked of a column without a data type"); }
+int16_t CQvDSColumn::IsCellMissing(int32_t) { QvThrowInternalError("a missing cell was asked of a column without a data type"); }
+const DSColumnDataType* CQvDSColumn::GetObjectType() const { QvThrowInternalError("the object type was asked of a column without a data type"); }
 
 void CQvDSColumn::ShareValuesOf(CQvDSColumn* source) {
   if (!source || !source->m_pVector) return;
@@ -98,7 +98,7 @@ void CQvDSColumn::SetWidth(float width) {
 }
 
 void CQvDSColumn::SetJustification(char letter) {
-  if (letter != 'L' && letter != 'C' && letter != 'R') QvThrowInternalError();
+  if (letter != 'L' && letter != 'C' && letter != 'R') QvThrowInternalError("a column justification other than L, C or R");
   m_cJustification = letter;
   Redraw();
   NotifySheetChanged(1);
@@ -107,11 +107,11 @@ void CQvDSColumn::SetJustification(char letter) {
 char CQvDSColumn::GetDataType() const {
   if (m_cType == 'F' && IsKindOf(RUNTIME_CLASS(CQvDSFloatColumn))) return 'F';
   if (m_cType == 'S' && IsKindOf(RUNTIME_CLASS(CQvDSStringColumn))) return 'S';
-  QvThrowInternalError();
+  QvThrowInternalError("a column's type letter does not match its class");
 }
 
 void CQvDSColumn::SetVector(DSVector* vector) {
-  if (vector && vector->type != m_cType) QvThrowInternalError();
+  if (vector && vector->type != m_cType) QvThrowInternalError("a column was given a vector of another type");
   if (vector) ++vector->refCount;
   ReleaseDSVector(&m_pVector);
   m_pVector = vector;
@@ -140,7 +140,7 @@ void CQvDSColumn::Serialize(CArchive& ar) {
     const size_t es = static_cast<size_t>(GetDSElementSize(m_pVector->type));
     for (int32_t k = 0; k < GetDSVectorBlockCount(m_pVector); ++k) {
       const void* block = GetDSVectorBlock(m_pVector, k);
-      if (!block) QvThrowInternalError();
+      if (!block) QvThrowInternalError("a column's vector has a missing block");
       ar.Write(block, static_cast<size_t>(GetDSVectorBlockLength(m_pVector, k)) * es);
       UnlockDSVectorBlock(m_pVector, k);
     }
@@ -181,7 +181,7 @@ void CQvDSColumn::Serialize(CArchive& ar) {
   m_pVector = v;
   for (int32_t k = 0; k < GetDSVectorBlockCount(v); ++k) {
     void* block = GetDSVectorBlock(v, k);
-    if (!block) QvThrowInternalError();
+    if (!block) QvThrowInternalError("a column's vector has a missing block");
     const size_t bytes = static_cast<size_t>(GetDSVectorBlockLength(v, k)) * es;
     if (ar.Read(block, bytes) != bytes) AfxThrowArchiveException(CArchiveException::endOfFile);
     UnlockDSVectorBlock(v, k);

@@ -14,6 +14,7 @@ void ReportListOutOfMemory() {
     QvReportErrorNoArg(20046, -1, -1);
   } catch (...) {
     // These callers answer statuses and must not throw; the status carries it.
+    QvPassTaskUnwind();
   }
 }
 
@@ -23,6 +24,7 @@ void ReportInvalidBlock() {
   try {
     QvReportError(75, "invalid vector block", -1, -1);
   } catch (...) {
+    QvPassTaskUnwind();
   }
 }
 

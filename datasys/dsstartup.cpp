@@ -90,11 +90,11 @@ void FindColumnTypes(State& s) {
   CQvTypeRecord* numeric = nullptr;
   for (CQvTypeRecord* type : QvGetDerivedTypes(&CQvDSColumnObject::typeInfo)) {
     if (!MakesColumns(type)) continue;
-    if (!QvIsTypeDerivedFrom(type, &CQvDSColumnObject::typeInfo)) QvThrowInternalError();
+    if (!QvIsTypeDerivedFrom(type, &CQvDSColumnObject::typeInfo)) QvThrowInternalError("a column-making type is not derived from the column type");
     types.push_back(type);
     if (!numeric && !type->GetTypeName().empty() && type->GetTypeName()[0] == 'F') numeric = type;
   }
-  if (!numeric) QvThrowInternalError();
+  if (!numeric) QvThrowInternalError("no numeric column type is registered");
   s.columnTypes = std::move(types);
   s.defaultColumnType = numeric;
 }
@@ -163,7 +163,7 @@ extern "C" int QVDATASYSINIT() {
     if (!s.descriptorsRegistered) {
       if (!QvRegisterAttributeTable(kSheetCommandDescriptors) ||
           !QvRegisterAttributeTable(kMoreDescriptors))
-        QvThrowInternalError();
+        QvThrowInternalError("the data-sheet attribute tables could not be registered");
       s.descriptorsRegistered = true;
     }
     UnbindDdeModule(s);

@@ -484,7 +484,7 @@ int SetDSVectorString(DSVector* vector, int32_t n, const char* text) {
   char* p = ElementAt(vector, n);
   if (!p) return kDSOutOfMemory;
   size_t len = text ? strnlen(text, 31) : 0;
-  std::memcpy(p, text, len);
+  if (len) std::memcpy(p, text, len);
   std::memset(p + len, 0, 32 - len);
   return kDSOk;
 }

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@ constexpr uint16_t kArgOrder = 7047;
 constexpr uint16_t kArgPredictedCount = 7049;
 constexpr uint16_t kArgPredictedInt = 7054;
 constexpr uint16_t kArgPredictedChoice = 7077;
+constexpr uint16_t kArgPredictionRange = 7066;
 
 const char* const kFillContents[] = {"Sequence", "Missings", "Randuniform", "Randnormal"};
 const char* const kFillFunctions[] = {"addseq", "missings", "randuniform", "randnormal"};
@@ -41,23 +43,26 @@ const std::string& At(const std::vector<std::string>& v, size_t k) {
   return k < v.size() ? v[k] : empty;
 }
 
-// The prediction-range item and the three after it, joined when the
-// predicted values are a sequence, else left absent.
+// Each dialog item goes to the script argument of its id. The
+// prediction-range item and the three after it become the script's one
+// PredictionRange, joined when the predicted values are a sequence, else
+// left absent.
 void AppendWalk(const QvDialogItems& items, bool joinRange, uint16_t skip,
                 QvScriptArguments& out) {
   for (size_t k = 0; k < items.size(); ++k) {
     const auto& [id, text] = items[k];
     if (id == skip) continue;
     if (id != kArgPredictedCount) {
-      out.appended.push_back(text);
+      out.sets.emplace_back(id, text);
       continue;
     }
-    if (k + 3 >= items.size()) QvThrowInternalError();
+    if (k + 3 >= items.size()) QvThrowInternalError("a dialog value list ends inside an item");
     if (joinRange)
-      out.appended.push_back(text + ", " + items[k + 1].second + ", " + items[k + 2].second +
-                             ", " + items[k + 3].second);
+      out.sets.emplace_back(kArgPredictionRange, text + ", " + items[k + 1].second + ", " +
+                                                     items[k + 2].second + ", " +
+                                                     items[k + 3].second);
     else
-      out.appended.emplace_back(QV_NO_CHANGE);
+      out.sets.emplace_back(kArgPredictionRange, QV_NO_CHANGE);
     k += 3;
   }
 }
@@ -102,7 +107,7 @@ QvScriptArguments TranslateConvert(const std::vector<std::string>& t) {
   const int16_t* counts = nullptr;
   GetConvFnArgCounts(&counts);
   int16_t count = counts[position];
-  if (count < 0 || count > 2) QvThrowInternalError();
+  if (count < 0 || count > 2) QvThrowInternalError("a conversion function's argument count is outside 0 to 2");
   out.appended = {At(t, 0), At(t, 1), "using", At(t, 3)};
   if (count > 0) {
     out.appended.emplace_back("with");
@@ -125,8 +130,9 @@ QvScriptArguments TranslateRegress(const QvDialogItems& items) {
         predicted.c_str());
     return out;
   }
-  AppendWalk(items, choice == 1, 0, out);
-  if (choice == 0) out.sets.emplace_back(kArgPredictedInt, "1");
+  AppendWalk(items, choice == 1, kArgPredictedChoice, out);
+  // The script form takes the choice as a flag: set for "Data", else absent.
+  out.sets.emplace_back(kArgPredictedInt, choice == 0 ? "1" : QV_NO_CHANGE);
   out.ok = 1;
   return out;
 }
@@ -139,7 +145,7 @@ QvScriptArguments TranslateNonlinLS(const QvDialogItems& items) {
     if (id == kArgPredictedInt) predicted = std::strtol(text.c_str(), nullptr, 10);
     if (id == kArgDataSheet) sheet = text;
   }
-  out.appended.push_back(sheet);
+  out.sets.emplace_back(kArgDataSheet, sheet);
   AppendWalk(items, predicted != 0, kArgDataSheet, out);
   out.ok = 1;
   return out;
@@ -158,30 +164,45 @@ void QvBindConvertCommandResult(QvConvertCommandResultFn fn) { g_convertCommandR
 
 namespace {
 
+// The dialog's fields in the order of its list, with the members of its
+// headings in their place; a field it does not set is the placeholder.
 QvDialogItems ItemsOf(const CQvCommand* source) {
   QvDialogItems items;
+  CQvAttrList list(source->GetTypeRecord(), CQvAttrList::expandGroups);
+  std::vector<uint16_t> ids = list.GetIds();
   for (int k = 0; k < source->GetArgumentCount(); ++k) {
-    const CQvCommand::Argument& a = source->GetArgument(k);
-    items.emplace_back(a.id, a.present ? a.text : std::string(QV_NO_CHANGE));
+    uint16_t id = source->GetArgument(k).id;
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  for (uint16_t id : ids) {
+    const char* text = source->GetArgumentText(id);
+    items.emplace_back(id, text ? text : QV_NO_CHANGE);
   }
   return items;
 }
 
 std::vector<std::string> TextsOf(const CQvCommand* source) {
   std::vector<std::string> texts;
-  for (const auto& item : ItemsOf(source)) texts.push_back(item.second);
+  for (int k = 0; k < source->GetArgumentCount(); ++k) {
+    const CQvCommand::Argument& a = source->GetArgument(k);
+    texts.push_back(a.present ? a.text : std::string(QV_NO_CHANGE));
+  }
   return texts;
 }
 
 // Fills the script command's arguments in their order, then the ones set by
-// id.
+// id that the script command has (headings and fields that only steer the
+// translation have no place in it).
 void Fill(CQvCommand* script, const QvScriptArguments& args) {
   int n = script->GetArgumentCount();
   for (size_t k = 0; k < args.appended.size(); ++k) {
-    if (static_cast<int>(k) >= n) QvThrowInternalError();
+    if (static_cast<int>(k) >= n) QvThrowInternalError("a dialog gives more values than the command has arguments");
     script->SetSubCommand(script->GetArgument(static_cast<int>(k)).id, args.appended[k].c_str());
   }
-  for (const auto& [id, text] : args.sets) script->SetSubCommand(id, text.c_str());
+  CQvAttrList list(script->GetTypeRecord(), CQvAttrList::expandGroups);
+  const std::vector<uint16_t>& ids = list.GetIds();
+  for (const auto& [id, text] : args.sets)
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) script->SetSubCommand(id, text.c_str());
 }
 
 int16_t Run(CQvCommand* script, const QvScriptArguments& args, std::string* argument) {
@@ -214,17 +235,17 @@ IMPLEMENT_DYNCREATE(CQvCommandObjectFuncEval, CQvCommand)
 IMPLEMENT_DYNCREATE(CQvCommandObjectNonlinLS, CQvCommand)
 
 int16_t CQvCommandObjectFillNumCol::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source) QvThrowInternalError();
+  if (!source) QvThrowInternalError("a dialog command was applied without a source command");
   return Run(this, TranslateFillNumCol(TextsOf(source)), arg);
 }
 
 int16_t CQvCommandObjectConvert::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source) QvThrowInternalError();
+  if (!source) QvThrowInternalError("a dialog command was applied without a source command");
   return Run(this, TranslateConvert(TextsOf(source)), arg);
 }
 
 int16_t CQvCommandObjectRegress::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source) QvThrowInternalError();
+  if (!source) QvThrowInternalError("a dialog command was applied without a source command");
   QvScriptArguments args = TranslateRegress(ItemsOf(source));
   if (!args.ok) return 0;
   Fill(this, args);
@@ -234,11 +255,11 @@ int16_t CQvCommandObjectRegress::ApplyDialogCommand(CQvCommand* source, std::str
 }
 
 int16_t CQvCommandObjectNonlinLS::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source) QvThrowInternalError();
+  if (!source) QvThrowInternalError("a dialog command was applied without a source command");
   return Run(this, TranslateNonlinLS(ItemsOf(source)), arg);
 }
 
 int16_t CQvCommandObjectFuncEval::ApplyDialogCommand(CQvCommand* source, std::string* arg) {
-  if (!source || !g_convertCommandResult) QvThrowInternalError();
+  if (!source || !g_convertCommandResult) QvThrowInternalError("a function evaluation was applied without a source command or result converter");
   return g_convertCommandResult(arg, TextsOf(source));
 }

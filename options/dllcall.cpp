@@ -137,7 +137,7 @@ int StoreResult(const QV_DLL_RESULT& result, void* dest) {
       return static_cast<int16_t>(v);
     }
     default:
-      QvThrowInternalError();
+      QvThrowInternalError("a DLL call argument of an unknown type");
   }
 }
 
@@ -155,25 +155,36 @@ std::string ModuleDirectory() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// The files a library name stands for: a ".DLL" name is "<stem>.so", then
+// "lib<stem>.so", as the program's own modules are named.
+std::vector<std::string> LibraryFiles(const char* library) {
+  std::string file = DllLibraryFileName(library);
+  std::vector<std::string> files = {file};
+  if (file != (library ? library : "")) files.push_back("lib" + file);
+  return files;
+}
+
 // A bare name is first looked for among the program's own modules, then by
 // the loader's search rules.
-void* OpenLibrary(const std::string& file) {
-  if (file.find('/') == std::string::npos) {
-    std::string dir = ModuleDirectory();
-    if (!dir.empty()) {
-      std::string own = dir + "/" + file;
-      if (access(own.c_str(), F_OK) == 0) return dlopen(own.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
+void* OpenLibrary(const std::vector<std::string>& files) {
+  std::string dir = ModuleDirectory();
+  for (const std::string& file : files) {
+    if (file.find('/') != std::string::npos || dir.empty()) continue;
+    std::string own = dir + "/" + file;
+    if (access(own.c_str(), F_OK) == 0) return dlopen(own.c_str(), RTLD_NOW | RTLD_LOCAL);
   }
-  return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  for (const std::string& file : files)
+    if (void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
+  return nullptr;
 }
 
 void* LoadLibrary(const char* library) {
-  std::string file = DllLibraryFileName(library);
+  std::vector<std::string> files = LibraryFiles(library);
+  const std::string& file = files.front();
   auto& libraries = LoadedLibraries();
   auto it = libraries.find(file);
   if (it != libraries.end()) return it->second;
-  void* handle = file.empty() ? nullptr : OpenLibrary(file);
+  void* handle = file.empty() ? nullptr : OpenLibrary(files);
   if (!handle) {
     const char* why = dlerror();
     QvReportFormatted("The library \"%s\" cannot be loaded: %s.", library ? library : "",
@@ -349,10 +360,10 @@ int ParseCSignature(const char* text, uint16_t* codes, int16_t* count, uint16_t*
 
 int CallWithArgs(void* function, const uint8_t* block, int16_t, const uint16_t* codes,
                  size_t blockSize, QV_DLL_RESULT* result) {
-  if (!function) QvThrowInternalError();
+  if (!function) QvThrowInternalError("a DLL function to call is missing");
   uint16_t resultCode = result ? result->wType : 'v';
   ffi_type* rtype = ResultType(resultCode);
-  if (!rtype) QvThrowInternalError();
+  if (!rtype) QvThrowInternalError("a DLL call result of an unknown type");
   size_t n = PassedCount(codes);
   size_t needed = 0;
   for (size_t k = 0; k < n; ++k) needed += DllArgumentSize(codes[k]);
@@ -433,7 +444,7 @@ int16_t CallFunctionV(void* function, int16_t pascal, const char* signature, voi
   va_start(ap, dest);
   int16_t answer = 0;
   try {
-    if (!function) QvThrowInternalError();
+    if (!function) QvThrowInternalError("a DLL function to call is missing");
     answer = CallFromSignature(function, nullptr, nullptr, pascal, signature, dest, ap);
   } catch (...) {
     va_end(ap);

@@ -127,8 +127,9 @@ void WriteOptionsFile() {
     temp.clear();
     WriteProfilePaths();
   } catch (...) {
-    QvReportException(std::current_exception(), -1, -1);
     if (!temp.empty()) unlink(temp.c_str());
+    QvPassTaskUnwind();
+    QvReportException(std::current_exception(), -1, -1);
   }
 }
 
@@ -179,6 +180,7 @@ void ReadOptionsFile() {
     ar.Close();
     file.Close();
   } catch (...) {
+    QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);
   }
 }

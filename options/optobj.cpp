@@ -167,6 +167,9 @@ void CQvOptionObject::LoadMembersFromStore() {
     CQvAttrValue value(f.id);
     if (value.FromText(text.c_str())) WriteMember(&value);
   }
+  m_loaded.clear();
+  for (const QvOptionField& f : QvOptionKinds()[m_nKind].fields)
+    m_loaded.push_back(GetMemberText(f.id));
 }
 
 int16_t CQvOptionObject::ReadMember(CQvAttrValue* value) {
@@ -241,11 +244,20 @@ int16_t CQvOptionObject::GetSetAttribute(CQvAttrRequest* request, int32_t passth
 int16_t CQvOptionObject::OnUpdate(uint32_t) {
   if (m_nKind < 0) return 1;
   int16_t result = 1;
-  for (const QvOptionField& f : QvOptionKinds()[m_nKind].fields) {
-    CQvAttrValue value(f.id);
+  const auto& fields = QvOptionKinds()[m_nKind].fields;
+  for (size_t k = 0; k < fields.size(); ++k) {
+    // A member as it was loaded is no change: a stored text the member
+    // shows in another form (a font given by position) must stay as it is.
+    std::string member = GetMemberText(fields[k].id);
+    if (k < m_loaded.size() && member == m_loaded[k]) continue;
+    CQvAttrValue value(fields[k].id);
     if (!ReadMember(&value)) continue;
     std::string text;
-    if (!value.ToText(text) || !ValidateAndStoreOption(f.id, text)) result = 0;
+    if (!value.ToText(text) || !ValidateAndStoreOption(fields[k].id, text)) {
+      result = 0;
+      continue;
+    }
+    if (k < m_loaded.size()) m_loaded[k] = member;
   }
   return result;
 }

@@ -41,8 +41,9 @@ class CQvOptionObject : public CQvCommand {
   // each record like a value set by hand.
   void Serialize(CArchive& ar) override;
   int16_t GetSetAttribute(CQvAttrRequest* request, int32_t passthrough, int16_t read) override;
-  // Stores every member as its option; 0 when any was refused (the others
-  // are stored all the same, each refusal reported by the store's check).
+  // Stores every member changed since it was loaded as its option; 0 when
+  // any was refused (the others are stored all the same, each refusal
+  // reported by the store's check).
   int16_t OnUpdate(uint32_t hint) override;
   const QV_IDMAP* GetAttributeMap() const override;
   CQvTypeRecord* GetTypeRecord() const override;
@@ -74,6 +75,7 @@ class CQvOptionObject : public CQvCommand {
 
   int m_nKind = -1;
   std::vector<Member> m_members;
+  std::vector<std::string> m_loaded;  // each member's text as last loaded or stored
 };
 
 // The eight kinds, in the order of their menu ids: General, Paths,

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -32,11 +33,13 @@ bool ParsesAsAttribute(uint16_t id, const std::string& text, CQvRef<CQvAttrInfo>
   return info->ParseText(text.c_str(), value);
 }
 
-bool ParseWhole(const std::string& text, int32_t& number) {
+// Option numbers are 16-bit wherever they are used; a wider one would wrap.
+bool ParseWhole(const std::string& text, int16_t& number) {
   CQvIntValue parser;
   QvValueData data;
   if (!parser.ParseText(text.c_str(), nullptr, data)) return false;
-  number = data.nValue;
+  if (data.nValue < INT16_MIN || data.nValue > INT16_MAX) return false;
+  number = static_cast<int16_t>(data.nValue);
   return true;
 }
 
@@ -45,7 +48,7 @@ bool ParseReal(const std::string& text, double& number) {
   char* end = nullptr;
   errno = 0;
   double d = std::strtod(begin, &end);
-  if (end == begin || errno == ERANGE) return false;
+  if (end == begin || errno == ERANGE || !std::isfinite(d)) return false;
   while (*end == ' ' || *end == '\t') ++end;
   if (*end) return false;
   number = d;
@@ -123,9 +126,9 @@ int16_t GetOptionString(uint16_t id, std::string& text) {
 int16_t GetOptionInt(uint16_t id, int16_t* value) {
   std::string text;
   if (!GetOptionString(id, text)) return 0;
-  int32_t number = 0;
+  int16_t number = 0;
   bool ok = !text.empty() && text[0] != '\x01' && ParseWhole(text, number);
-  if (value) *value = ok ? static_cast<int16_t>(number) : 0;
+  if (value) *value = ok ? number : 0;
   return ok ? 1 : 0;
 }
 
@@ -138,9 +141,8 @@ int16_t ValidateAndStoreOption(uint16_t id, std::string text) {
   if (id < QV_OPTION_FIRST) return 0;
   if (IsPathOption(id)) return StorePath(id, std::move(text));
   if (id == OPT_ENABLETOOLTIPS || id == OPT_TOOLTIPSDELAY) {
-    int32_t number = 0;
-    if (!ParseWhole(text, number)) return 0;
-    auto n = static_cast<int16_t>(number);
+    int16_t n = 0;
+    if (!ParseWhole(text, n)) return 0;
     if (id == OPT_ENABLETOOLTIPS && g_listeners.enableToolTips) g_listeners.enableToolTips(n);
     if (id == OPT_TOOLTIPSDELAY && g_listeners.setToolTipDelay) g_listeners.setToolTipDelay(n);
     Put(id, std::move(text));

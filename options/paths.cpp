@@ -31,7 +31,7 @@ std::string& SettingsFile() {
 std::bitset<QV_PATH_SLOTS> g_fallbackTried;
 
 void RequireSettings() {
-  if (SettingsFile().empty()) QvThrowInternalError();
+  if (SettingsFile().empty()) QvThrowInternalError("the settings file is not known");
 }
 
 bool EqualsNoCase(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
@@ -89,6 +89,7 @@ void ApplyProfilePaths() {
       g_fallbackTried.set(slot);
     }
   } catch (...) {
+    QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);
   }
 }
@@ -99,6 +100,7 @@ void WriteProfilePaths() {
                         OPT_PROJECTPATH})
       WritePathToProfile(id);
   } catch (...) {
+    QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);
   }
 }

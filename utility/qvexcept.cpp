@@ -44,7 +44,7 @@ CQvException::CQvException(int id, int value1, int value2, int count, ...)
   std::vector<const char*> strings;
   try {
     strings.resize(static_cast<size_t>(count));
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     m_nMessageId = QV_MSG_REPORT_FAILED;
     return;
   }
@@ -105,11 +105,12 @@ int CQvException::SetPending(int flag) {
   return old;
 }
 
-int CQvException::Report(int value1, int value2) {
+int CQvException::Report(int value1, int value2) { return ReportTo(QvGetReporter(), value1, value2); }
+
+int CQvException::ReportTo(CQvMessageReporter* reporter, int value1, int value2) {
   if (!m_bPending) return 0;
   if (value1 == -1) value1 = m_nValue1;
   if (value2 == -1) value2 = m_nValue2;
-  CQvMessageReporter* reporter = QvGetReporter();
   // Never happens (a default reporter always exists), but an unreported
   // message must not read as reported.
   if (!reporter) return 0;
@@ -119,7 +120,19 @@ int CQvException::Report(int value1, int value2) {
   return 1;
 }
 
-CQvVerifyException::CQvVerifyException() : CQvException(QV_MSG_INTERNAL_ERROR, -1, -1, 0) {}
+CQvVerifyException::CQvVerifyException(const char* reason, QvSourcePlace where)
+    : CQvException(QV_MSG_INTERNAL_ERROR, -1, -1, 1, reason), m_place(where) {}
+
+int CQvVerifyException::ReportTo(CQvMessageReporter* reporter, int value1, int value2) {
+  if (IsPending()) {
+    char place[512];
+    std::snprintf(place, sizeof place, "INTERNAL ERROR at %s:%u in %s: %s\n",
+                  m_place.file ? m_place.file : "?", m_place.line,
+                  m_place.function ? m_place.function : "?", GetReason() ? GetReason() : "");
+    QvOutputDebugString(place);
+  }
+  return CQvException::ReportTo(reporter, value1, value2);
+}
 
 // ---------------------------------------------------------------- raising
 
@@ -145,7 +158,9 @@ void QvRaiseErrorArgs(int id, int value1, int value2, const char* const* strings
   throw CQvException(id, value1, value2, strings, count);
 }
 
-void QvThrowInternalError() { throw CQvVerifyException(); }
+void QvThrowInternalError(const char* reason, QvSourcePlace where) {
+  throw CQvVerifyException(reason, where);
+}
 
 // ---------------------------------------------------------------- mapping
 
@@ -177,31 +192,68 @@ auto WithCaught(const std::exception_ptr& p, F f) {
     CMemoryException m;
     return f(static_cast<CException*>(&m));
   } catch (...) {
+    QvPassTaskUnwind();
     return f(static_cast<CException*>(nullptr));
   }
 }
 }  // namespace
+
+void QvPassTaskUnwind() {
+  try {
+    throw;
+  } catch (const QvTaskUnwind&) {
+    throw;
+  } catch (...) {
+  }
+}
 
 int QvExceptionToMessageId(const std::exception_ptr& p) {
   if (!p) return QV_MSG_INTERNAL_ERROR;
   return WithCaught(p, [](CException* e) { return QvExceptionToMessageId(e); });
 }
 
-void QvReportException(const CException* e, int value1, int value2) {
-  if (!e) return;
+namespace {
+void ReportCaught(CQvMessageReporter* reporter, const CException* e, int value1, int value2) {
   if (auto* q = dynamic_cast<const CQvException*>(e)) {
-    // Report changes only the pending flag of the caught object.
-    const_cast<CQvException*>(q)->Report(value1, value2);
+    // Reporting changes only the pending flag of the caught object.
+    const_cast<CQvException*>(q)->ReportTo(reporter, value1, value2);
     return;
   }
-  QvReportError(QvExceptionToMessageId(e), "", value1, value2);
+  if (!reporter) return;
+  const int id = QvExceptionToMessageId(e);
+  // An exception without a message of its own is an internal error; its
+  // class says what went wrong.
+  const char* text = id == QV_MSG_INTERNAL_ERROR ? e->what() : "";
+  reporter->Report(id, value1, value2, &text, 1);
+}
+}  // namespace
+
+void QvReportException(const CException* e, int value1, int value2) {
+  if (!e) return;
+  ReportCaught(QvGetReporter(), e, value1, value2);
 }
 
 void QvReportException(const std::exception_ptr& p, int value1, int value2) {
+  QvReportExceptionTo(QvGetReporter(), p, value1, value2);
+}
+
+void QvReportExceptionTo(CQvMessageReporter* reporter, const std::exception_ptr& p, int value1,
+                         int value2) {
   if (!p) return;
   WithCaught(p, [&](CException* e) {
-    if (e) QvReportException(e, value1, value2);
-    else QvReportError(QV_MSG_INTERNAL_ERROR, "", value1, value2);
+    if (e) {
+      ReportCaught(reporter, e, value1, value2);
+      return 0;
+    }
+    std::string reason = "an exception of an unknown kind";
+    try {
+      std::rethrow_exception(p);
+    } catch (const std::exception& x) {
+      reason = x.what();
+    } catch (...) {
+    }
+    const char* text = reason.c_str();
+    if (reporter) reporter->Report(QV_MSG_INTERNAL_ERROR, value1, value2, &text, 1);
     return 0;
   });
 }
@@ -234,7 +286,7 @@ QvPositionHook QvGetPositionHook2() { return g_hook2; }
 
 int QvReportErrorArgs(int id, int value1, int value2, const char* const* strings, int count) {
   CQvMessageReporter* reporter = QvGetReporter();
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("a message was reported with no message reporter installed");
   return reporter->Report(id, value1, value2, strings, count < 0 ? 0 : count);
 }
 
@@ -270,22 +322,22 @@ constexpr size_t kResultLimit = 2048;
 // Formats into a 2048-character buffer; a format or a result at a limit is a
 // broken rule of the caller's, never a write past the buffer.
 std::string FormatBounded(const char* format, va_list ap) {
-  if (!format || std::strlen(format) >= kFormatLimit) QvThrowInternalError();
+  if (!format || std::strlen(format) >= kFormatLimit) QvThrowInternalError("a report format is missing or 1024 characters or longer");
   char buffer[kResultLimit];
   int n = std::vsnprintf(buffer, sizeof buffer, format, ap);
-  if (n < 0 || static_cast<size_t>(n) >= kResultLimit) QvThrowInternalError();
+  if (n < 0 || static_cast<size_t>(n) >= kResultLimit) QvThrowInternalError("a formatted report is 2048 characters or longer");
   return std::string(buffer, static_cast<size_t>(n));
 }
 
 // The text of a message id, with its inserts filled from the strings.
 std::string FormatMessageBounded(int id, int count, va_list ap) {
   const char* text = QvFindMessageString(id < 0 ? 65536 + id : id);
-  if (!text) QvThrowInternalError();
-  if (std::strlen(text) >= kFormatLimit) QvThrowInternalError();
+  if (!text) QvThrowInternalError("a message id has no message text");
+  if (std::strlen(text) >= kFormatLimit) QvThrowInternalError("a message text is 1024 characters or longer");
   std::vector<const char*> strings = CollectStrings(count, ap);
   char buffer[kResultLimit];
   int n = QvFormatInserts(buffer, sizeof buffer, text, strings.data(), count);
-  if (n < 0 || static_cast<size_t>(n) >= kResultLimit) QvThrowInternalError();
+  if (n < 0 || static_cast<size_t>(n) >= kResultLimit) QvThrowInternalError("a formatted message is 2048 characters or longer");
   return std::string(buffer, static_cast<size_t>(n));
 }
 
@@ -366,9 +418,9 @@ int QvReportResourceText(unsigned resourceId) {
   if (!CDynLinkLibrary::LoadString(resourceId, text) || text.empty()) return 0;
   // Resource texts carry inserts, not printf conversions; formatting without
   // arguments through the insert engine resolves "%%" and drops the rest.
-  if (text.size() >= kFormatLimit) QvThrowInternalError();
+  if (text.size() >= kFormatLimit) QvThrowInternalError("a resource text is 1024 characters or longer");
   std::string formatted = QvFormatInsertsString(text.c_str(), nullptr, 0);
-  if (formatted.size() >= kResultLimit) QvThrowInternalError();
+  if (formatted.size() >= kResultLimit) QvThrowInternalError("a formatted resource text is 2048 characters or longer");
   return ReportGeneric(QV_MSG_GENERIC, formatted, -1, -1);
 }
 

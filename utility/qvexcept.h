@@ -13,6 +13,8 @@
 #include "exceptions.h"
 #include "qvobject.h"
 
+class CQvMessageReporter;
+
 // Message ids the library raises or reports. Ids are 16-bit: -n and 65536 - n
 // name the same message.
 enum : int {
@@ -103,6 +105,9 @@ class CQvException : public CException {
   // -1 keeps the stored one. Answers 1 when passed on, 0 when already
   // reported or when there was no reporter.
   virtual int Report(int value1, int value2);
+  // The same with a reporter of the caller's choosing (a task's own, when
+  // its failure is reported after the task has gone).
+  virtual int ReportTo(CQvMessageReporter* reporter, int value1, int value2);
 
  protected:
   void BuildArgs(const char* const* strings, int count);
@@ -114,12 +119,36 @@ class CQvException : public CException {
   CQvErrorArgs* m_pArgs = nullptr;  // counted
 };
 
-// A broken internal rule: message 75 without values or strings.
+// Where in the source a broken rule was found. The defaults take the place
+// of the call that names Here() as a default argument (GCC and clang alike;
+// the clang of the fuzz build has no std::source_location over libstdc++).
+struct QvSourcePlace {
+  const char* file;
+  unsigned line;
+  const char* function;
+  static constexpr QvSourcePlace Here(const char* file = __builtin_FILE(),
+                                      unsigned line = __builtin_LINE(),
+                                      const char* function = __builtin_FUNCTION()) {
+    return {file, line, function};
+  }
+};
+
+// A broken internal rule: message 75, both values -1, the reason as its one
+// insert ("INTERNAL ERROR: <reason>"). The place that found it goes to the
+// debug output when it is reported, for the developer who reads the report.
 class CQvVerifyException : public CQvException {
   DECLARE_DYNAMIC(CQvVerifyException)
  public:
-  CQvVerifyException();
+  explicit CQvVerifyException(const char* reason, QvSourcePlace where = QvSourcePlace::Here());
   const char* what() const noexcept override { return "CQvVerifyException"; }
+
+  const char* GetReason() const { return GetArg(0); }
+  const QvSourcePlace& GetPlace() const { return m_place; }
+
+  int ReportTo(CQvMessageReporter* reporter, int value1, int value2) override;
+
+ private:
+  QvSourcePlace m_place;
 };
 
 // ---------------------------------------------------------------- raising
@@ -130,7 +159,38 @@ class CQvVerifyException : public CQvException {
 [[noreturn]] void QvRaiseErrorV(int id, int value1, int value2, int count, ...);
 [[noreturn]] void QvRaiseErrorArgs(int id, int value1, int value2, const char* const* strings,
                                    int count);
-[[noreturn]] void QvThrowInternalError();
+// Raises the internal error for a broken rule; the reason says which rule,
+// in words a user can pass on ("a task switched in that is not ready").
+[[noreturn]] void QvThrowInternalError(const char* reason,
+                                       QvSourcePlace where = QvSourcePlace::Here());
+
+// ---------------------------------------------------------------- unwinding and guards
+
+// Thrown inside the body of a task that is removed while under way, so that
+// the body's frames are unwound before its stack is freed (qvtask.h). It
+// derives from nothing: `catch (const CException&)` lets it pass, and every
+// `catch (...)` that does not end in `throw;` calls QvPassTaskUnwind() first,
+// so a removed task never runs on past the block that caught its unwind.
+struct QvTaskUnwind {};
+
+// Inside a catch block: rethrows the exception being handled when it is a
+// task's unwind; returns otherwise.
+void QvPassTaskUnwind();
+
+// Runs its function when the scope is left by any way, exceptions and the
+// task unwind included: for busy and held flags and for completions that
+// must be released whatever happens. The function must not throw.
+template <class F>
+class [[nodiscard]] QvOnExit {
+ public:
+  explicit QvOnExit(F f) : m_f(static_cast<F&&>(f)) {}
+  ~QvOnExit() { m_f(); }
+  QvOnExit(const QvOnExit&) = delete;
+  QvOnExit& operator=(const QvOnExit&) = delete;
+
+ private:
+  F m_f;
+};
 
 // ---------------------------------------------------------------- reporting
 
@@ -139,6 +199,9 @@ class CQvVerifyException : public CQvException {
 // std::current_exception(), or with the caught CException directly.
 void QvReportException(const CException* exception, int value1, int value2);
 void QvReportException(const std::exception_ptr& exception, int value1, int value2);
+// The same through the given reporter; a task's unwind is rethrown.
+void QvReportExceptionTo(CQvMessageReporter* reporter, const std::exception_ptr& exception,
+                         int value1, int value2);
 int QvExceptionToMessageId(const CException* exception);
 int QvExceptionToMessageId(const std::exception_ptr& exception);
 

@@ -35,22 +35,32 @@ void Unbind(LibraryState& s) {
   s.closeObject = nullptr;
   s.processHistory = nullptr;
   s.commandLineHistory = nullptr;
-  QvFreeModule(s.interp);
-  s.interp = nullptr;
+  // The framework goes first: its objects may still call into the
+  // interpreter while they are torn down, never the other way round.
   QvFreeModule(s.cmd);
   s.cmd = nullptr;
+  QvFreeModule(s.interp);
+  s.interp = nullptr;
   s.dump.reset();
 }
 
 HQVMODULE LoadOrRaise(const char* name) {
   HQVMODULE m = QvLoadModule(name);
-  if (!m) QvThrowInternalError();
+  if (!m) {
+    const std::string reason = "the module " + std::string(name) + " cannot be loaded: " +
+                               QvModuleError();
+    QvThrowInternalError(reason.c_str());
+  }
   return m;
 }
 
-void* BindOrRaise(HQVMODULE m, const char* name) {
+void* BindOrRaise(HQVMODULE m, const char* module, const char* name) {
   void* p = QvGetProcAddress(m, name);
-  if (!p) QvThrowInternalError();
+  if (!p) {
+    const std::string reason =
+        "the module " + std::string(module) + " cannot be bound: " + QvModuleError();
+    QvThrowInternalError(reason.c_str());
+  }
   return p;
 }
 
@@ -77,12 +87,12 @@ extern "C" int QVUTLINIT() {
     if (!s.module) s.module = std::make_unique<CDynLinkLibrary>("QVUTL");
     if (!s.dump) s.dump = std::make_unique<CDumpContext>();
     s.cmd = LoadOrRaise("qvcmd");
-    s.closeObject = reinterpret_cast<QvCloseObjectFn>(BindOrRaise(s.cmd, "QvCloseObject"));
+    s.closeObject = reinterpret_cast<QvCloseObjectFn>(BindOrRaise(s.cmd, "qvcmd", "QvCloseObject"));
     s.interp = LoadOrRaise("qvint");
     s.processHistory =
-        reinterpret_cast<QvProcessHistoryFileFn>(BindOrRaise(s.interp, "PROCESSHISTORYFILE"));
+        reinterpret_cast<QvProcessHistoryFileFn>(BindOrRaise(s.interp, "qvint", "PROCESSHISTORYFILE"));
     s.commandLineHistory = reinterpret_cast<QvProcessHistoryFileFn>(
-        BindOrRaise(s.interp, "COMMANDLINEPROCESSHISTORYFILE"));
+        BindOrRaise(s.interp, "qvint", "COMMANDLINEPROCESSHISTORYFILE"));
   } catch (...) {
     // A failed start-up leaves nothing bound and the library not started, so
     // that a later call tries again and no caller runs through a null entry.
@@ -112,7 +122,7 @@ QvProcessHistoryFileFn QvGetCommandLineProcessHistoryFileFunction() {
 
 CDumpContext* QvGetDumpContext() {
   CDumpContext* dc = State().dump.get();
-  if (!dc) QvThrowInternalError();
+  if (!dc) QvThrowInternalError("the dump context was used before the utility library started");
   return dc;
 }
 
@@ -120,7 +130,8 @@ int QvDumpVPrintf(const char* format, va_list args) {
   CDumpContext* dc = QvGetDumpContext();
   char buffer[2048];
   int n = std::vsnprintf(buffer, sizeof buffer, format ? format : "", args);
-  if (n < 0 || n >= static_cast<int>(sizeof buffer)) QvThrowInternalError();
+  if (n < 0 || n >= static_cast<int>(sizeof buffer))
+    QvThrowInternalError("a dump line is 2048 characters or longer");
   *dc << buffer;
   return n;
 }

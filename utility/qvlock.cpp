@@ -148,7 +148,7 @@ int CQvObjectLockTable::Lock(CQvObject* object, int mode, int flags) {
       if (viewsHeld) doc->EnableViewUpdates(1);
       throw;
     }
-    if (entry->m_nMode == 0) QvThrowInternalError();
+    if (entry->m_nMode == 0) QvThrowInternalError("a lock entry has no mode after an upgrade");
     return 1;
   }
 
@@ -178,12 +178,12 @@ int CQvObjectLockTable::Lock(CQvObject* object, int mode, int flags) {
     if (viewsHeld) doc->EnableViewUpdates(1);
     throw;
   }
-  if (made->m_nMode == 0) QvThrowInternalError();
+  if (made->m_nMode == 0) QvThrowInternalError("a new lock entry has no mode");
   return 1;
 }
 
 void CQvObjectLockTable::Release(CQvObjectLock* entry, bool update, bool script) {
-  if (!entry || entry->m_nMode == 0) QvThrowInternalError();
+  if (!entry || entry->m_nMode == 0) QvThrowInternalError("a lock entry is missing or has no mode");
   if (entry->m_nFlags & CQvObjectLock::flagReleased) return;
   CQvObject* object = entry->m_pObject;
   CQvLockable* lockable = object ? QvGetLockable(object) : nullptr;
@@ -244,7 +244,7 @@ int CQvObjectLockTable::UnlockAll() {
         }
     }
   } drop{entries};
-  if (nullEntry) QvThrowInternalError();
+  if (nullEntry) QvThrowInternalError("the lock table holds an empty entry");
   std::stable_sort(entries.begin(), entries.end(),
                    [](const CQvObjectLock* a, const CQvObjectLock* b) { return a->m_nSequence < b->m_nSequence; });
   bool script = (QvTaskGetFlagWord(m_pOwner) & 2) != 0;
@@ -258,7 +258,7 @@ int CQvObjectLockTable::UnlockAll() {
   }
   for (CQvObjectLock*& e : entries) {
     if (e && !(e->m_nFlags & CQvObjectLock::flagReleased)) {
-      if (!(e->m_nFlags & CQvObjectLock::flagCommand)) QvThrowInternalError();
+      if (!(e->m_nFlags & CQvObjectLock::flagCommand)) QvThrowInternalError("a lock entry left for the second pass is not a command's");
       Release(e, true, script);
       e->Release();
       e = nullptr;
@@ -311,7 +311,7 @@ CQvObjectLockTable* RunningTable() {
   CQvTask* task = QvGetRunningTask();
   if (!task) return nullptr;
   CQvObjectLockTable* table = QvTaskGetLockTable(task);
-  if (!table) QvThrowInternalError();
+  if (!table) QvThrowInternalError("the running task has no lock table");
   return table;
 }
 }  // namespace

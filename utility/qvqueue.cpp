@@ -158,7 +158,13 @@ int CQvQueueRequest::Run() { return Execute(); }
 
 int32_t CQvQueueRequest::Wait() {
   AddRef();
-  QvTaskWaitForValue(&m_nPending, 0, 1);
+  try {
+    QvTaskWaitForValue(&m_nPending, 0, 1);
+  } catch (...) {
+    // A waiter killed while it waits gives its hold back on the way out.
+    Release();
+    throw;
+  }
   return Release();
 }
 
@@ -245,12 +251,19 @@ int CQvRequestQueue::Post(CQvQueueRequest* made) {
     m_waiting.AddTail(request.get());
   } else {
     StoreCounted(m_pCurrent, request.get());
-    if (!request->Run()) {
+    bool started = false;
+    try {
+      started = request->Run() != 0;
+    } catch (...) {
+      // A start that throws is a start that failed: the queue must not stay
+      // busy with a request that nothing runs.
+      AbandonCurrent(request.get());
+      throw;
+    }
+    if (!started) {
       // Nothing runs it: it is finished as failed, and its waiter does not
       // wait for ever.
-      request->SetFailed();
-      request->Finish();
-      if (m_pCurrent == request.get()) Drop(m_pCurrent);
+      AbandonCurrent(request.get());
       result = 0;
     }
   }
@@ -314,9 +327,9 @@ int CQvRequestQueue::StartObjectCall(QvQueueObjectRoutine routine, CQvObject* ob
 
 int CQvRequestQueue::StartTask(CQvReporter* output, CQvMessageReporter* reporter,
                                CQvLockKey* lockKey) {
+  auto* link = new QvQueueTaskLink{this, Referenced(m_pCurrent)};
   // The task holds the queue from here until it ends.
   AddRef();
-  auto* link = new QvQueueTaskLink{this, Referenced(m_pCurrent)};
   int err = QvCreateTaskEx(TaskBody, TaskSwitchOut, TaskSwitchIn, GetTaskId(), 0, TaskEnd,
                            reinterpret_cast<uintptr_t>(link), QV_TASK_CONTINUOUS,
                            QV_TASK_CONCURRENT, output ? output : QvGetOutput(), reporter,
@@ -356,25 +369,36 @@ int CQvRequestQueue::RunStep(QvQueueTaskLink* link) {
   return 1;
 }
 
+void CQvRequestQueue::AbandonCurrent(CQvQueueRequest* request) {
+  request->SetFailed();
+  request->Finish();
+  if (m_pCurrent == request) Drop(m_pCurrent);
+}
+
 void CQvRequestQueue::Complete(QvQueueTaskLink* link, bool failed) {
   if (link->completed) return;
   link->completed = true;
+  // A participant that throws at the end of the run does not keep the
+  // request from finishing; its exception goes on once the request is done.
+  std::exception_ptr observer;
   if (m_bNotify && m_pContext) {
     try {
       m_pContext->OnRunEnd();
-    } catch (const CException&) {
+    } catch (...) {
+      observer = std::current_exception();
     }
   }
-  CQvQueueRequest* request = link->request;
+  CQvRef<CQvQueueRequest> request(link->request);
+  Drop(link->request);
   if (request) {
-    if (failed) request->SetFailed();
+    if (failed || observer) request->SetFailed();
     request->Finish();
-    if (m_pCurrent == request) {
+    if (m_pCurrent == request.get()) {
       Drop(m_pCurrent);
       StartNextWaiting();
     }
   }
-  Drop(link->request);
+  if (observer) std::rethrow_exception(observer);
 }
 
 void CQvRequestQueue::StartNextWaiting() {
@@ -382,10 +406,15 @@ void CQvRequestQueue::StartNextWaiting() {
     CQvRef<CQvQueueRequest> next(static_cast<CQvQueueRequest*>(m_waiting.GetHead()));
     StoreCounted(m_pCurrent, next.get());
     m_waiting.RemoveHead();
-    if (next->Run()) return;
-    next->SetFailed();
-    next->Finish();
-    Drop(m_pCurrent);
+    try {
+      if (next->Run()) return;
+    } catch (...) {
+      // One request that cannot start is reported; those behind it still get
+      // their turn.
+      QvPassTaskUnwind();
+      QvReportException(std::current_exception(), -1, -1);
+    }
+    AbandonCurrent(next.get());
   }
 }
 
@@ -408,7 +437,9 @@ void CQvRequestQueue::TaskSwitchIn(QvTaskId id) { reinterpret_cast<CQvRequestQue
 void CQvRequestQueue::TaskEnd(uintptr_t data, int16_t) {
   auto* link = reinterpret_cast<QvQueueTaskLink*>(data);
   CQvRequestQueue* queue = link->queue;
+  QvOnExit release([&] {
+    delete link;
+    queue->Release();
+  });
   queue->Complete(link, true);
-  delete link;
-  queue->Release();
 }

@@ -181,6 +181,8 @@ class CQvRequestQueue : public CQvObject {
  private:
   int Post(CQvQueueRequest* request);
   int StartTask(CQvReporter* output, CQvMessageReporter* reporter, CQvLockKey* lockKey);
+  // Finishes the current request as failed when nothing will run it.
+  void AbandonCurrent(CQvQueueRequest* request);
   void Complete(QvQueueTaskLink* link, bool failed);
   void StartNextWaiting();
   static int16_t TaskBody(QvTaskId id, QV_TASK_CREATE* create);

@@ -435,7 +435,7 @@ int CQvMessageReporter::GetSuffix(char*, int, int, int, int, const char* const*,
 namespace {
 int WriteVia(CQvReporter* r, const char* text, const std::vector<const char*>& v, int count,
              bool format) {
-  if (!r) QvThrowInternalError();
+  if (!r) QvThrowInternalError("text was written to no reporter");
   return format ? r->Format(text, v.data(), count) : r->Write(text, v.data(), count);
 }
 }  // namespace
@@ -459,12 +459,12 @@ int QvWriteTo(CQvReporter* reporter, const char* text, int count, ...) {
   return WriteVia(reporter, text, v, count, false);
 }
 int QvWriteToArgs(const char* text, const char* const* args, int count, CQvReporter* reporter) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("text was written to no reporter");
   return reporter->Write(text, args, count);
 }
 int QvWriteResourceTextArgs(unsigned resourceId, const char* const* args, int count,
                             CQvReporter* reporter) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("a resource text was written to no reporter");
   std::string text;
   if (resourceId != 0) CDynLinkLibrary::LoadString(resourceId, text);
   return reporter->Write(text.c_str(), args, count);
@@ -478,27 +478,27 @@ int QvFormatTo(CQvReporter* reporter, const char* text, int count, ...) {
   return WriteVia(reporter, text, v, count, true);
 }
 int QvFormatToArgs(const char* text, const char* const* args, int count, CQvReporter* reporter) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("text was formatted for no reporter");
   return reporter->Format(text, args, count);
 }
 int QvWriteChecked(CQvReporter* reporter, const char* text, const char* const* args, int count) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("text was written to no reporter");
   return reporter->Write(text, args, count);
 }
 int QvFormatChecked(CQvReporter* reporter, const char* text, const char* const* args,
                     int count) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("text was formatted for no reporter");
   return reporter->Format(text, args, count);
 }
 
 int QvReportTo(CQvMessageReporter* reporter, int id, int value1, int value2, int count, ...) {
   QV_COLLECT(count);
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("a message was reported to no message reporter");
   return reporter->Report(id, value1, value2, v.data(), count);
 }
 int QvReportToArgs(int id, int value1, int value2, const char* const* args, int count,
                    CQvMessageReporter* reporter) {
-  if (!reporter) QvThrowInternalError();
+  if (!reporter) QvThrowInternalError("a message was reported to no message reporter");
   return reporter->Report(id, value1, value2, args, count);
 }
 #undef QV_COLLECT

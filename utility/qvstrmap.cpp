@@ -31,7 +31,7 @@ CQvMapStringToPtr::CQvMapStringToPtr(int blockSize) : m_nBlockSize(blockSize) {}
 CQvMapStringToPtr::~CQvMapStringToPtr() { RemoveAll(); }
 
 void CQvMapStringToPtr::InitHashTable(unsigned size) {
-  if (size == 0 || size > 0xFFFF) QvThrowInternalError();
+  if (size == 0 || size > 0xFFFF) QvThrowInternalError("a string map hash table size outside 1 to 65535");
   auto** table = new CAssoc*[size]();
   if (m_pHashTable) {
     for (unsigned b = 0; b < m_nHashTableSize; ++b) {

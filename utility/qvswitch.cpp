@@ -36,7 +36,7 @@ struct SwitchTable {
     for (int i = 0; i < QV_SWITCH_COUNT; ++i) {
       entries[i].name = kNames[i];
       entries[i].value = (i == 1 || i == kPT || i == kBCHK) ? 1 : 0;
-      if (!entries[i].name) QvThrowInternalError();
+      if (!entries[i].name) QvThrowInternalError("a command-line switch has no name");
       names.SetAt(entries[i].name, &entries[i]);
     }
   }
@@ -232,7 +232,7 @@ void QvProcessCommandLine(const char* commandLine) {
     if (!t.names.Lookup(name, found)) continue;
     auto* entry = static_cast<SwitchEntry*>(found);
     int n = static_cast<int>(entry - t.entries);
-    if (n < 2 || n >= QV_SWITCH_COUNT) QvThrowInternalError();
+    if (n < 2 || n >= QV_SWITCH_COUNT) QvThrowInternalError("a command-line switch name maps outside the switch table");
     i += static_cast<size_t>(ApplySwitch(n, entry->value, name, tokens, i + 1));
   }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "qvexcept.h"
@@ -59,10 +60,6 @@ inline void FinishSwitch(void* fakeStack, const void** oldBottom, size_t* oldSiz
 #endif
 }
 
-// Raised inside a task that is removed while its body is under way, so that
-// the body's frames are unwound before its stack is freed.
-struct TaskUnwind {};
-
 #ifdef VEXO_SANITIZED
 constexpr size_t kStackSize = 1024 * 1024;
 #else
@@ -73,6 +70,9 @@ constexpr uint32_t kSliceMs = 1000;
 constexpr int32_t kSliceCap = 600000;
 constexpr uint32_t kStatusRefreshMs = 300;
 constexpr char kTick = '\x80';
+// The result code of a body that ended by an exception; the exception itself
+// is kept for whoever waits for the task.
+constexpr int16_t kFailedByException = 5;
 
 template <class F>
 int Guarded(F f) {
@@ -138,6 +138,9 @@ class CQvTask {
   bool m_bStarted = false;
   int16_t m_nResult = 1;
   int16_t m_nResumeCode = 1;
+  // The first exception that escaped the body or a switch callback; handed
+  // to the end callback (QvTaskTakeFailure), else reported at the removal.
+  std::exception_ptr m_failure;
   CQvObjectLockTable* m_pLocks = nullptr;
   int16_t m_nLockMode = 0;
   uint16_t m_wFlags = 0;
@@ -155,6 +158,8 @@ class CQvTask {
   int RunBody();
   int SwitchInLow();
   int SwitchOutLow(int code);
+  // false when the callback threw; its exception becomes the task's failure.
+  bool CallSwitchCallback(QvTaskCallback callback);
 
   void* m_pStackBlock = nullptr;  // mapping, guard page first
   size_t m_nBlockSize = 0;
@@ -218,11 +223,13 @@ class CQvTaskManager {
 
   CQvTask* m_pRunning = nullptr;    // the task switched in, innermost
   CQvTask* m_pSwitching = nullptr;  // the task whose callbacks run
+  CQvTask* m_pEnding = nullptr;     // the task whose end callback runs
 
  private:
   CQvTask* PickNextTask();
   CQvTask* Choose(CQvTask* task, int pickMode);
-  void Destroy(std::vector<CQvTask*>& dead);
+  void StopTimerWhenIdle();
+  void ReportTaskFailure(CQvTask* task, const std::exception_ptr& failure);
 
   int m_nRemovalDepth = 0;
   std::vector<CQvTask*> m_graveyard;
@@ -308,11 +315,13 @@ void CQvTask::Entry(bctx::transfer_t from) {
 int CQvTask::RunBody() {
   try {
     m_nResult = m_pfnBody(m_id, &m_create);
-  } catch (const TaskUnwind&) {
+  } catch (const QvTaskUnwind&) {
     m_nResult = QV_TASK_ABORT;
   } catch (...) {
-    // Nothing may cross the stack switch; an escaped exception fails the task.
-    m_nResult = QV_MSG_INTERNAL_ERROR;
+    // Nothing may cross the stack switch: the exception fails the task and
+    // is kept for the end of the task.
+    if (!m_failure) m_failure = std::current_exception();
+    m_nResult = kFailedByException;
   }
   if (m_bUnwinding) return 3;
   return m_nResult == 0 ? 4 : m_nResult == 1 ? 2 : 3;
@@ -320,19 +329,13 @@ int CQvTask::RunBody() {
 
 int CQvTask::Run() {
   CQvTaskManager& m = Mgr();
-  if (m_nState != QV_TASK_READY) QvThrowInternalError();
+  if (m_nState != QV_TASK_READY) QvThrowInternalError("a task was switched in that is not ready");
   m_nState = QV_TASK_RUNNING;
   m_nResumeCode = m_nResult;
-  if (m_pfnIn) {
-    m.m_pSwitching = this;
-    try {
-      m_pfnIn(m_id);
-    } catch (...) {
-      m.m_pSwitching = nullptr;
-      m_nState = QV_TASK_READY;
-      throw;
-    }
-    m.m_pSwitching = nullptr;
+  if (m_pfnIn && !CallSwitchCallback(m_pfnIn)) {
+    // A task whose switch-in fails cannot run; it ends as failed.
+    m_nState = QV_TASK_STOPPED;
+    return -1;
   }
   if (!m_bStarted) {
     m_bStarted = true;
@@ -360,27 +363,35 @@ int CQvTask::Run() {
       break;
   }
   m_nState = (result != 0 || m_nMode == QV_TASK_STEPPED) ? QV_TASK_STOPPED : QV_TASK_READY;
-  if (m_pfnOut) {
-    m.m_pSwitching = this;
-    try {
-      m_pfnOut(m_id);
-    } catch (...) {
-      m.m_pSwitching = nullptr;
-      throw;
-    }
-    m.m_pSwitching = nullptr;
-  }
+  // A failed switch-out fails the task too, so that its removal (and its
+  // waiter's completion) is never skipped.
+  if (m_pfnOut && !CallSwitchCallback(m_pfnOut)) result = -1;
   return result;
+}
+
+bool CQvTask::CallSwitchCallback(QvTaskCallback callback) {
+  CQvTaskManager& m = Mgr();
+  CQvTask* outer = m.m_pSwitching;
+  m.m_pSwitching = this;
+  QvOnExit restore([&] { m.m_pSwitching = outer; });
+  try {
+    callback(m_id);
+    return true;
+  } catch (...) {
+    QvPassTaskUnwind();
+    if (!m_failure) m_failure = std::current_exception();
+    return false;
+  }
 }
 
 int CQvTask::SwitchOut() {
   if (m_bUnwinding) {
-    if (std::uncaught_exceptions() == 0) throw TaskUnwind{};
+    if (std::uncaught_exceptions() == 0) throw QvTaskUnwind{};
     return -1;
   }
   int resume = SwitchOutLow(1);
   if (m_bUnwinding) {
-    if (std::uncaught_exceptions() == 0) throw TaskUnwind{};
+    if (std::uncaught_exceptions() == 0) throw QvTaskUnwind{};
     return -1;
   }
   return resume == 1 ? 0 : -1;
@@ -395,10 +406,12 @@ void CQvTask::Unwind() {
   m_nState = QV_TASK_RUNNING;
   int16_t oldBusy = m.m_bBusy;
   m.m_bBusy = 1;
+  QvOnExit restore([&] {
+    m.m_bBusy = oldBusy;
+    m_nState = oldState;
+    m_bStarted = false;
+  });
   SwitchInLow();
-  m.m_bBusy = oldBusy;
-  m_nState = oldState;
-  m_bStarted = false;
 }
 
 // ---------------------------------------------------------------- CQvTaskManager
@@ -416,7 +429,7 @@ void CQvTaskManager::AddTask(CQvTask* task) {
       auto it = m_map.find(task->m_id);
       if (it != m_map.end() && it->second == task) m_map.erase(it);
       delete task;
-      QvThrowInternalError();
+      QvThrowInternalError("the task timer could not be started");
     }
     m_nTimer = timer;
   }
@@ -431,10 +444,19 @@ void CQvTaskManager::RemoveTask(CQvTask* task, int16_t completed) {
   }
   task->m_bRemoving = true;
   ++m_nRemovalDepth;
-  try {
-    task->Unwind();
-  } catch (...) {
-  }
+  // The task is buried and the removal depth restored on every way out, so
+  // that a throwing end callback neither leaks the task nor stops later
+  // removals from freeing what they bury.
+  QvOnExit bury([&] {
+    m_pCurrent = nullptr;
+    m_graveyard.push_back(task);
+    if (--m_nRemovalDepth == 0) {
+      std::vector<CQvTask*> dead;
+      dead.swap(m_graveyard);
+      for (CQvTask* t : dead) delete t;
+    }
+  });
+  task->Unwind();
   if (task == m_pMain) m_pMain = nullptr;
   if (task == m_pInterrupted) m_pInterrupted = nullptr;
   // Chained queue requests run under one id; the entry may already name the
@@ -450,26 +472,38 @@ void CQvTaskManager::RemoveTask(CQvTask* task, int16_t completed) {
     if (other->DropLink(task->m_id) && !completed) RemoveTask(other, 0);
   }
   if (task->m_create.pfnEnd) {
+    CQvTask* outer = m_pEnding;
+    m_pEnding = task;
+    QvOnExit restore([&] { m_pEnding = outer; });
     try {
       task->m_create.pfnEnd(task->m_create.dwEndData, completed);
-    } catch (const CException&) {
+    } catch (...) {
+      QvPassTaskUnwind();
+      ReportTaskFailure(task, std::current_exception());
     }
   }
-  m_pCurrent = nullptr;
-  m_graveyard.push_back(task);
-  if (--m_nRemovalDepth == 0) {
-    std::vector<CQvTask*> dead;
-    dead.swap(m_graveyard);
-    Destroy(dead);
+  // A failure nobody took is told to the task's own reporter, with the
+  // message the exception carries.
+  if (task->m_failure) {
+    ReportTaskFailure(task, std::exchange(task->m_failure, nullptr));
+  }
+  if (m_nRemovalDepth == 1) StopTimerWhenIdle();
+}
+
+void CQvTaskManager::ReportTaskFailure(CQvTask* task, const std::exception_ptr& failure) {
+  try {
+    QvReportExceptionTo(task->m_pReporter, failure, -1, -1);
+  } catch (...) {
+    // A reporter that fails leaves nobody else to tell.
+    QvPassTaskUnwind();
   }
 }
 
-void CQvTaskManager::Destroy(std::vector<CQvTask*>& dead) {
-  for (CQvTask* t : dead) delete t;
+void CQvTaskManager::StopTimerWhenIdle() {
   if (m_list.empty() && m_nTimer) {
     unsigned timer = m_nTimer;
     m_nTimer = 0;
-    if (!g_host->KillTimer(timer)) QvThrowInternalError();
+    if (!g_host->KillTimer(timer)) QvThrowInternalError("the task timer could not be stopped");
   }
 }
 
@@ -513,7 +547,7 @@ CQvTask* CQvTaskManager::PickNextTask() {
       if (!m_pExclusive || m_pExclusive == t) return Choose(t, 1);
       continue;
     }
-    if (t->m_nKind != QV_TASK_CONCURRENT) QvThrowInternalError();
+    if (t->m_nKind != QV_TASK_CONCURRENT) QvThrowInternalError("a task of a kind other than exclusive or concurrent");
     return Choose(t, pickMode);
   }
   // The next pass starts at the head; otherwise the tasks before the current
@@ -551,15 +585,12 @@ void CQvTaskManager::Schedule(uint32_t tick) {
       CQvTask* task = PickNextTask();
       if (!task) break;
       if (!m_pMain) task->m_nResult = QV_TASK_ABORT;
-      m_bBusy = 1;
       int result;
-      try {
+      {
+        m_bBusy = 1;
+        QvOnExit idle([&] { m_bBusy = 0; });
         result = task->Run();
-      } catch (...) {
-        m_bBusy = 0;
-        throw;
       }
-      m_bBusy = 0;
       if (task->m_nDeferredRemoval) RemoveTask(task, static_cast<int16_t>(task->m_nDeferredRemoval - 1));
       else if (result == 1) RemoveTask(task, 1);
       else if (result == -1) RemoveTask(task, 0);
@@ -567,7 +598,6 @@ void CQvTaskManager::Schedule(uint32_t tick) {
     }
   } catch (const CException&) {
   }
-  m_bBusy = 0;
 }
 
 // ---------------------------------------------------------------- exported operations
@@ -607,7 +637,7 @@ int QvCreateTaskEx(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback swi
                    int16_t kind, CQvReporter* output, CQvMessageReporter* reporter,
                    CQvLockKey* lockKey) {
   return Guarded([&] {
-    if (!body) QvThrowInternalError();
+    if (!body) QvThrowInternalError("a task was started without a body");
     auto task = std::make_unique<CQvTask>();
     task->m_pfnBody = body;
     task->m_pfnOut = switchOut;
@@ -648,6 +678,7 @@ struct RunAndWaitRecord {
   QvTaskCallback switchIn;
   int32_t done = 0;
   int holders = 2;
+  std::exception_ptr failure;  // what ended the body, for the waiter
 };
 
 void DropRecord(RunAndWaitRecord* rec) {
@@ -670,6 +701,7 @@ void RunAndWaitSwitchIn(QvTaskId id) {
 // fails or is killed does not leave its waiter waiting.
 void RunAndWaitEnd(uintptr_t data, int16_t) {
   auto* rec = reinterpret_cast<RunAndWaitRecord*>(data);
+  rec->failure = QvTaskTakeFailure();
   rec->done = 1;
   DropRecord(rec);
 }
@@ -696,8 +728,12 @@ int QvRunTaskAndWaitEx(QvTaskBody body, QvTaskCallback, QvTaskCallback switchIn,
     delete rec;
     return err;
   }
+  // The waiter's hold goes on every way out, the unwind of a killed waiter
+  // included.
+  QvOnExit drop([&] { DropRecord(rec); });
   int result = QvTaskWaitForValue(&rec->done, 1, 1);
-  DropRecord(rec);
+  // An exception that ended the body reaches its waiter as it was thrown.
+  if (result == 0 && rec->failure) std::rethrow_exception(std::exchange(rec->failure, nullptr));
   return result;
 }
 
@@ -724,7 +760,7 @@ int QvTaskWaitForValue(const int32_t* cell, int32_t value, int waitForEqual) {
       if (holds()) return 0;
       // With no task left and no call pending nothing can change the cell:
       // waiting on would spin for ever.
-      if (m.m_list.empty() && !QvIsDeferredCallPending()) QvThrowInternalError();
+      if (m.m_list.empty() && !QvIsDeferredCallPending()) QvThrowInternalError("a wait can never end: no task is left and no call is pending");
       m.Schedule(g_host->GetTickCount());
     }
   });
@@ -941,7 +977,7 @@ void QvEnableYield() { Mgr().m_bYieldDisabled = false; }
 int QvIsYieldDisabled() { return Mgr().m_bYieldDisabled ? 1 : 0; }
 
 void QvSetStatusText(const void* key, const char* text, int keep) {
-  if (!text) QvThrowInternalError();
+  if (!text) QvThrowInternalError("a status text is missing");
   StatusTexts& st = Mgr().m_status;
   void* k = const_cast<void*>(key);
   void* value = nullptr;
@@ -1027,6 +1063,12 @@ int QvExecAndWait(const char* commandLine, int, int mode, int noWait) {
 double QvGetTickSeconds() { return g_host->GetTickCount() * 0.001; }
 
 CQvObjectLockTable* QvTaskGetLockTable(CQvTask* task) { return task ? task->m_pLocks : nullptr; }
+
+std::exception_ptr QvTaskTakeFailure() {
+  CQvTask* t = Mgr().m_pEnding;
+  if (!t) return nullptr;
+  return std::exchange(t->m_failure, nullptr);
+}
 uint16_t QvTaskGetFlagWord(CQvTask* task) { return task ? task->m_wFlags : 0; }
 CQvLockKey* QvTaskGetOwnLockKey(CQvTask* task) { return task ? task->m_pLockKey : nullptr; }
 
@@ -1056,7 +1098,8 @@ int QvPostDeferredCall(QvDeferredFn routine, void* data) {
     }
   } clear{call};
   QvTaskWaitForValue(&call->done, 1, 1);
-  return 1;
+  // An aborted wait leaves the routine unrun; the caller must not think it ran.
+  return call->done ? 1 : 0;
 }
 
 void QvRunDeferredCall() {

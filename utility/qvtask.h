@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "qvobject.h"
@@ -83,6 +84,8 @@ int QvTaskYieldNow();
 int QvIsInTask();
 int QvRunTaskAndWait(QvTaskBody body, QvTaskCallback second, QvTaskCallback switchIn, QvTaskId id,
                      int16_t value, int16_t mode, int16_t kind);
+// An exception that ends the body is rethrown here, to the waiter, once the
+// task has gone.
 int QvRunTaskAndWaitEx(QvTaskBody body, QvTaskCallback second, QvTaskCallback switchIn,
                        QvTaskId id, int16_t value, int16_t mode, int16_t kind,
                        CQvReporter* output, CQvMessageReporter* reporter);
@@ -130,6 +133,13 @@ int QvWaitForObject(CQvObject* object, uint32_t timeoutMs);
 int QvExecAndWait(const char* commandLine, int show, int mode, int noWait);
 double QvGetTickSeconds();
 
+// Inside an end callback: the exception that ended the task's body or one of
+// its switch callbacks, taken over by the caller; null when there was none.
+// A failure left untaken is reported to the task's own reporter once the end
+// callback has returned. A body killed from outside ends by QvTaskUnwind
+// (qvexcept.h), which is no failure.
+std::exception_ptr QvTaskTakeFailure();
+
 // The running task, or null.
 CQvTask* QvGetRunningTask();
 class CQvObjectLockTable;
@@ -141,7 +151,7 @@ CQvLockKey* QvTaskGetOwnLockKey(CQvTask* task);
 // that waits for tasks; runner runs one scheduling pass.
 using QvDeferredFn = void (*)(void* data, int (*runner)());
 // 0 outside a task or while another call is pending; else waits until the
-// routine has run and answers 1.
+// routine has run and answers 1, or 0 when the wait was aborted first.
 int QvPostDeferredCall(QvDeferredFn routine, void* data);
 void QvRunDeferredCall();
 int QvIsDeferredCallPending();

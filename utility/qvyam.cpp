@@ -255,7 +255,7 @@ int CQvYam::NewNameCursor(CQvYamCursor** cell) { return PutCursor(cell, new CQvY
 int CQvYam::NewIndexCursor(CQvYamCursor** cell) { return PutCursor(cell, new CQvYamIndexCursor(this)); }
 
 void CQvYam::ReleaseItem(CQvObject* item) {
-  if (!item) QvThrowInternalError();
+  if (!item) QvThrowInternalError("a null item was released from a named collection");
   item->Release();
 }
 

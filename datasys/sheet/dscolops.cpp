@@ -50,7 +50,7 @@ class SelectionKeeper {
 
 void CQvDataSheet::LetColumnGo(CQvDSColSocket* socket, bool unlock) {
   if (!socket) return;
-  if (socket->GetRefCount() != 1) QvThrowInternalError();
+  if (socket->GetRefCount() != 1) QvThrowInternalError("a column to let go is still held elsewhere");
   CQvRef<CQvDSColumn> column(socket->GetSocketColumn());
   if (!column) return;
   if (unlock) QvUnlockObject(column.get());
@@ -59,20 +59,20 @@ void CQvDataSheet::LetColumnGo(CQvDSColSocket* socket, bool unlock) {
 
 void CQvDataSheet::CreateColumn(int16_t n, const char* name, char kind,
                                 CQvRef<CQvDSColumn>* holder) {
-  if (!ValidColumn(n) || !m_pColumns) QvThrowInternalError();
+  if (!ValidColumn(n) || !m_pColumns) QvThrowInternalError("a column position outside the sheet, or a sheet without a column map");
   name = NoneIfEmpty(name);
   if (name) {
     int16_t at = -1;
     if (IndexOfColumnNamed(name, &at) && at != n) QvRaiseErrorArg(kMsgDuplicateColumn, name, -1, -1);
   }
   RemoveColumns(n, 1);
-  if (m_pColumns->HasItemAt(n)) QvThrowInternalError();
+  if (m_pColumns->HasItemAt(n)) QvThrowInternalError("a column position is still taken after its column was removed");
   CQvRef<CQvDSColSocket> socket(new CQvDSColSocket(this));
   if (!m_pColumns->SetAt(n, socket.get(), Str(name))) QvRaiseErrorArg(kMsgDuplicateColumn, name, -1, -1);
   CQvDSColumn* column = PutNewColumn(socket.get(), kind);
   if (holder) {
     *holder = column;
-    if (!*holder) QvThrowInternalError();
+    if (!*holder) QvThrowInternalError("a new column was made but not handed out");
   }
   AnnounceColumns(n, n);
 }
@@ -80,13 +80,13 @@ void CQvDataSheet::CreateColumn(int16_t n, const char* name, char kind,
 void CQvDataSheet::InsertColumn(int16_t n, const char* name, char kind,
                                 CQvRef<CQvDSColumn>* holder) {
   SelectionKeeper keep(this);
-  if (!ValidColumn(n) || !m_pColumns) QvThrowInternalError();
+  if (!ValidColumn(n) || !m_pColumns) QvThrowInternalError("a column position outside the sheet, or a sheet without a column map");
   name = NoneIfEmpty(name);
   if (name && HasColumnNamed(name)) QvRaiseErrorArg(kMsgDuplicateColumn, name, -1, -1);
   // The last column must not be pushed past the limit.
-  if (GetColumnCount() >= kSheetMaxColumns && n <= GetColumnCount()) QvThrowInternalError();
+  if (GetColumnCount() >= kSheetMaxColumns && n <= GetColumnCount()) QvThrowInternalError("a column inserted at the column limit would push the last column out");
   if (static_cast<int8_t>(kind) < 1) {
-    if (!m_pColumns->InsertAt(n, nullptr)) QvThrowInternalError();
+    if (!m_pColumns->InsertAt(n, nullptr)) QvThrowInternalError("the column map refused an empty column");
   } else {
     CQvRef<CQvDSColSocket> socket(new CQvDSColSocket(this));
     if (!m_pColumns->InsertAt(n, socket.get(), Str(name)))
@@ -94,7 +94,7 @@ void CQvDataSheet::InsertColumn(int16_t n, const char* name, char kind,
     CQvDSColumn* column = PutNewColumn(socket.get(), kind);
     if (holder) *holder = column;
   }
-  if (holder && !*holder && static_cast<int8_t>(kind) >= 1) QvThrowInternalError();
+  if (holder && !*holder && static_cast<int8_t>(kind) >= 1) QvThrowInternalError("a new column was made but not handed out");
   // Every column from n on moved.
   AnnounceColumns(n, kSheetMaxColumns);
   keep.Restore();
@@ -114,7 +114,7 @@ void CQvDataSheet::RenameColumn(int16_t n, const char* name, int16_t check) {
 }
 
 int16_t CQvDataSheet::RenameColumnNamed(const char* oldName, const char* newName, int16_t check) {
-  if (!oldName || !newName) QvThrowInternalError();
+  if (!oldName || !newName) QvThrowInternalError("a column rename names no column");
   SelectionKeeper keep(this);
   if (check) CheckName(newName);
   CQvDSColSocket* socket = SocketNamed(m_pColumns, oldName);
@@ -135,7 +135,7 @@ void CQvDataSheet::RemoveColumns(int16_t a, int16_t k) {
   int32_t last = std::min<int32_t>(a + k - 1, kSheetMaxColumns);
   for (int32_t p = a; p <= last; ++p) {
     CQvDSColSocket* s = SocketAt(m_pColumns, static_cast<int16_t>(p));
-    if (s && s->GetRefCount() != 1) QvThrowInternalError();
+    if (s && s->GetRefCount() != 1) QvThrowInternalError("a column to remove is still held elsewhere");
   }
   for (int32_t p = a; p <= last; ++p) LetColumnGo(SocketAt(m_pColumns, static_cast<int16_t>(p)), false);
   m_pColumns->ClearAt(a, static_cast<int16_t>(last - a + 1));
@@ -144,7 +144,7 @@ void CQvDataSheet::RemoveColumns(int16_t a, int16_t k) {
 }
 
 void CQvDataSheet::RemoveColumnNamed(const char* name) {
-  if (!name) QvThrowInternalError();
+  if (!name) QvThrowInternalError("a column to remove is not named");
   CQvDSColSocket* socket = SocketNamed(m_pColumns, name);
   if (!socket) QvRaiseErrorArg(kMsgNoSuchColumn, name, -1, -1);
   LetColumnGo(socket, false);
@@ -159,7 +159,7 @@ void CQvDataSheet::RemoveAllColumns() {
   if (!m_pColumns) return;
   for (int16_t p = 1; p <= GetColumnCount(); ++p) {
     CQvDSColSocket* s = SocketAt(m_pColumns, p);
-    if (s && s->GetRefCount() != 1) QvThrowInternalError();
+    if (s && s->GetRefCount() != 1) QvThrowInternalError("a column to remove is still held elsewhere");
   }
   for (int16_t p = 1; p <= GetColumnCount(); ++p) LetColumnGo(SocketAt(m_pColumns, p), true);
   m_pColumns->RemoveAll();
@@ -173,7 +173,7 @@ void CQvDataSheet::DeleteColumns(int16_t a, int16_t k) {
   int32_t last = std::min<int32_t>(a + k - 1, kSheetMaxColumns);
   for (int32_t p = a; p <= last; ++p) {
     CQvDSColSocket* s = SocketAt(m_pColumns, static_cast<int16_t>(p));
-    if (s && s->GetRefCount() != 1) QvThrowInternalError();
+    if (s && s->GetRefCount() != 1) QvThrowInternalError("a column to delete is still held elsewhere");
   }
   for (int32_t p = a; p <= last; ++p) LetColumnGo(SocketAt(m_pColumns, static_cast<int16_t>(p)), true);
   if (a <= GetColumnCount()) {
@@ -186,7 +186,7 @@ void CQvDataSheet::DeleteColumns(int16_t a, int16_t k) {
 }
 
 void CQvDataSheet::DeleteColumnNamed(const char* name) {
-  if (!name) QvThrowInternalError();
+  if (!name) QvThrowInternalError("a column to delete is not named");
   SelectionKeeper keep(this);
   CQvDSColSocket* socket = SocketNamed(m_pColumns, name);
   if (!socket) QvRaiseErrorArg(kMsgNoSuchColumn, name, -1, -1);
@@ -201,7 +201,7 @@ void CQvDataSheet::DeleteColumnNamed(const char* name) {
 
 // Column 16000 itself can be touched: the range is a..a+k-1.
 void CQvDataSheet::TouchColumns(int16_t a, int16_t k) {
-  if (!ValidColumn(a) || k < 1 || a + k - 1 > kSheetMaxColumns) QvThrowInternalError();
+  if (!ValidColumn(a) || k < 1 || a + k - 1 > kSheetMaxColumns) QvThrowInternalError("a column range to touch lies outside the sheet");
   for (int32_t p = a; p < a + k; ++p)
     if (CQvDSColumn* c = PeekColumn(static_cast<int16_t>(p))) QvLockObject(c, 3, 0);
   AnnounceColumns(a, static_cast<int16_t>(std::min<int32_t>(a + k, kSheetMaxColumns)));
@@ -228,13 +228,13 @@ void CQvDataSheet::ClearAllValues() {
 }
 
 void CQvDataSheet::CopyColumn(int16_t a, int16_t b, int16_t share) {
-  if (!ValidColumn(a) || !ValidColumn(b)) QvThrowInternalError();
+  if (!ValidColumn(a) || !ValidColumn(b)) QvThrowInternalError("a column copy names a position outside the sheet");
   if (a == b) return;
   if (m_pColumns->HasItemAt(a)) {
     CQvRef<CQvDSColSocket> source, target;
     GetOrCreateSocket(source, a);
     GetOrCreateSocket(target, b);
-    if (!source || !target) QvThrowInternalError();
+    if (!source || !target) QvThrowInternalError("a column copy found no column socket");
     CQvDSColumn* from = source->GetSocketColumn();
     CQvRef<CQvDSColumn> copy(from ? from->Clone(share, from) : nullptr);
     target->SetSocketColumn(copy.get());
@@ -245,7 +245,7 @@ void CQvDataSheet::CopyColumn(int16_t a, int16_t b, int16_t share) {
 }
 
 void CQvDataSheet::CopyColumnFrom(CQvDataSheet* source, int16_t a, int16_t b, int16_t share) {
-  if (!source || !ValidColumn(a)) QvThrowInternalError();
+  if (!source || !ValidColumn(a)) QvThrowInternalError("a column copy names no source sheet or a position outside the sheet");
   if (!ValidColumn(b)) return;
   if (source == this) {
     CopyColumn(a, b, 1);
@@ -255,13 +255,13 @@ void CQvDataSheet::CopyColumnFrom(CQvDataSheet* source, int16_t a, int16_t b, in
   if (sourceMap && sourceMap->HasItemAt(a)) {
     CQvRef<CQvDSColSocket> from;
     source->GetOrCreateSocket(from, a);
-    if (!from) QvThrowInternalError();
+    if (!from) QvThrowInternalError("a column copy found no source column socket");
     CQvRef<CQvDSColSocket> target(SocketAt(m_pColumns, b));
     if (!target) {
       std::string name = from->GetSocketName();
       const char* use = !name.empty() && !HasColumnNamed(name.c_str()) ? name.c_str() : nullptr;
       target = new CQvDSColSocket(this);
-      if (!m_pColumns->SetAt(b, target.get(), Str(use))) QvThrowInternalError();
+      if (!m_pColumns->SetAt(b, target.get(), Str(use))) QvThrowInternalError("the column map refused a copied column");
     }
     CQvDSColumn* column = from->GetSocketColumn();
     CQvRef<CQvDSColumn> copy(column ? column->Clone(share, column) : nullptr);
@@ -273,7 +273,7 @@ void CQvDataSheet::CopyColumnFrom(CQvDataSheet* source, int16_t a, int16_t b, in
 }
 
 void CQvDataSheet::MoveColumn(int16_t a, int16_t b) {
-  if (!ValidColumn(a) || !ValidColumn(b)) QvThrowInternalError();
+  if (!ValidColumn(a) || !ValidColumn(b)) QvThrowInternalError("a column move names a position outside the sheet");
   if (a == b) return;
   if (CQvDSColumn* there = PeekColumn(b)) QvUnlockObject(there);
   RemoveColumns(b, 1);
@@ -281,7 +281,7 @@ void CQvDataSheet::MoveColumn(int16_t a, int16_t b) {
     std::string name = socket->GetSocketName();
     m_pColumns->ClearAt(a, 1);
     if (!m_pColumns->SetAt(b, socket.get(), name))
-      QvThrowInternalError();
+      QvThrowInternalError("the column map refused a moved column");
     if (CQvDSColumn* c = socket->GetSocketColumn()) QvLockObject(c, 3, 0);
     m_pColumns->FreeExtra();
   }
@@ -291,7 +291,7 @@ void CQvDataSheet::MoveColumn(int16_t a, int16_t b) {
 }
 
 void CQvDataSheet::MoveColumnFrom(CQvDataSheet* source, int16_t a, int16_t b) {
-  if (!source || !ValidColumn(a) || !ValidColumn(b)) QvThrowInternalError();
+  if (!source || !ValidColumn(a) || !ValidColumn(b)) QvThrowInternalError("a column move names no source sheet or a position outside the sheet");
   if (source == this) {
     MoveColumn(a, b);
     return;
@@ -313,7 +313,7 @@ void CQvDataSheet::MoveColumnFrom(CQvDataSheet* source, int16_t a, int16_t b) {
     sourceMap->FreeExtra();
     socket->SetSocketSheet(this);
     const char* use = !name.empty() && !HasColumnNamed(name.c_str()) ? name.c_str() : nullptr;
-    if (!m_pColumns->SetAt(b, socket.get(), Str(use))) QvThrowInternalError();
+    if (!m_pColumns->SetAt(b, socket.get(), Str(use))) QvThrowInternalError("the column map refused a moved column");
     if (CQvDSColumn* c = socket->GetSocketColumn()) QvLockObject(c, 3, 0);
   }
   AnnounceColumns(b, b);
@@ -325,7 +325,7 @@ void CQvDataSheet::TransferColumn(int16_t a, int16_t b, int16_t move) {
 }
 
 void CQvDataSheet::TransferColumnFrom(CQvDataSheet* source, int16_t a, int16_t b, int16_t move) {
-  if (!source || !ValidColumn(a) || !ValidColumn(b)) QvThrowInternalError();
+  if (!source || !ValidColumn(a) || !ValidColumn(b)) QvThrowInternalError("a column transfer names no source sheet or a position outside the sheet");
   // A column given its own values would be doubled, and with move removed.
   if (source == this && a == b) return;
   CQvDSColumn* target = PeekColumn(b);

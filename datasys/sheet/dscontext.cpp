@@ -28,7 +28,7 @@ Registry& R() {
 CQvDataSheet* AsSheet(CQvMetaDocument* document) {
   if (!document) return nullptr;
   auto* sheet = dynamic_cast<CQvDataSheet*>(document);
-  if (!sheet) QvThrowInternalError();
+  if (!sheet) QvThrowInternalError("a data-system context holds a document that is not a data sheet");
   return sheet;
 }
 
@@ -39,7 +39,7 @@ CQvDsysContext::CQvDsysContext(int16_t registerAsMain) {
   bool becameMain = false;
   bool madeTable = false;
   if (registerAsMain) {
-    if (r.main) QvThrowInternalError();
+    if (r.main) QvThrowInternalError("a second main data-system context");
     r.main = this;
     becameMain = true;
   }
@@ -48,7 +48,7 @@ CQvDsysContext::CQvDsysContext(int16_t registerAsMain) {
       r.table = new std::vector<CQvDsysContext*>();
       madeTable = true;
     }
-    if (static_cast<int>(r.table->size()) < r.live) QvThrowInternalError();
+    if (static_cast<int>(r.table->size()) < r.live) QvThrowInternalError("the data-system context table lost track of its contexts");
     size_t slot = 0;
     while (slot < r.table->size() && (*r.table)[slot]) ++slot;
     if (slot == r.table->size()) r.table->push_back(this);
@@ -85,7 +85,7 @@ int16_t CQvDsysContext::IsMainContext() const { return R().main == this ? 1 : 0;
 
 CQvDataSheet* CQvDsysContext::CreateDataSheet(const char* name, int32_t failIfPresent,
                                               int32_t option) {
-  if (!name) QvThrowInternalError();
+  if (!name) QvThrowInternalError("a data sheet was created without a name");
   return CQvDataSheet::FindOrCreate(name, static_cast<int16_t>(failIfPresent),
                                     static_cast<int16_t>(option), this);
 }
@@ -109,7 +109,7 @@ CQvDataSheet* CQvDsysContext::GetDataSheetByNumber(int16_t number) const {
   return FindDataSheetByNumber(number);
 }
 
-void CQvDsysContext::NotSupported() { QvThrowInternalError(); }
+void CQvDsysContext::NotSupported() { QvThrowInternalError("the data-system context was asked for something it does not do"); }
 
 CQvDataSheet* CQvDsysContext::GetCurrentDataSheet(int16_t create) {
   CQvRef<CQvMetaDocument> current;
@@ -138,7 +138,7 @@ void CQvDsysContext::SetCurrentDataSheet(CQvDataSheet* sheet) {
 }
 
 void CQvDsysContext::ForEachDataSheet(const DsysSheetCallback& callback, int32_t data) {
-  if (!callback) QvThrowInternalError();
+  if (!callback) QvThrowInternalError("the sheets were walked without a callback");
   CQvTypeRecord* type = QvGetDataSheetType();
   if (!type) return;
   std::vector<CQvRef<CQvMetaDocument>> walk;
@@ -152,7 +152,7 @@ void CQvDsysContext::ForEachDataSheet(const DsysSheetCallback& callback, int32_t
 }
 
 void CQvDsysContext::CloseDataSheet(int16_t flag, CQvDataSheet* sheet) {
-  if (!sheet) QvThrowInternalError();
+  if (!sheet) QvThrowInternalError("a null data sheet was closed");
   CQvRef<CQvDataSheet> keep(sheet);
   if (CQvMetaDocument* current = QvGetCurrentDataSheet()) {
     bool same = current == sheet;
@@ -176,7 +176,7 @@ CQvDsysContext* GetDsysContext() {
     c->AddRef();
     r.mainHeld = true;
   }
-  if (!r.main) QvThrowInternalError();
+  if (!r.main) QvThrowInternalError("there is no main data-system context");
   return r.main;
 }
 
@@ -189,7 +189,7 @@ void ReleaseDsysMainContext() {
 }
 
 int OpenDsysContext(int16_t* handle, int16_t main) {
-  if (!handle) QvThrowInternalError();
+  if (!handle) QvThrowInternalError("a data-system context was opened without a place for its handle");
   *handle = 0;
   CQvDsysContext* made = nullptr;
   try {
@@ -199,18 +199,20 @@ int OpenDsysContext(int16_t* handle, int16_t main) {
     return 0;
   } catch (...) {
     if (made && made->GetRefCount() == 0) delete made;
+    QvPassTaskUnwind();
     return QvExceptionToMessageId(std::current_exception());
   }
 }
 
 int CloseDsysContext(int16_t* handle) {
-  if (!handle) QvThrowInternalError();
+  if (!handle) QvThrowInternalError("a data-system context was closed without its handle");
   try {
     CQvDsysContext* c = DsysContextFromHandle(*handle);
     *handle = 0;
     c->Release();
     return 0;
   } catch (...) {
+    QvPassTaskUnwind();
     return QvExceptionToMessageId(std::current_exception());
   }
 }
@@ -218,9 +220,9 @@ int CloseDsysContext(int16_t* handle) {
 CQvDsysContext* DsysContextFromHandle(int16_t handle) {
   Registry& r = R();
   if (!r.table || handle < 1 || static_cast<size_t>(handle) > r.table->size())
-    QvThrowInternalError();
+    QvThrowInternalError("a data-system context handle names no context");
   CQvDsysContext* c = (*r.table)[handle - 1];
-  if (!c) QvThrowInternalError();
+  if (!c) QvThrowInternalError("a data-system context handle names a closed context");
   return c;
 }
 

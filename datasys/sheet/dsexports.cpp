@@ -84,7 +84,7 @@ std::string IdText(int32_t id) { return std::to_string(id); }
 // The column at n, created with the sheet's default type when missing.
 CQvDSColumn* ColumnAt(CQvDataSheet* sheet, int16_t n, CQvRef<CQvDSColumn>& holder) {
   sheet->GetColumn(n, holder);
-  if (!holder) QvThrowInternalError();
+  if (!holder) QvThrowInternalError("a column could not be made at its position");
   return holder.get();
 }
 
@@ -114,8 +114,8 @@ CQvDataSheet* DSLookupSheet(int32_t id, bool write) {
 int16_t DSCreateSheet(int16_t context, const char* name, int32_t* id, int32_t reserved) {
   CQvDataSheet* sheet = nullptr;
   try {
-    if (!id) QvThrowInternalError();
-    if (reserved != -1 && (static_cast<uint32_t>(reserved) >> 16) != 0) QvThrowInternalError();
+    if (!id) QvThrowInternalError("a sheet was created without a place for its id");
+    if (reserved != -1 && (static_cast<uint32_t>(reserved) >> 16) != 0) QvThrowInternalError("a sheet was created with a reserved value of more than 16 bits");
     CQvDsysContext* c = DsysContextFromHandle(context);
     if (name && *name) {
       sheet = c->CreateDataSheet(name, 0, 0);
@@ -123,7 +123,7 @@ int16_t DSCreateSheet(int16_t context, const char* name, int32_t* id, int32_t re
       sheet = c->NewDataSheet();
       if (sheet) sheet->SetChanged(0);
     }
-    if (!sheet) QvThrowInternalError();
+    if (!sheet) QvThrowInternalError("a new sheet could not be made");
     if (c->IsMainContext()) QvLockObject(sheet, 1, 8);
     *id = sheet->GetSheetId();
     return 0;
@@ -144,7 +144,7 @@ int16_t DSCloseSheet(int32_t id, int16_t) {
 
 int16_t DSGetCurrentSheet(int16_t context, int32_t* id, int16_t create) {
   return GuardM([&] {
-    if (!id) QvThrowInternalError();
+    if (!id) QvThrowInternalError("the current sheet was asked without a place for its id");
     CQvDataSheet* sheet = DsysContextFromHandle(context)->GetCurrentDataSheet(create);
     *id = sheet ? sheet->GetSheetId() : -1;
     return 0;
@@ -153,7 +153,7 @@ int16_t DSGetCurrentSheet(int16_t context, int32_t* id, int16_t create) {
 
 int16_t DSGetSheetCount(int16_t context, int16_t* count) {
   return GuardM([&] {
-    if (!count) QvThrowInternalError();
+    if (!count) QvThrowInternalError("the sheet count was asked without a place for it");
     *count = DsysContextFromHandle(context)->GetDataSheetCount();
     return 0;
   });
@@ -199,7 +199,7 @@ int32_t DSGetSheetRefCount(int32_t id) {
 int16_t DSGetSheetName(int32_t id, char* text, size_t size) {
   if (id < 0) return kMsgNoSuchSheetId;
   return GuardM([&] {
-    if (!text || size == 0) QvThrowInternalError();
+    if (!text || size == 0) QvThrowInternalError("a sheet name was asked without room for it");
     std::string name = DSLookupSheet(id, true)->GetNameText();
     size_t n = std::min(name.size(), size - 1);
     std::memcpy(text, name.data(), n);
@@ -214,8 +214,8 @@ int16_t DSRenameSheet(int32_t id, const char* name, int16_t flag) {
   int16_t r = CheckSheetNameText(checked);
   if (r != 0) return r;
   return GuardM([&] {
-    DSLookupSheet(id, true)->Rename(checked, flag, 1);
-    return 0;
+    // The framework refuses a name another sheet has, and says so.
+    return DSLookupSheet(id, true)->Rename(checked, flag, 1) ? 0 : kMsgDuplicateSheetName;
   });
 }
 
@@ -233,7 +233,7 @@ int16_t DSCheckSheetName(char* name, int16_t context) {
 // callback cannot end the outer one.
 int16_t DSForEachSheet(int16_t context, DSSheetCallback callback, int32_t data) {
   return GuardM([&] {
-    if (!callback) QvThrowInternalError();
+    if (!callback) QvThrowInternalError("the sheets were walked without a callback");
     DsysContextFromHandle(context)->ForEachDataSheet(
         [callback](CQvDataSheet* sheet, int32_t d) -> int16_t {
           return callback(sheet->GetSheetId(), d);
@@ -247,7 +247,7 @@ void DSBindOpenDocument(DSOpenDocumentFn open) { g_openDocument = open; }
 
 int16_t DSOpenSheetFile(int16_t, int32_t, int32_t* id, int32_t, const char* path) {
   return GuardM([&] {
-    if (!id || !path) QvThrowInternalError();
+    if (!id || !path) QvThrowInternalError("a sheet file was opened without a path or a place for its id");
     CQvDataSheet* sheet = g_openDocument ? g_openDocument(path) : nullptr;
     if (!sheet) return static_cast<int>(kMsgCannotOpenFile);
     *id = sheet->GetObjectNumberCached();
@@ -258,7 +258,7 @@ int16_t DSOpenSheetFile(int16_t, int32_t, int32_t* id, int32_t, const char* path
 int16_t DSSaveSheetFile(int32_t id, const char* path) {
   return GuardM([&] {
     CQvDataSheet* sheet = DSLookupSheet(id, true);
-    if (!path) QvThrowInternalError();
+    if (!path) QvThrowInternalError("a sheet file was saved without a path");
     SaveFileReplacing(path, [sheet](CArchive& ar) { WriteDataSheetFile(ar, sheet); });
     return 0;
   });
@@ -279,7 +279,7 @@ int16_t DSGetColumnCount(int32_t id) {
 
 int16_t DSQueryColumnCount(int32_t id, int16_t* count) {
   return GuardM([&] {
-    if (!count) QvThrowInternalError();
+    if (!count) QvThrowInternalError("the column count was asked without a place for it");
     *count = DSLookupSheet(id, false)->GetColumnCount();
     return 0;
   });
@@ -309,7 +309,7 @@ int32_t DSGetShortestColumnLength(int32_t id) {
 
 int16_t DSGetLastFilledColumn(int32_t id, int16_t* column) {
   return GuardM([&] {
-    if (!column) QvThrowInternalError();
+    if (!column) QvThrowInternalError("the last filled column was asked without a place for it");
     CQvDataSheet* sheet = DSLookupSheet(id, false);
     for (int16_t n = sheet->GetColumnCount(); n >= 1; --n) {
       CQvDSColumn* c = sheet->PeekColumn(n);
@@ -334,7 +334,9 @@ int16_t DSInsertRows(int32_t id, int32_t row, int32_t n) {
     CQvDataSheet* sheet = DSLookupSheet(id, true);
     if (sheet->GetColumnCount() == 0 || n == 0) return 0;
     if (n > 0) sheet->InsertRows(row, n);
-    else sheet->DeleteRows(row, -n);
+    // The most negative count has no positive counterpart; no sheet has as
+    // many rows as the next one deletes.
+    else sheet->DeleteRows(row, n == INT32_MIN ? INT32_MAX : -n);
     return 0;
   });
 }
@@ -476,7 +478,7 @@ int16_t DSSetCurrentColumn(int32_t id, int16_t n) {
 
 int16_t DSGetCurrentColumn(int32_t id, int16_t* n) {
   return GuardM([&] {
-    if (!n) QvThrowInternalError();
+    if (!n) QvThrowInternalError("the current column was asked without a place for it");
     *n = DSLookupSheet(id, false)->GetCurrentColumn();
     return 0;
   });
@@ -491,7 +493,7 @@ int16_t DSSetCurrentRow(int32_t id, int32_t row) {
 
 int16_t DSGetCurrentRow(int32_t id, int32_t* row) {
   return GuardM([&] {
-    if (!row) QvThrowInternalError();
+    if (!row) QvThrowInternalError("the current row was asked without a place for it");
     *row = DSLookupSheet(id, false)->GetCurrentRow();
     return 0;
   });
@@ -559,7 +561,7 @@ int16_t DSDeleteColumnOrSheet(int32_t id, int16_t n) {
 
 int16_t DSFindColumn(int32_t id, const char* name) {
   int16_t r = GuardN<int16_t>([&]() -> int16_t {
-    if (!name) QvThrowInternalError();
+    if (!name) QvThrowInternalError("a column was looked up without a name");
     int16_t p = -1;
     DSLookupSheet(id, false)->IndexOfColumnNamed(name, &p);
     return p;
@@ -590,7 +592,7 @@ static void CopyCut(char* text, size_t size, const std::string& s) {
 
 int16_t DSGetColumnName(int32_t id, int16_t n, char* text, size_t size) {
   return GuardM([&] {
-    if (!text || size == 0) QvThrowInternalError();
+    if (!text || size == 0) QvThrowInternalError("a column name was asked without room for it");
     std::string name;
     DSLookupSheet(id, false)->GetColumnName(n, name);
     CopyCut(text, size, name);
@@ -614,7 +616,7 @@ int16_t DSRenameColumnUnchecked(int32_t id, int16_t n, const char* name) {
 
 int16_t DSGetColumnDescription(int32_t id, int16_t n, char* text, size_t size) {
   return GuardM([&] {
-    if (!text || size == 0) QvThrowInternalError();
+    if (!text || size == 0) QvThrowInternalError("a column description was asked without room for it");
     CQvRef<CQvDSColumn> c;
     std::string d;
     ColumnAt(DSLookupSheet(id, false), n, c)->GetDescription(d);
@@ -625,7 +627,7 @@ int16_t DSGetColumnDescription(int32_t id, int16_t n, char* text, size_t size) {
 
 int16_t DSSetColumnDescription(int32_t id, int16_t n, const char* text) {
   return GuardM([&] {
-    if (!text) QvThrowInternalError();
+    if (!text) QvThrowInternalError("a column description was set to no text");
     if (std::strlen(text) > kMaxDescription) return kMsgDescriptionTooLong;
     CQvDataSheet* sheet = DSLookupSheet(id, true);
     CQvRef<CQvDSColumn> c;
@@ -670,7 +672,7 @@ int16_t DSSetColumnFormat(int32_t id, int16_t n, uint8_t width, uint8_t justific
         c = nullptr;
         CQvRef<CQvDSColumn> made;
         sheet->CreateColumn(n, name.empty() ? nullptr : name.c_str(), toText ? 'S' : 'F', &made);
-        if (!made) QvThrowInternalError();
+        if (!made) QvThrowInternalError("a column changing its type could not be made");
         if (locked) QvLockObject(made.get(), 3, 0);
         made->SetWidth(w);
         made->SetJustification(j);
@@ -698,7 +700,7 @@ int16_t DSSetColumnFormat(int32_t id, int16_t n, uint8_t width, uint8_t justific
 
 int16_t DSGetColumnType(int32_t id, int16_t n, char* type) {
   return GuardM([&] {
-    if (!type) QvThrowInternalError();
+    if (!type) QvThrowInternalError("the column type was asked without a place for it");
     *type = DSLookupSheet(id, false)->GetColumnType(n);
     return 0;
   });
@@ -817,7 +819,7 @@ int16_t SetCell(int32_t id, int16_t column, int32_t row, char type, Store store)
     if (!sheet->PeekColumn(column)) sheet->CreateColumn(column, nullptr, type, nullptr);
     CQvRef<CQvDSColumn> c;
     ColumnAt(sheet, column, c);
-    if (c->GetDataType() != type) QvThrowInternalError();
+    if (c->GetDataType() != type) QvThrowInternalError("a column made for cell values has another type");
     QvLockObject(c.get(), 3, 0);
     if (row < 1) return kDSOutOfRange;
     store(c.get(), row);
@@ -847,7 +849,7 @@ void DSGetFloatCell(int32_t id, int16_t column, int32_t row, float* out) {
     CQvDataSheet* sheet = DSLookupSheet(id, false);
     CQvDSColumn* c = sheet->PeekColumn(column);
     if (!c) return;
-    if (c->GetDataType() != 'F') QvThrowInternalError();
+    if (c->GetDataType() != 'F') QvThrowInternalError("numbers were written to a column that is not numeric");
     QvLockObject(c, 3, 0);
     float v;
     if (GetDSVectorFloat(c->GetVector(), row, &v) == kDSOk) *out = v;
@@ -863,7 +865,7 @@ void DSGetStringCell(int32_t id, int16_t column, int32_t row, char* text) {
     CQvDataSheet* sheet = DSLookupSheet(id, false);
     CQvDSColumn* c = sheet->PeekColumn(column);
     if (!c) return;
-    if (c->GetDataType() != 'S') QvThrowInternalError();
+    if (c->GetDataType() != 'S') QvThrowInternalError("texts were written to a column that is not a text column");
     QvLockObject(c, 3, 0);
     char buffer[32];
     if (GetDSVectorString(c->GetVector(), row, buffer) == kDSOk) {
@@ -892,7 +894,7 @@ int32_t CELLEDITUNDOREDO(int16_t undo, CQvCellEditRecord* record) {
   sheet->GetColumn(e.column, c);
   if (!c) return 0;
   char type = c->GetDataType();
-  if (type != 'F' && type != 'S') QvThrowInternalError();
+  if (type != 'F' && type != 'S') QvThrowInternalError("a column of a type other than numeric or text");
   int32_t id = sheet->GetSheetId();
   auto write = [&](const std::string& text) {
     int16_t r = type == 'S'

@@ -80,7 +80,7 @@ DSVectorHold ReadValues(CArchive& ar, int position, char columnType, char vector
   int element = GetDSElementSize(columnType);
   for (int32_t k = 0; k < blocks; ++k) {
     auto* block = static_cast<char*>(GetDSVectorBlock(values.get(), k));
-    if (!block) QvThrowInternalError();
+    if (!block) QvThrowInternalError("a column's vector has a missing block");
     size_t n = static_cast<size_t>(GetDSVectorBlockLength(values.get(), k));
     size_t bytes = n * static_cast<size_t>(element);
     if (ar.Read(block, bytes) != bytes) AfxThrowArchiveException(CArchiveException::endOfFile);
@@ -114,7 +114,7 @@ bool WriteValuesGathered(CArchive& ar, const DSVector* values) {
     int n = 0;
     for (; n < kBatch && k + n < blocks; ++n) {
       void* block = GetDSVectorBlock(values, k + n);
-      if (!block) QvThrowInternalError();
+      if (!block) QvThrowInternalError("a column's vector has a missing block");
       io[n].iov_base = block;
       io[n].iov_len = static_cast<size_t>(GetDSVectorBlockLength(values, k + n)) *
                       static_cast<size_t>(element);
@@ -152,7 +152,7 @@ void WriteValues(CArchive& ar, const DSVector* values) {
   int32_t blocks = GetDSVectorBlockCount(values);
   for (int32_t k = 0; k < blocks; ++k) {
     const void* block = GetDSVectorBlock(values, k);
-    if (!block) QvThrowInternalError();
+    if (!block) QvThrowInternalError("a column's vector has a missing block");
     ar.Write(block, static_cast<size_t>(GetDSVectorBlockLength(values, k)) *
                         static_cast<size_t>(element));
     UnlockDSVectorBlock(values, k);
@@ -215,7 +215,7 @@ void ReadArchiveBodyInto(CArchive& ar, DSSheetImage* image) {
 }
 
 void WriteColumnEntry(CArchive& ar, const DSColumnImage& c) {
-  if (!IsColumnLetter(c.type) || c.description.size() > 0xFFFF) QvThrowInternalError();
+  if (!IsColumnLetter(c.type) || c.description.size() > 0xFFFF) QvThrowInternalError("a column entry to write has a bad type or an overlong description");
   ar << c.name << static_cast<uint8_t>(c.type) << uint32_t{0};
   if (c.type == 'S') ar << c.versionWord;
   ar << uint32_t{0} << c.justification << c.format << c.width << c.precision
@@ -226,7 +226,7 @@ void WriteColumnEntry(CArchive& ar, const DSColumnImage& c) {
     ar << uint8_t{0};
     return;
   }
-  if (values->type != c.type) QvThrowInternalError();
+  if (values->type != c.type) QvThrowInternalError("a column's values are of another type than the column");
   ar << uint8_t{1} << values->count << static_cast<uint8_t>(values->type);
   WriteValues(ar, values);
 }
@@ -306,15 +306,15 @@ uint16_t ColumnTypeCode(char letter) {
   }
 }
 
-int32_t ColumnRecordSize(const DSColumnImage& column) {
-  int32_t size = static_cast<int32_t>(column.description.size()) + 11;
+int64_t ColumnRecordSize(const DSColumnImage& column) {
+  int64_t size = static_cast<int64_t>(column.description.size()) + 11;
   if (const DSVector* v = column.values.get())
-    size += v->count * GetDSElementSize(v->type) + 5;
+    size += int64_t{v->count} * GetDSElementSize(v->type) + 5;
   return size;
 }
 
 void ReadDataSheetImage(CArchive& ar, const std::string& sheetName, DSSheetImage* out) {
-  if (!ar.IsLoading()) QvThrowInternalError();
+  if (!ar.IsLoading()) QvThrowInternalError("a sheet was read from an archive that is storing");
   uint8_t signature[6] = {};
   if (ar.Read(signature, sizeof signature) != sizeof signature ||
       std::memcmp(signature, kSignature, sizeof kSignature) != 0)
@@ -339,10 +339,10 @@ void ReadDataSheetImage(CArchive& ar, const std::string& sheetName, DSSheetImage
 }
 
 void WriteArchiveBodyImage(CArchive& ar, uint16_t fileFlags, const DSSheetImage& image) {
-  if (!ar.IsStoring()) QvThrowInternalError();
+  if (!ar.IsStoring()) QvThrowInternalError("a sheet was written to an archive that is loading");
   if (!IsColumnLetter(image.defaultColumnType) ||
       image.columns.size() > static_cast<size_t>(kDataSheetMaxColumns))
-    QvThrowInternalError();
+    QvThrowInternalError("a sheet to write has a bad default column type or too many columns");
   if (fileFlags & kFileFlagFormatNumber) ar << image.formatNumber;
   // The header keeps only the low bytes of the current cell and of the row
   // height; readers clamp what comes back.
@@ -356,7 +356,7 @@ void WriteArchiveBodyImage(CArchive& ar, uint16_t fileFlags, const DSSheetImage&
 }
 
 void ReadArchiveBodyImage(CArchive& ar, uint16_t fileFlags, DSSheetImage* out) {
-  if (!ar.IsLoading()) QvThrowInternalError();
+  if (!ar.IsLoading()) QvThrowInternalError("a sheet was read from an archive that is storing");
   DSSheetImage image;
   image.version = (fileFlags & kFileFlagFormatNumber) ? kDataSheetVersionArchive
                                                        : kDataSheetVersionOldArchive;
@@ -366,7 +366,7 @@ void ReadArchiveBodyImage(CArchive& ar, uint16_t fileFlags, DSSheetImage* out) {
 }
 
 void ReadRecordBodyImage(CArchive& ar, DSSheetImage* out) {
-  if (!ar.IsLoading()) QvThrowInternalError();
+  if (!ar.IsLoading()) QvThrowInternalError("a sheet was read from an archive that is storing");
   DSSheetImage image;
   image.version = kDataSheetVersionRecords;
   ReadRecordBodyInto(ar, &image);
@@ -374,22 +374,22 @@ void ReadRecordBodyImage(CArchive& ar, DSSheetImage* out) {
 }
 
 void WriteDataSheetImage(CArchive& ar, const DSSheetImage& image) {
-  if (!ar.IsStoring()) QvThrowInternalError();
+  if (!ar.IsStoring()) QvThrowInternalError("a sheet was written to an archive that is loading");
   WriteSignature(ar, kDataSheetVersionArchive);
   WriteArchiveBodyImage(ar, kFileFlagFormatNumber | kFileFlagLinkText, image);
 }
 
 void WriteDataSheetImageRecords(CArchive& ar, const DSSheetImage& image) {
-  if (!ar.IsStoring()) QvThrowInternalError();
+  if (!ar.IsStoring()) QvThrowInternalError("a sheet was written to an archive that is loading");
   WriteSignature(ar, kDataSheetVersionRecords);
   WriteRecordBodyImage(ar, image);
 }
 
 void WriteRecordBodyImage(CArchive& ar, const DSSheetImage& image) {
-  if (!ar.IsStoring()) QvThrowInternalError();
+  if (!ar.IsStoring()) QvThrowInternalError("a sheet was written to an archive that is loading");
   if (!IsColumnLetter(image.defaultColumnType) ||
       image.columns.size() > static_cast<size_t>(kDataSheetMaxColumns))
-    QvThrowInternalError();
+    QvThrowInternalError("a sheet to write has a bad default column type or too many columns");
   ar << uint16_t{0} << static_cast<int16_t>(image.columns.size()) << uint32_t{0} << uint32_t{0}
      << static_cast<uint16_t>(image.currentColumn) << image.currentRow
      << static_cast<uint8_t>(image.defaultColumnType) << image.defaultJustification
@@ -401,7 +401,7 @@ void WriteRecordBodyImage(CArchive& ar, const DSSheetImage& image) {
       continue;
     }
     if (!IsColumnLetter(c.type) || c.name.size() > 0xFFFF || c.description.size() > 0xFFFF)
-      QvThrowInternalError();
+      QvThrowInternalError("a column to write has a bad type or an overlong name or description");
     ar << static_cast<uint16_t>(c.name.size()) << static_cast<uint16_t>(c.description.size())
        << uint32_t{0} << uint32_t{0} << c.recordByte << static_cast<uint8_t>(c.type)
        << c.justification << c.width << c.format << c.precision << uint32_t{0} << uint32_t{0};
@@ -412,7 +412,7 @@ void WriteRecordBodyImage(CArchive& ar, const DSSheetImage& image) {
       ar << uint8_t{0};
       continue;
     }
-    if (values->type != c.type) QvThrowInternalError();
+    if (values->type != c.type) QvThrowInternalError("a column's values are of another type than the column");
     ar << uint8_t{1} << values->count << static_cast<uint8_t>(values->type);
     ar.Write(kZeros, 7);
     WriteValues(ar, values);

@@ -106,7 +106,7 @@ void WriteRecordBodyImage(CArchive& ar, const DSSheetImage& image);
 
 // Bytes of one column record of the archive body (without the entry's
 // name, letter, reserved word and version word).
-int32_t ColumnRecordSize(const DSColumnImage& column);
+int64_t ColumnRecordSize(const DSColumnImage& column);
 
 // Writes a file so that a failure never harms an existing file at the path:
 // the bytes go to a new temporary file in the same folder, which replaces

@@ -136,7 +136,7 @@ int16_t CQvDataSheet::EnsureColumnMap() {
 
 CQvDataSheet* CQvDataSheet::FindOrCreate(const char* name, int16_t failIfPresent, int16_t option,
                                          CQvDsysContext* context) {
-  if (!context) QvThrowInternalError();
+  if (!context) QvThrowInternalError("a sheet was looked up without a context");
   CQvMetaDocument* document = nullptr;
   int32_t number = -1;
   if (context->IsMainContext()) {
@@ -144,7 +144,7 @@ CQvDataSheet* CQvDataSheet::FindOrCreate(const char* name, int16_t failIfPresent
       if (CQvMetaDocument* open = QvFindDataSheet(name)) {
         if (failIfPresent) QvRaiseErrorArg(-12, name, -1, -1);
         auto* sheet = dynamic_cast<CQvDataSheet*>(open);
-        if (!sheet) QvThrowInternalError();
+        if (!sheet) QvThrowInternalError("a document of a sheet's name is not a data sheet");
         return sheet;
       }
     }
@@ -163,7 +163,7 @@ CQvDataSheet* CQvDataSheet::FindOrCreate(const char* name, int16_t failIfPresent
 }
 
 void CQvDataSheet::SetOwner(CQvDsysContext* context, int32_t objectNumber) {
-  if ((context == nullptr) != (objectNumber == -1)) QvThrowInternalError();
+  if ((context == nullptr) != (objectNumber == -1)) QvThrowInternalError("a sheet's owner was set without both its context and number");
   m_pOwner = context;
   m_nObjectNumberCache = objectNumber;
 }
@@ -223,12 +223,12 @@ void CQvDataSheet::GetColumn(int16_t n, CQvRef<CQvDSColumn>& holder) {
   }
   CQvRef<CQvDSColSocket> socket;
   GetOrCreateSocket(socket, n);
-  if (!socket) QvThrowInternalError();
+  if (!socket) QvThrowInternalError("a column socket could not be made");
   CQvDSColumn* column = SocketColumn(socket.get());
   if (!column) column = PutNewColumn(socket.get(), 0);
-  if (!column) QvThrowInternalError();
+  if (!column) QvThrowInternalError("a column could not be made in its socket");
   holder = column;
-  if (!holder) QvThrowInternalError();
+  if (!holder) QvThrowInternalError("a column was made but not handed out");
 }
 
 CQvDSColumn* CQvDataSheet::PutNewColumn(CQvDSColSocket* socket, char kind) {
@@ -241,14 +241,14 @@ CQvDSColumn* CQvDataSheet::PutNewColumn(CQvDSColSocket* socket, char kind) {
   CQvDSColumn* column = nullptr;
   try {
     CQvRef<CQvObject> made(QvNewObjectOfType(type, 1));
-    if (!made) QvThrowInternalError();
+    if (!made) QvThrowInternalError("a column object of the sheet's type could not be made");
     CQvRef<CQvObject> copy(made->CreateCopy());
     auto* c = dynamic_cast<CQvDSColumn*>(copy.get());
-    if (!c) QvThrowInternalError();
+    if (!c) QvThrowInternalError("a copy of a column object is not a column");
     c->ApplyFlag(1);
     socket->SetSocketColumn(c);
     column = dynamic_cast<CQvDSColumn*>(socket->GetSocketColumn());
-    if (!column) QvThrowInternalError();
+    if (!column) QvThrowInternalError("a column socket does not hold the column just put in");
     CQvDSColumn::ApplySheetDefaults(this, column);
   } catch (const CQvException&) {
     throw;
@@ -260,11 +260,11 @@ CQvDSColumn* CQvDataSheet::PutNewColumn(CQvDSColSocket* socket, char kind) {
 }
 
 void CQvDataSheet::GetOrCreateSocket(CQvRef<CQvDSColSocket>& holder, int16_t n) {
-  if (!m_pColumns || !ValidColumn(n)) QvThrowInternalError();
+  if (!m_pColumns || !ValidColumn(n)) QvThrowInternalError("a column socket was asked outside the sheet, or of a sheet without a column map");
   auto* socket = dynamic_cast<CQvDSColSocket*>(m_pColumns->GetAt(n));
   if (!socket) {
     CQvRef<CQvDSColSocket> made(new CQvDSColSocket(this));
-    if (!m_pColumns->SetAt(n, made.get())) QvThrowInternalError();
+    if (!m_pColumns->SetAt(n, made.get())) QvThrowInternalError("the column map refused a new column socket");
     socket = made.get();
   }
   holder = socket;
@@ -280,7 +280,7 @@ int16_t CQvDataSheet::GetColumnCount() const {
 }
 
 void CQvDataSheet::TruncateColumns(int16_t n) {
-  if (n < 0 || n > kSheetMaxColumns) QvThrowInternalError();
+  if (n < 0 || n > kSheetMaxColumns) QvThrowInternalError("a column count to keep outside 0 to 16000");
   int16_t count = GetColumnCount();
   if (n < count) DeleteColumns(static_cast<int16_t>(n + 1), static_cast<int16_t>(count - n));
   MarkChanged();
@@ -295,7 +295,7 @@ int16_t CQvDataSheet::HasColumnNamed(const char* name) const {
 }
 
 void CQvDataSheet::GetColumnNamed(const char* name, CQvRef<CQvDSColumn>& holder) {
-  if (!name) QvThrowInternalError();
+  if (!name) QvThrowInternalError("a column was looked up by no name");
   auto* socket = m_pColumns ? dynamic_cast<CQvDSColSocket*>(m_pColumns->Lookup(name)) : nullptr;
   CQvDSColumn* column = SocketColumn(socket);
   if (!column) QvRaiseErrorArg(-13, name, -1, -1);
@@ -303,7 +303,7 @@ void CQvDataSheet::GetColumnNamed(const char* name, CQvRef<CQvDSColumn>& holder)
 }
 
 int16_t CQvDataSheet::IndexOfColumnNamed(const char* name, int16_t* position) const {
-  if (!name) QvThrowInternalError();
+  if (!name) QvThrowInternalError("a column position was looked up by no name");
   int p = -1;
   bool found = m_pColumns && *name && m_pColumns->IndexOfName(name, p) && p >= 1;
   if (position) *position = found ? static_cast<int16_t>(p) : static_cast<int16_t>(-1);
@@ -321,7 +321,7 @@ char CQvDataSheet::GetColumnType(int16_t n) const {
 }
 
 char CQvDataSheet::GetColumnTypeNamed(const char* name) const {
-  if (!name) QvThrowInternalError();
+  if (!name) QvThrowInternalError("a column type was looked up by no name");
   auto* socket = m_pColumns ? dynamic_cast<CQvDSColSocket*>(m_pColumns->Lookup(name)) : nullptr;
   CQvDSColumn* column = SocketColumn(socket);
   if (!column) QvRaiseErrorArg(-13, name, -1, -1);
@@ -343,7 +343,7 @@ CQvTypeRecord* CQvDataSheet::GetColumnKindRecord(int16_t n) const {
 }
 
 CQvTypeRecord* CQvDataSheet::GetColumnKindRecordNamed(const char* name) const {
-  if (!name) QvThrowInternalError();
+  if (!name) QvThrowInternalError("a column kind was looked up by no name");
   auto* socket = m_pColumns ? dynamic_cast<CQvDSColSocket*>(m_pColumns->Lookup(name)) : nullptr;
   CQvDSColumn* column = SocketColumn(socket);
   if (!column) QvRaiseErrorArg(-13, name, -1, -1);
@@ -351,11 +351,11 @@ CQvTypeRecord* CQvDataSheet::GetColumnKindRecordNamed(const char* name) const {
 }
 
 void CQvDataSheet::NewColumnCursor(CQvYamCursor** cell) const {
-  if (!m_pColumns || !m_pColumns->NewItemCursor(cell)) QvThrowInternalError();
+  if (!m_pColumns || !m_pColumns->NewItemCursor(cell)) QvThrowInternalError("a column cursor could not be made");
 }
 
 void CQvDataSheet::GetColumnNameIterator(CQvYamCursor** cell) const {
-  if (!m_pColumns || !m_pColumns->NewNameCursor(cell)) QvThrowInternalError();
+  if (!m_pColumns || !m_pColumns->NewNameCursor(cell)) QvThrowInternalError("a column name cursor could not be made");
 }
 
 int32_t CQvDataSheet::GetLongestColumnLength() const {
@@ -398,12 +398,12 @@ void CQvDataSheet::DeleteRows(int32_t row, int32_t count) {
 // ---------------------------------------------------------------- current cell, defaults
 
 void CQvDataSheet::SetCurrentColumn(int16_t n) {
-  if (!ValidColumn(n)) QvThrowInternalError();
+  if (!ValidColumn(n)) QvThrowInternalError("a current column outside the sheet");
   m_nCurrentColumn = n;
 }
 
 void CQvDataSheet::SetCurrentRow(int32_t r) {
-  if (r < 1) QvThrowInternalError();
+  if (r < 1) QvThrowInternalError("a current row below 1");
   m_nCurrentRow = r;
 }
 
@@ -538,7 +538,7 @@ int16_t CQvDataSheet::HasContent() const {
 }
 
 int16_t INITIALIZEDATASHEET(CQvDataSheet* sheet, const char* name) {
-  if (!sheet) QvThrowInternalError();
+  if (!sheet) QvThrowInternalError("a null sheet was initialised");
   if (name) sheet->StoreName(name);
   sheet->EnsureColumnMap();
   return 1;

@@ -64,7 +64,7 @@ void CQvDataSheet::MakeImage(DSSheetImage* image) {
     c.present = true;
     GetColumnName(n, c.name);
     c.type = column->GetDataType();
-    if (!IsColumnLetter(c.type)) QvThrowInternalError();
+    if (!IsColumnLetter(c.type)) QvThrowInternalError("a column to save has a bad type letter");
     c.versionWord = StringColumnVersion();
     c.recordByte = column->GetRecordByte();
     c.justification = static_cast<uint8_t>(column->GetJustification());
@@ -164,7 +164,7 @@ void CQvDataSheet::Serialize(CArchive& ar) {
 }
 
 void SerializeRecords(CQvDataSheet* sheet, CArchive& ar) {
-  if (!sheet) QvThrowInternalError();
+  if (!sheet) QvThrowInternalError("a null sheet was serialised");
   DSSheetImage im;
   if (ar.IsStoring()) {
     sheet->MakeImage(&im);
@@ -176,7 +176,7 @@ void SerializeRecords(CQvDataSheet* sheet, CArchive& ar) {
 }
 
 void ReadDataSheetFile(CArchive& ar, CQvDataSheet* sheet) {
-  if (!sheet || !ar.IsLoading()) QvThrowInternalError();
+  if (!sheet || !ar.IsLoading()) QvThrowInternalError("a null sheet, or a sheet read from an archive that is storing");
   sheet->SetFileFlags(0);
   DSSheetImage im;
   ReadDataSheetImage(ar, sheet->GetNameText(), &im);
@@ -184,7 +184,7 @@ void ReadDataSheetFile(CArchive& ar, CQvDataSheet* sheet) {
 }
 
 void WriteDataSheetFile(CArchive& ar, CQvDataSheet* sheet) {
-  if (!sheet || !ar.IsStoring()) QvThrowInternalError();
+  if (!sheet || !ar.IsStoring()) QvThrowInternalError("a null sheet, or a sheet written to an archive that is loading");
   sheet->SetFileFlags(kFileFlagFormatNumber | kFileFlagLinkText);
   DSSheetImage im;
   sheet->MakeImage(&im);
@@ -193,7 +193,7 @@ void WriteDataSheetFile(CArchive& ar, CQvDataSheet* sheet) {
 }
 
 void WriteDataSheetRecords(CArchive& ar, CQvDataSheet* sheet) {
-  if (!sheet || !ar.IsStoring()) QvThrowInternalError();
+  if (!sheet || !ar.IsStoring()) QvThrowInternalError("a null sheet, or a sheet written to an archive that is loading");
   DSSheetImage im;
   sheet->MakeImage(&im);
   WriteDataSheetImageRecords(ar, im);

@@ -42,7 +42,7 @@ int16_t CheckSheetNameText(std::string& name) {
 }
 
 std::string DataSheetNameFromPath(const char* path) {
-  if (!path || !*path) QvThrowInternalError();
+  if (!path || !*path) QvThrowInternalError("a sheet name was asked of no path");
   std::string p = SkipBackslashPair(path);
   size_t cut = p.find_last_of("/\\:");
   if (cut != std::string::npos) p.erase(0, cut + 1);
@@ -52,7 +52,7 @@ std::string DataSheetNameFromPath(const char* path) {
 }
 
 char* DataSheetNameFromPathInto(const char* path, char* buffer, size_t size) {
-  if (!buffer || size == 0) QvThrowInternalError();
+  if (!buffer || size == 0) QvThrowInternalError("a sheet name was asked without room for it");
   std::string name = DataSheetNameFromPath(path);
   size_t n = name.size() < size - 1 ? name.size() : size - 1;
   std::memcpy(buffer, name.data(), n);

@@ -207,7 +207,7 @@ int16_t CQvDataSheet::SetChildAt(const char* type, int16_t position, CQvObject* 
   if (!IsColumnType(type)) return 0;
   auto* column = dynamic_cast<CQvDSColumn*>(child);
   if (!column) return 0;
-  if (!ValidColumn(position) || !m_pColumns) QvThrowInternalError();
+  if (!ValidColumn(position) || !m_pColumns) QvThrowInternalError("a column child was put outside the sheet, or in a sheet without a column map");
   std::string n = name ? name : "";
   if (!n.empty()) {
     int16_t at = -1;
@@ -215,7 +215,7 @@ int16_t CQvDataSheet::SetChildAt(const char* type, int16_t position, CQvObject* 
       QvRaiseErrorArg(-15, n.c_str(), -1, -1);
   }
   RemoveColumns(position, 1);
-  if (m_pColumns->HasItemAt(position)) QvThrowInternalError();
+  if (m_pColumns->HasItemAt(position)) QvThrowInternalError("a column position is still taken after its column was removed");
   CQvRef<CQvDSColSocket> socket(new CQvDSColSocket(this));
   socket->SetSocketColumn(column);
   if (!m_pColumns->SetAt(position, socket.get(), n)) QvRaiseErrorArg(-15, n.c_str(), -1, -1);
@@ -228,13 +228,13 @@ int16_t CQvDataSheet::InsertChildAt(const char* type, int16_t position, CQvObjec
   if (!IsColumnType(type)) return 0;
   auto* column = dynamic_cast<CQvDSColumn*>(child);
   if (!column) return 0;
-  if (!ValidColumn(position) || !m_pColumns) QvThrowInternalError();
+  if (!ValidColumn(position) || !m_pColumns) QvThrowInternalError("a column child was inserted outside the sheet, or in a sheet without a column map");
   std::string n = name ? name : "";
   if (!n.empty() && HasColumnNamed(n.c_str())) QvRaiseErrorArg(-15, n.c_str(), -1, -1);
   CQvRef<CQvDSColSocket> socket(new CQvDSColSocket(this));
   socket->SetSocketColumn(column);
   // The map refuses what would push the last column past 16000.
-  if (!m_pColumns->InsertAt(position, socket.get(), n)) QvThrowInternalError();
+  if (!m_pColumns->InsertAt(position, socket.get(), n)) QvThrowInternalError("the column map refused an inserted column");
   AnnounceColumns(position, kSheetMaxColumns);
   return 1;
 }

@@ -126,7 +126,7 @@ void CQvDataSheet::SelectColumns(int16_t first, int16_t last, int16_t extend) {
   }
   int32_t a = first == 0 ? m_nCurrentColumn : first == -1 ? GetColumnCount() : first;
   int32_t b = last == 0 ? m_nCurrentColumn : last == -1 ? GetColumnCount() : last;
-  if (a < 1 || b < 1) QvThrowInternalError();
+  if (a < 1 || b < 1) QvThrowInternalError("a column selection starts or ends before column 1");
   if (a > b) std::swap(a, b);
   m_nSelFirstColumn = static_cast<int16_t>(a);
   m_nSelLastColumn = static_cast<int16_t>(b);
@@ -187,7 +187,7 @@ void CQvDataSheet::SelectRows(int32_t first, int32_t last, int16_t extend) {
   }
   int64_t a = first == 0 ? m_nCurrentRow : first == -1 ? GetLongestColumnLength() : first;
   int64_t b = last == 0 ? m_nCurrentRow : last == -1 ? GetLongestColumnLength() : last;
-  if (a < 1 || b < 1) QvThrowInternalError();
+  if (a < 1 || b < 1) QvThrowInternalError("a row selection starts or ends before row 1");
   if (a > b) std::swap(a, b);
   m_nSelFirstRow = static_cast<int32_t>(a);
   m_nSelLastRow = static_cast<int32_t>(b);

@@ -252,6 +252,10 @@ TEST(DSVector, StringsKeepThirtyOneCharacters) {
   ASSERT_EQ(GetDSVectorString(p.v, 1, buf), 0);
   EXPECT_EQ(std::string(buf), std::string(31, 'a'));
   EXPECT_EQ(buf[31], 0);
+  // A null text is the empty one.
+  ASSERT_EQ(SetDSVectorString(p.v, 1, nullptr), 0);
+  ASSERT_EQ(GetDSVectorString(p.v, 1, buf), 0);
+  EXPECT_STREQ(buf, "");
   // A float vector has no room for texts.
   VectorPtr f;
   f.v = NewDSVector(1, 'F');

@@ -71,14 +71,6 @@ void CQvCommand::BuildArguments() {
   for (uint16_t id : m_pCommandType->GetAttributeIds()) m_args.push_back({id, {}, false});
 }
 
-uint16_t CQvCommand::ResolveArgName(const std::string& name) const {
-  if (!m_pCommandType) return 0;
-  CQvRef<CQvAttrList> list(new CQvAttrList(m_pCommandType));
-  for (uint16_t id : list->GetIds())
-    if (qvcmd::SameNoCase(ArgName(id), name)) return id;
-  return 0;
-}
-
 CQvObject* CQvCommand::CreateCopy() { return new CQvCommand(*this); }
 
 CQvTypeRecord* CQvCommand::GetTypeRecord() const {
@@ -155,39 +147,41 @@ void CQvCommand::SetSubCommand(uint16_t id, const char* text) {
   a->text = text ? text : "";
 }
 
-bool CQvCommand::SetSubCommandByName(const char* name, const char* text) {
-  if (!name || !*name) return false;
-  std::string n = name;
-  if (IsNumber(n)) {
-    unsigned long id = strtoul(n.c_str(), nullptr, 10);
-    if (id == 0 || id >= QV_IDMAP_READ_BASE) return false;
-    SetSubCommand(static_cast<uint16_t>(id), text);
-    return true;
+std::vector<uint16_t> CQvCommand::ListedArgumentIds() const {
+  // Members of group headings are arguments in their own right (a dialog's
+  // fields). Tab pages mostly regroup the same fields, but some hold fields
+  // of their own (NonlinLS's Predicted); a field listed twice counts where
+  // it comes first.
+  if (!m_pCommandType) return {};
+  CQvAttrList list(m_pCommandType, CQvAttrList::expandGroups | CQvAttrList::expandPages);
+  return list.GetIds();
+}
+
+uint16_t CQvCommand::ResolveArgumentName(const std::string& name) const {
+  if (name.empty()) return 0;
+  if (IsNumber(name)) {
+    if (name.size() > 5) return 0;
+    unsigned long id = strtoul(name.c_str(), nullptr, 10);
+    return id == 0 || id >= QV_IDMAP_READ_BASE ? 0 : static_cast<uint16_t>(id);
   }
-  // A command type's arguments include the members of its groups (a data
-  // sheet inside "From"), so a statement names them as the dialog shows
-  // them.
-  if (uint16_t id = ResolveArgName(n)) {
-    SetSubCommand(id, text);
-    return true;
-  }
-  for (Argument& a : m_args)
-    if (qvcmd::SameNoCase(ArgName(a.id), n)) {
-      SetSubCommand(a.id, text);
-      return true;
-    }
-  if (qvcmd::SameNoCase(n, "Name")) return SetSubCommand(QV_ATTR_NAME, text), true;
-  if (qvcmd::SameNoCase(n, "Type")) return SetSubCommand(QV_ATTR_TYPE, text), true;
+  for (uint16_t id : ListedArgumentIds())
+    if (qvcmd::SameNoCase(ArgName(id), name)) return id;
+  if (qvcmd::SameNoCase(name, "Name")) return QV_ATTR_NAME;
+  if (qvcmd::SameNoCase(name, "Type")) return QV_ATTR_TYPE;
   // Setting and general commands take any attribute of their objects.
-  if (m_pCommandType && !IsSettingCommand() && !m_nGeneral) return false;
+  if (m_pCommandType && !IsSettingCommand() && !m_nGeneral) return 0;
   for (CQvTypeRecord* t : m_settingTypes)
     for (uint16_t id : t->GetAttributeIds())
-      if (qvcmd::SameNoCase(ArgName(id), n)) return SetSubCommand(id, text), true;
-  if (const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptorByName(name)) {
-    SetSubCommand(d->nId, text);
-    return true;
-  }
-  return false;
+      if (qvcmd::SameNoCase(ArgName(id), name)) return id;
+  if (const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptorByName(name.c_str())) return d->nId;
+  return 0;
+}
+
+bool CQvCommand::SetSubCommandByName(const char* name, const char* text) {
+  uint16_t id = ResolveArgumentName(name ? name : "");
+  if (!id) return false;
+  SetSubCommand(id, text);
+  return true;
 }
 
 void CQvCommand::ClearArgument(uint16_t id) {
@@ -351,23 +345,26 @@ std::string CQvCommand::GetScriptText() const {
     return text;
   }
   std::string text = GetCommandName();
-  std::vector<std::string> used;
+  // In the order of the type's list, arguments it does not list after them.
+  std::vector<uint16_t> listed = ListedArgumentIds();
+  std::vector<const Argument*> order;
+  for (const Argument& a : m_args)
+    if (a.present && !QvIsAbsentText(a.text.c_str())) order.push_back(&a);
+  auto rank = [&](const Argument* a) {
+    return std::find(listed.begin(), listed.end(), a->id) - listed.begin();
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const Argument* x, const Argument* y) { return rank(x) < rank(y); });
   bool first = true;
-  for (const Argument& a : m_args) {
-    if (!a.present || QvIsAbsentText(a.text.c_str())) continue;
-    std::string name = ArgName(a.id);
-    // A name a command uses twice would read back into the first argument.
-    bool twice = std::any_of(used.begin(), used.end(),
-                             [&](const std::string& u) { return qvcmd::SameNoCase(u, name); });
-    // So is a name that would read back as another argument of the type, or
-    // as none.
-    const bool elsewhere =
-        m_pCommandType && !IsFrameworkArg(a.id) && ResolveArgName(name) != a.id;
-    if (twice || elsewhere) name = std::to_string(a.id);
-    used.push_back(name);
+  for (const Argument* a : order) {
+    // A name that would read back into another argument (a name two
+    // arguments share, an attribute this command does not list) is written
+    // as the attribute number, which names exactly this one.
+    std::string name = ArgName(a->id);
+    if (ResolveArgumentName(name) != a->id) name = std::to_string(a->id);
     text += first ? " " : ", ";
     first = false;
-    text += name + "=" + QvQuoteCommandValue(a.text);
+    text += name + "=" + QvQuoteCommandValue(a->text);
   }
   return text;
 }
@@ -457,13 +454,14 @@ int16_t QvExecuteCommand(CQvCommand* command, int16_t flag, int32_t) {
   // The caller owns the command; the temporary reference only keeps it alive
   // while it runs.
   command->AddRef();
+  QvOnExit release([&] { command->DecRef(); });
   int16_t result = 0;
   try {
     result = command->Execute(nullptr, flag);
   } catch (...) {
+    QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);
   }
-  command->DecRef();
   return result;
 }
 

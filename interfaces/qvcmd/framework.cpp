@@ -186,3 +186,10 @@ void QVCMDEXIT() {
   QvClearUndo();
   QvGetProjectObject()->CloseAll();
 }
+
+// Named in the interpreter's table of known library functions, so that a
+// script can check that a call into the framework arrives with both of its
+// arguments: the answer is their sum in 16 bits.
+extern "C" int16_t CallTest(int16_t value, int32_t extra) {
+  return static_cast<int16_t>(static_cast<uint16_t>(value) + static_cast<uint16_t>(extra));
+}

@@ -127,10 +127,14 @@ class CQvCommand : public CQvAttrObject {
 
  protected:
   void BuildArguments();
-  // The argument a script name stands for: the first argument of the
-  // type's list with that name, the members of its groups and pages taken
-  // in dialog order; 0 when none has it.
-  uint16_t ResolveArgName(const std::string& name) const;
+  // The type's arguments with the members of group headings and tab pages
+  // in their place.
+  std::vector<uint16_t> ListedArgumentIds() const;
+  // The argument a Sub= name sets: a number, a listed argument's name, Name,
+  // Type, and for setting and general commands any attribute of their
+  // objects; 0 for none. The writer asks it too, so that every name it
+  // writes reads back into the same argument.
+  uint16_t ResolveArgumentName(const std::string& name) const;
   Argument* FindArgument(uint16_t id);
   const Argument* FindArgument(uint16_t id) const;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cmdobj.h"
+#include "dsdescriptors.h"
 #include "optfixture.h"
 #include "provlists.h"
 #include "qvexcept.h"
@@ -96,23 +97,23 @@ QvDialogItems RegressDialog(const char* predicted) {
           {7049, "10"}, {7052, "0"}, {7051, "9"}, {7050, "1"}, {19, "DS2"}};
 }
 
+using Sets = std::vector<std::pair<uint16_t, std::string>>;
+
 TEST_F(OptionsTest, RegressJoinsThePredictionRangeOnlyForASequence) {
   const struct {
     const char* predicted;
     std::string range;
-    bool setsPredicted;
-  } cases[] = {{"Sequence", "10, 0, 9, 1", false},
-               {"None", kAbsent, false},
-               {"data", kAbsent, true}};
+    std::string flag;
+  } cases[] = {{"Sequence", "10, 0, 9, 1", kAbsent},
+               {"None", kAbsent, kAbsent},
+               {"data", kAbsent, "1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.predicted);
     QvScriptArguments out = TranslateRegress(RegressDialog(c.predicted));
     EXPECT_EQ(out.ok, 1);
-    EXPECT_EQ(out.appended, (Texts{"B", "DS1", "A", "2", c.predicted, c.range, "DS2"}));
-    if (c.setsPredicted)
-      EXPECT_EQ(out.sets, (std::vector<std::pair<uint16_t, std::string>>{{7054, "1"}}));
-    else
-      EXPECT_TRUE(out.sets.empty());
+    EXPECT_TRUE(out.appended.empty());
+    EXPECT_EQ(out.sets, (Sets{{69, "B"}, {14, "DS1"}, {70, "A"}, {7047, "2"}, {7066, c.range},
+                              {19, "DS2"}, {7054, c.flag}}));
   }
   EXPECT_TRUE(reports.Texts().empty());
   EXPECT_EQ(TranslateRegress(RegressDialog("Some")).ok, 0);
@@ -138,10 +139,11 @@ TEST_F(OptionsTest, NonlinLSPutsTheSheetFirstAndJoinsTheRangeWhenPredicting) {
                           {7052, "0"},  {7051, "4"},  {7050, "1"}, {19, "DS3"}};
   QvScriptArguments out = TranslateNonlinLS(dialog);
   EXPECT_EQ(out.ok, 1);
-  EXPECT_EQ(out.appended, (Texts{"DS1", "Y", "1", "5, 0, 4, 1", "DS3"}));
+  EXPECT_EQ(out.sets, (Sets{{14, "DS1"}, {7072, "Y"}, {7054, "1"}, {7066, "5, 0, 4, 1"},
+                            {19, "DS3"}}));
   dialog[2].second = "0";
   out = TranslateNonlinLS(dialog);
-  EXPECT_EQ(out.appended, (Texts{"DS1", "Y", "0", kAbsent, "DS3"}));
+  EXPECT_EQ(out.sets, (Sets{{14, "DS1"}, {7072, "Y"}, {7054, "0"}, {7066, kAbsent}, {19, "DS3"}}));
 }
 
 TEST_F(OptionsTest, ACommandObjectFillsItsScriptCommandInArgumentOrder) {
@@ -155,6 +157,59 @@ TEST_F(OptionsTest, ACommandObjectFillsItsScriptCommandInArgumentOrder) {
   EXPECT_STREQ(convert->GetArgumentText(14), "DS1");
   EXPECT_STREQ(convert->GetArgumentText(112), "replace");
   EXPECT_STREQ(convert->GetArgumentText(115), "1, ");
+}
+
+std::string g_ran;
+int16_t Record(CQvCommand* command) {
+  g_ran = command->GetScriptText();
+  return 1;
+}
+
+// The data system's argument descriptors, as its start registers them: the
+// dialog's headings and their members.
+struct SheetCommandDescriptors {
+  SheetCommandDescriptors() {
+    QvRegisterAttributeTable(vexo::datasys::kSheetCommandDescriptors);
+    QvRegisterAttributeTable(vexo::datasys::kMoreDescriptors);
+  }
+  ~SheetCommandDescriptors() {
+    QvUnregisterAttributeTable(vexo::datasys::kMoreDescriptors);
+    QvUnregisterAttributeTable(vexo::datasys::kSheetCommandDescriptors);
+  }
+};
+
+TEST_F(OptionsTest, RegressionFromItsDialogRunsWithTheOrderItWasGiven) {
+  SheetCommandDescriptors descriptors;
+  QvCommandExecutor old = QvSetCommandExecutor(&Record);
+  const struct {
+    const char* order;
+    const char* predicted;
+    std::string ran;
+  } cases[] = {
+      {"2", "Data", "Regress 69=B, DataSheet=DS1, 70=A, Order=2, OutputDS=DS2, Predicted=1"},
+      {"3", "Sequence",
+       "Regress 69=B, DataSheet=DS1, 70=A, Order=3, PredictionRange=\"10, 0, 9, 1\", "
+       "OutputDS=DS2"},
+      // An order below 1 asks for the default.
+      {"0", "None", "Regress 69=B, DataSheet=DS1, 70=A, OutputDS=DS2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    CQvRef<CQvCommand> dialog(new CQvCommand(QvGetType("RegressDialog"), nullptr));
+    for (auto [id, text] : RegressDialog(c.predicted)) dialog->SetSubCommand(id, text.c_str());
+    dialog->SetSubCommand(7047, c.order);
+    CQvRef<CQvCommandObjectRegress> regress(new CQvCommandObjectRegress);
+    g_ran.clear();
+    EXPECT_EQ(regress->ApplyDialogCommand(dialog.get(), nullptr), 1);
+    EXPECT_EQ(g_ran, c.ran);
+    // What ran is the statement that runs it again.
+    std::string error;
+    CQvRef<CQvCommand> again(QvCommandFromText(g_ran, &error));
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->GetScriptText(), g_ran);
+  }
+  EXPECT_TRUE(reports.Texts().empty());
+  QvSetCommandExecutor(old);
 }
 
 std::vector<std::string> g_evaluated;

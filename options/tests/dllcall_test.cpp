@@ -253,4 +253,19 @@ TEST_F(DllCall, KnownFunctionsAreFoundByTheirExactName) {
   EXPECT_EQ(DllLibraryFileName("libm.so.6"), "libm.so.6");
 }
 
+TEST_F(DllCall, AKnownFunctionOfTheFrameworkIsCalledInItsLibrary) {
+  std::string signature, library;
+  int16_t pascal = 0;
+  ASSERT_EQ(LookupDllFunction("CallTest", signature, pascal, library), 1);
+  EXPECT_EQ(library, "QVCMD.DLL");
+  // The framework's file is libqvcmd.so: a ".DLL" name is found as the
+  // program's modules are, with and without the "lib".
+  int16_t r = 0;
+  EXPECT_EQ(CallDllFunctionV(library.c_str(), "CallTest", pascal, signature.c_str(), &r, 2, 40),
+            42);
+  EXPECT_EQ(r, 42);
+  EXPECT_EQ(CallDllFunctionV("QVDLLTEST.DLL", "Shouted", 1, "i=(i)", &r, 4), 8);
+  EXPECT_TRUE(reports.Texts().empty());
+}
+
 }  // namespace

@@ -90,6 +90,25 @@ TEST_F(OptionsTest, UpdatingStoresEveryMemberAndAnswersZeroForARefusal) {
   EXPECT_FALSE(GetStoredOptionText(4009));
 }
 
+TEST_F(OptionsTest, APageAppliedUnchangedChangesNothing) {
+  for (int kind = 0; kind < 8; ++kind) {
+    SCOPED_TRACE(kind);
+    CQvRef<CQvOptionObject> page(NewOptionObject(kind));
+    EXPECT_EQ(page->OnUpdate(0), 1);
+    EXPECT_TRUE(GetStoredOptions().empty());
+  }
+  // The fonts keep their stored texts; only the one changed is written.
+  CQvRef<CQvOptionObject> fonts(NewOptionObject(3));
+  CQvAttrValue font(4107);
+  ASSERT_TRUE(font.FromText("Courier New"));
+  ASSERT_EQ(fonts->WriteMember(&font), 1);
+  EXPECT_EQ(fonts->OnUpdate(0), 1);
+  EXPECT_EQ(GetStoredOptions(),
+            (std::vector<std::pair<uint16_t, std::string>>{{4107, "Courier New"}}));
+  EXPECT_EQ(Option(4106), "1");
+  EXPECT_TRUE(reports.Texts().empty());
+}
+
 TEST_F(OptionsTest, KindsAnswerTheirCommandIdsAndClassNames) {
   const struct {
     int kind;

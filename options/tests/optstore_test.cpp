@@ -57,6 +57,20 @@ TEST_F(OptionsTest, GetOptionIntAnswersZeroForTextsThatAreNoNumber) {
   ASSERT_EQ(SetOptionString(4111, "15"), 1);
   EXPECT_EQ(GetOptionInt(4111, &n), 1);
   EXPECT_EQ(n, 15);
+  // A number that does not fit 16 bits is no number for the option either.
+  const struct {
+    const char* text;
+    int16_t ok;
+    int16_t value;
+  } cases[] = {{"65536", 0, 0}, {"99999", 0, 0}, {"-32769", 0, 0}, {"2147483648", 0, 0},
+               {"32767", 1, 32767}, {"-32768", 1, -32768}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(SetOptionString(4129, c.text), 1);
+    n = -1;
+    EXPECT_EQ(GetOptionInt(4129, &n), c.ok);
+    EXPECT_EQ(n, c.value);
+  }
 }
 
 TEST_F(OptionsTest, ValuesAreCheckedAgainstTheOptionsOwnRangesAndLists) {
@@ -119,6 +133,18 @@ TEST_F(OptionsTest, SnapSizeMustBePositiveAndAFailureKeepsTheOldSize) {
             "greater than 0.  Please enter another value for this option.");
   EXPECT_EQ(SetOptionString(4158, "abc"), 0);
   EXPECT_EQ(Option(4158), "8");
+  // Only finite sizes: every real option takes finite numbers only.
+  for (const char* text : {"inf", "infinity", "-inf", "nan", "1e999", "INF"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(SetOptionString(4158, text), 0);
+    EXPECT_EQ(Option(4158), "8");
+  }
+  for (const char* text : {"inf", "nan", "1e999"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(SetOptionString(4105, text), 0);
+    EXPECT_FALSE(GetStoredOptionText(4105));
+  }
+  EXPECT_EQ(Calls::log.size(), 1u);
 }
 
 TEST_F(OptionsTest, ToolTipOptionsReachTheToolTipLayerOnlyWhenTheyAreNumbers) {
@@ -126,6 +152,7 @@ TEST_F(OptionsTest, ToolTipOptionsReachTheToolTipLayerOnlyWhenTheyAreNumbers) {
   QvOptionListeners listeners{&Calls::Send, &Calls::Enable, &Calls::Delay};
   QvBindOptionListeners(&listeners);
   EXPECT_EQ(SetOptionString(4154, "soon"), 0);
+  EXPECT_EQ(SetOptionString(4154, "99999"), 0);  // would reach the layer wrapped
   EXPECT_TRUE(Calls::log.empty());
   EXPECT_TRUE(reports.Texts().empty());
   EXPECT_EQ(SetOptionString(4154, "700"), 1);

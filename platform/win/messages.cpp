@@ -39,6 +39,13 @@ unsigned RegisterWindowMessage(const std::string& name) {
   return id;
 }
 
+unsigned FindRegisteredMessage(const std::string& name) {
+  Registry& r = Get();
+  std::lock_guard<std::mutex> g(r.lock);
+  auto it = r.byName.find(Upper(name));
+  return it == r.byName.end() ? 0 : it->second;
+}
+
 std::string RegisteredMessageName(unsigned id) {
   Registry& r = Get();
   std::lock_guard<std::mutex> g(r.lock);

@@ -83,6 +83,9 @@ TEST_F(QueueTest, AThrowingRoutineFinishesItsRequestAndTheQueueGoesOn) {
       << "the waited routine failed";
   EXPECT_EQ(g_log, (std::vector<std::string>{"throws", "after", "throws"}));
   EXPECT_EQ(queue->IsBusy(), 0);
+  int reported = 0;
+  for (auto& t : capture.texts()) reported += t.find("The disk is full.") != std::string::npos;
+  EXPECT_EQ(reported, 2) << "each routine's own message is reported once";
 }
 
 TEST_F(QueueTest, ATaskThatCannotBeCreatedAnswersFailureWithoutHanging) {
@@ -131,6 +134,101 @@ TEST_F(QueueTest, KillingTheRunningTaskFinishesTheRequestForItsWaiter) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"one start", "next"}));
   EXPECT_EQ(queue->IsBusy(), 0);
   EXPECT_EQ(queue->GetRefCount(), 1);
+}
+
+// A participant that throws at one hook once armed.
+class ThrowingParticipant : public CQvTaskContextItem {
+ public:
+  explicit ThrowingParticipant(std::string at) : m_at(std::move(at)) {}
+  CQvObject* CreateCopy() override { return new ThrowingParticipant(m_at); }
+  int OnRunStart() override { return Hook("start"); }
+  int OnRunEnd() override { return Hook("end"); }
+  int OnStep() override { return Hook("step"); }
+  int OnSwitchIn() override { return Hook("in"); }
+  int OnSwitchOut() override { return Hook("out"); }
+  bool armed = false;
+
+ private:
+  int Hook(const char* name) {
+    if (armed && m_at == name) QvRaiseErrorArg(346, ("observer failed at " + m_at).c_str(), -1, -1);
+    return 0;
+  }
+  std::string m_at;
+};
+
+TEST_F(QueueTest, AThrowingParticipantFailsItsRequestButTheQueueGoesOn) {
+  struct Row {
+    const char* at;
+    int answer;       // what the waiting poster hears
+    const char* log;  // what the routines did
+  } rows[] = {
+      {"start", 0, "next"},     // the first request never starts
+      {"step", 0, "next"},      // nor does its routine
+      {"in", 0, "next"},        // its task cannot be switched in
+      {"end", 0, "ran next"},   // the routine ran; the end of its run failed
+      {"out", 1, "ran next"},   // the routine ran to its end; then its task's switch-out failed
+  };
+  for (const Row& row : rows) {
+    ScopedCapture capture;
+    g_log.clear();
+    StartMain();
+    CQvRef<ThrowingParticipant> participant(new ThrowingParticipant(row.at));
+    CQvRef<CQvTaskContext> context(new CQvTaskContext);
+    context->AddItem(participant.get());
+    CQvRef<CQvRequestQueue> queue(new CQvRequestQueue(context.get(), 1));
+    fake.ids.push_back(queue->GetTaskId());
+    participant->armed = true;
+    EXPECT_EQ(queue->PostCall(Note, reinterpret_cast<uintptr_t>("ran"), nullptr, 1, nullptr,
+                              nullptr, nullptr),
+              row.answer)
+        << row.at;
+    participant->armed = false;
+    EXPECT_EQ(queue->PostCall(Note, reinterpret_cast<uintptr_t>("next"), nullptr, 1, nullptr,
+                              nullptr, nullptr),
+              1)
+        << row.at;
+    std::string log;
+    for (auto& s : g_log) log += (log.empty() ? "" : " ") + s;
+    EXPECT_EQ(log, row.log) << row.at;
+    EXPECT_EQ(queue->IsBusy(), 0) << row.at;
+    EXPECT_EQ(queue->GetRefCount(), 1) << row.at << ": every task gave its reference back";
+    std::string reported;
+    for (auto& t : capture.texts()) reported += t;
+    EXPECT_NE(reported.find(std::string("observer failed at ") + row.at), std::string::npos)
+        << row.at << ": " << reported;
+    QvKillTask(1, 0);
+  }
+}
+
+void WaitsForTheQueue(uintptr_t data) {
+  auto* queue = reinterpret_cast<CQvRequestQueue*>(data);
+  g_log.push_back("posting");
+  queue->PostCall(UntilCancelled, reinterpret_cast<uintptr_t>("inner"), nullptr, 1, nullptr,
+                  nullptr, nullptr);
+  g_log.push_back("never");
+}
+
+TEST_F(QueueTest, AWaiterKilledWhileItWaitsGivesItsHoldBack) {
+  StartMain();
+  CQvRef<CQvRequestQueue> outer(new CQvRequestQueue(1, 1));
+  CQvRef<CQvRequestQueue> inner(new CQvRequestQueue(1, 1));
+  fake.ids.push_back(inner->GetTaskId());
+  outer->PostCall(WaitsForTheQueue, reinterpret_cast<uintptr_t>(inner.get()), nullptr, 0, nullptr,
+                  nullptr, nullptr);
+  Passes(6);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"posting", "inner start"}));
+  QvKillTask(outer->GetTaskId(), 0);
+  EXPECT_EQ(outer->IsBusy(), 0);
+  EXPECT_EQ(outer->GetRefCount(), 1);
+  ASSERT_EQ(inner->IsBusy(), 1) << "the inner request runs on";
+  CQvRef<CQvQueueRequest> request(inner->GetCurrent());
+  EXPECT_EQ(request->GetRefCount(), 3) << "the queue, its task and this test; the killed waiter "
+                                          "gave its hold back";
+  request = nullptr;
+  inner->CancelCurrent();
+  Passes(4);
+  EXPECT_EQ(g_log.back(), "inner stop");
+  EXPECT_EQ(inner->GetRefCount(), 1);
 }
 
 int16_t HookA() { return 7; }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -224,7 +226,7 @@ TEST(Exceptions, MapToMessageIdsByClassAndCause) {
     int id;
   } cases[] = {
       {[] { QvRaiseError(10621, 1, 2); }, 10621},
-      {[] { QvThrowInternalError(); }, 75},
+      {[] { QvThrowInternalError("a broken rule of the test"); }, 75},
       {[] { AfxThrowMemoryException(); }, 45504},
       {[] { throw std::bad_alloc(); }, 45504},
       {[] { AfxThrowFileException(CFileException::diskFull); }, 155},
@@ -289,12 +291,57 @@ TEST(Exceptions, CarryPrivateCopiesOfTheirStrings) {
   CQvException copy = e;  // a thrown copy shares the strings
   EXPECT_EQ(copy.GetArgs(), e.GetArgs());
   EXPECT_EQ(e.GetArgs()->GetRefCount(), 2);
-  CQvVerifyException v;
+  CQvVerifyException v("why");
   EXPECT_EQ(v.GetMessageId(), 75);
   EXPECT_EQ(v.GetValue1(), -1);
-  EXPECT_EQ(v.GetArgCount(), 0);
+  EXPECT_EQ(v.GetValue2(), -1);
+  ASSERT_EQ(v.GetArgCount(), 1);
+  EXPECT_STREQ(v.GetArg(0), "why");
   EXPECT_TRUE(v.IsKindOf(RUNTIME_CLASS(CQvException)));
   EXPECT_EQ(RUNTIME_CLASS(CQvException)->m_wSchema, 0xFFFFu);
+}
+
+TEST(Exceptions, InternalErrorsSayWhy) {
+  struct Case {
+    std::function<void()> raise;
+    const char* shown;
+  } cases[] = {
+      {[] { QvThrowInternalError("a task was switched in that is not ready"); },
+       "INTERNAL ERROR: a task was switched in that is not ready"},
+      {[] { throw std::runtime_error("a foreign failure"); }, "INTERNAL ERROR: a foreign failure"},
+      {[] { AfxThrowNotSupportedException(); }, "INTERNAL ERROR: not supported"},
+      {[] { throw 42; }, "INTERNAL ERROR: an exception of an unknown kind"},
+  };
+  for (const Case& c : cases) {
+    ScopedCapture capture;
+    try {
+      c.raise();
+    } catch (...) {
+      QvReportException(std::current_exception(), -1, -1);
+    }
+    ASSERT_EQ(capture.texts().size(), 1u) << c.shown;
+    EXPECT_NE(capture.texts()[0].find(c.shown), std::string::npos) << capture.texts()[0];
+  }
+}
+
+TEST(Exceptions, AnInternalErrorTellsTheDebugOutputWhereItWasFound) {
+  ScopedCapture capture;
+  g_debug.clear();
+  QvDebugOutputFn old = QvSetDebugOutputFunction(CaptureDebug);
+  const unsigned line = __LINE__ + 2;
+  try {
+    QvThrowInternalError("found here");
+  } catch (CQvVerifyException& e) {
+    EXPECT_EQ(e.GetPlace().line, line);
+    EXPECT_NE(std::string(e.GetPlace().file).find("report_test.cpp"), std::string::npos);
+    QvReportException(&e, -1, -1);
+    QvReportException(&e, -1, -1);  // reported once, traced once
+  }
+  QvSetDebugOutputFunction(old);
+  ASSERT_EQ(g_debug.size(), 1u);
+  EXPECT_NE(g_debug[0].find("report_test.cpp:" + std::to_string(line)), std::string::npos)
+      << g_debug[0];
+  EXPECT_NE(g_debug[0].find("found here"), std::string::npos) << g_debug[0];
 }
 
 int16_t Hook() { return 42; }

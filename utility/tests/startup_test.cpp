@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -73,10 +75,13 @@ TEST(Startup, AMissingModuleOrEntryLeavesTheLibraryNotStarted) {
   struct Case {
     const char* what;
     bool cmd, cmdHasEntries, interp;
+    const char* reason;
   } cases[] = {
-      {"empty module directory", false, false, false},
-      {"no interpreter", true, true, false},
-      {"framework without its entry point", true, false, true},
+      {"empty module directory", false, false, false,
+       "the module qvcmd cannot be loaded: no module qvcmd in "},
+      {"no interpreter", true, true, false, "the module qvint cannot be loaded: no module qvint in "},
+      {"framework without its entry point", true, false, true,
+       "the module qvcmd cannot be bound: no entry point QvCloseObject in "},
   };
   for (const Case& c : cases) {
     ModuleDir modules;
@@ -88,6 +93,8 @@ TEST(Startup, AMissingModuleOrEntryLeavesTheLibraryNotStarted) {
       ADD_FAILURE() << c.what << ": started";
     } catch (const CQvException& e) {
       EXPECT_EQ(e.GetMessageId(), 75) << c.what;
+      ASSERT_EQ(e.GetArgCount(), 1) << c.what;
+      EXPECT_EQ(std::string(e.GetArg(0)).rfind(c.reason, 0), 0u) << e.GetArg(0);
     }
     EXPECT_EQ(QvGetStartupCount(), 0) << c.what;
     EXPECT_EQ(QvGetCloseObjectFunction(), nullptr) << c.what;
@@ -99,6 +106,25 @@ TEST(Startup, AMissingModuleOrEntryLeavesTheLibraryNotStarted) {
   modules.Use();
   EXPECT_EQ(QVUTLINIT(), 0);
   QVUTLEXIT();
+}
+
+TEST(Startup, TheLastExitFreesTheFrameworkBeforeTheInterpreter) {
+  ModuleDir modules;
+  modules.Add("qvcmd.so");
+  modules.Add("qvint.so");
+  modules.Use();
+  const std::string log = (modules.dir_ / "unloads").string();
+  setenv("QVUTL_TESTMOD_UNLOADS", log.c_str(), 1);
+  ASSERT_EQ(QVUTLINIT(), 0);
+  QVUTLEXIT();
+  unsetenv("QVUTL_TESTMOD_UNLOADS");
+  std::string order;
+  if (std::FILE* f = std::fopen(log.c_str(), "r")) {
+    char buffer[256] = {};
+    order = std::fgets(buffer, sizeof buffer, f) ? buffer : "";
+    std::fclose(f);
+  }
+  EXPECT_EQ(order, "qvcmd.so;qvint.so;");
 }
 
 TEST(Startup, LoadsTheProgramsOwnModules) {

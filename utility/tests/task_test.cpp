@@ -206,14 +206,151 @@ TEST_F(TaskTest, ATaskThatKillsItselfEndsAtItsNextSwitch) {
   EXPECT_EQ(Passes(3), "M k1 k2 ~K endK0 M");
 }
 
-TEST_F(TaskTest, FailuresAndExceptionsEndTheTaskUnreported) {
-  CQvMessageReporter* reporter = QvGetGlobalReporter();
-  reporter->ResetCounts();
+// Records the message ids a reporter is given.
+struct IdReporter : CQvMessageReporter {
+  int Report(int id, int, int, const char* const* args, int count) override {
+    ids.push_back(id);
+    texts.push_back(count > 0 && args[0] ? args[0] : "");
+    return 1;
+  }
+  std::vector<int> ids;
+  std::vector<std::string> texts;
+};
+
+TEST_F(TaskTest, AnExceptionThatEndsATaskIsReportedWithItsOwnMessage) {
+  CQvRef<IdReporter> seen(new IdReporter);
+  QvSetGlobalReporter(seen.get());  // the tasks take the reporter current at creation
   Create('M', {Log("M"), Do(Op::again)});
   Create('F', {Log("f"), Do(Op::fail)});
   Create('E', {Log("e"), Do(Op::raise), Log("never")});
+  QvSetGlobalReporter(nullptr);
   EXPECT_EQ(Passes(5), "M f endF0 M e ~E endE0 M");
-  EXPECT_EQ(reporter->HasMessages(), 0);
+  EXPECT_EQ(seen->ids, std::vector<int>{155}) << "a failing result code is no message; the "
+                                                 "exception's own message is, once";
+}
+
+// A catch-all block on the way of a killed task's unwind: the unwind passes
+// it, anything else it swallows.
+int16_t CatchAllBody(QvTaskId id, QV_TASK_CREATE* create) {
+  FrameGuard guard{id};
+  try {
+    if (create->nValue == 1) throw std::runtime_error("swallowed");
+    QvTaskYieldNow();
+  } catch (...) {
+    QvPassTaskUnwind();
+    g_log.push_back("caught");
+  }
+  g_log.push_back("after");
+  return 1;
+}
+
+TEST_F(TaskTest, TheUnwindOfAKilledTaskPassesCatchAllBlocks) {
+  struct Row {
+    int16_t value;
+    bool kill;
+    const char* log;
+  } rows[] = {
+      {0, true, "~K endK0"},               // killed at its yield: straight out
+      {1, false, "caught after endK1"},    // an ordinary exception is caught as before
+  };
+  for (const Row& row : rows) {
+    fake.ids.push_back('K');
+    ASSERT_EQ(QvCreateTask(CatchAllBody, nullptr, nullptr, 'K', row.value, EndCallback, 'K', 1, 2),
+              0);
+    g_log.clear();
+    QvRunTasks();
+    if (row.kill) QvKillTask('K', 0);
+    QvRunTasks();
+    std::string log;
+    for (auto& s : g_log) log += (log.empty() ? "" : " ") + s;
+    EXPECT_EQ(log, row.log) << row.value;
+    EXPECT_EQ(QvTaskExists('K'), 0);
+  }
+}
+
+TEST_F(TaskTest, RunTaskAndWaitRethrowsTheBodysExceptionToItsWaiter) {
+  CQvRef<IdReporter> seen(new IdReporter);
+  auto body = [](QvTaskId, QV_TASK_CREATE*) -> int16_t {
+    QvTaskYieldNow();
+    QvRaiseErrorArg(10621, "inside", 3, 4);
+  };
+  try {
+    QvRunTaskAndWaitEx(body, nullptr, nullptr, 21, 0, 1, 2, nullptr, seen.get());
+    ADD_FAILURE() << "the waiter heard nothing";
+  } catch (const CQvException& e) {
+    EXPECT_EQ(e.GetMessageId(), 10621);
+    EXPECT_STREQ(e.GetArg(0), "inside");
+    EXPECT_EQ(e.IsPending(), 1) << "not reported on the way";
+  }
+  EXPECT_EQ(QvTaskExists(21), 0);
+  EXPECT_TRUE(seen->ids.empty()) << "the waiter took it: the task's reporter heard nothing";
+}
+
+// Switch callbacks and end callbacks that throw: the task still ends, its
+// waiter still hears, its failure is told, and the scheduler goes on.
+TEST_F(TaskTest, ThrowingCallbacksEndTheirTaskAndEverythingIsReleased) {
+  static const char* g_throwWhere;
+  struct Row {
+    const char* where;
+    const char* log;
+  } rows[] = {
+      {"in", "endT0"},            // never ran its body
+      {"out", "body endT0"},      // ran to the end, then its switch-out threw
+      {"end", "body endT1"},      // its end callback threw
+  };
+  for (const Row& row : rows) {
+    g_throwWhere = row.where;
+    CQvRef<IdReporter> seen(new IdReporter);
+    QvSetGlobalReporter(seen.get());
+    Create('M', {Log("M"), Do(Op::again)});
+    fake.ids.push_back('T');
+    auto in = [](QvTaskId) {
+      if (std::string(g_throwWhere) == "in") throw std::runtime_error("switch-in failed");
+    };
+    auto out = [](QvTaskId) {
+      if (std::string(g_throwWhere) == "out") throw std::runtime_error("switch-out failed");
+    };
+    auto end = [](uintptr_t, int16_t completed) {
+      g_log.push_back("endT" + std::to_string(completed));
+      if (std::string(g_throwWhere) == "end") throw std::runtime_error("end failed");
+    };
+    auto body = [](QvTaskId, QV_TASK_CREATE*) -> int16_t {
+      g_log.push_back("body");
+      return 1;
+    };
+    ASSERT_EQ(QvCreateTask(body, out, in, 'T', 0, end, 0, 1, 2), 0);
+    QvSetGlobalReporter(nullptr);
+    std::string log;
+    g_log.clear();
+    for (int i = 0; i < 4; ++i) QvRunTasks();
+    for (auto& s : g_log)
+      if (s != "M") log += (log.empty() ? "" : " ") + s;
+    EXPECT_EQ(log, row.log) << row.where;
+    EXPECT_EQ(QvTaskExists('T'), 0) << row.where;
+    ASSERT_EQ(seen->ids, std::vector<int>{75}) << row.where;
+    EXPECT_EQ(seen->texts[0], std::string(row.where == std::string("in") ? "switch-in failed"
+                                          : row.where == std::string("out") ? "switch-out failed"
+                                                                            : "end failed"))
+        << row.where;
+    QvKillTask('M', 0);
+  }
+}
+
+TEST_F(TaskTest, ADeferredCallWhoseWaitIsAbortedAnswersThatItDidNotRun) {
+  static int ran;
+  ran = 0;
+  auto body = [](QvTaskId, QV_TASK_CREATE*) -> int16_t {
+    g_log.push_back("posted " + std::to_string(QvPostDeferredCall(
+                                    [](void*, int (*)()) { ++ran; }, nullptr)));
+    return 1;
+  };
+  Create('M', {Log("M")});  // the main task ends at once: the rest are told to stop
+  fake.ids.push_back('D');
+  ASSERT_EQ(QvCreateTask(body, nullptr, nullptr, 'D', 0, nullptr, 0, 1, 2), 0);
+  // Passes driven without a wait never run the call; the stop ends the wait.
+  EXPECT_EQ(Passes(4), "M endM1 posted 0");
+  EXPECT_EQ(ran, 0);
+  EXPECT_EQ(QvIsDeferredCallPending(), 0) << "the abandoned call is not left behind";
 }
 
 TEST_F(TaskTest, TasksLeftAfterTheMainTaskAreToldToStop) {

@@ -410,6 +410,13 @@ TEST(DataSheetFile, StorageSizeOfAColumnRecord) {
   EXPECT_EQ(ColumnRecordSize(c), 14);
   c.values = FloatVector({1, 2, 3});
   EXPECT_EQ(ColumnRecordSize(c), 31);
+  // Beyond 2^31 bytes of texts: only the count is read, so a vector that
+  // claims that many rows stands in for one that holds them.
+  DSColumnImage big;
+  big.values = StringVector({});
+  big.values->count = 67108864;
+  EXPECT_EQ(ColumnRecordSize(big), 67108864LL * 32 + 16);
+  big.values->count = 0;
 }
 
 // ------------------------------------------------------------ fixtures

@@ -69,6 +69,11 @@ TEST_F(Exports, SheetNames) {
   EXPECT_EQ(DSRenameSheet(id, "Gamma", 0), 0);
   EXPECT_GE(DSFindSheetId(0, "Gamma"), 0);
   EXPECT_EQ(DSRenameSheet(id, "bad name", 0), -30);
+  // A name another sheet has is refused by the framework, and so answered.
+  int32_t other = NewSheet("Delta");
+  EXPECT_EQ(DSRenameSheet(id, "Delta", 0), -12);
+  EXPECT_EQ(DSFindSheetId(0, "Gamma"), id);
+  EXPECT_EQ(DSFindSheetId(0, "Delta"), other);
   // Creating with the name of an open sheet answers that sheet.
   int32_t again = -1;
   ASSERT_EQ(DSCreateSheet(context_, "Gamma", &again, 0), 0);
@@ -280,6 +285,9 @@ TEST_F(Exports, ShapeOfTheSheet) {
   ASSERT_EQ(DSInsertRows(id, 2, -2), 0);
   DSGetFloatCell(id, 3, 3, &v);
   EXPECT_EQ(v, 3.0f);
+  // The most negative count deletes every row from the one given.
+  ASSERT_EQ(DSInsertRows(id, 2, INT32_MIN), 0);
+  EXPECT_EQ(DSGetLongestColumnLength(id), 1);
   ASSERT_EQ(DSClearSheetValues(id), 0);
   EXPECT_EQ(DSGetLongestColumnLength(id), 0);
   EXPECT_EQ(DSColumnHasValues(id, 1), 0);

@@ -178,6 +178,7 @@ TEST_F(QvcmdDamagedText, StatementsParseAndReadBackOrGiveTheirReason) {
       "DrawBlock Label=\"back\\\\slash # not a comment\", Point=\"1, 2\"  # done",
       "SetSheetSpecs RowHeight=20, Show=Maximized, Top=Auto, Name=DS1, Type=DataSheet",
       "Undo",
+      "DrawBlock 1004=\"1, 2\", 1003=x",
   };
   const std::set<std::string> reasons = {
       "a statement begins with a command name",
@@ -216,6 +217,11 @@ TEST_F(QvcmdDamagedText, StatementsParseAndReadBackOrGiveTheirReason) {
       if (c) {
         ++built;
         EXPECT_TRUE(buildError.empty());
+        // What the framework writes of it reads back to the same command.
+        const std::string written = c->GetScriptText();
+        CQvRef<CQvCommand> again(QvCommandFromText(written, &buildError));
+        ASSERT_TRUE(again) << written << ": " << buildError;
+        ASSERT_EQ(again->GetScriptText(), written);
       } else {
         EXPECT_FALSE(buildError.empty());
       }

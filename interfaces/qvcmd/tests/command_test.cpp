@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "qvtask.h"
+
 #include "fixtures.h"
 
 namespace {
@@ -186,6 +188,49 @@ TEST_F(QvcmdCommands, HandlerExceptionIsReportedAndAnswersZero) {
   QvUnregisterType(&failing);
 }
 
+// A command running in a task that is killed while its handler waits: the
+// kill unwinds through the command's catch-all, nothing is reported, and the
+// command is given back.
+TEST_F(QvcmdCommands, AKilledTaskUnwindsThroughARunningCommand) {
+  static CQvPageRecord record;
+  static std::vector<std::string> steps;
+  steps.clear();
+  ASSERT_EQ(QvRegisterCommandHandler(5, "Copy", [](CQvCommand*) -> int16_t {
+              steps.push_back("handler");
+              QvTaskYieldNow();
+              steps.push_back("resumed");
+              return 1;
+            }, &record),
+            1);
+  static CQvCommand* command;
+  CQvRef<CQvCommand> c(QvCommandFromText("Copy", nullptr));
+  ASSERT_TRUE(c);
+  command = c.get();
+  fx::Capture capture;
+  // Every reading of this clock ends the slice, so one pass runs the task to
+  // its first yield.
+  struct Clock : CQvTaskHost {
+    uint32_t now = 0;
+    uint32_t GetTickCount() override { return now += 5000; }
+  } clock;
+  QvSetTaskHost(&clock);
+  auto body = [](QvTaskId, QV_TASK_CREATE*) -> int16_t {
+    QvExecuteCommand(command, 1, 0);
+    steps.push_back("after the command");
+    return 1;
+  };
+  ASSERT_EQ(QvCreateTask(body, nullptr, nullptr, 77, 0, nullptr, 0, 1, 2), 0);
+  QvRunTasks();
+  ASSERT_EQ(steps, std::vector<std::string>{"handler"});
+  QvKillTask(77, 0);
+  EXPECT_EQ(steps, std::vector<std::string>{"handler"});
+  EXPECT_EQ(QvTaskExists(77), 0);
+  EXPECT_EQ(c->GetRefCount(), 1) << "the running command's hold was given back";
+  EXPECT_EQ(capture.Text(), "") << "a kill is no failure";
+  QvSetTaskHost(nullptr);
+  QvUnregisterCommandHandler(5);
+}
+
 TEST_F(QvcmdCommands, GeneralCommandsRunTheirHandlers) {
   static CQvPageRecord record;
   static std::string name;
@@ -278,6 +323,50 @@ TEST(QvcmdCommandText, MalformedStatementsAreRefusedWithAReason) {
   ASSERT_EQ(st.args.size(), 2u);
   EXPECT_EQ(st.args[0].second, "x#y");
   EXPECT_EQ(st.args[1].second, "2");
+}
+
+// A dialog form's heading: its members are arguments of their own.
+const uint16_t kHeadingMembers[] = {fx::kLabel, fx::kPoint};
+const QV_MEMBER_LIST kHeading = {2, kHeadingMembers};
+const QV_ATTR_DESCRIPTOR kHeadingTable[] = {
+    {1010, "", "", 0, 1, 0, 2, 0, QvValuesSpec(&kHeading), "Heading", 0, "",
+     RUNTIME_CLASS(CQvNameValue)},
+    {QV_ATTR_TABLE_END, "", "", 0, 1, 0, 0, 0, nullptr, "", 0, "", RUNTIME_CLASS(CQvIntValue)},
+};
+const uint16_t kHeadedIds[] = {fx::kWidth, 1010, 0};
+const QV_ATTR_ID_LIST kHeadedList = {3, kHeadedIds};
+CQvTypeRecord g_headed;
+
+TEST_F(QvcmdCommands, EveryWrittenStatementReadsBackToTheSameCommand) {
+  QvRegisterAttributeTable(kHeadingTable);
+  ASSERT_EQ(QvRegisterType(&g_headed, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr,
+                           &kHeadedList, "Headed", "Headed"),
+            1);
+  const struct {
+    const char* line;
+    const char* written;
+  } cases[] = {
+      // An attribute the command does not list keeps its number.
+      {"FillBlock 1004=\"1, 2\"", "FillBlock 1004=\"1, 2\""},
+      {"FillBlock Label=a, 1003=b", "FillBlock Label=b"},
+      {"FillBlock Color=Blue, Width=3", "FillBlock Width=3, Color=Blue"},
+      // Members of a heading are named, and written in the list's order.
+      {"Headed Point=\"1, 2\", Width=2", "Headed Width=2, Point=\"1, 2\""},
+      {"Headed 1003=x", "Headed Label=x"},
+      {"Headed 1002=Blue, Label=y", "Headed Label=y, 1002=Blue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string error;
+    CQvRef<CQvCommand> command(QvCommandFromText(c.line, &error));
+    ASSERT_TRUE(command) << error;
+    EXPECT_EQ(command->GetScriptText(), c.written);
+    CQvRef<CQvCommand> again(QvCommandFromText(command->GetScriptText(), &error));
+    ASSERT_TRUE(again) << error;
+    EXPECT_EQ(again->GetScriptText(), c.written);
+  }
+  QvUnregisterType(&g_headed);
+  QvUnregisterAttributeTable(kHeadingTable);
 }
 
 TEST_F(QvcmdCommands, UnknownNamesAreReported) {

@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "uiapp.h"
+
+int main(int argc, char** argv) {
+  // Tests draw offscreen whether or not a display is there.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  vexo::ui::CUiApp app(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,77 @@
+// Helpers for tests that drive real widgets offscreen: answering the next
+// modal dialog as a user would, and checking PDF files.
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vexo::ui::testing {
+
+// Waits (polling, up to timeoutMs) for a modal widget of type T to be shown
+// and hands it to act; the dialog then runs on as the user left it. Answers
+// a flag that becomes true once act ran.
+template <class T>
+std::shared_ptr<bool> WhenModal(std::function<void(T*)> act, int timeoutMs = 20000) {
+  auto done = std::make_shared<bool>(false);
+  auto* timer = new QTimer;
+  auto started = std::make_shared<qint64>(0);
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, act, done, started, timeoutMs] {
+    *started += 20;
+    if (auto* w = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+      if (w->isVisible()) {
+        timer->stop();
+        timer->deleteLater();
+        *done = true;
+        act(w);
+        return;
+      }
+    }
+    if (*started > timeoutMs) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+  return done;
+}
+
+// Clicks the message box's button with that text (mnemonics ignored) and
+// keeps the box's text.
+inline std::shared_ptr<bool> AnswerMessageBox(const QString& button, std::string* text = nullptr) {
+  return WhenModal<QMessageBox>([button, text](QMessageBox* box) {
+    if (text) *text = box->text().toStdString();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text().remove(QLatin1Char('&')) == button) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        return;
+      }
+    box->reject();
+  });
+}
+
+// The number of pages of a PDF file as its page objects count them; -1 when
+// the file is no PDF (no header or no end marker).
+inline int PdfPageCount(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  QByteArray data = f.readAll();
+  if (!data.startsWith("%PDF-") || !data.trimmed().endsWith("%%EOF")) return -1;
+  int count = 0;
+  for (qsizetype at = data.indexOf("/Type /Page"); at >= 0; at = data.indexOf("/Type /Page", at + 1)) {
+    qsizetype next = at + 11;
+    if (next < data.size() && data[next] == 's') continue;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace vexo::ui::testing
