@@ -82,13 +82,15 @@ int16_t Write(int32_t id, void* data) {
   const auto& in = *static_cast<const QvSheetLayout*>(data);
   CQvDataSheet* sheet = DSLookupSheet(id, true);
   const size_t size = in.columns.size();
-  if (size > static_cast<size_t>(kSheetMaxColumns)) QvThrowInternalError();
+  if (size > static_cast<size_t>(kSheetMaxColumns))
+    QvThrowInternalError("a sheet layout of more than 16000 columns");
   std::set<std::string, CaseLess> names;
   for (size_t k = 0; k < size; ++k) {
     const QvColumnLayout& l = in.columns[k];
     if (!l.present) continue;
-    if (l.type != 'F' && l.type != 'S') QvThrowInternalError();
-    if (l.values && (l.values->type == 'S') != (l.type == 'S')) QvThrowInternalError();
+    if (l.type != 'F' && l.type != 'S') QvThrowInternalError("a layout column of no known type");
+    if (l.values && (l.values->type == 'S') != (l.type == 'S'))
+      QvThrowInternalError("a layout column with values of the other type");
     if (l.name.empty()) continue;
     if (!names.insert(l.name).second) QvRaiseErrorArg(-15, l.name.c_str(), -1, -1);
     std::string old;
@@ -122,7 +124,7 @@ int16_t Write(int32_t id, void* data) {
       if (!c || (c->GetDataType() == 'S') != (l.type == 'S')) {
         column = nullptr;
         sheet->CreateColumn(n, nullptr, l.type, &column);
-        if (!column) QvThrowInternalError();
+        if (!column) QvThrowInternalError("a column made for a layout is missing");
       }
       if (!SameAttributes(column.get(), l)) {
         column->SetJustification(l.justification);

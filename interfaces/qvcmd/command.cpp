@@ -14,6 +14,7 @@ CQvTypeRecord CQvCommand::typeInfo;
 
 namespace {
 QvCommandExecutor g_executor = nullptr;
+QvCommandDialog g_dialog = nullptr;
 
 bool IsFrameworkArg(uint16_t id) { return id == QV_ATTR_NAME || id == QV_ATTR_TYPE; }
 
@@ -39,6 +40,14 @@ QvCommandExecutor QvSetCommandExecutor(QvCommandExecutor executor) {
   g_executor = executor;
   return old;
 }
+
+QvCommandDialog QvSetCommandDialog(QvCommandDialog dialog) {
+  QvCommandDialog old = g_dialog;
+  g_dialog = dialog;
+  return old;
+}
+
+QvCommandDialog QvGetCommandDialog() { return g_dialog; }
 
 // ---------------------------------------------------------------- CQvCommand
 

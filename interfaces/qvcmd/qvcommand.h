@@ -179,6 +179,14 @@ int16_t QvExecuteCommand(CQvCommand* command, int16_t flag, int32_t reserved);
 using QvCommandExecutor = int16_t (*)(CQvCommand* command);
 QvCommandExecutor QvSetCommandExecutor(QvCommandExecutor executor);
 
+// The command dialog of the window layer: shows a command's arguments for
+// the user to fill (a dialog form such as RegressDialog) and answers 1 on
+// OK, 0 when cancelled. Without windows there is none, and dialog forms run
+// with the values they have.
+using QvCommandDialog = int16_t (*)(CQvCommand* command);
+QvCommandDialog QvSetCommandDialog(QvCommandDialog dialog);
+QvCommandDialog QvGetCommandDialog();
+
 // The descriptor with that script name (case ignored) and the lowest id.
 const QV_ATTR_DESCRIPTOR* QvFindAttributeDescriptorByName(const char* name);
 

@@ -7,6 +7,7 @@
 #include "qvcommand.h"
 #include "qvint_exec.h"
 #include "qvint_num.h"
+#include "qvint_lex.h"
 #include "qvint_task.h"
 
 namespace qvint::exec {
@@ -330,6 +331,295 @@ void Regress(const Args& a) {
   edit.commit();
 }
 
+// ---------------------------------------------------------------- NonlinLS
+
+bool IsName(const std::string& n) {
+  if (n.empty() || !(std::isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) return false;
+  for (char c : n)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return !lex_is_keyword(vars_key(n)) && fn_find(vars_key(n)) < 0;
+}
+
+// The model as an expression of the script language: the parameters and
+// the independent variables are interpreter variables while it is
+// evaluated, their old values put back afterwards.
+class Model {
+ public:
+  Model(const std::string& text, std::vector<std::string> params, std::vector<std::string> vars)
+      : m_text(text) {
+    CheckOptions opt;
+    opt.sourceName = "the model";
+    try {
+      m_code = parse_expression(text, opt, m_host);
+    } catch (const ScriptError& e) {
+      throw Fault{kMsgModel, {text, e.what()}};
+    }
+    for (auto* names : {&params, &vars})
+      for (const std::string& n : *names) {
+        const int slot = vars_slot(n);
+        m_saved.emplace_back(slot, vars_at(slot));
+        (names == &params ? m_params : m_vars).push_back(slot);
+      }
+  }
+  ~Model() {
+    for (auto& [slot, value] : m_saved) vars_at(slot) = std::move(value);
+  }
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  // The model's value; NaN where it cannot be evaluated. With strict, an
+  // error of the expression itself is the model's fault and is raised.
+  double At(const double* b, const double* x, bool strict) {
+    for (size_t j = 0; j < m_params.size(); ++j) vars_at(m_params[j]) = b[j];
+    for (size_t j = 0; j < m_vars.size(); ++j) vars_at(m_vars[j]) = x[j];
+    Value v;
+    try {
+      v = vm_eval(*m_code, m_host);
+    } catch (const ScriptError& e) {
+      if (strict) throw Fault{kMsgModel, {m_text, e.what()}};
+      return kNaN;
+    } catch (const Fault& f) {
+      if (strict) throw Fault{kMsgModel, {m_text, error_format(f.id, f.args)}};
+      return kNaN;
+    }
+    if (v.index() != 1) {
+      if (strict) throw Fault{kMsgModel, {m_text, std::string("it gives ") + KindName(v) + ", not a number"}};
+      return kNaN;
+    }
+    return std::get<double>(v);
+  }
+
+ private:
+  std::string m_text;
+  TaskHost m_host;
+  std::unique_ptr<Compiled> m_code;
+  std::vector<int> m_params, m_vars;
+  std::vector<std::pair<int, Value>> m_saved;
+};
+
+void NonlinLS(const Args& a) {
+  const int32_t sheet = sheet_arg(a, kDataSheet);
+  SheetEdit edit("Nonlinear Least Squares");
+  const Image& im = edit.sheet(sheet);
+  const std::string sheetName = ds_sheet_name(sheet);
+  const std::string ytext = a.text(kNlDependent, sheetName);
+  if (ytext.empty()) a.bad(kNlDependent, "no dependent variable is named");
+  std::vector<int> ycols = columns_arg(ytext, sheet, false);
+  if (ycols.size() != 1) a.bad(kNlDependent, "one dependent variable is needed");
+  const std::string modelText = a.text(kModel);
+  if (modelText.empty()) a.bad(kModel, "no model is given");
+
+  // Parameters: name = starting value, ...
+  std::vector<std::string> params;
+  std::vector<double> start;
+  for (const std::string& p : split_list(a.text(kParameters))) {
+    const size_t eq = p.find('=');
+    const std::string name = ds_trim(p.substr(0, eq));
+    char* end = nullptr;
+    const std::string value = eq == std::string::npos ? "" : ds_trim(p.substr(eq + 1));
+    const double v = std::strtod(value.c_str(), &end);
+    if (!IsName(name) || value.empty() || *end || !std::isfinite(v))
+      a.bad(kParameters, "parameters are written name = starting value, ...: " + p);
+    for (const std::string& q : params)
+      if (vars_key(q) == vars_key(name)) a.bad(kParameters, "the parameter " + name + " is named twice");
+    params.push_back(name);
+    start.push_back(v);
+  }
+  // Independent variables: a column by its name, or name = column.
+  std::vector<std::string> vars;
+  std::vector<int> xcols;
+  if (a.has(kNlIndependent))
+    for (const std::string& item : split_list(a.text(kNlIndependent))) {
+      const size_t eq = item.find('=');
+      std::string name = ds_trim(item.substr(0, eq));
+      const std::string ref = eq == std::string::npos ? name : ds_trim(item.substr(eq + 1));
+      std::vector<int> c = columns_arg(ref, sheet, false);
+      if (c.size() != 1) a.bad(kNlIndependent, "one column for each variable: " + item);
+      if (eq == std::string::npos) name = im.get(c[0]).name;
+      if (!IsName(name)) a.bad(kNlIndependent, "the variable of " + item + " needs a name: name = column");
+      for (const std::string& q : params)
+        if (vars_key(q) == vars_key(name)) a.bad(kNlIndependent, name + " is also a parameter");
+      vars.push_back(name);
+      xcols.push_back(c[0]);
+    }
+
+  const std::vector<double> ycol = Floats(im, ycols[0]);
+  std::vector<std::vector<double>> xs;
+  for (int n : xcols) xs.push_back(Floats(im, n));
+  std::vector<double> wcol;
+  if (a.has(kWeights)) {
+    std::vector<int> w = columns_arg(a.text(kWeights), sheet, false);
+    if (w.size() != 1) a.bad(kWeights, "one column of weights is needed");
+    wcol = Floats(im, w[0]);
+  }
+  std::vector<size_t> used;
+  std::vector<double> y, weights;
+  for (size_t r = 0; r < ycol.size(); ++r) {
+    if (!Valid(ycol, r)) continue;
+    bool ok = true;
+    for (const auto& x : xs) ok = ok && Valid(x, r);
+    if (!wcol.empty()) {
+      if (!Valid(wcol, r)) continue;
+      if (wcol[r] < 0) a.bad(kWeights, "weights cannot be negative");
+      if (wcol[r] == 0) continue;
+    }
+    if (!ok) continue;
+    used.push_back(r);
+    y.push_back(ycol[r]);
+    if (!wcol.empty()) weights.push_back(wcol[r]);
+  }
+
+  Model model(modelText, params, vars);
+  const size_t nv = vars.size();
+  std::vector<double> xrows(used.size() * std::max<size_t>(nv, 1));
+  for (size_t i = 0; i < used.size(); ++i)
+    for (size_t j = 0; j < nv; ++j) xrows[i * nv + j] = xs[j][used[i]];
+  // The model must be evaluable where the fit starts: its errors are the
+  // user's to see.
+  if (!used.empty()) model.At(start.data(), xrows.data(), true);
+  num::ModelFn fn = [&](const double* b, double* f) {
+    for (size_t i = 0; i < used.size(); ++i) {
+      f[i] = model.At(b, xrows.data() + i * nv, false);
+      if (!std::isfinite(f[i])) return false;
+    }
+    return true;
+  };
+  num::NonlinOptions options;
+  options.maxIterations = static_cast<size_t>(a.integer(kMaxIterations, 1, 100000));
+  options.tolerance = a.real(kTolerance);
+  if (!(options.tolerance > 0 && options.tolerance < 1)) a.bad(kTolerance, "it must lie between 0 and 1");
+  options.weights = weights;
+  const std::vector<double> levels = Levels(a);
+  num::NonlinFit fit = num::nonlin_fit(fn, y, start, options);
+  const size_t p = params.size();
+
+  std::vector<Result> out;
+  out.push_back(Texts("Parameter", params));
+  out.push_back(Numbers("Estimate", fit.coef));
+  out.push_back(Numbers("StdError", fit.stderror));
+  std::vector<double> t(p), prob(p);
+  for (size_t j = 0; j < p; ++j) {
+    t[j] = fit.stderror[j] > 0 ? fit.coef[j] / fit.stderror[j] : kNaN;
+    prob[j] = std::isfinite(t[j]) ? num::t_probability(t[j], fit.dfError) : kNaN;
+  }
+  out.push_back(Numbers("TValue", t));
+  out.push_back(Numbers("Prob", prob));
+  for (double level : levels) {
+    const double q = num::t_two_sided(level, fit.dfError);
+    std::vector<double> lo(p), hi(p);
+    for (size_t j = 0; j < p; ++j) {
+      lo[j] = fit.coef[j] - q * fit.stderror[j];
+      hi[j] = fit.coef[j] + q * fit.stderror[j];
+    }
+    out.push_back(Numbers("Lower" + Percent(level), lo));
+    out.push_back(Numbers("Upper" + Percent(level), hi));
+  }
+  out.push_back(Texts("Statistic", {"Observations", "Parameters", "Residual DF", "Residual SS",
+                                    "Residual SD", "R Squared", "Iterations"}));
+  out.push_back(Numbers("Value", {static_cast<double>(fit.n), static_cast<double>(p), fit.dfError,
+                                  fit.sse, fit.residualSD, fit.r2,
+                                  static_cast<double>(fit.iterations)}));
+  out.push_back(Texts("Convergence", {"converged: " + fit.stopReason + " after " +
+                                      std::to_string(fit.iterations) + " iterations"}));
+
+  const bool predicted = a.flag(kPredicted), residuals = a.flag(kResiduals);
+  if (predicted || residuals) {
+    std::vector<double> yhat(ycol.size(), kNaN), res(ycol.size(), kNaN);
+    std::vector<double> f(used.size());
+    fn(fit.coef.data(), f.data());
+    for (size_t i = 0; i < used.size(); ++i) {
+      yhat[used[i]] = f[i];
+      res[used[i]] = ycol[used[i]] - f[i];
+    }
+    if (predicted) out.push_back(Numbers("Predicted", yhat));
+    if (residuals) out.push_back(Numbers("Residual", res));
+  }
+  if (a.flag(kPartials))
+    for (size_t j = 0; j < p; ++j) {
+      std::vector<double> d(ycol.size(), kNaN);
+      for (size_t i = 0; i < used.size(); ++i) d[used[i]] = fit.jacobian[i * p + j];
+      out.push_back(Numbers("d_" + params[j].substr(0, 28), std::move(d)));
+    }
+  if (a.flag(kCovariance))
+    for (size_t j = 0; j < p; ++j) {
+      std::vector<double> c(p);
+      for (size_t i = 0; i < p; ++i) c[i] = fit.cov[i * p + j];
+      out.push_back(Numbers("Cov_" + params[j].substr(0, 26), std::move(c)));
+    }
+  if (a.has(kRange)) {
+    if (nv != 1) a.bad(kRange, "a prediction range needs one independent variable");
+    double lo = kNaN, hi = kNaN;
+    for (size_t i = 0; i < used.size(); ++i) {
+      lo = std::isnan(lo) ? xrows[i] : std::min(lo, xrows[i]);
+      hi = std::isnan(hi) ? xrows[i] : std::max(hi, xrows[i]);
+    }
+    std::vector<double> px = PredictionRange(a, lo, hi), py(px.size(), kNaN);
+    std::vector<std::vector<double>> plo(levels.size(), py), phi(levels.size(), py);
+    std::vector<double> b = fit.coef;
+    for (size_t i = 0; i < px.size(); ++i) {
+      py[i] = model.At(fit.coef.data(), &px[i], false);
+      if (!std::isfinite(py[i]) || levels.empty()) continue;
+      // The band by the delta method: the model's gradient in the
+      // parameters, by central differences.
+      std::vector<double> g(p);
+      for (size_t j = 0; j < p; ++j) {
+        const double h = std::cbrt(2.2e-16) * std::max(std::fabs(fit.coef[j]), 1e-8);
+        b[j] = fit.coef[j] + h;
+        const double up = model.At(b.data(), &px[i], false);
+        b[j] = fit.coef[j] - h;
+        const double down = model.At(b.data(), &px[i], false);
+        b[j] = fit.coef[j];
+        g[j] = (up - down) / (2 * h);
+      }
+      double v = 0;
+      for (size_t j = 0; j < p; ++j)
+        for (size_t k = 0; k < p; ++k) v += g[j] * fit.cov[j * p + k] * g[k];
+      for (size_t k = 0; k < levels.size(); ++k) {
+        const double half = num::t_two_sided(levels[k], fit.dfError) * std::sqrt(std::max(0.0, v));
+        plo[k][i] = py[i] - half;
+        phi[k][i] = py[i] + half;
+      }
+    }
+    out.push_back(Numbers("PredX", px));
+    out.push_back(Numbers("PredY", py));
+    for (size_t k = 0; k < levels.size(); ++k) {
+      out.push_back(Numbers("PredYLower" + Percent(levels[k]), plo[k]));
+      out.push_back(Numbers("PredYUpper" + Percent(levels[k]), phi[k]));
+    }
+  }
+  write_results(edit, a.text(kOutput), sheet, std::move(out));
+  edit.commit();
+}
+
+void RegressDialog(const Args& a) { run_dialog_form(a, "Regress"); }
+void NonlinLSDialog(const Args& a) { run_dialog_form(a, "NonlinLS"); }
+
 }  // namespace
+
+// The window layer installs the command dialog (QvSetCommandDialog); a
+// program without windows runs the dialog form with the values it has.
+void run_dialog_form(const Args& a, const char* scriptName) {
+  CQvRef<CQvCommand> script(QvCreateCommandObject(scriptName));
+  if (!script) throw Fault{9012, {scriptName}};
+  CQvCommand* source = a.get();
+  if (QvCommandDialog dialog = QvGetCommandDialog())
+    if (!dialog(source)) throw Fault{kMsgAlreadyReported, {}};
+  // The history keeps the script form, which the script command writes.
+  source->SetFlags(source->GetFlags() | CQvCommand::flagNoHistory);
+  script->SetFlags(script->GetFlags() | (source->GetFlags() & CQvCommand::flagFromScript));
+  // The script command reports its own failures; the dialog form only says
+  // that it did not run.
+  if (!script->ApplyDialogCommand(source, nullptr)) throw Fault{kMsgAlreadyReported, {}};
+}
+
+const std::vector<CommandEntry>& regress_commands() {
+  static const std::vector<CommandEntry> commands = {
+      {"Regress", &Regress},
+      {"RegressDialog", &RegressDialog},
+      {"NonlinLS", &NonlinLS},
+      {"NonlinLSDialog", &NonlinLSDialog},
+  };
+  return commands;
+}
 
 }  // namespace qvint::exec

@@ -252,6 +252,63 @@ std::vector<std::string> cells_as_text(const Column& c) {
   return out;
 }
 
+void Cells::resize(size_t n) {
+  if (text) s.resize(n);
+  else f.resize(n, MissingFloat());
+}
+
+Cells Cells::slice(size_t pos, size_t n) const {
+  Cells c;
+  c.text = text;
+  const size_t end = std::min(size(), pos + n);
+  if (pos < end) {
+    if (text) c.s.assign(s.begin() + static_cast<std::ptrdiff_t>(pos), s.begin() + static_cast<std::ptrdiff_t>(end));
+    else c.f.assign(f.begin() + static_cast<std::ptrdiff_t>(pos), f.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  c.resize(n);
+  return c;
+}
+
+void Cells::erase(size_t pos, size_t n) {
+  if (pos >= size()) return;
+  const auto e = static_cast<std::ptrdiff_t>(std::min(size(), pos + n));
+  if (text) s.erase(s.begin() + static_cast<std::ptrdiff_t>(pos), s.begin() + e);
+  else f.erase(f.begin() + static_cast<std::ptrdiff_t>(pos), f.begin() + e);
+}
+
+void Cells::insert(size_t pos, const Cells& c) {
+  if (pos > size()) resize(pos);
+  if (text) s.insert(s.begin() + static_cast<std::ptrdiff_t>(pos), c.s.begin(), c.s.end());
+  else f.insert(f.begin() + static_cast<std::ptrdiff_t>(pos), c.f.begin(), c.f.end());
+}
+
+void Cells::overwrite(size_t pos, const Cells& c) {
+  if (pos + c.size() > size()) resize(pos + c.size());
+  if (text) std::copy(c.s.begin(), c.s.end(), s.begin() + static_cast<std::ptrdiff_t>(pos));
+  else std::copy(c.f.begin(), c.f.end(), f.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+bool Cells::missing(size_t i) const { return text ? s[i].empty() : is_missing(f[i]); }
+
+Cells load_cells(const Column& c) {
+  Cells x;
+  x.text = c.text();
+  if (x.text) x.s = read_texts(c);
+  else x.f = read_floats(c);
+  return x;
+}
+
+void store_cells(Column& c, const Cells& x) {
+  c.values = x.text ? make_texts(x.s) : make_floats(x.f);
+}
+
+Cells empty_cells(bool text, size_t n) {
+  Cells c;
+  c.text = text;
+  c.resize(n);
+  return c;
+}
+
 float cell(double v) { return ToCell(v); }
 bool is_missing(float v) { return !std::isfinite(v); }
 
@@ -295,7 +352,7 @@ class SheetUndoRecord : public CQvUndoRecord {
           WriteImage(s.id, s.before);
           s.doc = DocOf(s.id);
         } else if (s.created) {
-          ds_bound().closeSheet(s.id);
+          ds_bound().closeSheet(s.id, 0);
         } else {
           if (!s.newName.empty()) Rename(s.id, s.name);
           WriteImage(s.id, s.before);
@@ -311,7 +368,7 @@ class SheetUndoRecord : public CQvUndoRecord {
           WriteImage(s.id, s.after);
           s.doc = DocOf(s.id);
         } else if (s.closed) {
-          ds_bound().closeSheet(s.id);
+          ds_bound().closeSheet(s.id, 0);
         } else {
           WriteImage(s.id, s.after);
           if (!s.newName.empty()) Rename(s.id, s.newName);
@@ -356,7 +413,7 @@ SheetEdit::~SheetEdit() {
   for (auto& e : m_entries)
     if (e->step.created) {
       try {
-        ds_bound().closeSheet(e->step.id);
+        ds_bound().closeSheet(e->step.id, 0);
       } catch (const Fault&) {
       }
     }
@@ -433,7 +490,7 @@ void SheetEdit::commit() {
     if (s.closed) {
       s.before = ReadImage(s.id);
       s.doc = DocOf(s.id);
-      int16_t r = d.closeSheet(s.id);
+      int16_t r = d.closeSheet(s.id, 0);
       if (r != 0) throw Fault{r, {s.name}};
     } else {
       s.doc = DocOf(s.id);
@@ -525,6 +582,19 @@ int32_t sheet_arg(const Args& a, uint16_t id) {
 
 std::vector<int> columns_arg(const std::string& text, int32_t sheet, bool allowNew) {
   return list_columns(sheet, text, allowNew);
+}
+
+std::vector<std::string> new_column_names(const std::string& list, int32_t sheet, size_t count) {
+  std::vector<std::string> names(count);
+  std::vector<std::string> parts = split_list(list);
+  if (parts.size() == 1 && count > 1) parts.resize(count, "");
+  if (parts.size() != count) return names;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    std::string p = parts[k];
+    if (p.size() >= 2 && p.front() == '"' && p.back() == '"') p = p.substr(1, p.size() - 2);
+    if (!p.empty() && ds_column_ref(sheet, p) < 0 && p.find("..") == std::string::npos) names[k] = p;
+  }
+  return names;
 }
 
 std::vector<QvRowRange> rows_arg(const std::string& text, int32_t sheet, int32_t last) {

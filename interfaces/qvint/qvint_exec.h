@@ -113,6 +113,26 @@ VecRef make_texts(const std::vector<std::string>& v);
 // back (texts that are no numbers become missing).
 std::vector<std::string> cells_as_text(const Column& c);
 
+// One column's cells in memory, numbers or texts; a missing cell is the
+// missing float or the empty text.
+struct Cells {
+  bool text = false;
+  std::vector<float> f;
+  std::vector<std::string> s;
+
+  size_t size() const { return text ? s.size() : f.size(); }
+  void resize(size_t n);  // grows with missing cells
+  Cells slice(size_t pos, size_t n) const;  // n cells from pos, missing past the end
+  void erase(size_t pos, size_t n);
+  void insert(size_t pos, const Cells& c);     // missing cells up to pos first
+  void overwrite(size_t pos, const Cells& c);  // the same, then replaces
+  void append(const Cells& c) { insert(size(), c); }
+  bool missing(size_t i) const;
+};
+Cells load_cells(const Column& c);
+void store_cells(Column& c, const Cells& x);
+Cells empty_cells(bool text, size_t n);
+
 // ---------------------------------------------------------------- the edit
 
 // The sheets a command changes, each read once and written once at commit.
@@ -178,6 +198,10 @@ int32_t sheet_arg(const Args& a, uint16_t id);
 // Column numbers of a list on a sheet; allowNew lets names and numbers the
 // sheet does not have name new columns.
 std::vector<int> columns_arg(const std::string& text, int32_t sheet, bool allowNew);
+// For a column list that may name new columns: the name of each part that
+// names no column of the sheet (empty for the others), when the parts are
+// the count columns; one part naming several gives its name to the first.
+std::vector<std::string> new_column_names(const std::string& list, int32_t sheet, size_t count);
 std::vector<QvRowRange> rows_arg(const std::string& text, int32_t sheet, int32_t last = -1);
 
 // A number as a cell (missing when not finite or beyond a float).
@@ -227,8 +251,3 @@ void register_arguments(bool on);
 void run_dialog_form(const Args& a, const char* scriptName);
 
 }  // namespace qvint::exec
-
-// Installs the executor and the descriptors of the commands' own arguments
-// (at the interpreter's first start), and takes them back at its last exit.
-void QvStartCommandExecutor();
-void QvStopCommandExecutor();

@@ -77,7 +77,8 @@ std::vector<int> ColumnNumbers(int32_t sheet, const std::string& text, const Col
       continue;
     }
     auto [a, b] = Range(part);
-    int first = resolve(a), second = resolve(b);
+    // One reference is resolved once: a new name names one new column.
+    const int first = resolve(a), second = b == a ? first : resolve(b);
     if (first <= second)
       for (int n = first; n <= second; ++n) out.push_back(n);
     else
