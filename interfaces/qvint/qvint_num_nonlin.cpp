@@ -61,6 +61,8 @@ NonlinFit nonlin_fit(const ModelFn& model, const std::vector<double>& y,
   params.scale = gsl_multifit_nlinear_scale_more;
   params.solver = gsl_multifit_nlinear_solver_qr;
   params.fdtype = GSL_MULTIFIT_NLINEAR_CTRDIFF;
+  // The step that balances truncation and rounding for central differences.
+  params.h_df = std::cbrt(GSL_DBL_EPSILON);
   auto freeW = [](gsl_multifit_nlinear_workspace* w) { gsl_multifit_nlinear_free(w); };
   std::unique_ptr<gsl_multifit_nlinear_workspace, decltype(freeW)> w(
       gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &params, n, p), freeW);

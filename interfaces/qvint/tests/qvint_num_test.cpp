@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "nist.h"
@@ -18,8 +19,13 @@ namespace {
 
 std::string Path(const std::string& name) { return std::string(QVINT_TEST_DIR) + "/strd/" + name + ".dat"; }
 
-#define EXPECT_LRE(value, certified, digits) \
-  EXPECT_GE(nist::LRE(value, certified), digits) << #value << " = " << (value) << ", certified " << (certified)
+// Each comparison prints its LRE: the figures of docs/data-commands.md.
+#define EXPECT_LRE(value, certified, digits)                                                   \
+  do {                                                                                          \
+    const double l_ = nist::LRE(value, certified);                                              \
+    std::printf("LRE %-22s %5.1f\n", #value, l_);                                               \
+    EXPECT_GE(l_, digits) << #value << " = " << (value) << ", certified " << (certified);      \
+  } while (0)
 
 // ---------------------------------------------------------------- summaries
 
@@ -191,8 +197,9 @@ TEST(NumericalNist, LinearRegression) {
     for (size_t j = 0; j < p; ++j) {
       std::vector<double> b = f.Line("B" + std::to_string(j + (c.constant ? 0 : 1)));
       ASSERT_EQ(b.size(), 2u);
-      EXPECT_LRE(fit.coef[j], b[0], 9) << " B" << j;
-      EXPECT_LRE(fit.stderror[j], b[1], 9) << " B" << j;
+      SCOPED_TRACE("B" + std::to_string(j));
+      EXPECT_LRE(fit.coef[j], b[0], 9);
+      EXPECT_LRE(fit.stderror[j], b[1], 9);
     }
     EXPECT_LRE(fit.residualSD, f.Line("Standard Deviation").at(0), 9);
     EXPECT_LRE(fit.r2, f.Line("R-Squared").at(0), 9);
@@ -271,8 +278,9 @@ TEST(NumericalNist, NonlinearFitsFromBothStarts) {
       for (const auto& p : params) b0.push_back(p.at(static_cast<size_t>(start)));
       NonlinFit fit = nonlin_fit(model, y, b0, {});
       for (size_t j = 0; j < params.size(); ++j) {
-        EXPECT_LRE(fit.coef[j], params[j].at(2), 6) << " b" << j + 1;
-        EXPECT_LRE(fit.stderror[j], params[j].at(3), 6) << " b" << j + 1;
+        SCOPED_TRACE("b" + std::to_string(j + 1));
+        EXPECT_LRE(fit.coef[j], params[j].at(2), 6);
+        EXPECT_LRE(fit.stderror[j], params[j].at(3), 6);
       }
       EXPECT_LRE(fit.sse, f.Line("Residual Sum of Squares:").at(0), 6);
       EXPECT_LRE(fit.residualSD, f.Line("Residual Standard Deviation:").at(0), 6);
