@@ -1,6 +1,13 @@
-// A 10-million-row sheet of 4 numeric columns written as a data sheet file
-// and read back, each way beside a raw fwrite/fread of the same values in
-// the same run. Goal: within 1.5x of raw in each direction.
+// A sheet of 10 million rows in 4 numeric columns saved as a data sheet file
+// and loaded again, against the same bytes through stdio in the same run.
+// Save: the sheet's save (a temporary file, written, synced, renamed over
+// the old one) against fwrite of the 4 columns into a temporary file, fflush,
+// fsync and rename. Load: reading the file into a new sheet and summing
+// every value through the block walk, against fread of the same bytes into
+// memory allocated once and summing every value. Both sides start warm: the
+// data is built and written once before timing, the file is in the page
+// cache, the raw side's memory and the sheet's heap blocks are reused.
+// Goals: save within 1.1x, load within 1.2x.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +24,7 @@
 #include "dssheetfile.h"
 #include "file.h"
 #include "qvmetadoc.h"
+#include "ratio.h"
 
 using namespace vexo::datasys;
 
@@ -25,25 +33,42 @@ namespace {
 constexpr int32_t kRows = 10'000'000;
 constexpr int kColumns = 4;
 
-std::string Path() { return "/tmp/vexo-dssheet-bench-" + std::to_string(getpid()); }
+std::string Path(const char* what) {
+  return std::string(VEXO_BENCH_DATA) + "/dssheet-" + what + "-" + std::to_string(getpid());
+}
+
+float ValueAt(int c, int32_t i) { return static_cast<float>(i % 100000) * 0.25f + static_cast<float>(c); }
 
 std::vector<std::vector<float>>& RawValues() {
-  static std::vector<std::vector<float>> v(kColumns, std::vector<float>(kRows, 1.5f));
+  static std::vector<std::vector<float>> v = [] {
+    std::vector<std::vector<float>> cols(kColumns, std::vector<float>(kRows));
+    for (int c = 0; c < kColumns; ++c)
+      for (int32_t i = 0; i < kRows; ++i) cols[c][static_cast<size_t>(i)] = ValueAt(c, i);
+    return cols;
+  }();
   return v;
 }
 
-// A sheet of the framework holding the 4 columns.
+int16_t Context() {
+  static int16_t context = [] {
+    int16_t c = 0;
+    OpenDsysContext(&c, 1);
+    return c;
+  }();
+  return context;
+}
+
+// The same values in a sheet of the framework.
 int32_t SheetId() {
   static int32_t id = [] {
-    int16_t context = 0;
-    OpenDsysContext(&context, 1);
     int32_t sheet = -1;
-    DSCreateSheet(context, "Bench", &sheet, 0);
+    DSCreateSheet(Context(), "Bench", &sheet, 0);
     for (int16_t n = 1; n <= kColumns; ++n) {
-      DSVector* v = NewDSVector(kRows, 'F');
+      DSVector* v = NewDSVectorUnset(kRows, 'F');
+      int32_t row = 0;
       for (int32_t k = 0; k < GetDSVectorBlockCount(v); ++k) {
         auto* b = static_cast<float*>(GetDSVectorBlock(v, k));
-        for (int32_t i = 0; i < GetDSVectorBlockLength(v, k); ++i) b[i] = 1.5f;
+        for (int32_t i = 0; i < GetDSVectorBlockLength(v, k); ++i) b[i] = ValueAt(n - 1, row++);
       }
       DSAttachColumnVector(sheet, n, v);
     }
@@ -52,70 +77,96 @@ int32_t SheetId() {
   return id;
 }
 
-// The sheet's save makes its bytes durable before it replaces the old file,
-// so the baseline syncs as well.
-void RawWrite() {
-  FILE* f = std::fopen(Path().c_str(), "wb");
+void RawSave(const std::string& path) {
+  const std::string temp = path + ".tmp";
+  FILE* f = std::fopen(temp.c_str(), "wb");
   for (const auto& c : RawValues()) std::fwrite(c.data(), sizeof(float), c.size(), f);
   std::fflush(f);
   ::fsync(fileno(f));
   std::fclose(f);
+  std::rename(temp.c_str(), path.c_str());
 }
 
-void SheetWrite() { DSSaveSheetFile(SheetId(), Path().c_str()); }
+void SheetSave(const std::string& path) { DSSaveSheetFile(SheetId(), path.c_str()); }
 
-void BM_RawWrite(benchmark::State& state) {
-  for (auto _ : state) RawWrite();
-  std::remove(Path().c_str());
+void BM_RawSave(benchmark::State& state) {
+  const std::string path = Path("raw");
+  RawSave(path);
+  for (auto _ : state) RawSave(path);
+  std::remove(path.c_str());
 }
 
-void BM_SheetFileWrite(benchmark::State& state) {
-  SheetId();
-  for (auto _ : state) SheetWrite();
-  std::remove(Path().c_str());
+void BM_SheetFileSave(benchmark::State& state) {
+  const std::string path = Path("sheet");
+  SheetSave(path);
+  for (auto _ : state) SheetSave(path);
+  std::remove(path.c_str());
 }
 
-// Like the sheet's reader, the baseline takes fresh memory for what it reads.
-void BM_RawRead(benchmark::State& state) {
-  RawWrite();
+void BM_RawLoad(benchmark::State& state) {
+  const std::string path = Path("raw");
+  RawSave(path);
+  std::vector<std::unique_ptr<float[]>> back;
+  for (int c = 0; c < kColumns; ++c) {
+    back.emplace_back(new float[kRows]);
+    std::fill_n(back.back().get(), kRows, 0.0f);
+  }
+  double sum = 0;
   for (auto _ : state) {
-    std::vector<std::unique_ptr<float[]>> back;
-    FILE* f = std::fopen(Path().c_str(), "rb");
-    size_t n = 0;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    sum = 0;
     for (int c = 0; c < kColumns; ++c) {
-      back.emplace_back(new float[kRows]);
-      n += std::fread(back.back().get(), sizeof(float), kRows, f);
+      const float* p = back[static_cast<size_t>(c)].get();
+      if (std::fread(back[static_cast<size_t>(c)].get(), sizeof(float), kRows, f) != kRows)
+        state.SkipWithError("short read");
+      for (int32_t i = 0; i < kRows; ++i) sum += p[i];
     }
     std::fclose(f);
-    benchmark::DoNotOptimize(n);
-    benchmark::DoNotOptimize(back[0].get());
+    benchmark::DoNotOptimize(sum);
   }
-  std::remove(Path().c_str());
+  state.counters["sum"] = sum;
+  std::remove(path.c_str());
 }
 
-void BM_SheetFileRead(benchmark::State& state) {
-  SheetWrite();
-  int16_t context = 0;
-  OpenDsysContext(&context, 1);
+void BM_SheetFileLoad(benchmark::State& state) {
+  const std::string path = Path("sheet");
+  SheetSave(path);
+  double sum = 0;
   for (auto _ : state) {
     int32_t id = -1;
-    DSCreateSheet(context, "Back", &id, 0);
+    DSCreateSheet(Context(), "Back", &id, 0);
     {
-      CFile f(Path(), CFile::modeRead);
+      CFile f(path, CFile::modeRead);
       CArchive ar(&f, CArchive::load);
       ReadDataSheetFile(ar, DSGetSheet(id));
     }
-    benchmark::DoNotOptimize(DSGetColumnVector(id, 1));
+    sum = 0;
+    for (int16_t n = 1; n <= kColumns; ++n) {
+      const DSVector* v = DSGetColumnVector(id, n);
+      for (int32_t k = 0; k < GetDSVectorBlockCount(v); ++k) {
+        const auto* b = static_cast<const float*>(GetDSVectorBlock(v, k));
+        const int32_t len = GetDSVectorBlockLength(v, k);
+        for (int32_t i = 0; i < len; ++i) sum += b[i];
+      }
+    }
+    benchmark::DoNotOptimize(sum);
     DSCloseSheet(id);
   }
-  std::remove(Path().c_str());
+  state.counters["sum"] = sum;
+  std::remove(path.c_str());
 }
 
-BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetFileWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SheetFileRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSave)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SheetFileSave)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_RawLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SheetFileLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  RawValues();
+  SheetId();
+  return vexo_bench::RunWithRatios(argc, argv,
+                                   {{"BM_SheetFileSave", "BM_RawSave", 1.1},
+                                    {"BM_SheetFileLoad", "BM_RawLoad", 1.2}});
+}

@@ -1,22 +1,26 @@
-// 100 million floats filled and read through the block vector functions,
-// beside a plain std::vector<float> in the same run. Goals: sequential access
-// through the block walk within 2x of the plain vector, and the vector's
-// memory within 1.1x of the raw bytes (counter mem_ratio: the bytes the
-// vector holds, header, table and blocks, over 4 bytes a float).
+// 100 million floats written and read back through the block vector, against
+// a plain array of the same floats, in the same run. Both sides get their
+// memory once, before timing, without clearing it (new float[n] and an unset
+// block vector), and every iteration writes and then reads every element,
+// so both touch the same bytes from the same cache state. Goals: the block
+// walk the graph modules use within 2x of the array, and the vector's memory
+// within 1.1x of the raw bytes (counter mem_ratio: header, table and blocks
+// over 4 bytes a float). The element functions are shown for comparison.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "dsvector.h"
+#include "ratio.h"
 
 namespace {
 
 constexpr int32_t kCount = 100'000'000;
 
-void BM_StdVectorFillRead(benchmark::State& state) {
+void BM_PlainArrayFillRead(benchmark::State& state) {
+  std::unique_ptr<float[]> v(new float[kCount]);
   for (auto _ : state) {
-    std::vector<float> v(kCount);
     for (int32_t i = 0; i < kCount; ++i) v[static_cast<size_t>(i)] = static_cast<float>(i);
     double sum = 0;
     for (int32_t i = 0; i < kCount; ++i) sum += v[static_cast<size_t>(i)];
@@ -27,9 +31,8 @@ void BM_StdVectorFillRead(benchmark::State& state) {
 
 // The way the graph modules walk a column: block by block.
 void BM_DSVectorBlockWalkFillRead(benchmark::State& state) {
-  double memRatio = 0;
+  DSVector* v = NewDSVectorUnset(kCount, 'F');
   for (auto _ : state) {
-    DSVector* v = NewDSVectorZero(kCount, 'F');
     int32_t row = 0;
     for (int32_t k = 0; k < GetDSVectorBlockCount(v); ++k) {
       auto* block = static_cast<float*>(GetDSVectorBlock(v, k));
@@ -45,21 +48,20 @@ void BM_DSVectorBlockWalkFillRead(benchmark::State& state) {
       UnlockDSVectorBlock(v, k);
     }
     benchmark::DoNotOptimize(sum);
-    const double held = static_cast<double>(sizeof(DSVector)) +
-                        static_cast<double>(v->blockCount) * sizeof(void*) +
-                        static_cast<double>(v->blockCount - 1) * v->perBlock * 4.0 +
-                        static_cast<double>(v->lastCapacity) * 4.0;
-    memRatio = held / (static_cast<double>(kCount) * 4.0);
-    FreeDSVector(&v);
   }
-  state.counters["mem_ratio"] = memRatio;
+  const double held = static_cast<double>(sizeof(DSVector)) +
+                      static_cast<double>(v->blockCount) * sizeof(void*) +
+                      static_cast<double>(v->blockCount - 1) * v->perBlock * 4.0 +
+                      static_cast<double>(v->lastCapacity) * 4.0;
+  state.counters["mem_ratio"] = held / (static_cast<double>(kCount) * 4.0);
+  FreeDSVector(&v);
   state.SetItemsProcessed(state.iterations() * kCount * 2);
 }
 
 // Row by row through the element functions, as cell code does.
 void BM_DSVectorElementFillRead(benchmark::State& state) {
+  DSVector* v = NewDSVectorUnset(kCount, 'F');
   for (auto _ : state) {
-    DSVector* v = NewDSVectorZero(kCount, 'F');
     for (int32_t n = 1; n <= kCount; ++n) SetDSVectorFloat(v, n, static_cast<float>(n));
     double sum = 0;
     for (int32_t n = 1; n <= kCount; ++n) {
@@ -68,14 +70,18 @@ void BM_DSVectorElementFillRead(benchmark::State& state) {
       sum += f;
     }
     benchmark::DoNotOptimize(sum);
-    FreeDSVector(&v);
   }
+  FreeDSVector(&v);
   state.SetItemsProcessed(state.iterations() * kCount * 2);
 }
 
+BENCHMARK(BM_PlainArrayFillRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_DSVectorBlockWalkFillRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_DSVectorElementFillRead)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 }  // namespace
 
-BENCHMARK(BM_StdVectorFillRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DSVectorBlockWalkFillRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DSVectorElementFillRead)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return vexo_bench::RunWithRatios(
+      argc, argv, {{"BM_DSVectorBlockWalkFillRead", "BM_PlainArrayFillRead", 2.0}});
+}

@@ -1,12 +1,20 @@
 // One yield round trip between two cooperative tasks (task A to the
-// scheduler to task B and back: four stack switches) beside a plain function
-// call in the same run. The goal is under 100 ns a switch, so a round trip
-// should stay under 400 ns; read it against the call.
+// scheduler, the scheduler to task B, B back to the scheduler, and the
+// scheduler back to A: four stack switches) against the same four switches
+// made with the bare context primitive (a loop jumping into two contexts that
+// jump straight back), in the same run. Goal: the round trip within 2x of the
+// raw switches.
 #include <benchmark/benchmark.h>
 
+#include <boost/context/detail/fcontext.hpp>
+#include <memory>
+
 #include "qvtask.h"
+#include "ratio.h"
 
 namespace {
+
+namespace bctx = boost::context::detail;
 
 // A clock that never moves, so one scheduling pass lasts as long as the
 // benchmark and only the switches are measured.
@@ -42,20 +50,28 @@ void BM_TaskYieldRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_TaskYieldRoundTrip);
 
-__attribute__((noinline)) int Plain(int x) {
-  benchmark::DoNotOptimize(x);
-  return x + 1;
+// A context that hands the processor straight back every time it gets it.
+void Bounce(bctx::transfer_t from) {
+  for (;;) from = bctx::jump_fcontext(from.fctx, nullptr);
 }
 
-void BM_PlainFunctionCall(benchmark::State& state) {
-  int x = 0;
+void BM_RawJumpRoundTrip(benchmark::State& state) {
+  constexpr size_t kStack = 64 * 1024;
+  auto stackA = std::make_unique<char[]>(kStack), stackB = std::make_unique<char[]>(kStack);
+  bctx::fcontext_t a = bctx::make_fcontext(stackA.get() + kStack, kStack, &Bounce);
+  bctx::fcontext_t b = bctx::make_fcontext(stackB.get() + kStack, kStack, &Bounce);
   for (auto _ : state) {
-    x = Plain(x);
-    benchmark::DoNotOptimize(x);
+    a = bctx::jump_fcontext(a, nullptr).fctx;
+    b = bctx::jump_fcontext(b, nullptr).fctx;
   }
+  // Both contexts stay suspended inside Bounce; their stacks hold no
+  // objects that need destroying.
 }
-BENCHMARK(BM_PlainFunctionCall);
+BENCHMARK(BM_RawJumpRoundTrip);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return vexo_bench::RunWithRatios(argc, argv,
+                                   {{"BM_TaskYieldRoundTrip", "BM_RawJumpRoundTrip", 2.0}});
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "archive.h"
 #include "dscellblock.h"
@@ -146,6 +147,8 @@ void CQvDSColumn::Serialize(CArchive& ar) {
     }
     return;
   }
+  // The whole record is read before any of it is applied: a refused record
+  // leaves the column as it was.
   uint32_t reserved;
   uint8_t justification, format, width;
   int8_t precision;
@@ -153,38 +156,45 @@ void CQvDSColumn::Serialize(CArchive& ar) {
   ar >> reserved >> justification >> format >> width >> precision >> n;
   ar.RequireBytes(n);
   std::string description(n, '\0');
-  ar.Read(description.data(), n);
+  if (ar.Read(description.data(), n) != n) AfxThrowArchiveException(CArchiveException::endOfFile);
+  uint8_t hasValues;
+  ar >> hasValues;
+  struct Release {
+    void operator()(DSVector* v) const { ReleaseDSVector(&v); }
+  };
+  std::unique_ptr<DSVector, Release> values;
+  if (hasValues == 1) {
+    int32_t count;
+    uint8_t type;
+    ar >> count >> type;
+    // A record from a damaged or foreign file must neither put texts into a
+    // numeric column nor make the reader allocate more than the file holds.
+    const bool foreign = (type != 'F' && type != 'S') || static_cast<char>(type) != m_cType;
+    if (count < 0 || (count > 0 && foreign)) {
+      const std::string position = std::to_string(GetColumnNumber());
+      QvRaiseErrorArg(10464, position.c_str(), -1, -1);
+    }
+    const size_t es = static_cast<size_t>(GetDSElementSize(static_cast<char>(type)));
+    ar.RequireBytes(static_cast<uint64_t>(count) * es);
+    values.reset(NewDSVectorZero(count, count > 0 ? static_cast<char>(type) : m_cType));
+    if (!values) QvRaiseError(20046, -1, -1);
+    values->refCount = 1;
+    for (int32_t k = 0; k < GetDSVectorBlockCount(values.get()); ++k) {
+      void* block = GetDSVectorBlock(values.get(), k);
+      if (!block) QvThrowInternalError("a block of a new column vector cannot be reached");
+      const size_t bytes = static_cast<size_t>(GetDSVectorBlockLength(values.get(), k)) * es;
+      if (ar.Read(block, bytes) != bytes) AfxThrowArchiveException(CArchiveException::endOfFile);
+      UnlockDSVectorBlock(values.get(), k);
+    }
+  }
   m_cJustification = static_cast<char>(justification);
   m_cFormatType = static_cast<char>(format);
   m_nWidth = width;
   m_nPrecision = precision;
   m_strDescription = std::move(description);
-  uint8_t hasValues;
-  ar >> hasValues;
-  if (hasValues != 1) return;
-  int32_t count;
-  uint8_t type;
-  ar >> count >> type;
-  // A record from a damaged or foreign file must neither put texts into a
-  // numeric column nor make the reader allocate more than the file holds.
-  const bool foreign = (type != 'F' && type != 'S') || static_cast<char>(type) != m_cType;
-  if (count < 0 || (count > 0 && foreign)) {
-    const std::string position = std::to_string(GetColumnNumber());
-    QvRaiseErrorArg(10464, position.c_str(), -1, -1);
-  }
-  const size_t es = static_cast<size_t>(GetDSElementSize(static_cast<char>(type)));
-  ar.RequireBytes(static_cast<uint64_t>(count) * es);
-  DSVector* v = NewDSVectorZero(count, count > 0 ? static_cast<char>(type) : m_cType);
-  if (!v) QvRaiseError(20046, -1, -1);
-  v->refCount = 1;
-  ReleaseDSVector(&m_pVector);
-  m_pVector = v;
-  for (int32_t k = 0; k < GetDSVectorBlockCount(v); ++k) {
-    void* block = GetDSVectorBlock(v, k);
-    if (!block) QvThrowInternalError("a column's vector has a missing block");
-    const size_t bytes = static_cast<size_t>(GetDSVectorBlockLength(v, k)) * es;
-    if (ar.Read(block, bytes) != bytes) AfxThrowArchiveException(CArchiveException::endOfFile);
-    UnlockDSVectorBlock(v, k);
+  if (values) {
+    ReleaseDSVector(&m_pVector);
+    m_pVector = values.release();
   }
 }
 
@@ -232,6 +242,8 @@ CQvDSColumnOwner* CQvDSColumn::GetSheet() const {
 }
 
 void CQvDSColumn::NotifySheetChanged(int16_t flag) {
+  // Graph data references compare the counter to notice changed cells.
+  if (flag) CountChange();
   if (CQvDSColumnOwner* sheet = GetSheet()) sheet->NotifyColumnChanged(this, flag);
 }
 

@@ -17,12 +17,16 @@ bool InjectedFailure() {
   return --g_failAfter == 0;
 }
 
+// How new elements begin: zero bytes, the missing pattern, or whatever the
+// allocator gives, for a producer that writes every one of them itself.
+enum class Init { zero, missing, unset };
+
 // Every allocation of this module goes through here, so the heap glue's pool
 // exists before the first one and failures can be injected in one place.
-void* Allocate(size_t bytes) {
+void* Allocate(size_t bytes, Init init = Init::zero) {
   static const bool ready = QvHeapInit() != 0;
   if (!ready || InjectedFailure()) return nullptr;
-  return QvHeapAllocArray(1, bytes ? bytes : 1);
+  return init == Init::unset ? QvHeapAlloc(bytes ? bytes : 1) : QvHeapAllocArray(1, bytes ? bytes : 1);
 }
 
 void* Reallocate(void* block, size_t bytes) {
@@ -98,7 +102,7 @@ void FreeBlocks(DSVector* v) {
 }
 
 // Lays out count elements in a vector that has none.
-int LayOut(DSVector* v, int32_t count, bool fill) {
+int LayOut(DSVector* v, int32_t count, Init init) {
   v->reserved = 0;
   if (count <= 0) {
     v->count = 0;
@@ -120,7 +124,7 @@ int LayOut(DSVector* v, int32_t count, bool fill) {
   }
   for (int32_t i = 0; i < g; ++i) {
     int32_t len = i < g - 1 ? v->perBlock : lastLen;
-    table[i] = Allocate(static_cast<size_t>(len) * es);
+    table[i] = Allocate(static_cast<size_t>(len) * es, init);
     if (!table[i]) {
       for (int32_t j = 0; j < i; ++j) Release(table[j]);
       Release(table);
@@ -129,7 +133,7 @@ int LayOut(DSVector* v, int32_t count, bool fill) {
       v->blocks = nullptr;
       return kDSLayoutFailed;
     }
-    if (fill) FillElements(v, static_cast<char*>(table[i]), len);
+    if (init == Init::missing) FillElements(v, static_cast<char*>(table[i]), len);
   }
   v->blocks = table;
   v->blockCount = g;
@@ -146,11 +150,11 @@ DSVector* NewHeader(char type) {
   return v;
 }
 
-DSVector* MakeVector(int32_t count, char type, bool fill) {
+DSVector* MakeVector(int32_t count, char type, Init init) {
   if (count > 0 && !ValidType(type)) return nullptr;
   DSVector* v = NewHeader(type);
   if (!v) return nullptr;
-  if (LayOut(v, count, fill) != kDSOk) {
+  if (LayOut(v, count, init) != kDSOk) {
     Release(v);
     return nullptr;
   }
@@ -159,8 +163,9 @@ DSVector* MakeVector(int32_t count, char type, bool fill) {
 
 // Grows the last block's room to at least `needed` elements. Room grows
 // geometrically so that filling a column row by row copies each block only
-// a few times; the bytes past the count stay zero.
-bool EnsureLastCapacity(DSVector* v, int32_t needed) {
+// a few times; the bytes past the count stay zero (for unset elements, the
+// bytes past `needed`).
+bool EnsureLastCapacity(DSVector* v, int32_t needed, Init init) {
   if (needed <= v->lastCapacity) return true;
   const size_t es = ElementSize(v->type);
   int32_t room = std::max<int32_t>(needed, std::min<int64_t>(v->perBlock, int64_t{v->lastCapacity} * 2));
@@ -169,19 +174,21 @@ bool EnsureLastCapacity(DSVector* v, int32_t needed) {
   void*& last = v->blocks[v->blockCount - 1];
   void* grown = Reallocate(last, static_cast<size_t>(room) * es);
   if (!grown) return false;
-  std::memset(static_cast<char*>(grown) + static_cast<size_t>(v->lastCapacity) * es, 0,
-              static_cast<size_t>(room - v->lastCapacity) * es);
+  const int32_t zeroFrom = init == Init::unset ? needed : v->lastCapacity;
+  std::memset(static_cast<char*>(grown) + static_cast<size_t>(zeroFrom) * es, 0,
+              static_cast<size_t>(room - zeroFrom) * es);
   last = grown;
   v->lastCapacity = room;
   return true;
 }
 
-int Resize(DSVector* v, int32_t m, bool fill) {
+int Resize(DSVector* v, int32_t m, Init init) {
+  const bool fill = init == Init::missing;
   const int32_t n = v->count;
   if (m < 0) return kDSOutOfRange;
   if (n <= 0) {
     FreeBlocks(v);
-    return LayOut(v, m, fill);
+    return LayOut(v, m, init);
   }
   if (m == n) return kDSOk;
   if (!ValidType(v->type)) return kDSBadType;
@@ -198,7 +205,7 @@ int Resize(DSVector* v, int32_t m, bool fill) {
     const int32_t base = (gOld - 1) * e;
     char* last;
     if (m > n) {
-      if (!EnsureLastCapacity(v, m - base)) return kDSOutOfMemory;
+      if (!EnsureLastCapacity(v, m - base, init)) return kDSOutOfMemory;
       last = static_cast<char*>(v->blocks[gOld - 1]);
       if (fill) FillElements(v, last + static_cast<size_t>(n - base) * es, m - n);
     } else {
@@ -218,7 +225,7 @@ int Resize(DSVector* v, int32_t m, bool fill) {
     bool ok = true;
     for (; made < newBlocks; ++made) {
       int32_t len = made < newBlocks - 1 ? e : lastLen;
-      fresh[made] = Allocate(static_cast<size_t>(len) * es);
+      fresh[made] = Allocate(static_cast<size_t>(len) * es, init);
       if (!fresh[made]) {
         ok = false;
         break;
@@ -231,7 +238,7 @@ int Resize(DSVector* v, int32_t m, bool fill) {
       ok = table != nullptr;
       if (ok) v->blocks = table;
     }
-    if (ok) ok = EnsureLastCapacity(v, e);
+    if (ok) ok = EnsureLastCapacity(v, e, init);
     if (!ok) {
       for (int32_t j = 0; j < made; ++j) Release(fresh[j]);
       Release(fresh);
@@ -277,7 +284,7 @@ bool IsEmptyElement(char type, const char* p) {
 int CopyAll(DSVector* dst, const DSVector* src) {
   if (!dst || !src) return kDSNoVector;
   if (ElementSize(dst->type) != ElementSize(src->type)) return kDSBadType;
-  if (Resize(dst, src->count, false) != kDSOk) return kDSOutOfMemory;
+  if (Resize(dst, src->count, Init::zero) != kDSOk) return kDSOutOfMemory;
   const size_t es = ElementSize(src->type);
   for (int32_t n = 1; n <= src->count;) {
     const char* s = ElementAt(src, n);
@@ -310,8 +317,9 @@ void SetDSVectorBlockSize(uint16_t size) {
   g_blockSize = size;
 }
 
-DSVector* NewDSVector(int32_t count, char type) { return MakeVector(count, type, true); }
-DSVector* NewDSVectorZero(int32_t count, char type) { return MakeVector(count, type, false); }
+DSVector* NewDSVector(int32_t count, char type) { return MakeVector(count, type, Init::missing); }
+DSVector* NewDSVectorZero(int32_t count, char type) { return MakeVector(count, type, Init::zero); }
+DSVector* NewDSVectorUnset(int32_t count, char type) { return MakeVector(count, type, Init::unset); }
 
 void FreeDSVector(DSVector** holder) {
   if (!holder || !*holder) return;
@@ -342,7 +350,7 @@ void DiscardDSVector(DSVector** holder) {
 
 DSVector* CopyDSVector(const DSVector* vector) {
   if (!vector) return nullptr;
-  DSVector* v = MakeVector(vector->count, vector->type, false);
+  DSVector* v = MakeVector(vector->count, vector->type, Init::zero);
   if (!v) return nullptr;
   if (vector->count > 0 && CopyAll(v, vector) != kDSOk) {
     FreeDSVector(&v);
@@ -374,14 +382,20 @@ int MakeDSVectorUnique(DSVector** holder, int16_t newRefCount) {
 
 int SetDSVectorLength(DSVector* vector, int32_t count, int fill) {
   if (!vector) return kDSNoVector;
-  return Resize(vector, count, fill != 0);
+  return Resize(vector, count, fill != 0 ? Init::missing : Init::zero);
+}
+
+int GrowDSVectorUnset(DSVector* vector, int32_t count) {
+  if (!vector) return kDSNoVector;
+  if (count < vector->count) return kDSOutOfRange;
+  return Resize(vector, count, Init::unset);
 }
 
 int ExtendDSVector(DSVector* vector, int32_t k) {
   if (!vector) return kDSNoVector;
   int64_t m = int64_t{vector->count < 0 ? 0 : vector->count} + k;
   if (m < 0 || m > INT32_MAX) return kDSOutOfMemory;
-  return Resize(vector, static_cast<int32_t>(m), true) == kDSOk ? kDSOk : kDSOutOfMemory;
+  return Resize(vector, static_cast<int32_t>(m), Init::missing) == kDSOk ? kDSOk : kDSOutOfMemory;
 }
 
 int ExtendDSVectorStrings(DSVector* vector, int32_t k) {
@@ -411,7 +425,7 @@ int TrimDSVector(DSVector* vector) {
     if (stop) break;
   }
   if (n == vector->count) return 1;
-  return Resize(vector, n, true) == kDSOk ? 1 : 0;
+  return Resize(vector, n, Init::missing) == kDSOk ? 1 : 0;
 }
 
 int GetDSVectorFloat(const DSVector* vector, int32_t n, float* out) {
@@ -532,16 +546,16 @@ int InsertDSVectorFloats(DSVector* vector, int32_t p, int32_t k, float value) {
   if (k < 0) {
     int64_t d = -int64_t{k};
     if (p > count) return kDSOk;
-    if (p + d > count) return Resize(vector, p - 1, true);
+    if (p + d > count) return Resize(vector, p - 1, Init::missing);
     for (int64_t src = p + d, dst = p; src <= count; ++src, ++dst) {
       float f;
       GetDSVectorFloat(vector, static_cast<int32_t>(src), &f);
       SetDSVectorFloat(vector, static_cast<int32_t>(dst), f);
     }
-    return Resize(vector, static_cast<int32_t>(count - d), true);
+    return Resize(vector, static_cast<int32_t>(count - d), Init::missing);
   }
   if (int64_t{count} + k > INT32_MAX) return kDSOutOfMemory;
-  if (Resize(vector, count + k, true) != kDSOk) return kDSOutOfMemory;
+  if (Resize(vector, count + k, Init::missing) != kDSOk) return kDSOutOfMemory;
   for (int32_t src = count; src >= p; --src) {
     float f;
     GetDSVectorFloat(vector, src, &f);
@@ -561,15 +575,15 @@ int InsertDSVectorStrings(DSVector* vector, int32_t p, int32_t k, const char* te
   if (k < 0) {
     int64_t d = -int64_t{k};
     if (p > count) return kDSOk;
-    if (p + d > count) return Resize(vector, p - 1, true);
+    if (p + d > count) return Resize(vector, p - 1, Init::missing);
     for (int64_t src = p + d, dst = p; src <= count; ++src, ++dst) {
       GetDSVectorString(vector, static_cast<int32_t>(src), buf);
       SetDSVectorString(vector, static_cast<int32_t>(dst), buf);
     }
-    return Resize(vector, static_cast<int32_t>(count - d), true);
+    return Resize(vector, static_cast<int32_t>(count - d), Init::missing);
   }
   if (int64_t{count} + k > INT32_MAX) return kDSOutOfMemory;
-  if (Resize(vector, count + k, true) != kDSOk) return kDSOutOfMemory;
+  if (Resize(vector, count + k, Init::missing) != kDSOk) return kDSOutOfMemory;
   for (int32_t src = count; src >= p; --src) {
     GetDSVectorString(vector, src, buf);
     SetDSVectorString(vector, src + k, buf);
@@ -626,7 +640,7 @@ int CopyDSVectorRange(DSVector** destination, int32_t* row, const DSVector* sour
   }
   int status = kDSOk;
   if (dst->count < lastWritten) {
-    status = Resize(dst, static_cast<int32_t>(lastWritten), true);
+    status = Resize(dst, static_cast<int32_t>(lastWritten), Init::missing);
   }
   const size_t es = ElementSize(src->type);
   if (status == kDSOk) {
@@ -704,7 +718,7 @@ DSVector* SpliceDSVector(int* status, const void* fill, int32_t k, int32_t p, DS
       if (st != kDSOk) return fail(st);
       int64_t m = int64_t{p} + k - 1;
       if (m > INT32_MAX) return fail(kDSOutOfMemory);
-      st = Resize(h, static_cast<int32_t>(m), true);
+      st = Resize(h, static_cast<int32_t>(m), Init::missing);
       if (st != kDSOk) return fail(st);
       if (fill) {
         const size_t es = ElementSize(h->type);
@@ -739,13 +753,13 @@ DSVector* SpliceDSVector(int* status, const void* fill, int32_t k, int32_t p, DS
       int32_t row = p;
       int st = CopyDSVectorRange(&h, &row, h, static_cast<int32_t>(p + d), count);
       if (st != kDSOk) return fail(st);
-      st = Resize(h, static_cast<int32_t>(count - d), false);
+      st = Resize(h, static_cast<int32_t>(count - d), Init::zero);
       if (st != kDSOk) return fail(st);
       *status = kDSOk;
     } else if (p <= count) {
       int st = MakeDSVectorUnique(&h, 0);
       if (st != kDSOk) return fail(st);
-      st = Resize(h, p - 1, false);
+      st = Resize(h, p - 1, Init::zero);
       if (st != kDSOk) return fail(st);
       *status = kDSOk;
     } else {

@@ -51,6 +51,13 @@ void SetDSVectorBlockSize(uint16_t size);
 
 DSVector* NewDSVector(int32_t count, char type);
 DSVector* NewDSVectorZero(int32_t count, char type);
+// For a producer that writes every new element before anything reads the
+// vector (a file read, an import): the new elements are left as the
+// allocator gives them, so no memory is written twice. The bytes past the
+// count stay zero as in every vector. Grow answers kDSOutOfRange for a count
+// below the vector's and leaves the vector as it was when memory runs out.
+DSVector* NewDSVectorUnset(int32_t count, char type);
+int GrowDSVectorUnset(DSVector* vector, int32_t count);
 void FreeDSVector(DSVector** holder);
 void ReleaseDSVector(DSVector** holder);
 void DiscardDSVector(DSVector** holder);

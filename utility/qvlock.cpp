@@ -1,6 +1,7 @@
 #include "qvlock.h"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "qvexcept.h"
@@ -50,7 +51,7 @@ void QvSetGlobalLockKey(CQvLockKey* key) {
 
 // ---------------------------------------------------------------- entries
 
-CQvObjectLock::CQvObjectLock(uint16_t mode, uint16_t flags, CQvObject* object, uint16_t sequence)
+CQvObjectLock::CQvObjectLock(uint16_t mode, uint16_t flags, CQvObject* object, uint32_t sequence)
     : m_nMode(mode), m_nFlags(flags), m_pObject(object), m_nSequence(sequence) {
   if (m_pObject) m_pObject->AddRef();
 }
@@ -173,8 +174,14 @@ int CQvObjectLockTable::Lock(CQvObject* object, int mode, int flags) {
   } catch (...) {
     if (inMap) RemoveKey(object);
     delete made;
-    if (lockable && (mode == CQvObjectLock::modeWrite || mode == CQvObjectLock::modeRead))
-      lockable->Unlock(key);
+    if (lockable && (mode == CQvObjectLock::modeWrite || mode == CQvObjectLock::modeRead)) {
+      try {
+        lockable->Unlock(key);
+      } catch (...) {
+        // The first failure is the one to pass on; the views still come back.
+        QvPassTaskUnwind();
+      }
+    }
     if (viewsHeld) doc->EnableViewUpdates(1);
     throw;
   }
@@ -186,8 +193,25 @@ void CQvObjectLockTable::Release(CQvObjectLock* entry, bool update, bool script)
   if (!entry || entry->m_nMode == 0) QvThrowInternalError("a lock entry is missing or has no mode");
   if (entry->m_nFlags & CQvObjectLock::flagReleased) return;
   CQvObject* object = entry->m_pObject;
+  // The entry ends released and its reference goes on every way out (after a
+  // close too; keeping it would leak): a refusal on the way must not leave
+  // the object held for good.
+  QvOnExit done([&] {
+    entry->m_pObject = nullptr;
+    entry->m_nFlags |= CQvObjectLock::flagReleased;
+    if (object) object->Release();
+  });
   CQvLockable* lockable = object ? QvGetLockable(object) : nullptr;
-  if (entry->m_nMode != CQvObjectLock::modeTracked && lockable) lockable->Unlock(Key());
+  // A refused unlock still gives the document its views back; the refusal
+  // goes on afterwards.
+  std::exception_ptr refused;
+  if (entry->m_nMode != CQvObjectLock::modeTracked && lockable) {
+    try {
+      lockable->Unlock(Key());
+    } catch (...) {
+      refused = std::current_exception();
+    }
+  }
   if (entry->m_nFlags & CQvObjectLock::flagClose) {
     if (QvCloseObjectFn close = QvGetCloseObjectFunction()) close(object, 0, 3, 0, 2, 0, nullptr, 0);
   } else if (CQvLockDocument* doc = lockable ? lockable->GetLockDocument() : nullptr) {
@@ -206,10 +230,7 @@ void CQvObjectLockTable::Release(CQvObjectLock* entry, bool update, bool script)
       }
     }
   }
-  // The entry's reference goes after a close too; keeping it would leak.
-  entry->m_pObject = nullptr;
-  entry->m_nFlags |= CQvObjectLock::flagReleased;
-  if (object) object->Release();
+  if (refused) std::rethrow_exception(refused);
 }
 
 int CQvObjectLockTable::Unlock(CQvObject* object) {
@@ -249,21 +270,30 @@ int CQvObjectLockTable::UnlockAll() {
                    [](const CQvObjectLock* a, const CQvObjectLock* b) { return a->m_nSequence < b->m_nSequence; });
   bool script = (QvTaskGetFlagWord(m_pOwner) & 2) != 0;
 
-  for (CQvObjectLock*& e : entries) {
-    if ((e->m_nFlags & (CQvObjectLock::flagReleased | CQvObjectLock::flagCommand)) == 0) {
-      Release(e, false, script);
-      e->Release();
-      e = nullptr;
+  // Every entry is unlocked whatever one of them throws; the first failure
+  // goes on once all are done.
+  std::exception_ptr first;
+  auto release = [&](CQvObjectLock*& e, bool update) {
+    try {
+      Release(e, update, script);
+    } catch (...) {
+      if (!first) first = std::current_exception();
     }
-  }
+    e->Release();
+    e = nullptr;
+  };
+  for (CQvObjectLock*& e : entries)
+    if ((e->m_nFlags & (CQvObjectLock::flagReleased | CQvObjectLock::flagCommand)) == 0)
+      release(e, false);
   for (CQvObjectLock*& e : entries) {
     if (e && !(e->m_nFlags & CQvObjectLock::flagReleased)) {
-      if (!(e->m_nFlags & CQvObjectLock::flagCommand)) QvThrowInternalError("a lock entry left for the second pass is not a command's");
-      Release(e, true, script);
-      e->Release();
-      e = nullptr;
+      if (!(e->m_nFlags & CQvObjectLock::flagCommand) && !first)
+        first = std::make_exception_ptr(
+            CQvVerifyException("a lock entry left for the second pass is not a command's"));
+      release(e, true);
     }
   }
+  if (first) std::rethrow_exception(first);
   return 1;
 }
 

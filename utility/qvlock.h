@@ -109,13 +109,13 @@ class CQvObjectLock : public CQvObject {
     flagCommand = 0x20,
     flagReleased = 0x40,
   };
-  CQvObjectLock(uint16_t mode, uint16_t flags, CQvObject* object, uint16_t sequence);
+  CQvObjectLock(uint16_t mode, uint16_t flags, CQvObject* object, uint32_t sequence);
   ~CQvObjectLock() override;
 
   uint16_t m_nMode;
   uint16_t m_nFlags;
   CQvObject* m_pObject;  // counted until release
-  uint16_t m_nSequence;
+  uint32_t m_nSequence;
 };
 
 class CQvTask;
@@ -145,7 +145,7 @@ class CQvObjectLockTable : public CMapPtrToPtr {
   void Release(CQvObjectLock* entry, bool update, bool script);
 
   CQvTask* m_pOwner;
-  uint16_t m_nNextSequence = 0;
+  uint32_t m_nNextSequence = 0;  // a task may lock more than 65535 objects
 };
 
 // For the running task; outside tasks they do nothing.

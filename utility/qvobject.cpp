@@ -79,7 +79,7 @@ void CQvObList::Serialize(CArchive& ar) {
   }
 }
 
-int16_t CQvObList::GetCount() const { return static_cast<int16_t>(m_list.GetCount()); }
+int32_t CQvObList::GetCount() const { return static_cast<int32_t>(m_list.GetCount()); }
 int CQvObList::IsEmpty() const { return m_list.GetCount() == 0 ? 1 : 0; }
 CQvObject* CQvObList::GetHead() const { return m_list.GetHead(); }
 CQvObject*& CQvObList::GetHeadRef() { return m_list.GetHead(); }
@@ -171,7 +171,7 @@ POSITION CQvObList::Find(CQvObject* element, POSITION startAfter) const {
   return m_list.Find(element, startAfter);
 }
 
-POSITION CQvObList::FindIndex(int16_t index) const { return m_list.FindIndex(index); }
+POSITION CQvObList::FindIndex(int32_t index) const { return m_list.FindIndex(index); }
 
 void CQvObList::AddRefAll() {
   for (POSITION pos = m_list.GetHeadPosition(); pos;)

@@ -1,5 +1,6 @@
-// The root object of the system: a class-library object with a 16-bit
-// reference count and the counting, copying and interface operations every
+// The root object of the system: a class-library object with a 32-bit
+// reference count (a user can make far more than 32767 holders of one
+// object: list cells, cell references, graph objects) and the counting, copying and interface operations every
 // module's classes share; the owning list of counted objects; the counted
 // base of COM-style interface objects; and numbered-request dispatch through
 // id maps.
@@ -61,7 +62,7 @@ class CQvObject : public CObject {
   virtual CQvObject* Duplicate();
 
  protected:
-  int16_t m_nRefCount = 0;
+  int32_t m_nRefCount = 0;
 };
 
 // A counted holder: takes a reference on the new object before releasing the
@@ -122,7 +123,7 @@ class CQvObList : public CQvObject {
   // holds one reference for the list.
   void Serialize(CArchive& ar) override;
 
-  virtual int16_t GetCount() const;
+  virtual int32_t GetCount() const;
   virtual int IsEmpty() const;
   virtual CQvObject* GetHead() const;
   virtual CQvObject*& GetHeadRef();
@@ -149,7 +150,7 @@ class CQvObList : public CQvObject {
   virtual POSITION InsertBefore(POSITION pos, CQvObject* element);
   virtual POSITION InsertAfter(POSITION pos, CQvObject* element);
   virtual POSITION Find(CQvObject* element, POSITION startAfter = nullptr) const;
-  virtual POSITION FindIndex(int16_t index) const;
+  virtual POSITION FindIndex(int32_t index) const;
   virtual void AddRefAll();
   virtual void ReleaseAll();
 

@@ -1,5 +1,6 @@
 #include "qvreport.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -394,10 +395,10 @@ int CQvMessageReporter::SetSevere(int flag) {
 int CQvMessageReporter::Report(int id, int value1, int value2, const char* const* args,
                                int count) {
   if (QvSameMessageId(id, 0) || QvSameMessageId(id, QV_MSG_ALREADY_REPORTED)) return 1;
-  ++m_nMessages;
+  if (m_nMessages < INT32_MAX) ++m_nMessages;
   int a = static_cast<int16_t>(id);
   if (a < 0) a = -a;
-  if (a > 20000 || a < 10000) ++m_nErrors;
+  if ((a > 20000 || a < 10000) && m_nErrors < INT32_MAX) ++m_nErrors;
   if (a > 20000) m_bSevere = 1;
   return WriteMessage(id, value1, value2, args, count);
 }

@@ -159,8 +159,9 @@ class CQvMessageReporter : public CQvReporterFilter {
  protected:
   CQvReporter* Target();
   CQvReporter* m_pTarget;  // counted; null: the current global output
-  int16_t m_nMessages = 0;
-  int16_t m_nErrors = 0;
+  // Counted as far as they go: 65536 messages must not read as none.
+  int32_t m_nMessages = 0;
+  int32_t m_nErrors = 0;
   int16_t m_bSevere = 0;
 };
 

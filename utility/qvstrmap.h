@@ -44,7 +44,7 @@ class CQvMapStringToPtr : public CObject {
   // Exact, case-sensitive removal.
   int RemoveKey(const std::string& key);
 
-  int GetCount() const { return m_nCount; }
+  int GetCount() const { return static_cast<int>(m_nCount); }
   int IsEmpty() const { return m_nCount == 0; }
   unsigned GetHashTableSize() const { return m_nHashTableSize; }
   POSITION GetStartPosition() const { return m_nCount ? BEFORE_START_POSITION : nullptr; }
@@ -56,7 +56,7 @@ class CQvMapStringToPtr : public CObject {
  private:
   CAssoc** m_pHashTable = nullptr;
   uint16_t m_nHashTableSize = 17;
-  uint16_t m_nCount = 0;
+  uint32_t m_nCount = 0;  // a map of 65536 names is not empty
   int m_nBlockSize;
 };
 

@@ -236,28 +236,22 @@ void QvProcessCommandLine(const char* commandLine) {
     i += static_cast<size_t>(ApplySwitch(n, entry->value, name, tokens, i + 1));
   }
 
-  std::vector<std::string> scripts;
+  // Files are handled in the order the command line gives them: a script
+  // that comes before a document is handed over before the document opens.
+  size_t scriptsLeft = 0;
+  for (const std::string& file : t.files) scriptsLeft += IsDocumentName(file) ? 0 : 1;
+  CQvRef<CQvRequestQueue> queue;
+  QvProcessHistoryFileFn run = QvGetCommandLineProcessHistoryFileFunction();
   for (const std::string& file : t.files) {
     if (IsDocumentName(file)) {
       if (g_openDocument) g_openDocument(file.c_str());
-    } else {
-      scripts.push_back(file);
+      continue;
     }
-  }
-  CQvRequestQueue* queue = nullptr;  // counted
-  QvProcessHistoryFileFn run = QvGetCommandLineProcessHistoryFileFunction();
-  for (size_t k = 0; k < scripts.size(); ++k) {
-    bool last = k + 1 == scripts.size();
-    if (!last) {
-      auto* made = new CQvRequestQueue(1, 1);
-      made->AddRef();
-      if (queue) queue->Release();
-      queue = made;
-    }
+    const bool last = --scriptsLeft == 0;
+    if (!last) queue = new CQvRequestQueue(1, 1);
     if (run)
-      run(scripts[k].c_str(), queue, QvCommandLineScriptDone, last ? 1 : 0,
+      run(file.c_str(), queue.get(), QvCommandLineScriptDone, last ? 1 : 0,
           "Processing script files specified on the command line... ");
   }
   t.entries[kPending].value = 0;
-  if (queue) queue->Release();
 }

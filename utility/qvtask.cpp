@@ -41,7 +41,14 @@ struct EhGlobals {
   void* caughtExceptions;
   unsigned int uncaughtExceptions;
 };
-EhGlobals* CurrentEh() { return reinterpret_cast<EhGlobals*>(abi::__cxa_get_globals()); }
+// Asked of the run time once per thread: its call goes through the dynamic
+// thread-local lookup, which costs as much as a switch. This library is
+// loaded with the program, so its own slot can use the static model.
+EhGlobals* CurrentEh() {
+  static thread_local EhGlobals* mine [[gnu::tls_model("initial-exec")]] = nullptr;
+  if (!mine) mine = reinterpret_cast<EhGlobals*>(abi::__cxa_get_globals());
+  return mine;
+}
 
 // AddressSanitizer must know every stack change, or it reports the frames
 // of the stack it lost track of as overflows.
@@ -69,7 +76,11 @@ constexpr size_t kStackSize = 256 * 1024;
 constexpr uint32_t kSliceMs = 1000;
 constexpr int32_t kSliceCap = 600000;
 constexpr uint32_t kStatusRefreshMs = 300;
-constexpr char kTick = '\x80';
+// Each refresh of a status text adds one tick to its trail; the trail is kept
+// as a count beside the text, never as marker bytes inside it, so that no
+// text (UTF-8 everywhere) can be cut where it merely contains such a byte.
+constexpr char kTick = '.';
+constexpr size_t kStatusLineWidth = 80;
 // The result code of a body that ended by an exception; the exception itself
 // is kept for whoever waits for the task.
 constexpr int16_t kFailedByException = 5;
@@ -120,8 +131,11 @@ class CQvTask {
   CQvTask& operator=(const CQvTask&) = delete;
 
   void AllocateStack();
-  int Run();         // scheduler side: 0 yielded or again, 1 finished, -1 failed
-  int SwitchOut();   // task side: 0 resumed normally, -1 told to abort
+  // The switch paths are inlined into their callers: every return between a
+  // stack switch and the code that goes on is a return the processor cannot
+  // predict, and those returns, not the switch, were most of a yield's cost.
+  [[gnu::always_inline]] int Run();        // scheduler side: 0 yielded or again, 1 finished, -1 failed
+  [[gnu::always_inline]] int SwitchOut();  // task side: 0 resumed normally, -1 told to abort
   void Unwind();     // scheduler side: ends a body that is under way
   bool IsRunnable() const { return m_links.empty() && m_nState == QV_TASK_READY; }
   bool DropLink(QvTaskId other);
@@ -156,8 +170,8 @@ class CQvTask {
  private:
   static void Entry(bctx::transfer_t from);
   int RunBody();
-  int SwitchInLow();
-  int SwitchOutLow(int code);
+  [[gnu::always_inline]] int SwitchInLow();
+  [[gnu::always_inline]] int SwitchOutLow(int code);
   // false when the callback threw; its exception becomes the task's failure.
   bool CallSwitchCallback(QvTaskCallback callback);
 
@@ -176,8 +190,22 @@ namespace {
 
 // ---------------------------------------------------------------- the scheduler
 
+struct StatusText {
+  std::string text;
+  size_t ticks = 1;
+  // The line as shown: the text, a blank and the trail.
+  std::string Line() const { return text + ' ' + std::string(ticks, kTick); }
+};
+
+// Characters, not bytes: a continuation byte starts no character.
+size_t Utf8Length(const std::string& text) {
+  size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 struct StatusTexts {
-  CMapPtrToPtr map;  // key -> owned std::string
+  CMapPtrToPtr map;  // key -> owned StatusText
   POSITION next = nullptr;
   uint32_t lastRefresh = 0;
   ~StatusTexts() {
@@ -186,7 +214,7 @@ struct StatusTexts {
       void* key;
       void* value;
       map.GetNextAssoc(pos, key, value);
-      delete static_cast<std::string*>(value);
+      delete static_cast<StatusText*>(value);
     }
   }
 };
@@ -274,7 +302,7 @@ bool CQvTask::DropLink(QvTaskId other) {
   return true;
 }
 
-int CQvTask::SwitchInLow() {
+inline int CQvTask::SwitchInLow() {
   CQvTaskManager& m = Mgr();
   EhGlobals* eh = CurrentEh();
   EhGlobals saved = *eh;
@@ -292,7 +320,7 @@ int CQvTask::SwitchInLow() {
   return static_cast<int>(reinterpret_cast<intptr_t>(back.data));
 }
 
-int CQvTask::SwitchOutLow(int code) {
+inline int CQvTask::SwitchOutLow(int code) {
   void* fake = nullptr;
   StartSwitch(&fake, m_pSchedBottom, m_nSchedSize);
   bctx::transfer_t back = bctx::jump_fcontext(m_schedCtx, reinterpret_cast<void*>(static_cast<intptr_t>(code)));
@@ -327,7 +355,7 @@ int CQvTask::RunBody() {
   return m_nResult == 0 ? 4 : m_nResult == 1 ? 2 : 3;
 }
 
-int CQvTask::Run() {
+inline int CQvTask::Run() {
   CQvTaskManager& m = Mgr();
   if (m_nState != QV_TASK_READY) QvThrowInternalError("a task was switched in that is not ready");
   m_nState = QV_TASK_RUNNING;
@@ -384,7 +412,7 @@ bool CQvTask::CallSwitchCallback(QvTaskCallback callback) {
   }
 }
 
-int CQvTask::SwitchOut() {
+inline int CQvTask::SwitchOut() {
   if (m_bUnwinding) {
     if (std::uncaught_exceptions() == 0) throw QvTaskUnwind{};
     return -1;
@@ -776,14 +804,13 @@ int QvTaskYield() {
       void* key;
       void* value;
       st.map.GetNextAssoc(st.next, key, value);
-      auto& text = *static_cast<std::string*>(value);
-      if (text.size() > 80) {
-        size_t tick = text.find(kTick, 1);
-        if (tick != std::string::npos) text.resize(tick);
-      }
-      text.push_back(kTick);
+      auto& status = *static_cast<StatusText*>(value);
+      // A line grown past the width falls back to its text and one tick: a
+      // moving progress trail.
+      if (Utf8Length(status.text) + 1 + status.ticks > kStatusLineWidth) status.ticks = 0;
+      ++status.ticks;
       // Without a main window there is nowhere to show it; yielding stays on.
-      if (g_host->HasMainWindow()) g_host->ShowStatusText(text);
+      if (g_host->HasMainWindow()) g_host->ShowStatusText(status.Line());
       if (!st.next) st.next = st.map.GetStartPosition();
     }
   }
@@ -983,11 +1010,15 @@ void QvSetStatusText(const void* key, const char* text, int keep) {
   void* value = nullptr;
   bool known = st.map.Lookup(k, value);
   if (keep) {
-    auto* stored = known ? static_cast<std::string*>(value) : new std::string;
-    *stored = std::string(text) + ' ' + kTick;
-    if (!known) st.map.SetAt(k, stored);
+    std::unique_ptr<StatusText> made(known ? nullptr : new StatusText);
+    auto* stored = known ? static_cast<StatusText*>(value) : made.get();
+    *stored = StatusText{text, 1};
+    if (made) {
+      st.map.SetAt(k, stored);
+      made.release();
+    }
   } else if (known) {
-    delete static_cast<std::string*>(value);
+    delete static_cast<StatusText*>(value);
     st.map.RemoveKey(k);
   }
   if (g_host->HasMainWindow()) g_host->ShowStatusText(text);

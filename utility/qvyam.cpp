@@ -321,8 +321,8 @@ void CQvYam::Serialize(CArchive& ar) {
 // ---------------------------------------------------------------- cursors
 
 CQvYamIndexCursor::CQvYamIndexCursor(CQvYam* yam)
-    : m_nFirst(static_cast<int16_t>(yam ? yam->GetFirstIndex() : 1)),
-      m_nLast(static_cast<int16_t>(yam ? yam->GetLastIndex() : 0)), m_nCurrent(m_nFirst),
+    : m_nFirst(yam ? yam->GetFirstIndex() : 1), m_nLast(yam ? yam->GetLastIndex() : 0),
+      m_nCurrent(m_nFirst),
       m_pYam(yam) {
   if (m_pYam) m_pYam->AddRef();
   First();

@@ -100,9 +100,9 @@ class CQvYamIndexCursor : public CQvYamCursor {
   virtual void SkipBackward();
 
  protected:
-  int16_t m_nFirst;
-  int16_t m_nLast;
-  int16_t m_nCurrent;
+  int m_nFirst;
+  int m_nLast;
+  int m_nCurrent;
   CQvYam* m_pYam;  // counted
 };
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -110,5 +111,10 @@ double ParseCellNumber(const char* text) {
   double value = strtod_l(text, &stop, CLocale());
   if (stop != end) return MissingCellDouble();
   if (length == 1 && text[0] != '0' && value == 0.0) return MissingCellDouble();
+  // Cells hold floats: a number no float can hold is no cell value. One that
+  // rounds to the largest float is that float, so its text reads back to it.
+  const double edge = FLT_MAX + std::ldexp(1.0, 103);  // half a float step above
+  if (!std::isfinite(value) || std::fabs(value) >= edge) return MissingCellDouble();
+  if (std::fabs(value) > FLT_MAX) return std::copysign(static_cast<double>(FLT_MAX), value);
   return value;
 }

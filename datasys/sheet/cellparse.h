@@ -35,6 +35,7 @@ bool ParseCellEditTexts(const std::string in[6], CellEditTexts* edit);
 // The number a user or a peer typed into a numeric cell. Only the plain
 // decimal form counts (leading blanks, sign, digits, one point, exponent),
 // read in the C locale whatever the user's locale is, so "1,5", "inf", "nan"
-// and hex floats are not numbers. Anything else, a null or empty text or one
-// longer than 80 characters, is the missing value.
+// and hex floats are not numbers. Anything else, a null or empty text, one
+// longer than 80 characters, or a number beyond the range of a float, is the
+// missing value.
 double ParseCellNumber(const char* text);

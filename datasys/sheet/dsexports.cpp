@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "cellparse.h"
@@ -52,6 +53,8 @@ int16_t GuardM(F body) {
     return static_cast<int16_t>(body());
   } catch (const CException&) {
     return static_cast<int16_t>(MessageOf());
+  } catch (const std::bad_alloc&) {
+    return static_cast<int16_t>(MessageOf());
   }
 }
 
@@ -62,6 +65,9 @@ T GuardN(F body) {
   } catch (const CException&) {
     int id = MessageOf();
     return static_cast<T>(-std::abs(static_cast<int16_t>(id)));
+  } catch (const std::bad_alloc&) {
+    int id = MessageOf();
+    return static_cast<T>(-std::abs(static_cast<int16_t>(id)));
   }
 }
 
@@ -70,6 +76,8 @@ T GuardP(F body) {
   try {
     return body();
   } catch (const CException&) {
+    return T{};
+  } catch (const std::bad_alloc&) {
     return T{};
   }
 }

@@ -45,6 +45,18 @@ T Get(CArchive& ar) {
   return v;
 }
 
+// A column count below 0 belongs to no sheet: the file is damaged, and
+// taking it as no columns would drop the rest of the file unread.
+int16_t ColumnCount(CArchive& ar) {
+  int16_t count = Get<int16_t>(ar);
+  if (count < 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "column count %d", count);
+    QvRaiseErrorArg(kMsgNotDataSheetFile, text, -1, -1);
+  }
+  return count;
+}
+
 int16_t ClampColumn(int32_t c) {
   return static_cast<int16_t>(std::clamp<int32_t>(c, 1, kDataSheetMaxColumns));
 }
@@ -64,30 +76,86 @@ void CutAtNul(std::string* name) {
   if (nul != std::string::npos) name->resize(nul);
 }
 
-// Makes a vector of count elements and fills it from the file block by
-// block. The column's letter decides what the elements are; a numeric column
-// may carry the long vector that an attached vector left in it.
+// Fills the vector's blocks from the archive: the bytes it has buffered
+// first, then straight from the file into the blocks, many blocks a call, as
+// the writer writes them. A memory file goes through the archive.
+void ReadBlocks(CArchive& ar, DSVector* values) {
+  const size_t element = static_cast<size_t>(GetDSElementSize(values->type));
+  const int32_t blocks = GetDSVectorBlockCount(values);
+  CFile* file = ar.GetFile();
+  const bool direct = file && file->m_hFile >= 0 && !file->IsKindOf(RUNTIME_CLASS(CMemFile));
+  uint64_t buffered = UINT64_MAX;
+  if (direct) {
+    const uint64_t length = file->GetLength(), position = file->GetPosition();
+    buffered = ar.BytesLeft() - (length > position ? length - position : 0);
+  }
+  constexpr int kBatch = 256;
+  iovec io[kBatch];
+  int pending = 0;
+  auto readPending = [&] {
+    iovec* next = io;
+    int left = pending;
+    while (left > 0) {
+      ssize_t r = ::readv(file->m_hFile, next, left);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        AfxThrowFileException(CFileException::OsErrorToException(errno), errno,
+                              file->GetFilePath());
+      }
+      if (r == 0) AfxThrowArchiveException(CArchiveException::endOfFile);
+      size_t done = static_cast<size_t>(r);
+      while (left > 0 && done >= next->iov_len) {
+        done -= next->iov_len;
+        ++next;
+        --left;
+      }
+      if (left > 0) {
+        next->iov_base = static_cast<char*>(next->iov_base) + done;
+        next->iov_len -= done;
+      }
+    }
+    pending = 0;
+  };
+  for (int32_t k = 0; k < blocks; ++k) {
+    auto* block = static_cast<char*>(GetDSVectorBlock(values, k));
+    if (!block) QvThrowInternalError("a vector block of a column being read is missing");
+    const size_t bytes = static_cast<size_t>(GetDSVectorBlockLength(values, k)) * element;
+    const size_t fromBuffer = static_cast<size_t>(std::min<uint64_t>(bytes, buffered));
+    if (fromBuffer && ar.Read(block, fromBuffer) != fromBuffer)
+      AfxThrowArchiveException(CArchiveException::endOfFile);
+    if (direct) buffered -= fromBuffer;
+    if (fromBuffer < bytes) {
+      io[pending++] = iovec{block + fromBuffer, bytes - fromBuffer};
+      if (pending == kBatch) readPending();
+    }
+    UnlockDSVectorBlock(values, k);
+  }
+  readPending();
+}
+
+// Makes a vector of count elements and fills it from the file. The column's
+// letter decides what the elements are; a numeric column may carry the long
+// vector that an attached vector left in it.
 DSVectorHold ReadValues(CArchive& ar, int position, char columnType, char vectorType,
                         int32_t count) {
   bool longs = columnType == 'F' && vectorType == 'L';
   if (count < 0 || (vectorType != columnType && !longs)) RaiseUnreadableColumn(position);
   uint64_t size = static_cast<uint64_t>(count) * static_cast<uint64_t>(GetDSElementSize(columnType));
   if (size > ar.BytesLeft()) RaiseUnreadableColumn(position);
-  DSVectorHold values(NewDSVectorZero(count, columnType));
+  // Every element comes from the file, so none is cleared first.
+  DSVectorHold values(NewDSVectorUnset(count, columnType));
   if (!values) QvRaiseError(kMsgNoMemoryForValues, -1, -1);
   values->refCount = 1;
-  int32_t blocks = GetDSVectorBlockCount(values.get());
-  int element = GetDSElementSize(columnType);
+  ReadBlocks(ar, values.get());
+  if (columnType != 'S' && !longs) return values;
+  const int32_t blocks = GetDSVectorBlockCount(values.get());
   for (int32_t k = 0; k < blocks; ++k) {
     auto* block = static_cast<char*>(GetDSVectorBlock(values.get(), k));
-    if (!block) QvThrowInternalError("a column's vector has a missing block");
-    size_t n = static_cast<size_t>(GetDSVectorBlockLength(values.get(), k));
-    size_t bytes = n * static_cast<size_t>(element);
-    if (ar.Read(block, bytes) != bytes) AfxThrowArchiveException(CArchiveException::endOfFile);
+    const size_t n = static_cast<size_t>(GetDSVectorBlockLength(values.get(), k));
     if (columnType == 'S') {
       // A text element must end inside its 32 bytes whatever the file says.
       for (size_t i = 0; i < n; ++i) block[i * 32 + 31] = '\0';
-    } else if (longs) {
+    } else {
       for (size_t i = 0; i < n; ++i) {
         int32_t l;
         std::memcpy(&l, block + i * 4, 4);
@@ -197,7 +265,7 @@ void ReadArchiveBodyInto(CArchive& ar, DSSheetImage* image) {
   }
   ar >> image->description;
   image->defaultColumnType = static_cast<char>(Get<uint8_t>(ar));
-  int16_t count = Get<int16_t>(ar);
+  int16_t count = ColumnCount(ar);
   for (int k = 1; k <= count; ++k) {
     if (k > kDataSheetMaxColumns) RaiseUnreadableColumn(k);
     DSColumnImage c;
@@ -236,7 +304,7 @@ void WriteColumnEntry(CArchive& ar, const DSColumnImage& c) {
 void ReadRecordBodyInto(CArchive& ar, DSSheetImage* image) {
   ar.RequireBytes(kRecordHeaderSize);
   Get<uint16_t>(ar);
-  int16_t count = Get<int16_t>(ar);
+  int16_t count = ColumnCount(ar);
   Get<uint32_t>(ar);
   Get<uint32_t>(ar);
   image->currentColumn = ClampColumn(Get<uint16_t>(ar));

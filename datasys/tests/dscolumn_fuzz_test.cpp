@@ -60,6 +60,16 @@ std::string Values(CQvDSColumn* c) {
   return t;
 }
 
+// The record's settings of a column as text.
+std::string Settings(CQvDSColumn* c) {
+  std::string description;
+  c->GetDescription(description);
+  return std::to_string(static_cast<int>(c->GetJustification())) + "/" +
+         std::to_string(static_cast<int>(c->GetFormatType())) + "/" +
+         std::to_string(c->GetWidth()) + "/" + std::to_string(c->GetPrecision()) + "/" +
+         description;
+}
+
 // What reading answered: "" when it loaded.
 template <class Column>
 std::string ReadInto(Column* c, const Bytes& bytes) {
@@ -87,6 +97,7 @@ std::set<std::string> ReadMutants(const std::vector<Bytes>& seeds, uint32_t seed
       fillOld(c.p);
       const DSVector* oldVector = c->GetVector();
       const std::string old = Values(c.p);
+      const std::string settings = Settings(c.p);
       std::string why = ReadInto(c.p, m.bytes);
       if (why.empty()) {
         Values(c.p);  // every cell of what loaded reads
@@ -95,6 +106,7 @@ std::set<std::string> ReadMutants(const std::vector<Bytes>& seeds, uint32_t seed
       refusals.insert(why);
       EXPECT_EQ(c->GetVector(), oldVector) << why;
       EXPECT_EQ(Values(c.p), old) << why;
+      EXPECT_EQ(Settings(c.p), settings) << why;
       if (::testing::Test::HasFailure()) return refusals;
     }
   return refusals;
@@ -161,9 +173,12 @@ TEST(ColumnDamaged, FoundCasesGiveTheUnreadableColumnMessage) {
     Held<CQvDSFloatColumnObject> col;
     col->SetFloat(1, 5.0f);
     const DSVector* old = col->GetVector();
+    const std::string settings = Settings(col.p);
     EXPECT_EQ(ReadInto(col.p, bytes), c.raised);
     if (!c.raised.empty()) {
+      // Nothing of a refused record reaches the column.
       EXPECT_EQ(col->GetVector(), old);
+      EXPECT_EQ(Settings(col.p), settings);
     }
   }
 }

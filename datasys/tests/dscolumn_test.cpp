@@ -174,11 +174,15 @@ TEST(Column, DamagedRecordsAreRefusedBeforeTheyAllocate) {
   // A count far beyond the bytes that follow.
   std::vector<uint8_t> huge = {0, 0, 0, 0, 'L', 'D', 9, 3, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0x7F, 'F', 1, 2, 3, 4};
   Held<CQvDSFloatColumnObject> g;
+  const char justification = g->GetJustification();
+  const float width = g->GetWidth();
+  ASSERT_NE(justification, 'L');
   EXPECT_THROW(Load(g.p, huge), CArchiveException);
   EXPECT_EQ(g->GetVector(), nullptr);
-  // What was read before the values stays.
-  EXPECT_EQ(g->GetJustification(), 'L');
-  EXPECT_EQ(g->GetWidth(), 9.0f);
+  // Nothing of the refused record reaches the column, not even what was
+  // read before the values.
+  EXPECT_EQ(g->GetJustification(), justification);
+  EXPECT_EQ(g->GetWidth(), width);
 }
 
 TEST(Column, DeletingAllRowsDropsTheVector) {

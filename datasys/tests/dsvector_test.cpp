@@ -196,6 +196,41 @@ TEST_P(BlockEdges, ShrinkThenGrowShowsNoOldValues) {
   }
 }
 
+// A producer fills unset elements itself: the layout is that of any vector,
+// what was there before a growth stays, and a later shrink and zero growth
+// show zero bytes, never what the allocator left.
+TEST_P(BlockEdges, UnsetElementsHoldWhatIsWrittenAndNothingElse) {
+  const EdgeCase c = GetParam();
+  const int32_t perBlock = c.type == 'S' ? 1024 : 8192;
+  VectorPtr p;
+  p.v = NewDSVectorUnset(c.count, c.type);
+  ASSERT_NE(p.v, nullptr);
+  EXPECT_EQ(GetDSVectorBlockCount(p.v), c.blocks);
+  EXPECT_EQ(GetDSVectorBlockLength(p.v, c.blocks - 1), c.lastLength);
+  FillSequence(p.v);
+  EXPECT_EQ(Cells(p.v), Seq(1, c.count));
+
+  const int32_t grown = c.count + perBlock + 3;
+  ASSERT_EQ(GrowDSVectorUnset(p.v, grown), 0);
+  EXPECT_EQ(p.v->count, grown);
+  EXPECT_EQ(GetDSVectorBlockCount(p.v), c.blocks + 1 + (c.lastLength + 3 > perBlock ? 1 : 0));
+  for (int32_t n = c.count + 1; n <= grown; ++n) {
+    if (c.type == 'S') SetDSVectorString(p.v, n, std::to_string(n).c_str());
+    else SetDSVectorFloat(p.v, n, static_cast<float>(n));
+  }
+  EXPECT_EQ(Cells(p.v), Seq(1, grown));
+  EXPECT_EQ(GrowDSVectorUnset(p.v, grown - 1), -7);
+  EXPECT_EQ(p.v->count, grown);
+
+  ASSERT_EQ(SetDSVectorLength(p.v, 2, 0), 0);
+  ASSERT_EQ(SetDSVectorLength(p.v, grown, 0), 0);
+  const std::vector<uint32_t> floats = c.type == 'F' ? WalkFloats(p.v) : std::vector<uint32_t>{};
+  for (int32_t n = 3; n <= grown; ++n) {
+    if (c.type == 'S') ASSERT_EQ(Text(p.v, n), "") << n;
+    else ASSERT_EQ(floats[static_cast<size_t>(n - 1)], 0u) << n;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Vectors, BlockEdges, ::testing::ValuesIn(kEdges),
                          [](const auto& info) {
                            return std::string(1, info.param.type) + std::to_string(info.param.count);
@@ -468,6 +503,37 @@ TEST(DSVector, FailedGrowthLeavesTheVectorAsItWas) {
     EXPECT_EQ(GetDSVectorBlockCount(p.v), 1);
     EXPECT_EQ(Cells(p.v), Seq(1, 8190));
   }
+}
+
+// A last block that grows by doubling has room past the new count; that
+// room must read as zero once the count covers it.
+TEST(DSVector, UnsetGrowthInsideTheLastBlockLeavesZeroRoom) {
+  VectorPtr p;
+  p.v = NewDSVector(4, 'F');
+  FillSequence(p.v);
+  ASSERT_EQ(GrowDSVectorUnset(p.v, 5), 0);
+  SetDSVectorFloat(p.v, 5, 5.0f);
+  ASSERT_EQ(SetDSVectorLength(p.v, 8, 0), 0);
+  EXPECT_EQ(WalkFloats(p.v),
+            (std::vector<uint32_t>{Bits(1), Bits(2), Bits(3), Bits(4), Bits(5), 0, 0, 0}));
+}
+
+TEST(DSVector, FailedUnsetGrowthLeavesTheVectorAsItWas) {
+  for (long failAt = 1; failAt <= 4; ++failAt) {
+    VectorPtr p;
+    p.v = NewDSVector(8190, 'F');
+    FillSequence(p.v);
+    vexo::datasys::FailDSAllocationAfter(failAt);
+    int st = GrowDSVectorUnset(p.v, 3 * 8192 + 5);
+    vexo::datasys::FailDSAllocationAfter(0);
+    if (st == 0) continue;
+    EXPECT_EQ(st, 45504) << failAt;
+    EXPECT_EQ(p.v->count, 8190);
+    EXPECT_EQ(Cells(p.v), Seq(1, 8190));
+  }
+  vexo::datasys::FailDSAllocationAfter(2);
+  EXPECT_EQ(NewDSVectorUnset(10, 'F'), nullptr);
+  vexo::datasys::FailDSAllocationAfter(0);
 }
 
 TEST(DSVector, FailedLayoutIsUndone) {

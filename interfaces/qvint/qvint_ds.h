@@ -15,7 +15,8 @@ namespace qvint {
 
 inline constexpr int kMaxColumns = 16000;
 inline constexpr int32_t kMaxRows = 2147483647;
-inline constexpr int kMsgNoMemory = 20046;
+// Out of memory: the one message every failed allocation gives.
+inline constexpr int kMsgNoMemory = 45504;
 inline constexpr int kMsgInternal = 75;
 inline constexpr int kMsgBadColumnList = 532;
 inline constexpr int kMsgBadRowList = 533;
@@ -70,7 +71,7 @@ T ds_guard(T fail, F body) {
   } catch (const ScriptStopped&) {
     ds_report(kMsgUserBreak, {});
   } catch (const std::bad_alloc&) {
-    ds_report(20046, {});
+    ds_report(kMsgNoMemory, {});
   }
   return fail;
 }

@@ -19,7 +19,7 @@ namespace qvint::exec {
 // ---------------------------------------------------------------- vectors
 
 VecRef::VecRef(DSVector* v) : m_v(v) {
-  if (m_v) ++m_v->refCount;
+  if (m_v) ds_bound().shareVector(m_v);
 }
 
 VecRef::~VecRef() {
@@ -31,14 +31,14 @@ VecRef::~VecRef() {
   }
 }
 
-int32_t Column::length() const { return values ? values.get()->count : 0; }
+int32_t Column::length() const { return values ? ds_bound().vectorLength(values.get()) : 0; }
 
 namespace {
 
 // Takes over a reference the data system handed out.
 VecRef Adopt(DSVector* v) {
   VecRef r(v);
-  if (v) --v->refCount;
+  if (v) ds_bound().releaseVector(&v);
   return r;
 }
 
@@ -154,11 +154,12 @@ Column Image::make(char type) const {
 
 std::vector<float> read_floats(const Column& c) {
   const DSVector* v = c.values.get();
-  if (!v || v->count <= 0) return {};
-  if (v->type == 'S') throw Fault{kMsgWrongType, {c.name}};
   const QvDataSystemBinding& d = ds_bound();
-  std::vector<float> out(static_cast<size_t>(v->count));
-  if (v->type == 'F') {
+  const int32_t count = v ? d.vectorLength(v) : 0;
+  if (count <= 0) return {};
+  if (d.vectorType(v) == 'S') throw Fault{kMsgWrongType, {c.name}};
+  std::vector<float> out(static_cast<size_t>(count));
+  if (d.vectorType(v) == 'F') {
     size_t at = 0;
     const int32_t blocks = d.getVectorBlockCount(v);
     for (int32_t k = 0; k < blocks && at < out.size(); ++k) {
@@ -172,7 +173,7 @@ std::vector<float> read_floats(const Column& c) {
     std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), MissingFloat());
     return out;
   }
-  for (int32_t r = 1; r <= v->count; ++r)
+  for (int32_t r = 1; r <= count; ++r)
     if (d.getVectorFloat(v, r, &out[static_cast<size_t>(r - 1)]) != 0)
       out[static_cast<size_t>(r - 1)] = MissingFloat();
   return out;
@@ -180,22 +181,23 @@ std::vector<float> read_floats(const Column& c) {
 
 std::vector<std::string> read_texts(const Column& c) {
   const DSVector* v = c.values.get();
-  if (!v || v->count <= 0) return {};
-  if (v->type != 'S') throw Fault{kMsgWrongType, {c.name}};
   const QvDataSystemBinding& d = ds_bound();
+  const int32_t count = v ? d.vectorLength(v) : 0;
+  if (count <= 0) return {};
+  if (d.vectorType(v) != 'S') throw Fault{kMsgWrongType, {c.name}};
   std::vector<std::string> out;
-  out.reserve(static_cast<size_t>(v->count));
+  out.reserve(static_cast<size_t>(count));
   const int32_t blocks = d.getVectorBlockCount(v);
-  for (int32_t k = 0; k < blocks && out.size() < static_cast<size_t>(v->count); ++k) {
+  for (int32_t k = 0; k < blocks && out.size() < static_cast<size_t>(count); ++k) {
     const char* block = static_cast<const char*>(d.getVectorBlock(v, k));
     if (!block) throw Fault{kMsgNoMemory, {}};
     const int32_t len = d.getVectorBlockLength(v, k);
-    for (int32_t i = 0; i < len && out.size() < static_cast<size_t>(v->count); ++i) {
+    for (int32_t i = 0; i < len && out.size() < static_cast<size_t>(count); ++i) {
       const char* p = block + static_cast<size_t>(i) * 32;
       out.emplace_back(p, strnlen(p, 31));
     }
   }
-  out.resize(static_cast<size_t>(v->count));
+  out.resize(static_cast<size_t>(count));
   return out;
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <set>
 
 #include "qvint_ds.h"
 #include "qvint_task.h"
@@ -55,7 +54,6 @@ struct ColumnListOptions {
 std::vector<int> ColumnNumbers(int32_t sheet, const std::string& text, const ColumnListOptions& o) {
   const int count = ds_column_count(sheet);
   const int last = o.end >= 0 ? o.end : count;
-  std::vector<int> out;
   int nextNew = count;
   auto bad = [&](const std::string& near) -> Fault {
     return Fault{kMsgBadColumnList, {text, near.empty() ? "the end" : near}};
@@ -63,30 +61,50 @@ std::vector<int> ColumnNumbers(int32_t sheet, const std::string& text, const Col
   auto resolve = [&](const std::string& ref) {
     std::string r = Unquoted(ref);
     if (r.empty()) throw bad(ref);
-    if (ds_keyword(r, "END")) return last;
+    // END of a sheet without columns is no column.
+    if (ds_keyword(r, "END")) {
+      if (last < 1) throw bad(ref);
+      return last;
+    }
     int n = ds_column_ref(sheet, r);
     if (n < 0 && o.allowNew && r.find_first_of(".,()\" \t") == std::string::npos) n = ++nextNew;
     if (n < 1 || n > kMaxColumns) throw bad(ref);
     if (!o.allowNew && !ds_column_exists(sheet, n) && n > count) throw bad(ref);
     return n;
   };
+  // The list may name at most the 65,535 columns of a sheet: a written order
+  // is checked before each range is expanded, a sorted one kept as ranges
+  // until they are merged, so no text makes more entries than that.
+  std::vector<int> out;
+  std::vector<std::pair<int, int>> spans;
+  auto add = [&](const std::string& part, int from, int to) {
+    if (!o.keepOrder) {
+      spans.emplace_back(std::min(from, to), std::max(from, to));
+      return;
+    }
+    if (out.size() + static_cast<size_t>(std::abs(to - from)) + 1 > 0xFFFF) throw bad(part);
+    const int step = from <= to ? 1 : -1;
+    for (int n = from;; n += step) {
+      out.push_back(n);
+      if (n == to) break;
+    }
+  };
   for (const std::string& part : Parts(text)) {
     if (part.empty()) throw bad(part);
     if (ds_keyword(part, "ALL")) {
-      for (int n = 1; n <= last; ++n) out.push_back(n);
+      if (last >= 1) add(part, 1, std::min(last, kMaxColumns));
       continue;
     }
     auto [a, b] = Range(part);
     // One reference is resolved once: a new name names one new column.
-    const int first = resolve(a), second = b == a ? first : resolve(b);
-    if (first <= second)
-      for (int n = first; n <= second; ++n) out.push_back(n);
-    else
-      for (int n = first; n >= second; --n) out.push_back(n);
+    const int first = resolve(a);
+    add(part, first, b == a ? first : resolve(b));
   }
-  if (!o.keepOrder) {
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+  std::sort(spans.begin(), spans.end());
+  int next = 1;  // the lowest column not yet given
+  for (auto [from, to] : spans) {
+    for (int n = std::max(from, next); n <= to; ++n) out.push_back(n);
+    next = std::max(next, to + 1);
   }
   return out;
 }
@@ -248,20 +266,24 @@ extern "C" void QvFreeColumnSelection(QvRowSelection* selection) { delete select
 extern "C" QvBlock* QvReadBlock(const QvRowSelection* selection, const DSColumnList* columns) {
   return ds_guard<QvBlock*>(nullptr, [&] {
     if (!selection) throw Fault{kMsgInternal, {}};
-    const uint16_t nc = columns ? columns->count : 0;
-    for (uint16_t i = 0; i < nc; ++i)
-      if (columns->sheets[i] != static_cast<uint16_t>(selection->sheet))
-        throw Fault{kMsgInternal, {}};
+    const QvDataSystemBinding& d = ds_bound();
+    const int nc = d.columnListSize(columns);
+    auto cols = std::make_unique<uint16_t[]>(std::max<size_t>(1, static_cast<size_t>(nc)));
+    for (int i = 0; i < nc; ++i) {
+      uint32_t sheet = 0;
+      int16_t column = 0;
+      d.columnListEntry(columns, i, &sheet, &column);
+      if (sheet != static_cast<uint16_t>(selection->sheet)) throw Fault{kMsgInternal, {}};
+      cols[static_cast<size_t>(i)] = static_cast<uint16_t>(column);
+    }
     const size_t nr = selection->ranges.size();
     auto b = std::make_unique<QvBlock>();
     auto ranges = std::make_unique<QvRowRange[]>(std::max<size_t>(1, nr));
-    auto cols = std::make_unique<uint16_t[]>(std::max<size_t>(1, nc));
     std::copy(selection->ranges.begin(), selection->ranges.end(), ranges.get());
-    for (uint16_t i = 0; i < nc; ++i) cols[i] = columns->columns[i];
     b->sheet = selection->sheet;
     b->count = static_cast<uint32_t>(nr);
     b->ranges = ranges.release();
-    b->columnCount = nc;
+    b->columnCount = static_cast<uint16_t>(nc);
     b->columns = cols.release();
     return b.release();
   });

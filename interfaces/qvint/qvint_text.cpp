@@ -42,19 +42,37 @@ std::string Quoted(const std::string& text, const std::string& delimiters) {
 }
 
 // The rows of the block in order.
-std::vector<int32_t> BlockRows(const QvBlock& b) {
-  std::vector<int32_t> rows;
-  for (uint32_t i = 0; i < b.count; ++i)
-    for (int64_t r = b.ranges[i].first; r <= b.ranges[i].last; ++r)
-      rows.push_back(static_cast<int32_t>(r));
-  return rows;
+// The block's row ranges cut at the sheet's data: rows past its longest
+// column hold nothing to write or copy, and a range may reach the largest
+// row number of all.
+std::vector<QvRowRange> BlockRanges(const QvBlock& b) {
+  const int32_t rows = ds_bound().getLongestColumnLength(b.sheet);
+  std::vector<QvRowRange> out;
+  for (uint32_t i = 0; i < b.count; ++i) {
+    const int32_t first = std::max<int32_t>(1, b.ranges[i].first);
+    const int32_t last = std::min(rows, b.ranges[i].last);
+    if (first <= last) out.push_back({first, last});
+  }
+  return out;
+}
+
+int64_t RowCount(const std::vector<QvRowRange>& ranges) {
+  int64_t n = 0;
+  for (const QvRowRange& r : ranges) n += int64_t{r.last} - r.first + 1;
+  return n;
 }
 
 std::vector<int> BlockColumns(const DSColumnList* list, const QvBlock& b) {
   std::vector<int> cols;
-  if (list)
-    for (uint16_t i = 0; i < list->count; ++i) cols.push_back(list->columns[i]);
-  else
+  const QvDataSystemBinding& d = ds_bound();
+  if (list) {
+    for (int i = 0; i < d.columnListSize(list); ++i) {
+      uint32_t sheet = 0;
+      int16_t column = 0;
+      d.columnListEntry(list, i, &sheet, &column);
+      cols.push_back(column);
+    }
+  } else
     for (uint16_t i = 0; i < b.columnCount; ++i) cols.push_back(b.columns[i]);
   return cols;
 }
@@ -274,19 +292,21 @@ extern "C" int16_t QvWriteBlockText(const DSColumnList* columns, const QvBlock* 
       }
       buf += eol;
     }
-    for (int32_t r : BlockRows(*block)) {
-      const size_t i = static_cast<size_t>(r - 1);
-      for (size_t j = 0; j < values.size(); ++j) {
-        if (j) buf += sep;
-        if (const auto* num = std::get_if<NumColPtr>(&values[j])) {
-          if (i < (*num)->size()) buf += CellText((**num)[i]);
-        } else {
-          const TextColumn& t = *std::get<TextColPtr>(values[j]);
-          if (i < t.size()) buf += Quoted(t[i], delims);
+    for (const QvRowRange& range : BlockRanges(*block)) {
+      for (int32_t r = range.first; r <= range.last; ++r) {
+        const size_t i = static_cast<size_t>(r - 1);
+        for (size_t j = 0; j < values.size(); ++j) {
+          if (j) buf += sep;
+          if (const auto* num = std::get_if<NumColPtr>(&values[j])) {
+            if (i < (*num)->size()) buf += CellText((**num)[i]);
+          } else {
+            const TextColumn& t = *std::get<TextColPtr>(values[j]);
+            if (i < t.size()) buf += Quoted(t[i], delims);
+          }
         }
+        buf += eol;
+        flush(false);
       }
-      buf += eol;
-      flush(false);
     }
     flush(true);
     if (std::fclose(out.release()) != 0) throw Fault{kMsgCannotWrite, {file}};
@@ -303,9 +323,10 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
     const int c0 = std::max<int>(1, firstColumn);
     const int32_t r0 = std::max<int32_t>(1, firstRow);
     std::vector<int> cols = BlockColumns(nullptr, *block);
-    std::vector<int32_t> srcRows = BlockRows(*block);
+    const std::vector<QvRowRange> srcRanges = BlockRanges(*block);
+    const int64_t rowCount = RowCount(srcRanges);
     if (c0 - 1 + static_cast<int64_t>(cols.size()) > kMaxColumns ||
-        r0 - 1 + static_cast<int64_t>(srcRows.size()) > kMaxRows)
+        r0 - 1 + rowCount > kMaxRows)
       throw Fault{kMsgInternal, {}};
     std::vector<Value> src;
     for (int n : cols) src.push_back(ds_read_column(block->sheet, n));
@@ -326,7 +347,13 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
       }
     }
     const size_t keep = static_cast<size_t>(r0 - 1);
-    const size_t len = keep + srcRows.size();
+    const size_t len = keep + static_cast<size_t>(rowCount);
+    // Each source row in block order, as the target's row keep + i.
+    auto eachRow = [&](auto&& copy) {
+      size_t i = 0;
+      for (const QvRowRange& range : srcRanges)
+        for (int32_t r = range.first; r <= range.last; ++r) copy(i++, static_cast<size_t>(r - 1));
+    };
     for (size_t j = 0; j < cols.size(); ++j) {
       const int n = c0 + static_cast<int>(j);
       Value old = ds_read_column(id, n);
@@ -334,25 +361,33 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
         const TextColumn& s = *std::get<TextColPtr>(src[j]);
         auto col = std::make_shared<TextColumn>();
         if (old.index() == 4) *col = *std::get<TextColPtr>(old);
-        if (mode != 1 || col->size() < len) col->resize(len);
-        for (size_t i = 0; i < srcRows.size(); ++i) {
-          size_t from = static_cast<size_t>(srcRows[i] - 1);
-          (*col)[keep + i] = from < s.size() ? s[from] : std::string();
+        if (mode == 2) {
+          if (col->size() < keep) col->resize(keep);
+          col->insert(col->begin() + static_cast<std::ptrdiff_t>(keep), static_cast<size_t>(rowCount),
+                      std::string());
+        } else if (mode != 1 || col->size() < len) {
+          col->resize(len);
         }
+        eachRow([&](size_t i, size_t from) {
+          (*col)[keep + i] = from < s.size() ? s[from] : std::string();
+        });
         ds_write_column(id, n, col);
       } else {
         const NumColumn& s = *std::get<NumColPtr>(src[j]);
         auto col = std::make_shared<NumColumn>();
         if (old.index() == 3) *col = *std::get<NumColPtr>(old);
-        if (mode == 1) {
+        if (mode == 2) {
+          if (col->size() < keep) col->resize(keep, EmptyFloat());
+          col->insert(col->begin() + static_cast<std::ptrdiff_t>(keep), static_cast<size_t>(rowCount),
+                      EmptyFloat());
+        } else if (mode == 1) {
           if (col->size() < len) col->resize(len, EmptyFloat());
         } else {
           col->resize(len, EmptyFloat());
         }
-        for (size_t i = 0; i < srcRows.size(); ++i) {
-          size_t from = static_cast<size_t>(srcRows[i] - 1);
+        eachRow([&](size_t i, size_t from) {
           (*col)[keep + i] = from < s.size() ? s[from] : EmptyFloat();
-        }
+        });
         ds_write_column(id, n, col);
       }
     }

@@ -89,6 +89,30 @@ TEST(StringMap, RehashingKeepsEveryEntryAndOrdersByBucket) {
   }
 }
 
+TEST(StringMap, CountsPastSixteenBits) {
+  for (int names : {65535, 65536, 65537}) {
+    CQvMapStringToPtr map;
+    map.InitHashTable(65521);
+    static int value;
+    for (int i = 0; i < names; ++i) map.SetAt("n" + std::to_string(i), &value, true);
+    EXPECT_EQ(map.GetCount(), names);
+    EXPECT_FALSE(map.IsEmpty()) << names;
+    EXPECT_NE(map.GetStartPosition(), nullptr) << names;
+    ASSERT_EQ(map.RemoveKey("n17"), 1);
+    void* found = nullptr;
+    EXPECT_EQ(map.Lookup("n17", found, true), 0) << names << ": a removed name is gone";
+    EXPECT_EQ(map.GetCount(), names - 1);
+    int walked = 0;
+    std::string key;
+    void* v;
+    for (POSITION pos = map.GetStartPosition(); pos;) {
+      map.GetNextAssoc(pos, key, v);
+      ++walked;
+    }
+    EXPECT_EQ(walked, names - 1);
+  }
+}
+
 TEST(ListFields, PopTheFirstField) {
   struct Case {
     const char* source;
@@ -262,6 +286,22 @@ TEST_F(YamTest, CursorsWalkItemsAndNames) {
   names->First();
   EXPECT_EQ(names->IsValid(), 0);
   names->Release();
+}
+
+TEST_F(YamTest, CursorsWalkPastSixteenBitsOfItems) {
+  CQvRef<CQvYam> y(new CQvYam);
+  const int n = 40000;
+  for (int i = 1; i <= n; ++i) ASSERT_EQ(y->SetAt(i, new Item(i)), 1);
+  CQvYamCursor* items = nullptr;
+  ASSERT_EQ(y->NewItemCursor(&items), 1);
+  int walked = 0, last = 0;
+  for (items->First(); items->IsValid(); items->Next()) {
+    ++walked;
+    last = static_cast<Item*>(items->GetCurrent())->value;
+  }
+  EXPECT_EQ(walked, n);
+  EXPECT_EQ(last, n);
+  items->Release();
 }
 
 TEST_F(YamTest, StoredAndLoadedWithNames) {

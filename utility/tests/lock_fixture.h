@@ -58,7 +58,10 @@ class TestObject : public CQvObject, public CQvLockable {
     if (refuseWrite) QvRaiseErrorArg(QV_MSG_SHARING_WRITE, name.c_str(), -1, -1);
     g_lockLog.push_back("W " + name);
   }
-  void Unlock(CQvObject*) override { g_lockLog.push_back("U " + name); }
+  void Unlock(CQvObject*) override {
+    g_lockLog.push_back("U " + name);
+    if (refuseUnlock) QvRaiseErrorArg(QV_MSG_SHARING_UPGRADE, name.c_str(), -1, -1);
+  }
   CQvLockDocument* GetLockDocument() override { return &doc; }
   int IsOwnDocument() const override { return 0; }
   int IsCommand() const override { return command; }
@@ -68,5 +71,5 @@ class TestObject : public CQvObject, public CQvLockable {
   std::string name;
   TestDocument doc;
   bool command;
-  bool refuseRead = false, refuseWrite = false, changed = false;
+  bool refuseRead = false, refuseWrite = false, refuseUnlock = false, changed = false;
 };

@@ -61,6 +61,43 @@ TEST_F(LockTest, UnlockAllGoesByKindThenAcquisitionOrder) {
   EXPECT_EQ(a->GetRefCount(), 1);
 }
 
+TEST_F(LockTest, AcquisitionOrderHoldsPastSixteenBitsOfLocks) {
+  std::vector<CQvRef<TestObject>> fillers;
+  for (int i = 0; i < 65536; ++i) fillers.emplace_back(new TestObject("f"));
+  InTask([&] {
+    for (auto& f : fillers) QvLockObject(f.get(), 1, 0);
+    QvLockObject(b.get(), 2, 0);  // the 65537th and 65538th locks
+    QvLockObject(c.get(), 2, 0);
+    g_lockLog.clear();
+    EXPECT_EQ(QvUnlockAllObjects(), 1);
+    ASSERT_GE(g_lockLog.size(), 2u);
+    EXPECT_EQ(g_lockLog[g_lockLog.size() - 2], "U B") << "the last taken go last";
+    EXPECT_EQ(g_lockLog.back(), "U C");
+  });
+}
+
+TEST_F(LockTest, AnUnlockThatThrowsLeavesNoOtherObjectLocked) {
+  CQvRef<TestObject> d(new TestObject("D"));
+  InTask([&] {
+    QvLockObject(b.get(), 3, 0);
+    QvLockObject(c.get(), 3, 8);
+    QvLockObject(d.get(), 3, 0);
+    c->refuseUnlock = true;
+    g_lockLog.clear();
+    try {
+      QvUnlockAllObjects();
+      ADD_FAILURE() << "the refusal passes on";
+    } catch (const CQvException& e) {
+      EXPECT_EQ(e.GetMessageId(), QV_MSG_SHARING_UPGRADE);
+    }
+    EXPECT_EQ(g_lockLog, (std::vector<std::string>{"U B", "U C", "views on C", "U D"}))
+        << "the refused object's views come back; the objects after it are unlocked too";
+    EXPECT_EQ(QvTaskGetLockTable(QvGetRunningTask())->GetCount(), 0);
+    c->refuseUnlock = false;
+  });
+  for (auto* o : {b.get(), c.get(), d.get()}) EXPECT_EQ(o->GetRefCount(), 1) << o->name;
+}
+
 TEST_F(LockTest, ARefusedUpgradeLeavesEverythingAsItWas) {
   InTask([&] {
     QvLockObject(b.get(), 2, 0);

@@ -237,3 +237,28 @@ TEST_F(ObjectTest, DispatchWalksFromTheDerivedMapToItsBases) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts a user can drive past 16 bits: holders of one object, cells of one
+// list. Nothing may wrap into a negative count or an empty answer.
+TEST_F(ObjectTest, CountsGoPastSixteenBits) {
+  size_t destroyed = 0;
+  for (int holders : {32768, 32769, 65536, 70000}) {
+    CQvRef<Tracked> object(new Tracked(7));
+    CQvObList list;
+    for (int i = 0; i < holders; ++i) list.AddTail(object.get());
+    EXPECT_EQ(object->GetRefCount(), holders + 1) << holders;
+    EXPECT_EQ(list.GetCount(), holders) << holders;
+    EXPECT_EQ(list.GetAt(list.FindIndex(holders - 1)), object.get()) << holders;
+    object->AddRef();
+    EXPECT_EQ(object->Release(), holders + 1) << holders << ": one release destroys nothing";
+    EXPECT_EQ(g_events.size(), destroyed) << holders;
+    list.RemoveAll();
+    EXPECT_EQ(object->GetRefCount(), 1) << holders;
+    ++destroyed;
+  }
+  EXPECT_EQ(g_events.size(), 4u) << "each object destroyed once, by its last holder";
+}
+
+}  // namespace

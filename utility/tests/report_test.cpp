@@ -112,6 +112,16 @@ TEST(Reporters, MessageReporterClassifiesAndCounts) {
   EXPECT_EQ(QvHasMessages(), 0);
 }
 
+TEST(Reporters, SixtyFiveThousandMessagesStillCount) {
+  // A reporter without an output: only its counts matter here.
+  CQvRef<CQvMessageReporter> r(new CQvMessageReporter(new CQvReporter(0xFFFF)));
+  for (int i = 0; i < 65536; ++i) r->Report(-44, -1, -1, nullptr, 0);
+  EXPECT_EQ(r->HasMessages(), 1) << "65536 errors must not read as none";
+  EXPECT_EQ(r->HasErrors(), 1);
+  EXPECT_EQ(r->GetMessageCount(), 65536);
+  EXPECT_EQ(r->GetErrorCount(), 65536);
+}
+
 TEST(Reporters, IdsWithoutTextAreUnknownErrors) {
   ScopedCapture capture;
   QvReportErrorNoArg(700, -1, -1);

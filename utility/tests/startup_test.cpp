@@ -108,6 +108,32 @@ TEST(Startup, AMissingModuleOrEntryLeavesTheLibraryNotStarted) {
   QVUTLEXIT();
 }
 
+TEST(Startup, CommandLineFilesAreHandledInCommandLineOrder) {
+  ModuleDir modules;
+  modules.Add("qvcmd.so");
+  modules.Add("qvint.so");
+  modules.Use();
+  ASSERT_EQ(QVUTLINIT(), 0);
+  HQVMODULE interp = QvLoadModule("qvint");
+  ASSERT_NE(interp, nullptr);
+  reinterpret_cast<void (*)()>(QvGetProcAddress(interp, "QvTestReset"))();
+  static std::vector<std::string> order;
+  order.clear();
+  QvSetOpenDocumentFunction([](const char* f) {
+    // What the interpreter was handed before this document opened.
+    order.push_back(std::string("open ") + f + " after " + Calls());
+    return 1;
+  });
+  QvProcessCommandLine("a.zys b.zyd c.zys");
+  QvSetOpenDocumentFunction(nullptr);
+  const std::string status = "Processing script files specified on the command line... ";
+  EXPECT_EQ(order, std::vector<std::string>{"open b.zyd after script(a.zys,queue,0," + status +
+                                            ");"});
+  EXPECT_EQ(Calls(), "script(a.zys,queue,0," + status + ");script(c.zys,queue,1," + status + ");");
+  QvFreeModule(interp);
+  QVUTLEXIT();
+}
+
 TEST(Startup, TheLastExitFreesTheFrameworkBeforeTheInterpreter) {
   ModuleDir modules;
   modules.Add("qvcmd.so");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -435,10 +437,10 @@ TEST_F(TaskTest, StatusTextGrowsATrailOfTicks) {
     QvTaskYield();
   }
   ASSERT_EQ(fake.host.shown.size(), 72u);
-  EXPECT_EQ(fake.host.shown[0], base + std::string(2, '\x80'));
-  EXPECT_EQ(fake.host.shown[1], base + std::string(3, '\x80'));
+  EXPECT_EQ(fake.host.shown[0], base + std::string(2, '.'));
+  EXPECT_EQ(fake.host.shown[1], base + std::string(3, '.'));
   EXPECT_EQ(fake.host.shown[68].size(), 81u);
-  EXPECT_EQ(fake.host.shown[69], base + std::string(1, '\x80'));
+  EXPECT_EQ(fake.host.shown[69], base + std::string(1, '.'));
   // Within 300 ms nothing is refreshed.
   fake.host.tick += 100;
   QvTaskYield();
@@ -448,6 +450,40 @@ TEST_F(TaskTest, StatusTextGrowsATrailOfTicks) {
   fake.host.tick += 1000;
   QvTaskYield();
   EXPECT_EQ(fake.host.shown.size(), 73u) << "no text left to refresh";
+}
+
+TEST_F(TaskTest, AStatusTrailNeverCutsItsText) {
+  fake.host.mainWindow = true;
+  fake.host.step = 0;
+  struct Row {
+    const char* text;  // UTF-8, some with bytes a marker might have been
+    size_t longest;    // characters of the longest line shown
+  } rows[] = {
+      {"Read \u2013 ok", 81},                 // the dash holds the byte 0x80
+      {"\u00e9t\u00e9 \u20ac \u00ff\u00fe", 81},
+      // Longer than a line, and made of the tick's own character: always the
+      // text and one tick.
+      {"x...................................................................................", 86},
+  };
+  for (const Row& row : rows) {
+    int key = 0;
+    fake.host.shown.clear();
+    QvSetStatusText(&key, row.text, 1);
+    for (int i = 0; i < 100; ++i) {
+      fake.host.tick += 301;
+      QvTaskYield();
+    }
+    size_t longest = 0;
+    for (const std::string& line : fake.host.shown) {
+      ASSERT_EQ(line.compare(0, std::strlen(row.text), row.text), 0) << line;
+      size_t chars = 0;
+      for (unsigned char c : line) chars += (c & 0xC0) != 0x80;
+      longest = std::max(longest, chars);
+    }
+    EXPECT_EQ(longest, row.longest) << row.text;
+    EXPECT_EQ(fake.host.shown.back().substr(std::strlen(row.text), 1), " ") << row.text;
+    QvSetStatusText(&key, "done", 0);
+  }
 }
 
 TEST_F(TaskTest, WithoutAMainWindowYieldingStaysOn) {

@@ -39,6 +39,14 @@ TEST(ParseCellNumber, DecimalFormOnly) {
       {"0x1p3", true, 0},
       {"1,5", true, 0},
       {"1.2.3", true, 0},
+      // Cells are floats: what no float holds is missing.
+      {"1e999", true, 0},
+      {"1e39", true, 0},
+      {"-1e39", true, 0},
+      {"3.4028236e38", true, 0},
+      {"3.4028234e38", false, 3.4028234e38},
+      {"3.40282356e38", false, 3.4028234663852886e38},  // rounds to the largest float
+      {"-3.4028234e38", false, -3.4028234e38},
   };
   for (const ParseCase& c : cases) {
     double v = ParseCellNumber(c.text);
@@ -52,8 +60,8 @@ TEST(ParseCellNumber, DecimalFormOnly) {
 }
 
 TEST(ParseCellNumber, LengthLimitIsEightyCharacters) {
-  std::string eighty(80, '1');
-  EXPECT_EQ(ParseCellNumber(eighty.c_str()), std::stod(eighty));
+  std::string eighty = std::string(79, '0') + "7";
+  EXPECT_EQ(ParseCellNumber(eighty.c_str()), 7.0);
   std::string longer(81, '1');
   EXPECT_TRUE(IsMissingCellDouble(ParseCellNumber(longer.c_str())));
 }

@@ -158,7 +158,8 @@ TEST_F(DataSheetFileDamaged, EveryMutantLoadsOrIsRefusedWithItsMessage) {
       "247 Target", "247 unrecognized column format", "10464", "20046", "-15",
       "archive " + std::to_string(CArchiveException::endOfFile)};
   for (const std::string& r : refusals)
-    EXPECT_TRUE(known.count(r) || r == "10464") << "unexpected refusal: " << r;
+    EXPECT_TRUE(known.count(r) || r.rfind("247 column count -", 0) == 0)
+        << "unexpected refusal: " << r;
   EXPECT_GT(accepted, 100u);
   EXPECT_GT(refused, 1000u);
   EXPECT_TRUE(refusals.count("archive " + std::to_string(CArchiveException::endOfFile)));

@@ -526,6 +526,81 @@ TEST_F(SaveTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"sheet.zyd"});
 }
 
+// Values of several blocks go to a disk file and come back through archives
+// of every buffer size, so the archive's buffered bytes end anywhere in a
+// block and the rest of the column is read past the archive; what follows
+// the columns still reads in order.
+TEST_F(SaveTest, ColumnsOfManyBlocksReadBackFromTheDiskWithAnyArchiveBuffer) {
+  DSSheetImage im;
+  im.name = "Big";
+  im.linkText = "after the columns";
+  constexpr int32_t kFloats = 3 * 8192 + 7, kTexts = 2 * 1024 + 3;
+  im.columns.resize(3);
+  for (int c : {0, 2}) {
+    DSColumnImage& col = im.columns[static_cast<size_t>(c)];
+    col.present = true;
+    col.values.reset(NewDSVector(kFloats - c, 'F'));
+    col.values->refCount = 1;
+    for (int32_t n = 1; n <= kFloats - c; ++n)
+      SetDSVectorFloat(col.values.get(), n,
+                       std::bit_cast<float>(0x3F800000u + static_cast<uint32_t>(n * 7 + c)));
+  }
+  DSColumnImage& texts = im.columns[1];
+  texts.present = true;
+  texts.type = 'S';
+  texts.values.reset(NewDSVector(kTexts, 'S'));
+  texts.values->refCount = 1;
+  for (int32_t n = 1; n <= kTexts; ++n)
+    SetDSVectorString(texts.values.get(), n, ("t" + std::to_string(n * 13)).c_str());
+  SaveFileReplacing(path_, [&](CArchive& ar) { WriteDataSheetImage(ar, im); });
+
+  for (size_t buffer : {16u, 100u, 4096u, 65536u, 1u << 20}) {
+    DSSheetImage back;
+    {
+      CFile f(path_, CFile::modeRead);
+      CArchive ar(&f, CArchive::load, buffer);
+      ReadDataSheetImage(ar, "Big", &back);
+    }
+    ASSERT_EQ(back.columns.size(), 3u) << buffer;
+    EXPECT_EQ(back.linkText, "after the columns") << buffer;
+    for (int c : {0, 2}) {
+      const DSVector* v = back.columns[static_cast<size_t>(c)].values.get();
+      ASSERT_EQ(v->count, kFloats - c) << buffer;
+      for (int32_t n = 1; n <= kFloats - c; ++n) {
+        float f = 0;
+        GetDSVectorFloat(v, n, &f);
+        ASSERT_EQ(std::bit_cast<uint32_t>(f), 0x3F800000u + static_cast<uint32_t>(n * 7 + c))
+            << "column " << c + 1 << " row " << n << ", buffer " << buffer;
+      }
+    }
+    const DSVector* t = back.columns[1].values.get();
+    ASSERT_EQ(t->count, kTexts);
+    char text[32];
+    for (int32_t n = 1; n <= kTexts; ++n) {
+      GetDSVectorString(t, n, text);
+      ASSERT_EQ(std::string(text), "t" + std::to_string(n * 13)) << n << ", buffer " << buffer;
+    }
+  }
+
+  // Cut inside the values: refused, whichever check meets it first.
+  const std::string whole = Contents();
+  for (size_t cut : {whole.size() / 3, whole.size() - 5}) {
+    { std::ofstream(path_, std::ios::binary) << whole.substr(0, cut); }
+    CFile f(path_, CFile::modeRead);
+    CArchive ar(&f, CArchive::load, 4096);
+    DSSheetImage back;
+    bool refused = false;
+    try {
+      ReadDataSheetImage(ar, "Big", &back);
+    } catch (const CQvException& e) {
+      refused = e.GetMessageId() == 10464;
+    } catch (const CArchiveException& e) {
+      refused = e.m_cause == CArchiveException::endOfFile;
+    }
+    EXPECT_TRUE(refused) << cut;
+  }
+}
+
 TEST_F(SaveTest, UnwritableFolderIsCannotOpen) {
   std::string missing = dir_ + "/no/such/folder/x.zyd";
   try {

@@ -207,6 +207,18 @@ TEST_F(Exports, WalksKeepTheirOwnCallback) {
             }, 0),
             static_cast<int16_t>(45504));
   EXPECT_EQ(outer, 1);
+  // An allocation that fails inside is the same answer, never an exception
+  // out of the flat function.
+  outer = 0;
+  EXPECT_EQ(DSForEachSheet(context_, [](int32_t, int32_t) -> int16_t {
+              ++outer;
+              throw std::bad_alloc();
+            }, 0),
+            static_cast<int16_t>(45504));
+  EXPECT_EQ(outer, 1);
+  int16_t count = 0;
+  ASSERT_EQ(DSGetSheetCount(context_, &count), 0);
+  EXPECT_EQ(count, 3);
 }
 
 TEST_F(Exports, LayoutMatching) {

@@ -208,6 +208,20 @@ TEST_F(SheetTest, RedoInACharacterColumnWritesTheTextUnchanged) {
   EXPECT_STREQ(text, "12.50");
 }
 
+TEST_F(SheetTest, RedoOfANumberNoFloatHoldsWritesTheMissingValue) {
+  int32_t id = NewSheet("Und3");
+  DSSetFloatCell(id, 1, 1, 1.0f);
+  for (const char* text : {"1e39", "-1e39", "1e999"}) {
+    SCOPED_TRACE(text);
+    CQvRef<CQvCellEditRecord> record(QvNewUndoRecord());
+    QvSetUndoTexts(record.get(), "Und3", "1", "1", text, "1", "1");
+    CELLEDITUNDOREDO(0, record.get());
+    float v = 0;
+    DSGetFloatCell(id, 1, 1, &v);
+    EXPECT_EQ(BitsOf(v), 0xFFFFFFFFu);
+  }
+}
+
 TEST_F(SheetTest, CopiesAndNames) {
   int32_t id = NewSheet("Cp1");
   CQvDataSheet* s = Sheet(id);

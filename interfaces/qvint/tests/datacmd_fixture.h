@@ -97,7 +97,9 @@ class DataCommands : public ::testing::Test {
       std::getline(l >> std::ws, cells);
       const int16_t col = static_cast<int16_t>(n);
       ASSERT_EQ(DSCreateColumn(id, col, type[0]), 0) << line;
-      if (name != "-") ASSERT_EQ(DSRenameColumn(id, col, name.c_str()), 0) << line;
+      if (name != "-") {
+        ASSERT_EQ(DSRenameColumn(id, col, name.c_str()), 0) << line;
+      }
       if (cells.empty()) continue;
       std::vector<std::string> v = Split(cells, ',');
       for (size_t r = 0; r < v.size(); ++r) {

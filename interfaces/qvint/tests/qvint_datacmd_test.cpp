@@ -124,7 +124,9 @@ TEST_F(DataCommands, TableOfCases) {
     const std::string after1 = c.after ? c.after : before1;
     const std::string after2 = c.otherAfter ? c.otherAfter : before2;
     EXPECT_EQ(Dump(ds1), after1);
-    if (ds2 >= 0) EXPECT_EQ(Dump(ds2), after2);
+    if (ds2 >= 0) {
+      EXPECT_EQ(Dump(ds2), after2);
+    }
     int16_t now = 0;
     DSGetSheetCount(context, &now);
     EXPECT_EQ(now, sheets);
@@ -139,10 +141,14 @@ TEST_F(DataCommands, TableOfCases) {
     ASSERT_EQ(QvGetUndoCount(), 1);
     ASSERT_EQ(QvUndoLastCommand(1), 1);
     EXPECT_EQ(Dump(ds1), before1);
-    if (ds2 >= 0) EXPECT_EQ(Dump(ds2), before2);
+    if (ds2 >= 0) {
+      EXPECT_EQ(Dump(ds2), before2);
+    }
     ASSERT_EQ(QvRedoLastCommand(1), 1);
     EXPECT_EQ(Dump(ds1), after1);
-    if (ds2 >= 0) EXPECT_EQ(Dump(ds2), after2);
+    if (ds2 >= 0) {
+      EXPECT_EQ(Dump(ds2), after2);
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include "qvreport.h"
 #include "run_capture.h"
 #include "qvtask.h"
+#include "../../utility/tests/task_turns.h"
 
 namespace fs = std::filesystem;
 
@@ -339,6 +340,34 @@ TEST_F(SheetScripts, ColumnListsOfTheCallSites) {
   int16_t status = 0;
   EXPECT_EQ(QvParseSheetColumns("NoSuchSheet", "ALL", 1, &status), nullptr);
   EXPECT_EQ(status, 534);
+
+  // END of a sheet without columns is no column.
+  int32_t empty = NewSheet("NoCols");
+  EXPECT_EQ(QvParseColumnList("END", empty, -1, 0, 1, 1, nullptr), nullptr);
+  EXPECT_EQ(QvParseColumnList("1..END", empty, -1, 1, 1, 0, nullptr), nullptr);
+  ASSERT_EQ(reporter->reports.size(), 1u);
+  EXPECT_EQ(reporter->reports[0].id, 532);
+  QvColumnNumbers* none = QvParseColumnList("ALL", empty, -1, 0, 1, 1, nullptr);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->count, 0);
+  QvFreeColumnNumbers(none);
+
+  // A list names at most 65,535 columns: the part that passes the limit is
+  // named, so the limit was met before the list was expanded any further.
+  std::string many;
+  for (int k = 0; k < 5000; ++k) many += k ? ",1..16000" : "1..16000";
+  reporter->reports.clear();
+  EXPECT_EQ(QvParseColumnList(many.c_str(), id, -1, 1, 1, 0, nullptr), nullptr);
+  ASSERT_EQ(reporter->reports.size(), 1u);
+  EXPECT_EQ(reporter->reports[0].id, 532);
+  ASSERT_EQ(reporter->reports[0].args.size(), 2u);
+  EXPECT_EQ(reporter->reports[0].args[1], "1..16000");
+  // Sorted and each once, the same list is the 16,000 columns.
+  QvColumnNumbers* sorted = QvParseColumnList(many.c_str(), id, -1, 1, 0, 0, nullptr);
+  ASSERT_NE(sorted, nullptr);
+  EXPECT_EQ(sorted->count, 16000);
+  EXPECT_EQ(sorted->columns[15999], 16000);
+  QvFreeColumnNumbers(sorted);
 }
 
 TEST_F(SheetScripts, RowListsSelectionsAndRowRanges) {
@@ -406,6 +435,105 @@ TEST_F(SheetScripts, RowListsSelectionsAndRowRanges) {
   EXPECT_EQ(QvEvaluateRowRange("if (", id, 4), nullptr);
 }
 
+TEST_F(SheetScripts, BlocksOfRowsPastTheDataWriteAndCopyOnlyTheData) {
+  int32_t id = NewSheet("Nine");
+  QvSetContextDataSheet(id);
+  ASSERT_EQ(QvExecuteScriptText("@A = cumsum(replicate(1, 9))\n@B = @A * 2\n"), 0);
+  int16_t err = 0, status = 0;
+  QvRowSelection* rows = QvSelectColumns("1..2147483647", -1, -1, &err, id);
+  ASSERT_NE(rows, nullptr);
+  DSColumnList* cols = QvParseSheetColumns("Nine", "ALL", 1, &status);
+  QvBlock* block = QvReadBlock(rows, cols);
+  ASSERT_NE(block, nullptr);
+  const fs::path file = dir / "nine.txt";
+  ASSERT_EQ(QvWriteBlockText(cols, block, file.c_str(), 1024, 0, ",", 0, 'C'), 1);
+  std::string want;
+  for (int r = 1; r <= 9; ++r) want += std::to_string(r) + "," + std::to_string(2 * r) + "\n";
+  EXPECT_EQ(ReadBytes(file), want);
+  int32_t target = NewSheet("Target");
+  EXPECT_NE(QvCopyBlockToSheet(rows, block, target, 1, 1, 0), 0);
+  EXPECT_EQ(DSGetColumnLength(target, 1), 9);
+  EXPECT_EQ(DSGetColumnLength(target, 2), 9);
+  EXPECT_EQ(Cell(target, 2, 9), 18.0f);
+  EXPECT_TRUE(reporter->reports.empty());
+  QvFreeBlock(block);
+  FreeDSColumnList(cols);
+  QvFreeColumnSelection(rows);
+}
+
+// Commands of a test's own: one makes a sheet the context and gives up the
+// processor, one runs itself again until it is nested deep enough.
+const uint16_t kNoArgumentIds[] = {0};
+const QV_ATTR_ID_LIST kNoArguments = {1, kNoArgumentIds};
+CQvTypeRecord g_useSheet, g_nest;
+CQvPageRecord g_useSheetPage, g_nestPage;
+int32_t g_useSheetId = -1;
+int g_depth[2];  // outside tasks, on a task
+int g_nestTo = 0;
+
+int16_t UseSheet(CQvCommand*) {
+  QvSetContextDataSheet(g_useSheetId);
+  QvTaskYieldNow();
+  return 1;
+}
+
+int16_t Nest(CQvCommand*) {
+  int& depth = g_depth[QvIsInTask() ? 1 : 0];
+  if (++depth < g_nestTo) return QvExecuteScriptText("Nest\n") == 0 ? 1 : 0;
+  if (QvIsInTask()) QvTaskYieldNow();
+  return 1;
+}
+
+struct TaskCommands {
+  TaskCommands() {
+    QvRegisterType(&g_useSheet, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr,
+                   &kNoArguments, "UseSheet", "UseSheet");
+    QvRegisterPropertyPage(20, &g_useSheet, "Use Sheet", UseSheet, &g_useSheetPage);
+    QvRegisterType(&g_nest, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr, &kNoArguments,
+                   "Nest", "Nest");
+    QvRegisterPropertyPage(20, &g_nest, "Nest", Nest, &g_nestPage);
+  }
+  ~TaskCommands() {
+    QvUnregisterType(&g_nest);
+    QvUnregisterType(&g_useSheet);
+  }
+};
+
+TEST_F(SheetScripts, ARunOnATaskKeepsItsContextToItself) {
+  TaskCommands commands;
+  int32_t mine = NewSheet("Mine"), theirs = NewSheet("Theirs");
+  QvSetContextDataSheet(theirs);  // the program's
+  g_useSheetId = mine;
+  std::vector<int32_t> seen;
+  TaskTurns::Run([] { EXPECT_EQ(QvExecuteScriptText("UseSheet\n@A = replicate(5, 2)\n"), 0); },
+                 TaskTurns::finish, 0,
+                 [&] { seen.push_back(QvGetEvaluationContext(0)->sheet); });
+  EXPECT_EQ(Cell(mine, 1, 2), 5.0f);
+  EXPECT_EQ(DSGetColumnCount(theirs), 0);
+  ASSERT_FALSE(seen.empty());
+  for (int32_t s : seen) EXPECT_EQ(s, theirs);
+  EXPECT_EQ(QvGetEvaluationContext(0)->sheet, theirs);
+  EXPECT_TRUE(reporter->reports.empty());
+}
+
+TEST_F(SheetScripts, RunsOnTwoTasksNestEachToItsOwnDepth) {
+  TaskCommands commands;
+  // 33 runs deep on a task that is out, and 33 outside: the bound of 64
+  // nested runs holds for each, not for both together.
+  g_nestTo = 33;
+  g_depth[0] = g_depth[1] = 0;
+  int outside = -2;
+  TaskTurns::Run([] { EXPECT_EQ(QvExecuteScriptText("Nest\n"), 0); }, TaskTurns::finish, 0,
+                 [&] {
+                   if (outside == -2 && g_depth[1] == g_nestTo)
+                     outside = QvExecuteScriptText("Nest\n");
+                 });
+  EXPECT_EQ(g_depth[1], 33);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(g_depth[0], 33);
+  EXPECT_TRUE(reporter->reports.empty());
+}
+
 TEST_F(SheetScripts, CopierRefusesMixedKindsAndKeepsTheTarget) {
   int32_t src = NewSheet("Src");
   int32_t dst = NewSheet("Dst");
@@ -439,6 +567,16 @@ TEST_F(SheetScripts, CopierRefusesMixedKindsAndKeepsTheTarget) {
   EXPECT_EQ(Text(fresh, 2, 3), "t2");
   EXPECT_NE(QvCopyBlockToSheet(rows, block, fresh, 1, 2, 0), 0);
   EXPECT_EQ(DSGetColumnLength(fresh, 1), 4);
+  // Mode 2 puts the block in before the cells from the row on, which move down.
+  EXPECT_NE(QvCopyBlockToSheet(rows, block, fresh, 1, 2, 2), 0);
+  EXPECT_EQ(DSGetColumnLength(fresh, 1), 7);
+  EXPECT_EQ(Cell(fresh, 1, 1), 7.0f);
+  EXPECT_EQ(Cell(fresh, 1, 4), 3.0f);
+  EXPECT_EQ(Cell(fresh, 1, 5), 1.0f);
+  EXPECT_EQ(Cell(fresh, 1, 7), 3.0f);
+  EXPECT_EQ(Text(fresh, 2, 2), "t1");
+  EXPECT_EQ(Text(fresh, 2, 5), "t1");
+  EXPECT_EQ(Text(fresh, 2, 7), "t3");
   QvFreeBlock(block);
   FreeDSColumnList(cols);
   QvFreeColumnSelection(rows);

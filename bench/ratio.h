@@ -1,0 +1,61 @@
+// The main of every benchmark program: the usual table, then each measured
+// side over its baseline of the same run, with the goal beside it. Times are
+// real (wall) times per iteration, so work on other threads counts.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vexo_bench {
+
+struct Ratio {
+  std::string measured;
+  std::string baseline;
+  double goal;  // the measured side may take at most goal times the baseline
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit RatioReporter(std::vector<Ratio> ratios)
+      : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular),
+        m_ratios(std::move(ratios)) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    for (const Ratio& q : m_ratios) {
+      auto m = m_times.find(q.measured), b = m_times.find(q.baseline);
+      if (m == m_times.end() || b == m_times.end() || b->second <= 0) continue;
+      const double ratio = m->second / b->second;
+      std::printf("ratio %-44s / %-36s = %6.3f  (goal <= %.2f) %s\n", q.measured.c_str(),
+                  q.baseline.c_str(), ratio, q.goal, ratio <= q.goal ? "met" : "MISSED");
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  std::vector<Ratio> m_ratios;
+  std::map<std::string, double> m_times;
+};
+
+inline int RunWithRatios(int argc, char** argv, std::vector<Ratio> ratios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(std::move(ratios));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace vexo_bench

@@ -1,0 +1,351 @@
+// The drawing state and its primitives: every graph object and editor shape
+// draws through these calls, so one piece of drawing code paints a window, an
+// image, a PDF or SVG page or a printer alike. The calls act on the current
+// state, which a CQvGcScope installs over a QPainter for the length of one
+// drawing; without a current state they do nothing.
+//
+// Units. Primitives take device units: the coordinates the caller computes,
+// `unitsPerInch` of them to the inch (455 in the graph editor's page space).
+// The painter's own transform maps device units to the paint device, so the
+// same numbers give the same picture on every device. Symbol sizes and head
+// lengths are handed over in inches, line widths in points (0 = the thinnest
+// line the device draws).
+//
+// Numbers whose meaning belongs to this module:
+// - colours 0..15: Black, Blue, Green, Cyan, Red, Magenta, Brown, White, Dark
+//   Gray, Lt Blue, Lt Green, Lt Cyan, Lt Red, Lt Magenta, Yellow, Bright White
+//   (the order of the framework's colour list); -1 = none. Other values draw
+//   black.
+// - line styles: 0 = no line, 1 Solid, 2 Dots, 3 Dot Dash, 4 Short Dash,
+//   5 Long Dash, 6 Dot Dot Dash, 7 Alt Dash, 8 Med Dash, 9 Tiny Dash (style n
+//   is item n - 1 of the framework's line-style list); others draw solid.
+// - fill patterns: item n of the framework's fill list: 0 Empty (the fill
+//   colour alone), 1 Solid (the pattern colour), 2 "xxx", 3 ":::", 4 "/ /",
+//   5 "\\", 6 "X X", 7 "///", 8 "|||", 9 "===", 10 "| |" (hatches in the
+//   pattern colour over the fill colour; fill colour -1 leaves the ground
+//   clear).
+// - symbol shapes: see QvSymbolShape.
+// - arrow heads: the pattern text holds the head style digit, then the head
+//   position digit (1 at the end point, 3 at the start point, 2 at both).
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QPen>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QTransform>
+#include <cstdint>
+#include <vector>
+
+class QImage;
+class QPainter;
+
+// ---------------------------------------------------------------- numbers
+
+enum QvSymbolShape : int16_t {
+  QV_SYM_CIRCLE = 0,
+  QV_SYM_TRIANGLE_UP = 1,
+  QV_SYM_BOX = 2,
+  QV_SYM_DIAMOND = 3,
+  QV_SYM_TRIANGLE_DOWN = 4,
+  QV_SYM_CIRCLE_EMPTY = 5,
+  QV_SYM_TRIANGLE_UP_EMPTY = 6,
+  QV_SYM_BOX_EMPTY = 7,
+  QV_SYM_DIAMOND_EMPTY = 8,
+  QV_SYM_TRIANGLE_DOWN_EMPTY = 9,
+  QV_SYM_PLUS = 10,
+  QV_SYM_CROSS = 11,
+  QV_SYM_STAR = 12,
+  QV_SYM_DOT = 13,
+  QV_SYM_DASH = 14,
+  QV_SYM_BAR = 15,
+  QV_SYM_COUNT = 16,
+};
+
+enum QvArrowHeadStyle : int16_t {
+  QV_HEAD_OPEN = 0,      // two strokes
+  QV_HEAD_FILLED = 1,    // a triangle filled with the head colour
+  QV_HEAD_HOLLOW = 2,    // a triangle outlined in the line colour
+  QV_HEAD_BARBED = 3,    // a notched triangle filled with the head colour
+  QV_HEAD_BAR = 4,       // a stroke across the shaft
+};
+
+inline constexpr int16_t QV_COLOR_NONE = -1;
+inline constexpr int16_t QV_PALETTE_SIZE = 16;
+inline constexpr float QV_DRAWING_UNITS_PER_INCH = 455.0f;
+
+// The palette colour of an index; transparent for -1.
+QColor QvColorFromIndex(int16_t color);
+// The palette index nearest to a colour (exact for palette colours).
+int16_t QvNearestColorIndex(const QColor& color);
+// The dash pattern of a style in multiples of the pen width; empty = solid.
+std::vector<double> QvDashPattern(int16_t style);
+
+// ---------------------------------------------------------------- the state
+
+struct QvGcState {
+  QPainter* painter = nullptr;
+  float unitsPerInch = QV_DRAWING_UNITS_PER_INCH;  // device units per inch
+  bool antialias = true;      // false: draft drawing, every edge on whole pixels
+
+  // Pens and symbols.
+  int16_t color = 0;          // current colour
+  int16_t lineColor = 0;      // colour of lines; -1 marks a line without colour
+  int16_t lineWidth = 0;      // points; 0 = thinnest
+  int16_t lineStyle = 1;
+  int16_t penWidth = 0;       // pen of symbol outlines (kept beside the line width)
+  float symbolSize = 0.1f;    // inches, full width of a symbol
+  int16_t symbolShape = 0;
+  int16_t drawSwitch = 1;     // 1: drawing is clipped to the plot area
+  QPainterPath stroke;        // the stroke QvDrawLine builds until it ends
+  bool strokeOpen = false;
+
+  // Fills.
+  int16_t fillColor = QV_COLOR_NONE;
+  int16_t fillPattern = 0;
+  int16_t patternColor = 0;
+
+  // Text.
+  QString fontFace = QStringLiteral("Arial");
+  float fontSize = 10.0f;     // points
+  bool fontBold = false, fontItalic = false, fontUnderline = false;
+  int16_t textColor = 0;
+  int16_t textState = 0;
+  float textScale = 1.0f;
+  float textScaleThreshold = 0.0f;
+
+  // Layout values the graph objects keep in the state while they draw.
+  QRect deviceRect;           // the graph's rectangle, device units
+  float scaleX = 1.0f, scaleY = 1.0f;
+  int16_t layout[4] = {50, 50, 20, 40};
+  uint8_t mode = 0;
+  uint8_t flags = 0;
+  int16_t currentHandle = -1;
+  int16_t levelTableWord = 0;
+  bool plotDrawing = false;
+  int16_t defaultColor = 15;  // state item 98
+  float polarScale = 1.0f;
+  int16_t tickLength = 5;
+  int16_t lineSpacing = 0;
+  uint8_t drawFlagA = 0, drawFlagB = 0;
+
+  // Plot area, inches from the page origin.
+  QPointF plotOrigin;
+  QSizeF plotExtent;
+
+  // 3D projection.
+  bool enabled3D = false;
+  float workBox[3] = {1.0f, 1.0f, 1.0f};
+  float rotation = 0.0f, tilt = 0.0f, distance = 0.0f;  // degrees
+  float range3D[9] = {0, 1, 1, 0, 1, 1, 0, 1, 1};     // min, step, max of X, Y, Z
+  float boxMin[3] = {0, 0, 0};
+  float boxMax[3] = {1, 1, 1};
+  // Computed when 3D is switched on: screen = (centre + scale * projected).
+  double proj[3][3] = {};
+  double projScale = 1.0, projCentreX = 0.0, projCentreY = 0.0, projOffsetX = 0.0,
+         projOffsetY = 0.0, perspective = 0.0;
+  int16_t planeOrientation = 0;
+  float planeCoordinate = 0.0f;
+  QString titles[3];
+
+  // Helpers for the primitives.
+  double UnitsPerPoint() const { return unitsPerInch / 72.0; }
+  QRectF PlotRect() const;  // the plot area in device units
+};
+
+// The current state, or null outside any drawing.
+QvGcState* QvGetDrawState();
+
+// Installs a fresh state over a painter for the length of one drawing and
+// restores the state that was current before. The painter's transform (and
+// what the caller set up before) stays the caller's.
+class CQvGcScope {
+ public:
+  explicit CQvGcScope(QPainter* painter, float unitsPerInch = QV_DRAWING_UNITS_PER_INCH);
+  ~CQvGcScope();
+  CQvGcScope(const CQvGcScope&) = delete;
+  CQvGcScope& operator=(const CQvGcScope&) = delete;
+  QvGcState& State() { return m_state; }
+
+ private:
+  QvGcState m_state;
+  QvGcState* m_previous;
+};
+
+// The transform that maps device units to a paint device with the given
+// resolution: pixels per inch over units per inch, plus an offset in pixels.
+QTransform QvPageTransform(double pixelsPerInch, double unitsPerInch = QV_DRAWING_UNITS_PER_INCH,
+                           QPointF originPixels = {});
+
+// ---------------------------------------------------------------- setters
+
+void QvSetColor(int16_t color);
+void QvSetLineWidth(int16_t width);
+void QvSetLineStyle(int16_t style);
+void QvSetPenWidth(int16_t width);
+void QvSetSymbolSize(float inches);
+void QvSetSymbolShape(int16_t shape);
+void QvSetDrawSwitch(int16_t on);
+void QvSetFill(int16_t fillColor, int16_t pattern, int16_t patternColor);
+void QvSetTextFont(const QString& face, float points, bool bold = false, bool italic = false,
+                   bool underline = false);
+void QvSetTextColor(int16_t color);
+void QvSetTextState(int16_t state);
+// Named state items: 98 = the default colour.
+void QvSetStateItem(int16_t item, int16_t value);
+void QvSetDrawFlagA(int16_t flag);
+void QvSetDrawFlagB(int16_t flag);
+void QvSetPlotOrigin(float xInches, float yInches);
+void QvSetPlotExtent(float wInches, float hInches);
+
+// The pen and brush the state stands for (also for callers that draw with
+// QPainter themselves); width in device units.
+QPen QvCurrentPen();
+QFont QvCurrentFont();
+
+// ---------------------------------------------------------------- primitives
+
+// One symbol centred on a device point, in the current colour, size and
+// line width.
+void QvDrawSymbol(float x, float y, int16_t shape);
+// The outline of a symbol of a given full width centred at the origin; open
+// shapes (plus, cross, star, dash, bar) answer their strokes.
+QPainterPath QvSymbolPath(int16_t shape, double size);
+bool QvSymbolIsFilled(int16_t shape);
+bool QvSymbolIsStroke(int16_t shape);
+
+// A line between two device points. Mode 3 starts a stroke at a and draws to
+// b; mode 2 goes on from the end of the current stroke to b (a is ignored),
+// so the dash pattern runs on; QvResetStroke ends the stroke.
+void QvDrawLine(QPointF a, QPointF b, int16_t mode = 3);
+void QvResetStroke(int16_t unused = 0);
+// A line along a direction from a centre: from distance d1 to d2 (device
+// units), angle in radians counter-clockwise from the positive x axis.
+void QvDrawRadialLine(QPointF centre, float d1, float d2, float angle);
+// A polyline through device points, in the current colour, width and style.
+void QvDrawPolylinePoints(const QPointF* points, int n);
+// A line with arrow heads. ratio = head length over half the head width;
+// headLength in inches; pattern = head style digit then position digit;
+// headColor fills the heads (-1 = none).
+void QvDrawArrowLine(float x1, float y1, float x2, float y2, float ratio, float headLength,
+                     const char* pattern, int16_t headColor);
+
+// Fills and frames in the state's fill and line settings.
+void QvFillRect(const QRectF& rect);
+void QvFillPolygon(const QPointF* points, int n);
+void QvFillEllipse(const QRectF& rect);
+void QvFillPath(const QPainterPath& path);
+
+// Text in the state's font and text colour, anchored at a device point:
+// hAlign -1 left, 0 centre, 1 right; vAlign -1 top, 0 centre, 1 baseline,
+// 2 bottom; angle in degrees counter-clockwise.
+void QvDrawText(float x, float y, const QString& text, int hAlign = -1, int vAlign = 1,
+                float angle = 0.0f);
+// Width and height of a text in device units in the state's font (the first
+// 256 characters; a text of size/72 inch when points > 0 is given).
+QSizeF QvTextExtent(const QString& text, float points = 0.0f);
+
+// ---------------------------------------------------------------- 3D
+
+void QvEnable3D(int16_t on);
+void QvSet3DWorkBox(float x, float y, float z);
+void QvSet3DView(float rotation, float tilt, float distance);
+void QvSet3DRanges(float xmin, float xstep, float xmax, float ymin, float ystep, float ymax,
+                   float zmin, float zstep, float zmax);
+void QvSet3DPlane(int16_t orientation, float coordinate, int16_t unused);
+void QvSetXTitle(const QString& title);
+void QvSetYTitle(const QString& title);
+void QvSetZTitle(const QString& title);
+// Projects a point of the current box; answers false (and 0, 0) while 3D is off.
+bool QvProject3DPoint(float x, float y, float z, int16_t* dx, int16_t* dy);
+bool QvProject3DPointF(double x, double y, double z, double* dx, double* dy);
+// A polyline through 3D points; missing values (not finite) break it.
+void QvDrawPolyline3D(const float* x, const float* y, const float* z, int32_t n);
+// Symbols at every |step|-th 3D point in the current symbol settings.
+void QvDrawSymbols3D(const float* x, const float* y, const float* z, int32_t n, int32_t step,
+                     int16_t lineFirst);
+
+// ---------------------------------------------------------------- fast plots
+
+// Data value to device unit along one axis: a + b * v, or a + b * log10(v)
+// on a logarithmic axis (values <= 0 are off the axis).
+struct QvAxisMap {
+  double a = 0.0, b = 1.0;
+  bool log = false;
+  double Map(double v) const;
+};
+
+// A sequence of floats read in spans straight from where they are stored:
+// Span answers how many consecutive values from index `first` lie at *data
+// (at least 1 while first is below the count, 0 past it).
+class QvSpanSource {
+ public:
+  virtual ~QvSpanSource() = default;
+  virtual int64_t Count() const = 0;
+  virtual int64_t Span(int64_t first, const float** data) const = 0;
+};
+
+// Floats in one array.
+class QvArraySpans : public QvSpanSource {
+ public:
+  QvArraySpans(const float* data, int64_t n) : m_data(data), m_n(n) {}
+  int64_t Count() const override { return m_n; }
+  int64_t Span(int64_t first, const float** data) const override;
+
+ private:
+  const float* m_data;
+  int64_t m_n;
+};
+
+struct QvFastStats {
+  int64_t pointsRead = 0;     // values walked
+  int64_t pointsDrawn = 0;    // vertices or markers handed to the device
+  bool aggregated = false;    // the line went through the per-column aggregation
+  bool stamped = false;       // the markers were stamped into the image directly
+};
+
+// A line through (x[i], y[i]) (x = null: the row numbers 1, 2, ...), in the
+// current line settings; a missing value (not finite, or <= 0 on a log axis)
+// breaks the line. When x never decreases on the device and the painter maps
+// device units by scale and offset, each device pixel column is drawn from
+// its first, last, smallest and largest point, which gives the picture of the
+// full line from four points a column; otherwise every segment is drawn.
+QvFastStats QvDrawLinePlot(const QvSpanSource* x, const QvSpanSource& y, const QvAxisMap& mx,
+                           const QvAxisMap& my);
+// A symbol at every point in the current symbol settings. On an image the
+// symbol is drawn once and stamped at each point's pixel.
+QvFastStats QvDrawMarkerPlot(const QvSpanSource* x, const QvSpanSource& y, const QvAxisMap& mx,
+                             const QvAxisMap& my);
+
+// ---------------------------------------------------------------- pictures
+
+// Paints one picture into PNG, SVG or PDF bytes: Begin gives a painter whose
+// transform maps device units (unitsPerInch to the inch) to the page; the
+// page is width x height inches; PNG uses pixelsPerInch.
+class CQvPictureWriter {
+ public:
+  enum Format { PNG, SVG, PDF };
+  static bool FormatFromMime(const char* mime, Format* format);
+
+  CQvPictureWriter(Format format, double widthInches, double heightInches,
+                   double pixelsPerInch = 96.0, float unitsPerInch = QV_DRAWING_UNITS_PER_INCH);
+  ~CQvPictureWriter();
+  CQvPictureWriter(const CQvPictureWriter&) = delete;
+  CQvPictureWriter& operator=(const CQvPictureWriter&) = delete;
+
+  // Null when the device could not be opened.
+  QPainter* Begin();
+  // Ends the painting and answers the bytes (empty on failure).
+  QByteArray Finish();
+  // PNG only: the image painted so far.
+  const QImage* Image() const;
+
+ private:
+  struct Impl;
+  Impl* m;
+};

@@ -1,0 +1,384 @@
+// Delimited text files read into real data sheets: every cell's bits, every
+// column's kind, name and length, and every report, for a table of files
+// with their expected sheets written out in full. Each file is read again
+// with read buffers of every size from one byte up, so a block ends at every
+// place in it: inside quoted fields, between the CR and the LF of a line end,
+// in a line longer than the buffer.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dscontext.h"
+#include "dsexports.h"
+#include "dssheet.h"
+#include "dsstartup.h"
+#include "qvint.h"
+#include "qvint_sheet.h"
+#include "qvmetadoc.h"
+#include "qvreport.h"
+#include "run_capture.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+class ImportFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QVINTINIT();
+    out = new CaptureOutput;
+    out->AddRef();
+    reporter = new RecordingReporter(out);
+    reporter->AddRef();
+    QvSetGlobalOutput(out);
+    QvSetGlobalReporter(reporter);
+    ASSERT_EQ(QVDATASYSINIT(), 0);
+    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
+    dir = fs::temp_directory_path() / ("qvint_import_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    QvGetProjectObject()->CloseAll();
+    CloseDsysContext(&context);
+    QVDATASYSEXIT();
+    QvSetGlobalReporter(nullptr);
+    QvSetGlobalOutput(nullptr);
+    reporter->Release();
+    out->Release();
+    QVINTEXIT();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  int32_t NewSheet(const char* name) {
+    int32_t id = -1;
+    EXPECT_EQ(DSCreateSheet(context, name, &id, 0), 0) << name;
+    return id;
+  }
+
+  // The sheet as text: per column its kind, name and length, then each
+  // numeric cell's bits in hex or each text cell's bytes (escaped); then the
+  // reports of the read.
+  std::string Dump(int32_t id) {
+    std::string s;
+    char line[64];
+    const int16_t count = DSGetColumnCount(id);
+    for (int16_t c = 1; c <= count; ++c) {
+      if (DSHasColumn(id, c) != 1) {
+        s += std::to_string(c) + " none\n";
+        continue;
+      }
+      char type = 0, name[32] = {};
+      DSGetColumnType(id, c, &type);
+      DSGetColumnName(id, c, name, sizeof name);
+      DSVector* v = DSGetColumnVector(id, c);
+      const int32_t n = v ? v->count : 0;
+      std::snprintf(line, sizeof line, "%d %c ", c, type);
+      s += line;
+      s += Escaped(name) + " " + std::to_string(n) + ":";
+      for (int32_t r = 1; r <= n; ++r) {
+        int32_t block = 0, index = 0, left = 0;
+        const auto* p = static_cast<const char*>(LocateDSVectorElement(v, r, &block, &index, &left));
+        if (!p) {
+          s += " ?";
+          continue;
+        }
+        if (v->type == 'S') {
+          s += " " + Escaped(std::string(p, strnlen(p, 32)));
+          // The element's bytes after its text are part of the cell too.
+          for (size_t i = strnlen(p, 32); i < 32; ++i)
+            if (p[i] != 0) s += "!";
+        } else {
+          uint32_t bits;
+          std::memcpy(&bits, p, 4);
+          std::snprintf(line, sizeof line, " %08x", bits);
+          s += line;
+        }
+      }
+      s += "\n";
+    }
+    for (const Reported& r : reporter->reports) {
+      s += "report " + std::to_string(r.id);
+      for (const std::string& a : r.args) s += " " + Escaped(a);
+      s += "\n";
+    }
+    return s;
+  }
+
+  static std::string Escaped(const std::string& t) {
+    std::string s = "\"";
+    for (unsigned char c : t) {
+      if (c == '"' || c == '\\') {
+        s += '\\';
+        s += static_cast<char>(c);
+      } else if (c < 0x20 || c == 0x7F) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", c);
+        s += hex;
+      } else {
+        s += static_cast<char>(c);
+      }
+    }
+    return s + "\"";
+  }
+
+  CaptureOutput* out = nullptr;
+  RecordingReporter* reporter = nullptr;
+  int16_t context = 0;
+  fs::path dir;
+};
+
+struct Settings {
+  const char* delimiters = ",";
+  int16_t clear = 1;
+  int32_t firstColumn = 0, firstRow = 0, firstLine = 1, lastLine = -1, names = 0, skip = 0;
+};
+
+struct FileCase {
+  const char* label;
+  std::string bytes;
+  Settings settings;
+  const char* want;
+  // Cells the sheet holds before the read.
+  std::function<void(int32_t)> before = nullptr;
+};
+
+std::string Repeat(const std::string& part, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += part;
+  return s;
+}
+
+const std::vector<FileCase>& Cases() {
+  static const std::vector<FileCase> cases = {
+      {"quotes hold delimiters, line ends and doubled quotation marks",
+       "\"a,b\",1\n\"say \"\"hi\"\"\",2\n\"two\nlines\",3\r\n\"\",4\n",
+       {},
+       "1 S \"\" 4: \"a,b\" \"say \\\"hi\\\"\" \"two\\x0alines\" \"\"\n"
+       "2 F \"\" 4: 3f800000 40000000 40400000 40800000\n"},
+      {"text after a closing quote, quotes inside a field",
+       "\"ab\"cd,x\"y\"\n\"x\"\"y\"z, \"q\"\n\"\"\"\",\"a\"\"\n",
+       {},
+       "1 S \"\" 3: \"abcd\" \"x\\\"yz\" \"\\\"\"\n"
+       "2 S \"\" 3: \"x\\\"y\\\"\" \" \\\"q\\\"\" \"a\\\"\\x0a\"\n"},
+      {"blank cells and blank lines", "1,,3\n,2,\n\n , \n4\n", {},
+       "1 F \"\" 5: 3f800000 fffffffe fffffffe fffffffe 40800000\n"
+       "2 F \"\" 5: fffffffe 40000000 fffffffe fffffffe fffffffe\n"
+       "3 F \"\" 5: 40400000 fffffffe fffffffe fffffffe fffffffe\n"},
+      {"missing values", "M,m,1\n M , m ,2\nMM,M1,3\n", {}, "1 S \"\" 3: \"M\" \" M \" \"MM\"\n"
+       "2 S \"\" 3: \"m\" \" m \" \"M1\"\n"
+       "3 F \"\" 3: 3f800000 40000000 40400000\n"},
+      {"texts in numeric columns make them character columns",
+       "1,2,3\nx,4,5\n6,y,7\n8,9,\"10\"\n", {}, "1 S \"\" 4: \"1\" \"x\" \"6\" \"8\"\n"
+       "2 S \"\" 4: \"2\" \"4\" \"y\" \"9\"\n"
+       "3 S \"\" 4: \"3\" \"5\" \"7\" \"10\"\n"},
+      {"numbers as C writes them, and what is not a number",
+       " 1 ,+2,  -3e2 ,+-4,0x10,inf,nan,1e40,1e-50,.5,5.,1e,--1,+,1 2\n"
+       "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n",
+       {},
+       "1 F \"\" 2: 3f800000 3f800000\n"
+       "2 F \"\" 2: 40000000 40000000\n"
+       "3 F \"\" 2: c3960000 40400000\n"
+       "4 F \"\" 2: c0800000 40800000\n"
+       "5 S \"\" 2: \"0x10\" \"5\"\n"
+       "6 F \"\" 2: ffffffff 40c00000\n"
+       "7 F \"\" 2: ffffffff 40e00000\n"
+       "8 F \"\" 2: ffffffff 41000000\n"
+       "9 F \"\" 2: 00000000 41100000\n"
+       "10 F \"\" 2: 3f000000 41200000\n"
+       "11 F \"\" 2: 40a00000 41300000\n"
+       "12 S \"\" 2: \"1e\" \"12\"\n"
+       "13 S \"\" 2: \"--1\" \"13\"\n"
+       "14 S \"\" 2: \"+\" \"14\"\n"
+       "15 S \"\" 2: \"1 2\" \"15\"\n"},
+      {"CR LF, lone CR and a CR before CR LF", "1\t2\r\n3\t4\r5\t6\r\r\n7\t8\n\r", {"\t"},
+       "1 F \"\" 6: 3f800000 40400000 40a00000 fffffffe 40e00000 fffffffe\n"
+       "2 F \"\" 6: 40000000 40800000 40c00000 fffffffe 41000000 fffffffe\n"},
+      {"a last line without a line end", "1,2\n3,4", {}, "1 F \"\" 2: 3f800000 40400000\n"
+       "2 F \"\" 2: 40000000 40800000\n"},
+      {"a last line of one delimiter", "1,2\n,", {}, "1 F \"\" 2: 3f800000 fffffffe\n"
+       "2 F \"\" 2: 40000000 fffffffe\n"},
+      {"a file cut inside a quoted field", "1,\"abc\n2,3\n4", {}, "1 F \"\" 1: 3f800000\n"
+       "2 S \"\" 1: \"abc\\x0a2,3\\x0a4\"\n"},
+      {"a file cut right after an opening quote", "1,2\n\"", {}, "1 S \"\" 2: \"1\" \"\"\n"
+       "2 F \"\" 2: 40000000 fffffffe\n"},
+      {"UTF-8 names row", "Zeit,Gr\xc3\xb6\xc3\x9f" "e,\xe6\xb8\xa9\xe5\xba\xa6\n1,2,3\n4,5,6\n",
+       {.names = 1},
+       "1 F \"Zeit\" 2: 3f800000 40800000\n"
+       "2 F \"\" 2: 40000000 40a00000\n"
+       "3 F \"\" 2: 40400000 40c00000\n"
+       "report -16 \"Größe\"\n"
+       "report -16 \"温度\"\n"},
+      {"a names row holding a number is data", "Time,2\n1,2\n", {.names = 1},
+       "1 S \"\" 2: \"Time\" \"1\"\n"
+       "2 F \"\" 2: 40000000 40000000\n"},
+      {"quoted names and a blank name", "\" A \",,\"C,D\"\n1,2,3\n", {.names = 1},
+       "1 F \"A\" 1: 3f800000\n"
+       "2 F \"\" 1: 40000000\n"
+       "3 F \"\" 1: 40400000\n"
+       "report -16 \"C,D\"\n"},
+      {"rows of different lengths", "1\n1,2,3\n\n1,2\n", {},
+       "1 F \"\" 4: 3f800000 3f800000 fffffffe 3f800000\n"
+       "2 F \"\" 4: fffffffe 40000000 fffffffe 40000000\n"
+       "3 F \"\" 4: fffffffe 40400000 fffffffe fffffffe\n"},
+      {"texts longer than a cell holds",
+       "abcdefghijklmnopqrstuvwxyz0123456789,\"" + Repeat("q", 40) + "\"\n1,2\n", {},
+       "1 S \"\" 2: \"abcdefghijklmnopqrstuvwxyz01234\" \"1\"\n"
+       "2 S \"\" 2: \"qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq\" \"2\"\n"},
+      {"several delimiters", "1 2;3\t4\n5;;6 7\n", {" ;\t"}, "1 F \"\" 2: 3f800000 40a00000\n"
+       "2 F \"\" 2: 40000000 fffffffe\n"
+       "3 F \"\" 2: 40400000 40c00000\n"
+       "4 F \"\" 2: 40800000 40e00000\n"},
+      {"the quotation mark among the delimiters", "\"a\"b\"c,\"d,e\"\n1\"2,3\n", {",\""},
+       "1 S \"\" 2: \"ab\" \"1\"\n"
+       "2 S \"\" 2: \"c\" \"2\"\n"
+       "3 S \"\" 2: \"d,e\" \"3\"\n"},
+      {"bytes below blank: NUL, control characters",
+       "1,a\0b,3\n\x01,2,\x7f\n"s, {}, "1 S \"\" 2: \"1\" \"\\x01\"\n"
+       "2 S \"\" 2: \"a\" \"2\"\n"
+       "3 S \"\" 2: \"3\" \"\\x7f\"\n"},
+      {"an empty file", "", {}, ""},
+      {"a file of one line end", "\n", {}, "1 F \"\" 1: fffffffe\n"},
+      {"first and last line, names and skip",
+       "title\nA,B\nunits,units\n1,2\n3,4\n5,6\n7,8\n",
+       {.firstLine = 2, .lastLine = 6, .names = 1, .skip = 1},
+       "1 F \"A\" 3: 3f800000 40400000 40a00000\n"
+       "2 F \"B\" 3: 40000000 40800000 40c00000\n"},
+      {"a last line before the first", "1\n2\n3\n", {.firstLine = 3, .lastLine = 2}, ""},
+      {"first column and first row", "1,a\n2,b\n", {.firstColumn = 3, .firstRow = 4}, "1 none\n"
+       "2 none\n"
+       "3 F \"\" 5: fffffffe fffffffe fffffffe 3f800000 40000000\n"
+       "4 S \"\" 5: \"\" \"\" \"\" \"a\" \"b\"\n"},
+      {"into existing columns without clearing: kinds and other rows stay",
+       "10,x\ny,20\n",
+       {.clear = 0, .firstRow = 2},
+       "1 F \"\" 5: 3f800000 41200000 ffffffff 40800000 40a00000\n"
+       "2 S \"\" 6: \"keep\" \"x\" \"20\" \"\" \"\" \"tail\"\n",
+       [](int32_t id) {
+         for (int32_t r = 1; r <= 5; ++r) DSSetFloatCell(id, 1, r, static_cast<float>(r));
+         DSSetStringCell(id, 2, 1, "keep");
+         DSSetStringCell(id, 2, 6, "tail");
+       }},
+      {"cleared first: kinds stay, values go",
+       "10,x\n",
+       {},
+       "1 F \"\" 1: 41200000\n"
+       "2 S \"\" 1: \"x\"\n"
+       "3 F \"\" 0:\n",
+       [](int32_t id) {
+         DSSetFloatCell(id, 1, 3, 3);
+         DSSetStringCell(id, 2, 2, "old");
+         DSSetFloatCell(id, 3, 1, 1);
+       }},
+      {"more columns than a sheet holds", Repeat("1,", 16000) + "1\n", {},
+       "report 530 \"Imp\" \"16001\"\n"},
+      {"more columns than a sheet holds from a first column",
+       "1,2,3\n", {.firstColumn = 15999}, "report 530 \"Imp\" \"16001\"\n"},
+  };
+  return cases;
+}
+
+int16_t Import(const fs::path& file, const char* sheet, const Settings& s, int32_t bufferSize) {
+  return QvImportFileIntoSheet(0, file.c_str(), sheet, s.clear, s.firstColumn, s.firstRow,
+                               s.firstLine, s.lastLine, s.names, s.skip, s.delimiters, 0,
+                               bufferSize, -1);
+}
+
+TEST_F(ImportFiles, EveryFileGivesTheSameCellsWhateverTheReadBuffer) {
+  int k = 0;
+  for (const FileCase& c : Cases()) {
+    const fs::path file = dir / ("case" + std::to_string(k++) + ".txt");
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    std::vector<int32_t> sizes = {65536, 4096};
+    if (c.bytes.size() < 400)
+      for (int32_t n = 1; n <= static_cast<int32_t>(c.bytes.size()) + 1; ++n) sizes.push_back(n);
+    else
+      sizes.insert(sizes.end(), {1, 7, 64, 1000});
+    for (int32_t size : sizes) {
+      const int32_t id = NewSheet("Imp");
+      if (c.before) c.before(id);
+      reporter->reports.clear();
+      Import(file, "Imp", c.settings, size);
+      const std::string got = Dump(id);
+      EXPECT_EQ(got, c.want) << c.label << ", read buffer " << size;
+      DSCloseSheet(id);
+      if (got != c.want) break;
+    }
+  }
+}
+
+// A file of many blocks: numbers in every form, quoted texts across line
+// ends, blanks, missing values, rows of other lengths, mixed line ends, and a
+// column that meets its first text near the end. The digest is of the
+// sheet's dump; the kinds and lengths say where a difference lies.
+std::string MixedFile() {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::string s = "Alpha,Beta,Gamma,Delta\n";
+  const char* ends[] = {"\n", "\r\n", "\n", "\r"};
+  for (int row = 0; row < 40000; ++row) {
+    switch (next(8)) {
+      case 0: s += ""; break;
+      case 1: s += "M"; break;
+      case 2: s += std::to_string(next(100000)) + "." + std::to_string(next(1000)); break;
+      case 3: s += " -" + std::to_string(next(999)) + "e" + std::to_string(next(40)) + " "; break;
+      default: s += std::to_string(next(1u << 24)); break;
+    }
+    s += ',';
+    switch (next(6)) {
+      case 0: s += "\"a,b\nc\""; break;
+      case 1: s += "\"say \"\"" + std::to_string(row) + "\"\"\r\n\""; break;
+      case 2: s += "plain" + std::to_string(next(50)); break;
+      default: s += std::to_string(next(1000)); break;
+    }
+    s += ',';
+    s += row == 36000 ? std::string("late text") : "+" + std::to_string(next(1000)) + ".25";
+    s += ',';
+    s += next(50) == 0 ? std::string(" m ") : std::to_string(next(7)) + "e-3";
+    if (row % 997 == 0) s += ",extra";
+    s += ends[next(4)];
+    if (next(500) == 0) s += "\n";
+  }
+  return s;
+}
+
+uint64_t Digest(const std::string& text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+TEST_F(ImportFiles, AFileOfManyBlocksGivesTheSameSheet) {
+  const fs::path file = dir / "mixed.txt";
+  std::ofstream(file, std::ios::binary) << MixedFile();
+  for (int32_t size : {65536, 4096, 1000, 333}) {
+    const int32_t id = NewSheet("Imp");
+    reporter->reports.clear();
+    Settings s;
+    s.names = 1;
+    ASSERT_EQ(Import(file, "Imp", s, size), 1);
+    const std::string got = Dump(id);
+    std::string kinds;
+    for (int16_t c = 1; c <= DSGetColumnCount(id); ++c) {
+      char type = 0;
+      DSGetColumnType(id, c, &type);
+      kinds += std::to_string(c) + type + std::to_string(DSGetColumnLength(id, c)) + " ";
+    }
+    EXPECT_EQ(kinds, "1F40048 2S40048 3S40048 4F40048 5S40048 ") << "read buffer " << size;
+    EXPECT_EQ(Digest(got), 10352480171222685619ull) << "read buffer " << size;
+    DSCloseSheet(id);
+  }
+}
+
+}  // namespace
