@@ -4,15 +4,11 @@
 #include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvmetadoc.h"
+#include "qvdocument.h"
 
 IMPLEMENT_DYNAMIC(CQvDocumentInfo, CQvObject)
 IMPLEMENT_SERIAL(CQvMetaDocument, CQvAttrObject, 0)
 IMPLEMENT_DYNAMIC(CQvProject, CQvMetaDocument)
-IMPLEMENT_DYNAMIC(CQvDocument, CQvObject)
-IMPLEMENT_DYNAMIC(CQvDocTemplate, CQvObject)
-IMPLEMENT_DYNAMIC(CQvFrameState, CQvObject)
-IMPLEMENT_DYNAMIC(CQvFrame, CQvObject)
-IMPLEMENT_DYNAMIC(CQvView, CQvAttrObject)
 
 CQvTypeRecord CQvMetaDocument::typeInfo;
 CQvTypeRecord CQvProject::typeInfo;
@@ -822,6 +818,8 @@ int QvCloseObject(CQvObject* object, int16_t, int16_t, int16_t, int16_t, int16_t
     sel.erase(std::remove_if(sel.begin(), sel.end(),
                              [doc](const CQvRef<CQvAttrObject>& r) { return r.get() == doc; }),
               sel.end());
+    // Its windows close with it.
+    if (CQvDocument* window = doc->GetDocument()) window->OnObjectClosed();
     doc->OnClose();
     QvForgetUndoOf(doc);
     project->RemoveDocument(doc);
@@ -848,30 +846,3 @@ void QvSetUpdatesDelivered(int16_t on) {
     for (CQvMetaDocument* d : QvGetProjectObject()->GetDocuments())
       if (!d->AreViewUpdatesHeld()) d->DeliverHeldUpdates();
 }
-
-// ---------------------------------------------------------------- window layer
-
-CQvDocument::~CQvDocument() {
-  if (m_pMeta && m_pMeta->GetDocument() == this) m_pMeta->SetDocument(nullptr);
-}
-
-void CQvDocument::SetMetaDoc(CQvMetaDocument* meta) {
-  if (m_pMeta && m_pMeta->GetDocument() == this) m_pMeta->SetDocument(nullptr);
-  m_pMeta = meta;
-  if (meta) meta->SetDocument(this);
-}
-
-CQvTypeRecord* CQvDocument::GetType() const { return m_pMeta ? m_pMeta->GetTypeRecord() : nullptr; }
-
-std::string CQvDocument::GetTypeName() const {
-  return m_pMeta ? m_pMeta->GetTypeName() : std::string();
-}
-
-CQvDocTemplate::CQvDocTemplate(uint16_t resourceId, CRuntimeClass* documentClass,
-                               CRuntimeClass* frameClass, CRuntimeClass* viewClass)
-    : m_nResourceId(resourceId),
-      m_pDocClass(documentClass),
-      m_pFrameClass(frameClass),
-      m_pViewClass(viewClass) {}
-
-CQvView::~CQvView() = default;

@@ -121,6 +121,17 @@ class CQvCommand : public CQvAttrObject {
   // The statement that runs the command again.
   virtual std::string GetScriptText() const;
 
+  // ---- dialogs
+  // A script command with a dialog form takes the filled dialog command,
+  // turns its values into its own arguments and runs; -1 when the command
+  // has no dialog form.
+  virtual int16_t ApplyDialogCommand(CQvCommand* source, std::string* argument) { return -1; }
+  // The run-dialog operation: shows the command's dialog (help context
+  // helpId) and runs the command on OK. 0 when cancelled, or when the
+  // program has no windows.
+  int16_t RunDialog(uint16_t helpId, int32_t reserved1 = 0, int32_t reserved2 = 0,
+                    int32_t reserved3 = 0, int32_t reserved4 = 0);
+
  protected:
   void BuildArguments();
   // The type's arguments with the members of group headings in their place.
@@ -164,6 +175,15 @@ CQvCommand* QvCreateCommandForObject(CQvAttrObject* object, int16_t mode);
 // Runs the command (flag: 1 record into the history); answers its result.
 // Exceptions are reported and answer 0.
 int16_t QvExecuteCommand(CQvCommand* command, int16_t flag, int32_t reserved);
+
+// The window layer's command dialog and property dialog.
+using QvCommandDialogFn = int16_t (*)(CQvCommand* command, uint16_t helpId);
+using QvPropertiesDialogFn = int16_t (*)(CQvAttrObject* object);
+void QvSetCommandDialogFunctions(QvCommandDialogFn dialog, QvPropertiesDialogFn properties);
+// Shows the object's properties (its setting command in a dialog); 1 when
+// the user applied them, 0 when cancelled or without windows.
+int16_t QvShowObjectProperties(CQvAttrObject* object, int16_t reserved1 = 0, int16_t reserved2 = 0,
+                               int16_t reserved3 = 0);
 
 // Runs the commands that have no handler in the framework (the data-sheet
 // commands): the interpreter installs it when it starts. 1 when done.
