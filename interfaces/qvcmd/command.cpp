@@ -15,6 +15,7 @@ CQvTypeRecord CQvCommand::typeInfo;
 
 namespace {
 QvCommandExecutor g_executor = nullptr;
+QvCommandDialog g_dialog = nullptr;
 
 bool IsFrameworkArg(uint16_t id) { return id == QV_ATTR_NAME || id == QV_ATTR_TYPE; }
 
@@ -40,6 +41,14 @@ QvCommandExecutor QvSetCommandExecutor(QvCommandExecutor executor) {
   g_executor = executor;
   return old;
 }
+
+QvCommandDialog QvSetCommandDialog(QvCommandDialog dialog) {
+  QvCommandDialog old = g_dialog;
+  g_dialog = dialog;
+  return old;
+}
+
+QvCommandDialog QvGetCommandDialog() { return g_dialog; }
 
 // ---------------------------------------------------------------- CQvCommand
 
@@ -150,9 +159,11 @@ void CQvCommand::SetSubCommand(uint16_t id, const char* text) {
 
 std::vector<uint16_t> CQvCommand::ListedArgumentIds() const {
   // Members of group headings are arguments in their own right (a dialog's
-  // fields); tab pages only regroup the same fields.
+  // fields). Tab pages mostly regroup the same fields, but some hold fields
+  // of their own (NonlinLS's Predicted); a field listed twice counts where
+  // it comes first.
   if (!m_pCommandType) return {};
-  CQvAttrList list(m_pCommandType, CQvAttrList::expandGroups);
+  CQvAttrList list(m_pCommandType, CQvAttrList::expandGroups | CQvAttrList::expandPages);
   return list.GetIds();
 }
 
@@ -401,6 +412,17 @@ CQvCommand* QvCreateCommandByName(const char* name) {
   }
   qvcmd::Report(9002, n);
   return nullptr;
+}
+
+CQvCommand* QvCreateCommandObject(const char* scriptName) {
+  if (!scriptName || !*scriptName) return nullptr;
+  CRuntimeClass* cls = CRuntimeClass::FromName(std::string("CQvCommandObject") + scriptName);
+  if (!cls || !cls->m_pfnCreateObject || !cls->IsDerivedFrom(RUNTIME_CLASS(CQvCommand)))
+    return nullptr;
+  CObject* object = cls->CreateObject();
+  auto* command = dynamic_cast<CQvCommand*>(object);
+  if (!command) delete object;
+  return command;
 }
 
 bool QvIsCommandName(const char* name) {

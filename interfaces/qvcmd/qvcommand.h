@@ -104,6 +104,10 @@ class CQvCommand : public CQvAttrObject {
   // type's handler, applies a setting command's arguments to its object,
   // or hands a command without handler to the command executor.
   virtual int16_t OnExecute();
+  // A script command's bridge from its dialog form: takes the filled dialog
+  // command's values as its own arguments and runs. The base has no dialog
+  // form and answers 0.
+  virtual int16_t ApplyDialogCommand(CQvCommand* source, std::string* argument) { return 0; }
   int16_t GetGeneralNumber() const { return m_nGeneral; }
   // A setting command: its arguments are attributes of the object it names.
   bool IsSettingCommand() const { return !m_settingTypes.empty(); }
@@ -134,7 +138,8 @@ class CQvCommand : public CQvAttrObject {
 
  protected:
   void BuildArguments();
-  // The type's arguments with the members of group headings in their place.
+  // The type's arguments with the members of group headings and tab pages
+  // in their place.
   std::vector<uint16_t> ListedArgumentIds() const;
   // The argument a Sub= name sets: a number, a listed argument's name, Name,
   // Type, and for setting and general commands any attribute of their
@@ -165,6 +170,10 @@ class CQvCommand : public CQvAttrObject {
 // name, then command name) or a general command; count 0. Null, reported,
 // for an unknown name.
 CQvCommand* QvCreateCommandByName(const char* name);
+// The command object that bridges a script command from its dialog form:
+// an instance of the class named "CQvCommandObject" and the script name,
+// count 0; null when no loaded module has one.
+CQvCommand* QvCreateCommandObject(const char* scriptName);
 // Whether a statement may begin with the name: a command type, a general
 // command or a setting command's name.
 bool QvIsCommandName(const char* name);
@@ -189,6 +198,14 @@ int16_t QvShowObjectProperties(CQvAttrObject* object, int16_t reserved1 = 0, int
 // commands): the interpreter installs it when it starts. 1 when done.
 using QvCommandExecutor = int16_t (*)(CQvCommand* command);
 QvCommandExecutor QvSetCommandExecutor(QvCommandExecutor executor);
+
+// The command dialog of the window layer: shows a command's arguments for
+// the user to fill (a dialog form such as RegressDialog) and answers 1 on
+// OK, 0 when cancelled. Without windows there is none, and dialog forms run
+// with the values they have.
+using QvCommandDialog = int16_t (*)(CQvCommand* command);
+QvCommandDialog QvSetCommandDialog(QvCommandDialog dialog);
+QvCommandDialog QvGetCommandDialog();
 
 // The descriptor with that script name (case ignored) and the lowest id.
 const QV_ATTR_DESCRIPTOR* QvFindAttributeDescriptorByName(const char* name);
