@@ -42,20 +42,6 @@ class CQvListChildCursor : public CQvChildCursor {
   size_t m_pos = 0;
 };
 
-// The containers whose stored form is being read, innermost last: none of
-// them may turn up as a child of another (a cycle that would never be
-// freed and would walk for ever).
-thread_local std::vector<const CQvObject*> g_loading;
-struct LoadingMark {
-  explicit LoadingMark(const CQvObject* o) { g_loading.push_back(o); }
-  ~LoadingMark() { g_loading.pop_back(); }
-  LoadingMark(const LoadingMark&) = delete;
-  LoadingMark& operator=(const LoadingMark&) = delete;
-};
-bool IsLoading(const CQvObject* o) {
-  return std::find(g_loading.begin(), g_loading.end(), o) != g_loading.end();
-}
-
 // Walk callbacks raise into the caller after being reported once.
 template <class Fn>
 int16_t Guarded(Fn fn) {
@@ -458,7 +444,6 @@ void CQvGraphObjectContainer::Serialize(CArchive& ar) {
     ar << m_lists.get() << m_coords.get();
     return;
   }
-  LoadingMark mark(this);
   // What is read below may hold this object for a while (a damaged list
   // naming it); letting go again must not destroy it under the archive.
   QvPin pin(this);
@@ -467,14 +452,16 @@ void CQvGraphObjectContainer::Serialize(CArchive& ar) {
   const uint32_t count = ar.ReadCount();
   ar.RequireBytes(static_cast<uint64_t>(count) * 2);
   for (uint32_t i = 0; i < count; ++i) {
-    auto* child = static_cast<CQvObject*>(ar.ReadObject(RUNTIME_CLASS(CQvGraphDocObject)));
-    if (!child || children.Find(child) || IsLoading(child))
-      AfxThrowArchiveException(CArchiveException::badIndex);
+    // A child whose loading has not ended would be an ancestor: a cycle.
+    auto* child =
+        static_cast<CQvObject*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvGraphDocObject)));
+    if (!child || children.Find(child)) AfxThrowArchiveException(CArchiveException::badIndex);
     children.AddTail(child);
   }
-  CQvRef<CQvYamYam> lists(static_cast<CQvYamYam*>(ar.ReadObject(RUNTIME_CLASS(CQvYamYam))));
+  CQvRef<CQvYamYam> lists(
+      static_cast<CQvYamYam*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvYamYam))));
   CQvRef<CQvCoordSystem2D> coords(
-      static_cast<CQvCoordSystem2D*>(ar.ReadObject(RUNTIME_CLASS(CQvCoordSystem2D))));
+      static_cast<CQvCoordSystem2D*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvCoordSystem2D))));
   if (!lists) AfxThrowArchiveException(CArchiveException::badClass);
   // Every child stands in exactly the lists of the walk and of its name.
   // Lists that do not agree are emptied before they go, so that lists that

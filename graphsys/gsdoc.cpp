@@ -71,7 +71,7 @@ void CQvGraphDocument::Serialize(CArchive& ar) {
     ar << static_cast<const CObject*>(m_sheet.get());
     return;
   }
-  auto* sheet = static_cast<CQvGraphSheet*>(ar.ReadObject(RUNTIME_CLASS(CQvGraphSheet)));
+  auto* sheet = static_cast<CQvGraphSheet*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvGraphSheet)));
   CQvRef<CQvGraphSheet> old = std::move(m_sheet);
   m_sheet = sheet;
   if (m_sheet) m_sheet->StoreParent(this);
