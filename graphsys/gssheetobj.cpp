@@ -129,7 +129,10 @@ CQvGraphDocument* CQvGraphSheetObject::CreateInstance() const {
   CQvRef<CQvGraphSheetObject> copy(new CQvGraphSheetObject(*this));
   if (!copy->GetSheetContainer()) return nullptr;
   copy->GetSheetContainer()->UpdateCoordSystem();
-  return copy.Detach();
+  // Handed over uncounted, as every new object.
+  CQvGraphSheetObject* out = copy.Detach();
+  out->DecRef();
+  return out;
 }
 
 void CQvGraphSheetObject::CopyValues(CQvGraphSheetObject& t) const {

@@ -9,6 +9,7 @@
 #include "gslinkitem.h"
 #include "gslinks.h"
 #include "gssheetobj.h"
+#include "gsview.h"
 
 namespace {
 
