@@ -12,7 +12,6 @@
 #include "gssheetobj.h"
 #include "gsview.h"
 #include "qvexcept.h"
-#include "safesave.h"
 
 IMPLEMENT_DYNCREATE(CGraphDoc, CQvDocument)
 
@@ -38,7 +37,10 @@ CGraphDoc::~CGraphDoc() {
   m_links.clear();
   m_embedded = nullptr;
   SetMetaDoc(nullptr);
-  m_root = nullptr;
+}
+
+CQvGraphSheetObject* CGraphDoc::GetRootObject() const {
+  return dynamic_cast<CQvGraphSheetObject*>(GetMetaDoc());
 }
 
 CQvTypeRecord* CGraphDoc::GetType() const { return QvGetGraphSheetType(); }
@@ -55,9 +57,8 @@ void CGraphDoc::DeleteContents() {
 void CGraphDoc::SetRootObject(CQvObject* object) {
   auto* root = dynamic_cast<CQvGraphSheetObject*>(object);
   if (object && !root) QvThrowInternalError("a graph sheet document given a root that is no graph sheet");
-  m_root = root;
-  if (!root) return;
   SetMetaDoc(root);
+  if (!root) return;
   root->AttachDocument(this);
   if (m_nPartnerId != 0)
     if (CQvProject* project = QvGetProjectObject())
@@ -66,17 +67,14 @@ void CGraphDoc::SetRootObject(CQvObject* object) {
 
 // ---------------------------------------------------------------- views and items
 
-void CGraphDoc::AddView(CQvGraphView* view) {
-  if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
-    m_views.push_back(view);
-}
-
-void CGraphDoc::RemoveView(CQvGraphView* view) {
-  m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+CQvGraphView* CGraphDoc::GetFirstGraphView() const {
+  for (CQvView* view : GetViews())
+    if (auto* g = dynamic_cast<CQvGraphView*>(view)) return g;
+  return nullptr;
 }
 
 void CGraphDoc::OnSetHostNames(const std::string&, const std::string&) {
-  if (CQvGraphView* view = GetFirstView()) view->OnHostNamesChanged();
+  if (CQvGraphView* view = GetFirstGraphView()) view->OnHostNamesChanged();
 }
 
 CGraphItem* CGraphDoc::OnGetEmbeddedItem() {
@@ -177,7 +175,7 @@ void CGraphDoc::WriteFile(CArchive& ar) {
   ar.Write(header, sizeof header);
   ar << static_cast<uint32_t>(m_items.size());
   for (auto& item : m_items) ar << static_cast<const CObject*>(item.get());
-  ar << static_cast<const CObject*>(m_root.get());
+  ar << static_cast<const CObject*>(GetRootObject());
 }
 
 void CGraphDoc::ReadFile(CArchive& ar) {
@@ -219,22 +217,21 @@ void CGraphDoc::ReadFile(CArchive& ar) {
     ~Done() { flag = 0; }
   } done{m_bLoading};
   for (auto& item : items) AddItem(item.get());
-  SetMetaDoc(nullptr);
-  m_root = root;
-  if (!m_root) return;
-  SetMetaDoc(m_root.get());
-  m_root->AttachDocument(this);
+  SetMetaDoc(root.get());
+  if (!root) return;
+  root->AttachDocument(this);
   for (auto& item : std::vector<CQvRef<CQvCntrDatumItem>>(m_items)) item->UpdateFromSource();
   RegisterAllLinks();
 }
 
 void CGraphDoc::RegisterAllLinks() {
-  if (!m_root) return;
+  CQvGraphSheetObject* root = GetRootObject();
+  if (!root) return;
   struct Walk {
     CGraphDoc* doc;
     CQvAttrObject* object;
   } walk{this, nullptr};
-  m_root->ForEachChild(
+  root->ForEachChild(
       2,
       [](CQvObject* child, void* data) -> int16_t {
         auto* w = static_cast<Walk*>(data);
@@ -245,28 +242,12 @@ void CGraphDoc::RegisterAllLinks() {
               auto* w = static_cast<Walk*>(state);
               const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(value->GetId());
               if (d && d->nKind == QV_KIND_DATA_SPEC && value->GetId() == ATTR_PLOT_DATA)
-                w->doc->RegisterLinks(value->GetString(), w->object->GetReference(),
-                                      ATTR_PLOT_DATA);
+                w->doc->GetRootObject()->LinkDataSpec(value->GetString(),
+                                                      w->object->GetReference(), ATTR_PLOT_DATA);
               return 1;
             },
             w, 1);
         return 1;
       },
       &walk);
-}
-
-void CGraphDoc::LoadFile(const std::string& path) {
-  CFile file;
-  CFileException error;
-  if (!file.Open(path, CFile::modeRead, &error)) throw error;
-  CArchive ar(&file, CArchive::load);
-  Serialize(ar);
-}
-
-void CGraphDoc::SaveFile(const std::string& path) {
-  SaveFileAtomically(path, [this](CFile& out) {
-    CArchive ar(&out, CArchive::store);
-    Serialize(ar);
-    ar.Close();
-  });
 }

@@ -26,18 +26,14 @@ class CGraphDoc : public CQvDocument {
   CGraphDoc(const CGraphDoc&) = delete;
   CGraphDoc& operator=(const CGraphDoc&) = delete;
 
-  // The graph sheet file. A file that cannot be read changes nothing of
-  // the document.
+  // The graph sheet file (OnOpenDocument and OnSaveDocument read and write
+  // it whole). A file that cannot be read changes nothing of the document.
   void Serialize(CArchive& ar) override;
-  // The file at path, read or written whole (a failed save leaves the old
-  // file as it was).
-  void LoadFile(const std::string& path);
-  void SaveFile(const std::string& path);
-  // The link items go (the others with the document).
-  virtual void DeleteContents();
+  // The link items go (the root stays until another replaces it).
+  void DeleteContents() override;
 
-  // ---- the root object
-  CQvGraphSheetObject* GetRootObject() const { return m_root.get(); }
+  // ---- the root object: the document's meta-document
+  CQvGraphSheetObject* GetRootObject() const;
   // A graph document or nothing; another object is an internal error. The
   // partner id, if any, is made known to the project.
   virtual void SetRootObject(CQvObject* object);
@@ -45,10 +41,9 @@ class CGraphDoc : public CQvDocument {
   std::string GetTypeName() const override { return "GraphSheet"; }
   bool IsLoading() const { return m_bLoading != 0; }
 
-  // ---- views (the first draws for embedding and takes drops)
-  void AddView(CQvGraphView* view);
-  void RemoveView(CQvGraphView* view);
-  CQvGraphView* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
+  // ---- views (the first draws for embedding and takes drops): the
+  // document's views that are graph views
+  CQvGraphView* GetFirstGraphView() const;
   // The host's names changed: the first view is told.
   virtual void OnSetHostNames(const std::string& host, const std::string& hostObject);
 
@@ -95,7 +90,6 @@ class CGraphDoc : public CQvDocument {
   // After loading: the data links the plots' specifications name.
   void RegisterAllLinks();
 
-  CQvRef<CQvGraphSheetObject> m_root;
   int32_t m_nPartnerId = 0;
   std::string m_strTempSheet;
   DeferredCallback m_pfnDeferred = nullptr;
@@ -103,7 +97,6 @@ class CGraphDoc : public CQvDocument {
   int16_t m_nAutoRemove = 0;
   std::map<std::string, CQvCntrDatumItem*> m_links;  // not counted: items keep themselves
   std::vector<CQvRef<CQvCntrDatumItem>> m_items;
-  std::vector<CQvGraphView*> m_views;
   CQvRef<CGraphItem> m_embedded;
   int16_t m_bLoading = 0;
 };

@@ -76,7 +76,8 @@ int16_t CGraphItem::OnDraw(void* deviceContext, int16_t& cx, int16_t& cy) {
     cy = stored ? m_cy : -1;
   }
   if (!m_pDocument) return 0;
-  if (CQvGraphView* view = m_pDocument->GetFirstView()) view->DrawForEmbedding(deviceContext, cx, cy);
+  if (CQvGraphView* view = m_pDocument->GetFirstGraphView())
+    view->DrawForEmbedding(deviceContext, cx, cy);
   return 1;
 }
 

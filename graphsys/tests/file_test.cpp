@@ -345,19 +345,19 @@ TEST_F(GraphFile, SavedFileOnDiskAndAFailedSaveKeepsTheOld) {
   const std::string path = (dir / "sheet.zyg").string();
   CGraphDoc doc;
   doc.SetRootObject(BuildSheet());
-  doc.SaveFile(path);
+  ASSERT_EQ(doc.OnSaveDocument(path.c_str()), 1);
   const Bytes saved = Write(doc);
   std::ifstream in(path, std::ios::binary);
   const Bytes disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(disk, saved);
   SetSaveFaults({1, 0});
-  EXPECT_THROW(doc.SaveFile(path), CException);
+  EXPECT_EQ(doc.OnSaveDocument(path.c_str()), 0);
   SetSaveFaults({});
   std::ifstream again(path, std::ios::binary);
   const Bytes kept((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
   EXPECT_EQ(kept, saved);
   CGraphDoc back;
-  back.LoadFile(path);
+  ASSERT_EQ(back.OnOpenDocument(path.c_str()), 1);
   ASSERT_NE(back.GetRootObject(), nullptr);
   fs::remove_all(dir);
 }
