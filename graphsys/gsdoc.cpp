@@ -328,13 +328,13 @@ std::vector<std::string> CQvGraphDocument::GetChildTypes() const {
 void CQvGraphDocument::SetModified(int16_t modified) {
   CQvMetaDocument::SetModified(modified);
   if (!modified) return;
-  if (auto* window = dynamic_cast<CGraphDoc*>(GetDocument()))
+  if (auto* window = CGraphDocCore::Of(GetDocument()))
     if (CGraphItem* item = window->GetEmbeddedItem()) item->NotifyChanged();
 }
 
 int16_t CQvGraphDocument::LinkDataSpec(const std::string& text, uint32_t objectRef,
                                        uint16_t attribute) {
-  auto* window = dynamic_cast<CGraphDoc*>(GetDocument());
+  auto* window = CGraphDocCore::Of(GetDocument());
   return window ? window->RegisterLinks(text, objectRef, attribute) : 0;
 }
 

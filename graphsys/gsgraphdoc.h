@@ -1,9 +1,11 @@
-// The window document of a graph sheet: what a graph sheet window shows,
-// File Open and Save read and write (the graph sheet file), and what offers
-// the sheet's picture to other programs. It holds the root object (the
-// graph sheet object), the registry of data links (one link item per
-// distinct link name the plots' data specifications mention), its views
-// and the partner program's state.
+// The graph sheet half of a graph sheet's window document: what File Open
+// and Save read and write (the graph sheet file), what offers the sheet's
+// picture to other programs, the registry of data links (one link item per
+// distinct link name the plots' data specifications mention) and the
+// partner program's state. The document it belongs to is a framework
+// document (the window layer's CGraphDoc, graphsys/ui, or a document
+// without windows); that document keeps the root object, the graph sheet
+// object, as its meta-document, and its views.
 #pragma once
 
 #include <cstdint>
@@ -18,27 +20,39 @@ class CQvCntrDatumItem;
 class CQvGraphSheetObject;
 class CQvGraphView;
 
-class CGraphDoc : public CQvDocument {
-  DECLARE_DYNCREATE(CGraphDoc)
+class CGraphDocCore {
  public:
-  CGraphDoc();
-  ~CGraphDoc() override;
-  CGraphDoc(const CGraphDoc&) = delete;
-  CGraphDoc& operator=(const CGraphDoc&) = delete;
+  // Made by the document it is part of (the partner program's request is
+  // taken over here).
+  explicit CGraphDocCore(CQvDocument& document);
+  virtual ~CGraphDocCore();
+  CGraphDocCore(const CGraphDocCore&) = delete;
+  CGraphDocCore& operator=(const CGraphDocCore&) = delete;
 
-  // The graph sheet file (OnOpenDocument and OnSaveDocument read and write
-  // it whole). A file that cannot be read changes nothing of the document.
-  void Serialize(CArchive& ar) override;
-  // The link items go (the root stays until another replaces it).
-  void DeleteContents() override;
+  // The graph sheet part of a framework document, or null.
+  static CGraphDocCore* Of(CQvDocument* document) {
+    return dynamic_cast<CGraphDocCore*>(document);
+  }
+  CQvDocument& GetDocument() const { return m_document; }
+
+  // The document's Serialize: the graph sheet file (OnOpenDocument and
+  // OnSaveDocument read and write it whole). A file that cannot be read
+  // changes nothing of the document.
+  void SerializeSheet(CArchive& ar);
+  // The document's DeleteContents: the link items go (the root stays until
+  // another replaces it).
+  void DeleteSheetContents();
+  // The document's destructor, while it is still whole: the partner's
+  // temporary sheet, the items and the root go.
+  void CloseSheet();
+  // The document type of graph sheets (the document's GetType).
+  static CQvTypeRecord* GetSheetType();
 
   // ---- the root object: the document's meta-document
   CQvGraphSheetObject* GetRootObject() const;
   // A graph document or nothing; another object is an internal error. The
   // partner id, if any, is made known to the project.
   virtual void SetRootObject(CQvObject* object);
-  CQvTypeRecord* GetType() const override;
-  std::string GetTypeName() const override { return "GraphSheet"; }
   bool IsLoading() const { return m_bLoading != 0; }
 
   // ---- views (the first draws for embedding and takes drops): the
@@ -99,4 +113,24 @@ class CGraphDoc : public CQvDocument {
   std::vector<CQvRef<CQvCntrDatumItem>> m_items;
   CQvRef<CGraphItem> m_embedded;
   int16_t m_bLoading = 0;
+  bool m_bClosed = false;
+  CQvDocument& m_document;
+};
+
+// A framework document class (CQvDocument, or the window layer's document
+// class) made a graph sheet document: its file is the graph sheet file and
+// its type the graph sheet's.
+template <class TDocument>
+class CGraphDocOf : public TDocument, public CGraphDocCore {
+ public:
+  CGraphDocOf() : CGraphDocCore(static_cast<CQvDocument&>(*this)) {}
+  // The sheet goes while the whole document is still there.
+  ~CGraphDocOf() override { CloseSheet(); }
+  void Serialize(CArchive& ar) override { SerializeSheet(ar); }
+  void DeleteContents() override {
+    TDocument::DeleteContents();
+    DeleteSheetContents();
+  }
+  CQvTypeRecord* GetType() const override { return GetSheetType(); }
+  std::string GetTypeName() const override { return "GraphSheet"; }
 };

@@ -24,10 +24,10 @@ int16_t Extent(float inches) {
 void DocumentPageSize(float& width, float& height) { GetPrinterPageSize(width, height); }
 }  // namespace
 
-CGraphItem::CGraphItem(CGraphDoc* document) : m_pDocument(document) {}
+CGraphItem::CGraphItem(CGraphDocCore* document) : m_pDocument(document) {}
 
 void CGraphItem::Serialize(CArchive& ar) {
-  if (m_pDocument && m_pDocument->GetEmbeddedItem() == this) m_pDocument->Serialize(ar);
+  if (m_pDocument && m_pDocument->GetEmbeddedItem() == this) m_pDocument->SerializeSheet(ar);
 }
 
 bool CGraphItem::PageInches(float& width, float& height) const {
