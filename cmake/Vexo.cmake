@@ -82,5 +82,10 @@ function(vexo_fuzz name)
       SOURCES ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp LIBS ${A_LIBS})
     target_include_directories(fuzz_${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
     target_compile_definitions(fuzz_${name}_replay PRIVATE VEXO_FUZZ_FOUND="${found}")
+    # A case added to the folder rebuilds the replay, so that its tests are
+    # listed again and the new case runs.
+    file(GLOB found_files CONFIGURE_DEPENDS ${found}/*)
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp APPEND
+                 PROPERTY OBJECT_DEPENDS ${found_files})
   endif()
 endfunction()

@@ -5,8 +5,7 @@
 // rule broken, or an empty text.
 #pragma once
 
-#include <strings.h>
-
+#include <cctype>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +39,15 @@ inline std::string ValuesOf(const Profile& p, Values& out) {
   return {};
 }
 
+// Names match without regard to letter case, byte for byte.
+inline bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 inline std::string CheckProfileText(const std::string& text) {
   Profile p;
   p.SetText(text);
@@ -63,9 +71,7 @@ inline std::string CheckProfileText(const std::string& text) {
     Values now;
     if (auto why = ValuesOf(p, now); !why.empty()) return why;
     for (auto& [where, value] : expect)
-      if (strcasecmp(where.first.c_str(), section.c_str()) == 0 &&
-          strcasecmp(where.second.c_str(), key.c_str()) == 0)
-        value = "/x/y z";
+      if (SameName(where.first, section) && SameName(where.second, key)) value = "/x/y z";
     for (const auto& [where, value] : expect) {
       auto it = now.find(where);
       if (it == now.end()) return "[" + where.first + "] " + where.second + " is lost by a write";
