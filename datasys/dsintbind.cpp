@@ -39,6 +39,8 @@ QvDataSystemBinding MakeBinding() {
   b.attachColumnVector = &DSAttachColumnVector;
   b.newVector = &NewDSVector;
   b.freeVector = &FreeDSVector;
+  b.growVectorUnset = &GrowDSVectorUnset;
+  b.setVectorLength = &SetDSVectorLength;
   b.getVectorFloat = &GetDSVectorFloat;
   b.setVectorFloat = &SetDSVectorFloat;
   b.getVectorString = &GetDSVectorString;

@@ -43,6 +43,8 @@ struct QvDataSystemBinding {
   // vectors and column lists
   decltype(&NewDSVector) newVector;
   decltype(&FreeDSVector) freeVector;
+  decltype(&GrowDSVectorUnset) growVectorUnset;
+  decltype(&SetDSVectorLength) setVectorLength;
   decltype(&GetDSVectorFloat) getVectorFloat;
   decltype(&SetDSVectorFloat) setVectorFloat;
   decltype(&GetDSVectorString) getVectorString;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "qvint_sheet.h"
 #include "qvmetadoc.h"
 #include "qvreport.h"
+#include "qvtask.h"
 #include "run_capture.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +171,12 @@ const std::vector<FileCase>& Cases() {
        {},
        "1 S \"\" 3: \"abcd\" \"x\\\"yz\" \"\\\"\"\n"
        "2 S \"\" 3: \"x\\\"y\\\"\" \" \\\"q\\\"\" \"a\\\"\\x0a\"\n"},
+      {"a quotation mark inside a field opens nothing", "a\"b,\"x\ny\"\n1,2\n", {},
+       "1 S \"\" 2: \"a\\\"b\" \"1\"\n"
+       "2 S \"\" 2: \"x\\x0ay\" \"2\"\n"},
+      {"quoted fields after lone CRs hold CRs", "1\r\"a\rb\",2\r\"\r\"\r", {},
+       "1 S \"\" 3: \"1\" \"a\\x0db\" \"\\x0d\"\n"
+       "2 F \"\" 3: fffffffe 40000000 fffffffe\n"},
       {"blank cells and blank lines", "1,,3\n,2,\n\n , \n4\n", {},
        "1 F \"\" 5: 3f800000 fffffffe fffffffe fffffffe 40800000\n"
        "2 F \"\" 5: fffffffe 40000000 fffffffe fffffffe fffffffe\n"
@@ -377,6 +385,110 @@ TEST_F(ImportFiles, AFileOfManyBlocksGivesTheSameSheet) {
     }
     EXPECT_EQ(kinds, "1F40048 2S40048 3S40048 4F40048 5S40048 ") << "read buffer " << size;
     EXPECT_EQ(Digest(got), 10352480171222685619ull) << "read buffer " << size;
+    DSCloseSheet(id);
+  }
+}
+
+// A clock that moves on 40 ms at every reading, and a message bar that
+// keeps what it was given.
+class TrailHost : public CQvTaskHost {
+ public:
+  uint32_t tick = 1000;
+  std::vector<std::string> shown;
+  uint32_t GetTickCount() override { return tick += 40; }
+  bool HasMainWindow() override { return true; }
+  void ShowStatusText(const std::string& text) override { shown.push_back(text); }
+};
+
+std::string NumberLines(int lines) {
+  std::string s;
+  for (int i = 0; i < lines; ++i) s += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
+  return s;
+}
+
+// A read of more than a second says on the message bar how far it has got,
+// in bytes of the file, and takes the text away when it ends.
+TEST_F(ImportFiles, ALongReadShowsItsBytesOnTheStatusTrail) {
+  TrailHost host;
+  QvSetTaskHost(&host);
+  const fs::path file = dir / "long.txt";
+  const std::string bytes = NumberLines(30000);
+  std::ofstream(file, std::ios::binary) << bytes;
+  const int32_t id = NewSheet("Imp");
+  ASSERT_EQ(Import(file, "Imp", Settings{}, 4096), 1);
+  QvSetTaskHost(nullptr);
+  EXPECT_EQ(DSGetColumnLength(id, 2), 30000);
+  const std::string prefix = "Reading " + file.string() + ": ";
+  const std::string total = " of " + std::to_string(bytes.size()) + " bytes";
+  std::vector<uint64_t> counts;
+  for (const std::string& t : host.shown) {
+    if (t.rfind(prefix, 0) != 0) continue;
+    ASSERT_NE(t.find(total), std::string::npos) << t;
+    counts.push_back(std::stoull(t.substr(prefix.size())));
+  }
+  ASSERT_GE(counts.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+  EXPECT_LE(counts.back(), bytes.size());
+  EXPECT_EQ(host.shown.back(), "");
+}
+
+int16_t MainBody(QvTaskId, QV_TASK_CREATE*) { return 0; }
+
+struct ImportRun {
+  std::string file;
+  int16_t result = -1;
+  bool ended = false;
+};
+
+int16_t ImportBody(QvTaskId, QV_TASK_CREATE* create) {
+  auto* run = reinterpret_cast<ImportRun*>(create->dwEndData);
+  run->result = QvImportFileIntoSheet(0, run->file.c_str(), "Imp", 1, 0, 0, 1, -1, 0, 0, ",", 0,
+                                      4096, -1);
+  run->ended = true;
+  return 1;
+}
+
+// Stopping the task that reads, or removing it, ends the read with the sheet
+// as it was.
+TEST_F(ImportFiles, AStoppedOrRemovedReadLeavesTheSheetAsItWas) {
+  const fs::path file = dir / "long.txt";
+  std::ofstream(file, std::ios::binary) << NumberLines(200000);
+  for (bool remove : {false, true}) {
+    TrailHost host;
+    QvSetTaskHost(&host);
+    constexpr QvTaskId kMainTask = 1, kImportTask = 2;
+    ASSERT_EQ(QvCreateTask(&MainBody, nullptr, nullptr, kMainTask, 0, nullptr, 0, 1, 2), 0);
+    const int32_t id = NewSheet("Imp");
+    DSSetFloatCell(id, 1, 1, 7);
+    DSSetStringCell(id, 2, 3, "keep");
+    reporter->reports.clear();
+    const std::string before = Dump(id);
+    ImportRun run;
+    run.file = file.string();
+    ASSERT_EQ(QvCreateTask(&ImportBody, nullptr, nullptr, kImportTask, 0, nullptr,
+                           reinterpret_cast<uintptr_t>(&run), 1, 2),
+              0);
+    // Until the read has yielded at least once on its way.
+    for (int i = 0; i < 100 && !host.shown.size(); ++i) QvRunTasks();
+    ASSERT_FALSE(run.ended) << "the read ended before it could be stopped";
+    if (remove) QvKillTask(kImportTask, 0);
+    else QvTaskRequestAbortById(kImportTask);
+    for (int i = 0; i < 100 && QvTaskExists(kImportTask); ++i) QvRunTasks();
+    EXPECT_FALSE(QvTaskExists(kImportTask));
+    if (!remove) {
+      EXPECT_TRUE(run.ended);
+      EXPECT_EQ(run.result, 0);
+      ASSERT_FALSE(reporter->reports.empty());
+      EXPECT_EQ(reporter->reports.back().id, 20273);
+      reporter->reports.pop_back();
+    } else {
+      EXPECT_FALSE(run.ended) << "a removed task does not finish its read";
+    }
+    EXPECT_EQ(Dump(id), before) << (remove ? "removed" : "stopped");
+    EXPECT_EQ(host.shown.back(), "") << "the status text is taken away";
+    QvKillTask(kMainTask, 1);
+    while (QvTaskExists(0) > 0) QvRunTasks();
+    QvSetTaskHost(nullptr);
     DSCloseSheet(id);
   }
 }
