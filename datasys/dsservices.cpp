@@ -3,10 +3,6 @@
 #include "qvexcept.h"
 #include "qvtask.h"
 
-namespace {
-constexpr int kUserBreak = 20273;
-}  // namespace
-
 namespace vexo::datasys {
 
 void ReportListOutOfMemory() {
@@ -18,7 +14,8 @@ void ReportListOutOfMemory() {
   }
 }
 
-bool YieldToOtherTasks() { return QvTaskYield() == kUserBreak; }
+// A task told to stop hears it at its next turn.
+bool YieldToOtherTasks() { return QvTaskYield() == -1; }
 
 void ReportInvalidBlock() {
   try {

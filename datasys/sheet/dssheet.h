@@ -163,6 +163,13 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
 
   // ---- editing commands
   int16_t Clear() override;
+  // The current data sheet's selection onto the clipboard as tab-separated
+  // text; failures are reported.
+  static void CopyToClipboard();
+  // The clipboard's text into the current data sheet at its current cell:
+  // extent 1 overwrites the cells it covers, 0 inserts them, moving the
+  // cells below down. Failures are reported.
+  static void PasteFromClipboard(int16_t extent);
 
   // ---- the framework's protocols
   CQvTypeRecord* GetTypeRecord() const override;

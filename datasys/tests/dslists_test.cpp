@@ -1,10 +1,13 @@
 // Column reference lists, vector lists, parallel cursors and typed arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "../utility/tests/task_turns.h"
 #include "dslists.h"
+#include "qvtask.h"
 
 namespace {
 
@@ -159,6 +162,29 @@ TEST(DSVectorList, EqualizeCopiesSharedVectors) {
   FreeDSVector(&shared);
   FreeDSVector(&own);
   FreeDSVectorList(&l);
+}
+
+// Equalizing gives other tasks their turn before each vector, and a task
+// told to stop stops at that turn, whichever it is.
+TEST(DSVectorList, EqualizingStopsWhenItsTaskIsToldToStop) {
+  for (int stopAt = 1; stopAt <= 4; ++stopAt) {
+    SCOPED_TRACE(stopAt);
+    DSVectorList* list = NewDSVectorList(3);
+    DSVector* a = Floats({1, 2, 3, 4});
+    DSVector* b = Floats({1, 2});
+    DSVector* c = Floats({1, 2, 3});
+    for (DSVector* v : {a, b, c}) AddToDSVectorList(list, v);
+    int status = -1;
+    int turns = TaskTurns::Run([&] { status = EqualizeDSVectorList(list); }, TaskTurns::stop,
+                               stopAt);
+    EXPECT_EQ(turns, std::min(stopAt, 3));
+    EXPECT_EQ(status, stopAt <= 3 ? int{kDSUserBreak} : int{kDSOk});
+    for (int i = 0; i < 3; ++i)
+      if (list->vectors[i] != a && list->vectors[i] != b && list->vectors[i] != c)
+        FreeDSVector(&list->vectors[i]);
+    for (DSVector* v : {a, b, c}) FreeDSVector(&v);
+    FreeDSVectorList(&list);
+  }
 }
 
 TEST(DSVectorCursor, ReadsStopAtTheShortestVector) {

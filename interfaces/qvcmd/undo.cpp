@@ -1,8 +1,10 @@
 #include <deque>
+#include <unordered_map>
 
 #include "qvcmdimpl.h"
 #include "qvcommand.h"
 #include "qvexcept.h"
+#include "qvtask.h"
 
 IMPLEMENT_DYNAMIC(CQvUndoRecord, CQvObject)
 IMPLEMENT_DYNAMIC(CQvAttrChangeRecord, CQvUndoRecord)
@@ -16,7 +18,9 @@ struct UndoState {
   std::deque<CQvRef<CQvUndoRecord>> redo;
   int undoLimit = 10;
   int redoLimit = 10;
-  bool busy = false;  // undoing or redoing: changes are not recorded again
+  // Tasks undoing or redoing, and how deep: the changes such a task makes
+  // are not recorded again, while another task's, made while it is out, are.
+  std::unordered_map<const CQvTask*, int> busy;
   CQvCellEditRecord::Handler cellHandler = nullptr;
 };
 // Never destroyed: at exit the records' objects belong to modules whose
@@ -26,8 +30,47 @@ UndoState& U() {
   return *s;
 }
 
+// Marks the running task busy for the scope, whichever way it is left.
+class BusyScope {
+ public:
+  BusyScope();
+  ~BusyScope();
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  const CQvTask* m_task;
+};
+
+bool IsBusy() { return U().busy.count(QvGetRunningTask()) != 0; }
+
 void Trim(std::deque<CQvRef<CQvUndoRecord>>& list, int limit) {
   while (static_cast<int>(list.size()) > std::max(limit, 0)) list.pop_front();
+}
+
+BusyScope::BusyScope() : m_task(QvGetRunningTask()) { ++U().busy[m_task]; }
+BusyScope::~BusyScope() {
+  auto it = U().busy.find(m_task);
+  if (it != U().busy.end() && --it->second <= 0) U().busy.erase(it);
+}
+
+// Moves the newest record of one list to the other as it is undone or
+// redone; one whose step throws stays where it was, for another try.
+int16_t Move(std::deque<CQvRef<CQvUndoRecord>>& from, std::deque<CQvRef<CQvUndoRecord>>& to,
+             int toLimit, int16_t (CQvUndoRecord::*step)()) {
+  CQvRef<CQvUndoRecord> r = from.back();
+  from.pop_back();
+  int16_t done = 0;
+  try {
+    BusyScope busy;
+    done = (r.get()->*step)();
+  } catch (...) {
+    from.push_back(r);
+    throw;
+  }
+  to.push_back(r);
+  Trim(to, toLimit);
+  return done;
 }
 
 }  // namespace
@@ -156,16 +199,15 @@ void CQvEditContext::Commit() {
 void CQvEditContext::Cancel() {
   if (!m_record) return;
   CQvRef<CQvCompoundRecord> r = std::move(m_record);
-  U().busy = true;
+  BusyScope busy;
   r->Undo();
-  U().busy = false;
 }
 
 // ---------------------------------------------------------------- the lists
 
 void QvPushUndoRecord(CQvUndoRecord* record) {
   CQvRef<CQvUndoRecord> hold(record);
-  if (!record || U().busy) return;
+  if (!record || IsBusy()) return;
   U().undo.push_back(hold);
   U().redo.clear();
   Trim(U().undo, U().undoLimit);
@@ -176,20 +218,7 @@ int16_t QvUndoLastCommand(int16_t count) {
   int16_t ok = 1;
   for (int i = 0; i < std::max<int>(count, 1); ++i) {
     if (s.undo.empty()) return 0;
-    CQvRef<CQvUndoRecord> r = s.undo.back();
-    s.undo.pop_back();
-    s.busy = true;
-    int16_t done = 0;
-    try {
-      done = r->Undo();
-    } catch (...) {
-      s.busy = false;
-      throw;
-    }
-    s.busy = false;
-    if (!done) ok = 0;
-    s.redo.push_back(r);
-    Trim(s.redo, s.redoLimit);
+    if (!Move(s.undo, s.redo, s.redoLimit, &CQvUndoRecord::Undo)) ok = 0;
   }
   return ok;
 }
@@ -199,20 +228,7 @@ int16_t QvRedoLastCommand(int16_t count) {
   int16_t ok = 1;
   for (int i = 0; i < std::max<int>(count, 1); ++i) {
     if (s.redo.empty()) return 0;
-    CQvRef<CQvUndoRecord> r = s.redo.back();
-    s.redo.pop_back();
-    s.busy = true;
-    int16_t done = 0;
-    try {
-      done = r->Redo();
-    } catch (...) {
-      s.busy = false;
-      throw;
-    }
-    s.busy = false;
-    if (!done) ok = 0;
-    s.undo.push_back(r);
-    Trim(s.undo, s.undoLimit);
+    if (!Move(s.redo, s.undo, s.undoLimit, &CQvUndoRecord::Redo)) ok = 0;
   }
   return ok;
 }

@@ -229,6 +229,13 @@ class Host {
   virtual Value ReadColumn(const std::string& ref) { throw Fault{kMsgNoSheet, {ref}}; }
   // Writes a column, making it when the sheet has none of that reference.
   virtual void WriteColumn(const std::string& ref, Value) { throw Fault{kMsgNoSheet, {ref}}; }
+  // The runs in progress where this one runs (nested in one another): a
+  // command may run script text that runs the command again, and the count
+  // bounds that before the stack runs out.
+  virtual int& Runs() {
+    static int runs = 0;
+    return runs;
+  }
 };
 
 // ---------------------------------------------------------------- entry points

@@ -588,15 +588,15 @@ class SheetFill {
     for (size_t j = 0; j < m_columns.size(); ++j) {
       Column& c = m_columns[j];
       const DSVector* old = OldValues(c);
-      const int64_t oldLen = old ? old->count : 0;
+      const int64_t oldLen = d.vectorLength(old);
       const int64_t total = std::max(len, oldLen);
-      if (c.values->count < total &&
-          d.growVectorUnset(c.values, static_cast<int32_t>(total)) != kDSOk)
+      if (d.vectorLength(c.values) < total &&
+          d.growVectorUnset(c.values, static_cast<int32_t>(total)) != 0)
         throw Fault{kMsgNoMemory, {}};
       CopyOld(c, old, 0, std::min(m_keep, oldLen));
       for (int64_t e = std::min(m_keep, oldLen); e < m_keep; ++e) PutEmpty(c, e);
       CopyOld(c, old, len, oldLen);
-      if (d.setVectorLength(c.values, static_cast<int32_t>(total), 0) != kDSOk)
+      if (d.setVectorLength(c.values, static_cast<int32_t>(total), 0) != 0)
         throw Fault{kMsgNoMemory, {}};
       if (!ds_column_exists(m_sheet, c.number)) {
         int16_t r = d.createColumn(m_sheet, static_cast<int16_t>(c.number), c.kind);
@@ -662,16 +662,18 @@ class SheetFill {
   char* Cell(Column& c, int64_t element, int64_t* left) {
     const QvDataSystemBinding& d = ds_bound();
     DSVector* v = c.values;
-    const int64_t per = v->perBlock;
-    if (element >= v->count) {
-      int64_t want = element + 1 + std::max<int64_t>(per, v->count / 8);
+    const int64_t per = d.vectorBlockRoom(v);
+    int64_t count = d.vectorLength(v);
+    if (element >= count) {
+      int64_t want = element + 1 + std::max<int64_t>(per, count / 8);
       want = std::min<int64_t>((want + per - 1) / per * per, kMaxRows);
-      if (d.growVectorUnset(v, static_cast<int32_t>(want)) != kDSOk) throw Fault{kMsgNoMemory, {}};
+      if (d.growVectorUnset(v, static_cast<int32_t>(want)) != 0) throw Fault{kMsgNoMemory, {}};
+      count = want;
     }
     auto* block = static_cast<char*>(d.getVectorBlock(v, static_cast<int32_t>(element / per)));
     if (!block) throw Fault{kMsgNoMemory, {}};
     const int64_t index = element % per;
-    if (left) *left = std::min<int64_t>(per - index, v->count - element);
+    if (left) *left = std::min<int64_t>(per - index, count - element);
     return block + index * (c.kind == 'S' ? kTextBytes : 4);
   }
 
@@ -751,7 +753,7 @@ class SheetFill {
     const QvDataSystemBinding& d = ds_bound();
     const size_t size = c.kind == 'S' ? kTextBytes : 4;
     for (int64_t e = from; e < to;) {
-      const int64_t per = old->perBlock;
+      const int64_t per = d.vectorBlockRoom(old);
       const auto* block =
           static_cast<const char*>(d.getVectorBlock(old, static_cast<int32_t>(e / per)));
       if (!block) throw Fault{kMsgNoMemory, {}};

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "exceptions.h"
+#include "qvexcept.h"
 #include "qvint.h"
 #include "qvint_lex.h"
 #include "qvint_task.h"
@@ -124,15 +125,29 @@ bool RunFileNow(const std::string& path) {
 
 // ---------------------------------------------------------------- file runs on tasks
 
-struct FileRun {
+// A file run's record, counted: whoever runs it (a task, or a queue's
+// request) holds it, and the waiter hears of the run exactly once, when it
+// ends or when its record goes without its run having ended (a queue task
+// removed before or while it ran).
+struct FileRun : CQvObject {
   std::string path;
   uintptr_t statusKey = 0;
   bool dropStatus = false;
   bool success = false;
+  bool ended = false;
   QvHistoryCompletion historyDone = nullptr;
   uint32_t historyValue = 0;
   QvScriptFileDone fileDone = nullptr;
   void* fileArg = nullptr;
+
+  void End(bool completed) {
+    if (ended) return;
+    ended = true;
+    if (dropStatus) QvSetStatusText(reinterpret_cast<const void*>(statusKey), "", 0);
+    if (historyDone) historyDone(historyValue);
+    if (fileDone) fileDone(fileArg, completed && success ? 1 : 0);
+  }
+  ~FileRun() override { End(false); }
 };
 
 int16_t FileRunBody(QvTaskId id, QV_TASK_CREATE*) {
@@ -141,49 +156,50 @@ int16_t FileRunBody(QvTaskId id, QV_TASK_CREATE*) {
   return 1;
 }
 
-void FileRunEnd(uintptr_t data, int16_t completed);
+// A run on a task of its own: the task holds the record until it ends.
+void FileRunEnd(uintptr_t data, int16_t completed) {
+  auto* run = reinterpret_cast<FileRun*>(data);
+  run->End(completed == 1);
+  run->Release();
+}
 
 // A run posted to a request queue: the queue's task runs it, after the
-// requests posted before it.
-void QueuedFileRun(uintptr_t data) {
-  auto* run = reinterpret_cast<FileRun*>(data);
+// requests posted before it; the request holds the record.
+void QueuedFileRun(CQvObject* object) {
+  auto* run = static_cast<FileRun*>(object);
   run->success = RunFileNow(run->path);
-  FileRunEnd(data, 1);
+  run->End(true);
 }
 
-void FileRunEnd(uintptr_t data, int16_t completed) {
-  std::unique_ptr<FileRun> run(reinterpret_cast<FileRun*>(data));
-  if (run->dropStatus) QvSetStatusText(reinterpret_cast<const void*>(run->statusKey), "", 0);
-  bool ok = completed == 1 && run->success;
-  if (run->historyDone) run->historyDone(run->historyValue);
-  if (run->fileDone) run->fileDone(run->fileArg, ok ? 1 : 0);
-}
-
-bool StartFileRun(std::unique_ptr<FileRun> run, const char* statusText,
-                  CQvRequestQueue* queue = nullptr) {
-  if (statusText && run->statusKey)
-    QvSetStatusText(reinterpret_cast<const void*>(run->statusKey), statusText, 1);
-  FileRun* raw = run.get();
-  if (queue) {
-    if (!queue->PostCall(&QueuedFileRun, reinterpret_cast<uintptr_t>(raw), nullptr, 0,
-                         QvGetOutput(), QvGetReporter(), nullptr)) {
-      if (statusText && run->statusKey)
-        QvSetStatusText(reinterpret_cast<const void*>(run->statusKey), "", 0);
-      return false;
-    }
-    run.release();
-    return true;
-  }
-  int r =
-      QvCreateTask(&FileRunBody, nullptr, nullptr, reinterpret_cast<QvTaskId>(raw), 0, &FileRunEnd,
-                   reinterpret_cast<uintptr_t>(raw), QV_TASK_CONTINUOUS, QV_TASK_CONCURRENT);
-  if (r != 0) {
+bool StartFileRun(FileRun* made, const char* statusText, CQvRequestQueue* queue = nullptr) {
+  CQvRef<FileRun> run(made);
+  auto clearStatus = [&] {
     if (statusText && run->statusKey)
       QvSetStatusText(reinterpret_cast<const void*>(run->statusKey), "", 0);
+  };
+  if (statusText && run->statusKey)
+    QvSetStatusText(reinterpret_cast<const void*>(run->statusKey), statusText, 1);
+  if (queue) {
+    if (!queue->PostObjectCall(&QueuedFileRun, run.get(), nullptr, 0, QvGetOutput(),
+                               QvGetReporter(), nullptr)) {
+      // Refused: the caller hears it from the answer, not from the waiter.
+      run->ended = true;
+      clearStatus();
+      return false;
+    }
+    return true;
+  }
+  run->AddRef();  // the task's
+  int r = QvCreateTask(&FileRunBody, nullptr, nullptr, reinterpret_cast<QvTaskId>(run.get()), 0,
+                       &FileRunEnd, reinterpret_cast<uintptr_t>(run.get()), QV_TASK_CONTINUOUS,
+                       QV_TASK_CONCURRENT);
+  if (r != 0) {
+    run->ended = true;
+    run->Release();
+    clearStatus();
     ReportPlain(r, 0, 0, {});
     return false;
   }
-  run.release();
   return true;
 }
 
@@ -194,7 +210,7 @@ uint32_t g_nextHistoryKey = 3;
 int StartHistoryRun(const char* fileName, void* queue, QvHistoryCompletion done, int lastFile,
                     const char* statusText) {
   if (!fileName) return 0;
-  auto run = std::make_unique<FileRun>();
+  auto* run = new FileRun;
   run->path = fileName;
   uint32_t key = lastFile ? 2u : g_nextHistoryKey++;
   if (g_nextHistoryKey < 3) g_nextHistoryKey = 3;
@@ -203,7 +219,7 @@ int StartHistoryRun(const char* fileName, void* queue, QvHistoryCompletion done,
   run->historyValue = key;
   // The completion routine drops the status text of its key.
   run->dropStatus = done == nullptr;
-  return StartFileRun(std::move(run), statusText, static_cast<CQvRequestQueue*>(queue)) ? 1 : 0;
+  return StartFileRun(run, statusText, static_cast<CQvRequestQueue*>(queue)) ? 1 : 0;
 }
 
 }  // namespace
@@ -325,13 +341,13 @@ int QvExecuteScriptText(const char* text) {
 
 int QvRunScriptFile(const char* path, const char* statusText, QvScriptFileDone done, void* arg) {
   if (!path) return 0;
-  auto run = std::make_unique<FileRun>();
+  auto* run = new FileRun;
   run->path = path;
-  run->statusKey = reinterpret_cast<uintptr_t>(run.get());
+  run->statusKey = reinterpret_cast<uintptr_t>(run);
   run->dropStatus = statusText != nullptr;
   run->fileDone = done;
   run->fileArg = arg;
-  return StartFileRun(std::move(run), statusText) ? 1 : 0;
+  return StartFileRun(run, statusText) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- variables

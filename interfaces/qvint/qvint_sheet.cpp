@@ -12,7 +12,6 @@ namespace qvint {
 namespace {
 
 const QvDataSystemBinding* g_binding = nullptr;
-QvEvalContext g_context;
 
 bool AllDigits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
@@ -25,7 +24,7 @@ const QvDataSystemBinding& ds_bound() {
   return *g_binding;
 }
 
-QvEvalContext& ds_context() { return g_context; }
+QvEvalContext& ds_context() { return task_context(); }
 
 std::string ds_trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t");
@@ -44,7 +43,8 @@ int32_t ds_sheet(int32_t sheet, const std::string& ref) {
     if (!d.sheetExists(sheet)) throw Fault{kMsgSheetNotOpen, {std::to_string(sheet)}};
     return sheet;
   }
-  if (g_context.sheet >= 0 && d.sheetExists(g_context.sheet)) return g_context.sheet;
+  const QvEvalContext& context = ds_context();
+  if (context.sheet >= 0 && d.sheetExists(context.sheet)) return context.sheet;
   int32_t id = -1;
   if (d.getCurrentSheet(d.mainContext(), &id, 0) != 0 || id < 0 || !d.sheetExists(id))
     throw Fault{kMsgNoSheet, {ref}};
@@ -101,7 +101,7 @@ Value ds_read_column(int32_t sheet, int n) {
   char type = 'F';
   d.getColumnType(sheet, static_cast<int16_t>(n), &type);
   DSVector* v = d.getColumnVector(sheet, static_cast<int16_t>(n));
-  const int32_t count = v ? v->count : 0;
+  const int32_t count = d.vectorLength(v);
   if (type == 'S') {
     auto out = std::make_shared<TextColumn>(static_cast<size_t>(count));
     char buffer[32];
@@ -225,14 +225,17 @@ using namespace qvint;
 extern "C" void QvBindDataSystem(const QvDataSystemBinding* binding) { g_binding = binding; }
 
 extern "C" QvEvalContext* QvGetEvaluationContext(int which) {
-  return which == 0 ? &g_context : nullptr;
+  return which == 0 ? &ds_context() : nullptr;
 }
 
 // A new context object brings its own sheet, if it is one: the sheet number
 // follows the name (QvSetContextDataSheet).
 extern "C" void QvSetContextName(const char* name) {
-  g_context.name = name ? name : "";
-  g_context.sheet = -1;
+  QvEvalContext& context = ds_context();
+  context.name = name ? name : "";
+  context.sheet = -1;
 }
 
-extern "C" void QvSetContextDataSheet(int32_t sheet) { g_context.sheet = sheet < 0 ? -1 : sheet; }
+extern "C" void QvSetContextDataSheet(int32_t sheet) {
+  ds_context().sheet = sheet < 0 ? -1 : sheet;
+}

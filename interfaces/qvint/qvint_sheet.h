@@ -105,7 +105,8 @@ int16_t QvWriteBlockText(const DSColumnList* columns, const QvBlock* block, cons
 // Copies the block's cells (rows: the selection it was read from) into the
 // target sheet with its first cell at (firstColumn, firstRow), each at least
 // 1; a missing target column is made of the source's kind. mode 1: only the cells the block covers
-// change; 0: each target column is replaced from firstRow on. Nothing changes, and the answer is 0,
+// change; 0: each target column is replaced from firstRow on; 2: the block goes in before the
+// target columns' cells from firstRow on, which move down. Nothing changes, and the answer is 0,
 // when numbers would go into a character column or texts into a numeric one. Nonzero on success.
 int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock* block, int32_t target,
                            int16_t firstColumn, int32_t firstRow, int16_t mode);

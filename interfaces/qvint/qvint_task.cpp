@@ -3,10 +3,61 @@
 // task's own.
 #include "qvint_task.h"
 
+#include <unordered_map>
+
+#include "qvint_sheet.h"
 #include "qvreport.h"
 #include "qvtask.h"
 
 namespace qvint {
+
+namespace {
+
+struct RunState {
+  QvEvalContext context;
+  int runs = 0;
+  int hosts = 0;  // the task's TaskHosts alive
+};
+
+// The program's own (outside tasks, and on tasks between runs), and each
+// task's while a run lives on it.
+RunState& ProgramState() {
+  static RunState s;
+  return s;
+}
+std::unordered_map<const CQvTask*, RunState>& TaskStates() {
+  static std::unordered_map<const CQvTask*, RunState> states;
+  return states;
+}
+
+RunState& CurrentState() {
+  if (const CQvTask* t = QvGetRunningTask()) {
+    auto it = TaskStates().find(t);
+    if (it != TaskStates().end()) return it->second;
+  }
+  return ProgramState();
+}
+
+}  // namespace
+
+TaskHost::TaskHost() {
+  if (const CQvTask* t = QvGetRunningTask()) {
+    auto [it, made] = TaskStates().try_emplace(t);
+    if (made) it->second.context = ProgramState().context;
+    ++it->second.hosts;
+  }
+}
+
+TaskHost::~TaskHost() {
+  if (const CQvTask* t = QvGetRunningTask()) {
+    auto it = TaskStates().find(t);
+    if (it != TaskStates().end() && --it->second.hosts <= 0) TaskStates().erase(it);
+  }
+}
+
+int& TaskHost::Runs() { return CurrentState().runs; }
+
+QvEvalContext& task_context() { return CurrentState().context; }
 
 void TaskHost::Report(const ScriptError& e) {
   if (e.id == kMsgAlreadyReported) return;

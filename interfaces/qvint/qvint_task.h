@@ -2,10 +2,20 @@
 
 #include "qvint_core.h"
 
+struct QvEvalContext;
+
 namespace qvint {
 
+// A run on behalf of the program. While one lives on a task, that task has
+// an evaluation context and a count of runs of its own, so runs on tasks
+// that interleave at their yields see neither each other's context nor each
+// other's nesting; a task's first run starts in the program's context.
 class TaskHost : public Host {
  public:
+  TaskHost();
+  ~TaskHost() override;
+  TaskHost(const TaskHost&) = delete;
+  TaskHost& operator=(const TaskHost&) = delete;
   void Report(const ScriptError& e) override;
   void WriteLine(std::string_view text) override;
   void Poll(bool statement) override;
@@ -13,11 +23,15 @@ class TaskHost : public Host {
   int RunCommand(const CommandCall& call, std::string* error) override;
   Value ReadColumn(const std::string& ref) override;
   void WriteColumn(const std::string& ref, Value v) override;
+  int& Runs() override;
 
   bool traceCommands = false;
   // The sheet column references name; -1: the evaluation context's.
   int32_t sheet = -1;
 };
+
+// The evaluation context of the running task's runs, or the program's.
+QvEvalContext& task_context();
 
 // The command framework's side of command statements (qvint_command.cpp).
 bool command_known(std::string_view name);

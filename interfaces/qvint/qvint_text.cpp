@@ -65,9 +65,15 @@ int64_t RowCount(const std::vector<QvRowRange>& ranges) {
 
 std::vector<int> BlockColumns(const DSColumnList* list, const QvBlock& b) {
   std::vector<int> cols;
-  if (list)
-    for (uint16_t i = 0; i < list->count; ++i) cols.push_back(list->columns[i]);
-  else
+  const QvDataSystemBinding& d = ds_bound();
+  if (list) {
+    for (int i = 0; i < d.columnListSize(list); ++i) {
+      uint32_t sheet = 0;
+      int16_t column = 0;
+      d.columnListEntry(list, i, &sheet, &column);
+      cols.push_back(column);
+    }
+  } else
     for (uint16_t i = 0; i < b.columnCount; ++i) cols.push_back(b.columns[i]);
   return cols;
 }
@@ -175,7 +181,13 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
         const TextColumn& s = *std::get<TextColPtr>(src[j]);
         auto col = std::make_shared<TextColumn>();
         if (old.index() == 4) *col = *std::get<TextColPtr>(old);
-        if (mode != 1 || col->size() < len) col->resize(len);
+        if (mode == 2) {
+          if (col->size() < keep) col->resize(keep);
+          col->insert(col->begin() + static_cast<std::ptrdiff_t>(keep), static_cast<size_t>(rowCount),
+                      std::string());
+        } else if (mode != 1 || col->size() < len) {
+          col->resize(len);
+        }
         eachRow([&](size_t i, size_t from) {
           (*col)[keep + i] = from < s.size() ? s[from] : std::string();
         });
@@ -184,7 +196,11 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
         const NumColumn& s = *std::get<NumColPtr>(src[j]);
         auto col = std::make_shared<NumColumn>();
         if (old.index() == 3) *col = *std::get<NumColPtr>(old);
-        if (mode == 1) {
+        if (mode == 2) {
+          if (col->size() < keep) col->resize(keep, EmptyFloat());
+          col->insert(col->begin() + static_cast<std::ptrdiff_t>(keep), static_cast<size_t>(rowCount),
+                      EmptyFloat());
+        } else if (mode == 1) {
           if (col->size() < len) col->resize(len, EmptyFloat());
         } else {
           col->resize(len, EmptyFloat());

@@ -9,11 +9,10 @@ namespace qvint {
 namespace {
 
 constexpr size_t kMaxFrames = 200;
-// A command may run script text, which may run the command again: runs in
-// progress (nested, or on other tasks) are bounded so that this ends with an
-// error instead of exhausting the stack.
+// A command may run script text, which may run the command again: nested
+// runs are bounded so that this ends with an error instead of exhausting the
+// stack.
 constexpr int kMaxRuns = 64;
-int g_runs = 0;
 constexpr size_t kPollEvery = 1u << 16;  // elements between the task's checks
 
 bool Truth(double v) { return std::isfinite(v) && v != 0; }
@@ -262,12 +261,14 @@ Value vm_binary(Op op, Value a, Value b, Host& host) {
 }
 
 Value vm_eval(const Compiled& prog, Host& host) {
-  if (g_runs >= kMaxRuns)
+  int& runs = host.Runs();
+  if (runs >= kMaxRuns)
     error_raise(kMsgCallDepth, SourcePos{}, {prog.funcs[0].name}, prog.funcs[0].name);
   struct RunCount {
-    RunCount() { ++g_runs; }
-    ~RunCount() { --g_runs; }
-  } counted;
+    int& n;
+    explicit RunCount(int& runs) : n(runs) { ++n; }
+    ~RunCount() { --n; }
+  } counted(runs);
   struct Frame {
     const Function* f;
     size_t pc;

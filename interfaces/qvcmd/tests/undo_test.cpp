@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "../../utility/tests/task_turns.h"
 #include "fixtures.h"
 
 namespace {
@@ -136,6 +139,114 @@ TEST_F(QvcmdUndo, ChangesMadeWhileUndoingAreNotRecorded) {
   QvUndoLastCommand(1);
   EXPECT_EQ(QvGetUndoCount(), 0);
   EXPECT_EQ(QvGetRedoCount(), 1);
+}
+
+// A step of its own: counts its runs, throws when told to, and may change
+// the sheet (a change made while undoing, which must not be recorded again).
+class StepRecord : public CQvUndoRecord {
+ public:
+  explicit StepRecord(std::function<void()> during = {}) : m_during(std::move(during)) {}
+  int16_t Undo() override { return Step(); }
+  int16_t Redo() override { return Step(); }
+  bool RefersTo(const CQvMetaDocument*) const override { return false; }
+  int runs = 0;
+  bool fail = false;
+
+ private:
+  int16_t Step() {
+    ++runs;
+    if (m_during) m_during();
+    if (fail) QvRaiseError(9004, -1, -1);
+    return 1;
+  }
+  std::function<void()> m_during;
+};
+
+class ThrowingObserver : public CQvObserver {
+ public:
+  void OnObjectNotify(CQvAttrObject*, CQvObject*, int16_t, CQvObject*) override {
+    if (armed) throw std::bad_alloc();
+  }
+  bool armed = false;
+};
+
+// A change made through the framework as one undo step of its own.
+void Change(fx::TestSheet* sheet, long height) {
+  CQvAttrValue v(fx::kRowHeight);
+  v.SetLong(height);
+  ASSERT_EQ(v.ApplyTo(nullptr, sheet, 0), 1);
+}
+
+TEST_F(QvcmdUndo, AStepThatThrowsLosesNoRecordAndLeavesUndoOn) {
+  // An undo or redo whose step throws: the record stays where it was, for
+  // another try, and the next change is recorded as ever.
+  for (bool redo : {false, true}) {
+    SCOPED_TRACE(redo ? "redo" : "undo");
+    QvClearUndo();
+    CQvRef<StepRecord> step(new StepRecord);
+    QvPushUndoRecord(step.get());
+    if (redo) {
+      ASSERT_EQ(QvUndoLastCommand(1), 1);
+    }
+    step->fail = true;
+    EXPECT_THROW(redo ? QvRedoLastCommand(1) : QvUndoLastCommand(1), CQvException);
+    EXPECT_EQ(QvGetUndoCount(), redo ? 0 : 1);
+    EXPECT_EQ(QvGetRedoCount(), redo ? 1 : 0);
+    step->fail = false;
+    EXPECT_EQ(redo ? QvRedoLastCommand(1) : QvUndoLastCommand(1), 1);
+    EXPECT_EQ(step->runs, redo ? 3 : 2);
+    QvClearUndo();
+    Change(sheet, redo ? 21 : 20);
+    EXPECT_EQ(QvGetUndoCount(), 1);
+  }
+  // An observer that throws while an undone change is announced.
+  QvClearUndo();
+  ThrowingObserver thrower;
+  sheet->AddObserver(&thrower);
+  Change(sheet, 22);
+  thrower.armed = true;
+  EXPECT_THROW(QvUndoLastCommand(1), std::bad_alloc);
+  thrower.armed = false;
+  EXPECT_EQ(QvGetUndoCount(), 1);
+  sheet->RemoveObserver(&thrower);
+  Change(sheet, 23);
+  EXPECT_EQ(QvGetUndoCount(), 2);
+}
+
+TEST_F(QvcmdUndo, ACancelledContextWhoseStepThrowsLeavesUndoOn) {
+  CQvRef<StepRecord> step(new StepRecord);
+  step->fail = true;
+  {
+    CQvEditContext context("Edit");
+    context.Add(step.get());
+    EXPECT_THROW(context.Cancel(), CQvException);
+  }
+  EXPECT_EQ(step->runs, 1);
+  EXPECT_EQ(QvGetUndoCount(), 0);
+  Change(sheet, 24);
+  EXPECT_EQ(QvGetUndoCount(), 1);
+}
+
+TEST_F(QvcmdUndo, AnotherTasksChangesAreRecordedWhileOneUndoes) {
+  // The undo step gives up the processor; what is changed meanwhile
+  // outside the undoing task is a change of its own, and is recorded.
+  CQvRef<StepRecord> step(new StepRecord([this] {
+    CQvAttrValue v(fx::kRowHeight);
+    v.SetLong(31);
+    v.ApplyTo(nullptr, sheet, 0);  // the undoing task's own: not recorded
+    QvTaskYieldNow();
+  }));
+  QvPushUndoRecord(step.get());
+  int turns = TaskTurns::Run([] { EXPECT_EQ(QvUndoLastCommand(1), 1); }, TaskTurns::finish, 0,
+                             [this] {
+                               if (QvGetUndoCount() == 0) Change(sheet, 32);
+                             });
+  EXPECT_EQ(turns, 1);
+  EXPECT_EQ(step->runs, 1);
+  EXPECT_EQ(QvGetRedoCount(), 1);
+  ASSERT_EQ(QvGetUndoCount(), 1);
+  EXPECT_EQ(QvGetUndoDescriptions().front(), "RowHeight");
+  EXPECT_EQ(sheet->m_nRowHeight, 32);
 }
 
 TEST_F(QvcmdUndo, HistoryKeepsItsNewestEntries) {

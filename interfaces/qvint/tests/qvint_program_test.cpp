@@ -397,6 +397,39 @@ TEST_F(Interpreter, HistoryFilesOnARequestQueueRunInOrder) {
   fs::remove(quick);
 }
 
+TEST_F(Interpreter, AHistoryFileWhoseQueueTaskIsRemovedStillCompletes) {
+  std::string slow =
+      WriteScript("qvint_k1.qvs", "for i = 1 to 200\n  x = i\nend\nprint \"slow\"\n");
+  std::string quick = WriteScript("qvint_k2.qvs", "print \"quick\"\n");
+  // Removed after each number of turns in turn, until the slow file ends
+  // before its task is removed.
+  bool finished = false;
+  for (int turns = 0; !finished && turns < 400; ++turns) {
+    SCOPED_TRACE(turns);
+    g_done.clear();
+    out->texts.clear();
+    auto* queue = new CQvRequestQueue(0, 0);
+    queue->AddRef();
+    ASSERT_EQ(PROCESSHISTORYFILE(slow.c_str(), queue, &HistoryDone, 0, "Running... "), 1);
+    ASSERT_EQ(PROCESSHISTORYFILE(quick.c_str(), queue, &HistoryDone, 1, "Running... "), 1);
+    for (int i = 0; i < turns && g_done.empty(); ++i) QvRunTasks();
+    finished = !g_done.empty();
+    if (!finished) QvKillTask(queue->GetTaskId(), 0);
+    ASSERT_EQ(g_done.size(), 1u) << "the slow file's completion, once";
+    EXPECT_GE(g_done[0], 3u);
+    // The next file of the queue runs on a task of its own.
+    for (int i = 0; i < 200 && g_done.size() < 2; ++i) QvRunTasks();
+    ASSERT_EQ(g_done.size(), 2u);
+    EXPECT_EQ(g_done[1], 2u);
+    EXPECT_EQ(out->texts.back(), "quick");
+    EXPECT_EQ(out->texts.front(), finished ? "slow" : "quick");
+    queue->Release();
+  }
+  EXPECT_TRUE(finished);
+  fs::remove(slow);
+  fs::remove(quick);
+}
+
 TEST_F(Interpreter, ScriptFileRunsReportSuccessAndFailure) {
   std::string good = WriteScript("qvint_good.qvs", "include \"qvint_inc.qvs\"\nprint v\n");
   std::string inc = WriteScript("qvint_inc.qvs", "v = 42\n");

@@ -24,6 +24,7 @@
 #include "qvreport.h"
 #include "run_capture.h"
 #include "qvtask.h"
+#include "../../utility/tests/task_turns.h"
 
 namespace fs = std::filesystem;
 
@@ -460,6 +461,79 @@ TEST_F(SheetScripts, BlocksOfRowsPastTheDataWriteAndCopyOnlyTheData) {
   QvFreeColumnSelection(rows);
 }
 
+// Commands of a test's own: one makes a sheet the context and gives up the
+// processor, one runs itself again until it is nested deep enough.
+const uint16_t kNoArgumentIds[] = {0};
+const QV_ATTR_ID_LIST kNoArguments = {1, kNoArgumentIds};
+CQvTypeRecord g_useSheet, g_nest;
+CQvPageRecord g_useSheetPage, g_nestPage;
+int32_t g_useSheetId = -1;
+int g_depth[2];  // outside tasks, on a task
+int g_nestTo = 0;
+
+int16_t UseSheet(CQvCommand*) {
+  QvSetContextDataSheet(g_useSheetId);
+  QvTaskYieldNow();
+  return 1;
+}
+
+int16_t Nest(CQvCommand*) {
+  int& depth = g_depth[QvIsInTask() ? 1 : 0];
+  if (++depth < g_nestTo) return QvExecuteScriptText("Nest\n") == 0 ? 1 : 0;
+  if (QvIsInTask()) QvTaskYieldNow();
+  return 1;
+}
+
+struct TaskCommands {
+  TaskCommands() {
+    QvRegisterType(&g_useSheet, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr,
+                   &kNoArguments, "UseSheet", "UseSheet");
+    QvRegisterPropertyPage(20, &g_useSheet, "Use Sheet", UseSheet, &g_useSheetPage);
+    QvRegisterType(&g_nest, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr, &kNoArguments,
+                   "Nest", "Nest");
+    QvRegisterPropertyPage(20, &g_nest, "Nest", Nest, &g_nestPage);
+  }
+  ~TaskCommands() {
+    QvUnregisterType(&g_nest);
+    QvUnregisterType(&g_useSheet);
+  }
+};
+
+TEST_F(SheetScripts, ARunOnATaskKeepsItsContextToItself) {
+  TaskCommands commands;
+  int32_t mine = NewSheet("Mine"), theirs = NewSheet("Theirs");
+  QvSetContextDataSheet(theirs);  // the program's
+  g_useSheetId = mine;
+  std::vector<int32_t> seen;
+  TaskTurns::Run([] { EXPECT_EQ(QvExecuteScriptText("UseSheet\n@A = replicate(5, 2)\n"), 0); },
+                 TaskTurns::finish, 0,
+                 [&] { seen.push_back(QvGetEvaluationContext(0)->sheet); });
+  EXPECT_EQ(Cell(mine, 1, 2), 5.0f);
+  EXPECT_EQ(DSGetColumnCount(theirs), 0);
+  ASSERT_FALSE(seen.empty());
+  for (int32_t s : seen) EXPECT_EQ(s, theirs);
+  EXPECT_EQ(QvGetEvaluationContext(0)->sheet, theirs);
+  EXPECT_TRUE(reporter->reports.empty());
+}
+
+TEST_F(SheetScripts, RunsOnTwoTasksNestEachToItsOwnDepth) {
+  TaskCommands commands;
+  // 33 runs deep on a task that is out, and 33 outside: the bound of 64
+  // nested runs holds for each, not for both together.
+  g_nestTo = 33;
+  g_depth[0] = g_depth[1] = 0;
+  int outside = -2;
+  TaskTurns::Run([] { EXPECT_EQ(QvExecuteScriptText("Nest\n"), 0); }, TaskTurns::finish, 0,
+                 [&] {
+                   if (outside == -2 && g_depth[1] == g_nestTo)
+                     outside = QvExecuteScriptText("Nest\n");
+                 });
+  EXPECT_EQ(g_depth[1], 33);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(g_depth[0], 33);
+  EXPECT_TRUE(reporter->reports.empty());
+}
+
 TEST_F(SheetScripts, CopierRefusesMixedKindsAndKeepsTheTarget) {
   int32_t src = NewSheet("Src");
   int32_t dst = NewSheet("Dst");
@@ -493,6 +567,16 @@ TEST_F(SheetScripts, CopierRefusesMixedKindsAndKeepsTheTarget) {
   EXPECT_EQ(Text(fresh, 2, 3), "t2");
   EXPECT_NE(QvCopyBlockToSheet(rows, block, fresh, 1, 2, 0), 0);
   EXPECT_EQ(DSGetColumnLength(fresh, 1), 4);
+  // Mode 2 puts the block in before the cells from the row on, which move down.
+  EXPECT_NE(QvCopyBlockToSheet(rows, block, fresh, 1, 2, 2), 0);
+  EXPECT_EQ(DSGetColumnLength(fresh, 1), 7);
+  EXPECT_EQ(Cell(fresh, 1, 1), 7.0f);
+  EXPECT_EQ(Cell(fresh, 1, 4), 3.0f);
+  EXPECT_EQ(Cell(fresh, 1, 5), 1.0f);
+  EXPECT_EQ(Cell(fresh, 1, 7), 3.0f);
+  EXPECT_EQ(Text(fresh, 2, 2), "t1");
+  EXPECT_EQ(Text(fresh, 2, 5), "t1");
+  EXPECT_EQ(Text(fresh, 2, 7), "t3");
   QvFreeBlock(block);
   FreeDSColumnList(cols);
   QvFreeColumnSelection(rows);
