@@ -493,4 +493,121 @@ TEST_F(ImportFiles, AStoppedOrRemovedReadLeavesTheSheetAsItWas) {
   }
 }
 
+// ---------------------------------------------------------------- writing
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    if (c == '\n') s += "\\n";
+    else if (c == '\r') s += "\\r";
+    else if (c == '\t') s += "\\t";
+    else s += static_cast<char>(c);
+  }
+  return s;
+}
+
+// Numbers of every kind, texts that need quotation marks and texts that do
+// not, columns of other lengths: written as delimited text, byte for byte.
+class WriteFiles : public ImportFiles {
+ protected:
+  int32_t Fill() {
+    const int32_t id = NewSheet("Out");
+    const uint32_t numbers[] = {0x3FC00000u, 0x80000000u, 0, 0xFFFFFFFEu, 0xFFFFFFFFu, 1,
+                                0x7F7FFFFFu, 0x3EAAAAABu, 0x4CEB79A3u, 0xB4863338u, 0x7F800000u};
+    DSVector* v = NewDSVector(static_cast<int32_t>(std::size(numbers)), 'F');
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+      float f;
+      std::memcpy(&f, &numbers[i], 4);
+      SetDSVectorFloat(v, static_cast<int32_t>(i + 1), f);
+    }
+    DSAttachColumnVector(id, 1, v);
+    DSRenameColumn(id, 1, "Num");
+    const char* texts[] = {"", "plain", "a,b", "say \"hi\"", "two\nlines", "cr\rhere",
+                           "tab\there", "semi;colon", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"};
+    for (size_t i = 0; i < std::size(texts); ++i)
+      DSSetStringCell(id, 2, static_cast<int32_t>(i + 1), texts[i]);
+    DSRenameColumn(id, 2, "Label");
+    for (int32_t r = 1; r <= 3; ++r) DSSetFloatCell(id, 3, r, static_cast<float>(r) / 8);
+    return id;
+  }
+  std::string Write(const char* rowList, const char* columnList, int16_t names,
+                    const char* delimiters, int16_t crlf, int32_t bufferSize) {
+    const int32_t id = DSFindSheetId(0, "Out");
+    int16_t err = 0, status = 0;
+    QvRowSelection* rows = QvSelectColumns(rowList, -1, -1, &err, id);
+    DSColumnList* cols = QvParseSheetColumns("Out", columnList, 1, &status);
+    QvBlock* block = QvReadBlock(rows, cols);
+    const fs::path file = dir / "out.txt";
+    std::error_code ec;
+    fs::remove(file, ec);
+    const int16_t ok =
+        QvWriteBlockText(cols, block, file.c_str(), bufferSize, names, delimiters, crlf, 67);
+    QvFreeBlock(block);
+    FreeDSColumnList(cols);
+    QvFreeColumnSelection(rows);
+    return ok == 1 ? FileBytes(file) : "failed";
+  }
+};
+
+TEST_F(WriteFiles, CellsBecomeTheSameBytesWhateverTheWriteBuffer) {
+  Fill();
+  struct Case {
+    const char* rows;
+    const char* columns;
+    int16_t names;
+    const char* delimiters;
+    int16_t crlf;
+    const char* want;
+  } cases[] = {
+      {"ALL", "ALL", 1, "\t", 1,
+       "Num\\tLabel\\t\\r\\n"
+       "1.5\\t\\t0.125\\r\\n"
+       "0\\tplain\\t0.25\\r\\n"
+       "0\\ta,b\\t0.375\\r\\n"
+       "\\t\"say \"\"hi\"\"\"\\t\\r\\n"
+       "M\\t\"two\\n"
+       "lines\"\\t\\r\\n"
+       "1e-45\\t\"cr\\rhere\"\\t\\r\\n"
+       "3.4028235e+38\\t\"tab\\there\"\\t\\r\\n"
+       "0.33333334\\tsemi;colon\\t\\r\\n"
+       "123456792\\txxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\t\\r\\n"
+       "-2.4996712e-07\\t\\t\\r\\n"
+       "M\\t\\t\\r\\n"},
+      {"ALL", "ALL", 0, ",;", 0,
+       "1.5,,0.125\\n"
+       "0,plain,0.25\\n"
+       "0,\"a,b\",0.375\\n"
+       ",\"say \"\"hi\"\"\",\\n"
+       "M,\"two\\n"
+       "lines\",\\n"
+       "1e-45,\"cr\\rhere\",\\n"
+       "3.4028235e+38,tab\\there,\\n"
+       "0.33333334,\"semi;colon\",\\n"
+       "123456792,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx,\\n"
+       "-2.4996712e-07,,\\n"
+       "M,,\\n"},
+      {"5..7,1..2", "3,1", 1, ",", 1,
+       ",Num\\r\\n"
+       ",M\\r\\n"
+       ",1e-45\\r\\n"
+       ",3.4028235e+38\\r\\n"
+       "0.125,1.5\\r\\n"
+       "0.25,0\\r\\n"},
+      {"10..2147483647", "ALL", 0, "\t", 0,
+       "-2.4996712e-07\\t\\t\\n"
+       "M\\t\\t\\n"},
+  };
+  for (const Case& c : cases) {
+    for (int32_t size : {1, 7, 100, 1024, 65536}) {
+      const std::string got = Write(c.rows, c.columns, c.names, c.delimiters, c.crlf, size);
+      EXPECT_EQ(Visible(got), c.want) << c.rows << " " << c.columns << ", buffer " << size;
+    }
+  }
+}
+
 }  // namespace
