@@ -1,4 +1,6 @@
-// The delimited text reader. One pass over the file in blocks of whole
+// Delimited text both ways.
+//
+// The reader makes one pass over the file in blocks of whole
 // lines (a partial last line goes on into the next block); cells found by
 // scanning bytes, trimmed by moving pointers, each converted once; the
 // values written straight into the columns' block vectors, which go into
@@ -16,6 +18,10 @@
 // sheet has keeps its kind, and text in a numeric one is missing. A column
 // that turns into a character column late is read again for its rows
 // before that, the only bytes read twice.
+//
+// The writer formats every cell straight into its write buffer and hands
+// the bytes to the atomic save, so an old file is replaced only by a whole
+// new one.
 #include "qvint_delim.h"
 
 #include <fcntl.h>
@@ -24,8 +30,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -35,8 +43,11 @@
 #include <thread>
 #include <vector>
 
+#include "exceptions.h"
+#include "qvexcept.h"
 #include "qvint_ds.h"
 #include "qvtask.h"
+#include "safesave.h"
 
 namespace qvint {
 
@@ -57,8 +68,14 @@ bool IsTextMark(float f) { return std::bit_cast<uint32_t>(f) == kTextBits; }
 
 struct Syntax {
   bool stop[256] = {};  // ends a field: a delimiter or a line end
+  // No delimiter can be part of a number, so a number may be converted
+  // before the end of its field is known.
+  bool numbersFirst = true;
   explicit Syntax(const std::string& delimiters) {
-    for (unsigned char c : delimiters) stop[c] = true;
+    for (unsigned char c : delimiters) {
+      stop[c] = true;
+      if (std::isalnum(c) || std::strchr(".+-()_", c)) numbersFirst = false;
+    }
     stop[static_cast<unsigned char>('\r')] = stop[static_cast<unsigned char>('\n')] = true;
   }
   bool Stops(char c) const { return stop[static_cast<unsigned char>(c)]; }
@@ -91,6 +108,31 @@ float CellOf(const char* b, const char* e) {
 const char* SkipPlain(const Syntax& s, const char* p, const char* e) {
   while (p < e && !s.Stops(*p)) ++p;
   return p;
+}
+
+const char* SkipBlanks(const Syntax& s, const char* p, const char* e) {
+  while (p < e && IsBlank(*p) && !s.Stops(*p)) ++p;
+  return p;
+}
+
+// The unquoted field at p: its cell, and *end where it ends. A field that
+// is a number is converted as it is scanned; the rest is looked at whole.
+float PlainCell(const Syntax& s, const char* p, const char* e, const char** end) {
+  if (s.numbersFirst) {
+    const char* b = SkipBlanks(s, p, e);
+    const char* n = b < e && *b == '+' ? b + 1 : b;
+    double v;
+    const auto r = std::from_chars(n, e, v);
+    if (r.ec == std::errc()) {
+      const char* after = SkipBlanks(s, r.ptr, e);
+      if (after == e || s.Stops(*after)) {
+        *end = after;
+        return ToCell(v);
+      }
+    }
+  }
+  *end = SkipPlain(s, p, e);
+  return CellOf(p, *end);
 }
 
 // Past the field that starts with the quotation mark at p.
@@ -196,9 +238,7 @@ void ParseBlock(const Syntax& s, const char* b, const char* e, Parsed* out) {
         p = SkipQuoted(s, p, e);
         out->cells.push_back(TextMark());
       } else {
-        const char* f = p;
-        p = SkipPlain(s, p, e);
-        out->cells.push_back(CellOf(f, p));
+        out->cells.push_back(PlainCell(s, p, e, &p));
       }
       if (p == e) break;
       const char c = *p++;
@@ -249,8 +289,9 @@ class Buffer {
 // The status trail of a long read, and the task's turns and stop.
 class Progress {
  public:
-  Progress(const char* verb, std::string file, uint64_t size)
-      : m_verb(verb), m_file(std::move(file)), m_size(size), m_start(Now()), m_last(m_start) {}
+  Progress(const char* verb, std::string file, uint64_t size, const char* unit)
+      : m_verb(verb), m_file(std::move(file)), m_unit(unit), m_size(size), m_start(Now()),
+        m_last(m_start) {}
   ~Progress() {
     if (!m_shown) return;
     try {
@@ -269,7 +310,7 @@ class Progress {
     m_last = now;
     if (now - m_start >= kShowAfterMs) {
       std::string text = m_verb + " " + m_file + ": " + std::to_string(done) + " of " +
-                         std::to_string(m_size) + " bytes";
+                         std::to_string(m_size) + " " + m_unit;
       QvSetStatusText(this, text.c_str(), 1);
       m_shown = true;
     }
@@ -278,7 +319,7 @@ class Progress {
 
  private:
   static uint32_t Now() { return QvGetTaskHost()->GetTickCount(); }
-  std::string m_verb, m_file;
+  std::string m_verb, m_file, m_unit;
   uint64_t m_size;
   uint32_t m_start, m_last;
   bool m_shown = false;
@@ -409,13 +450,18 @@ class BlockReader {
 struct Job {
   Buffer text;
   Parsed parsed;
-  bool done = false;
+  const Parsed* result = nullptr;  // once parsed: its own cells or the caller's copy
   std::exception_ptr error;
+  bool queued = false;
+  bool withWorker = false;  // a worker reads its text and writes its cells
 };
 
 // Worker threads that parse blocks. They touch only the jobs they are
-// given: no framework object, no task, no sheet. Without workers, and while
-// it waits, the caller parses the queued blocks itself.
+// given: no framework object, no task, no sheet. The caller never sleeps on
+// them: it parses queued blocks itself while it waits, and when the block it
+// needs is with a worker and nothing is queued, it parses that block again
+// itself, so a worker the system is not running holds it up no longer than
+// one block takes.
 class Parsers {
  public:
   Parsers(const Syntax& syntax, unsigned workers) : m_syntax(syntax) {
@@ -436,27 +482,45 @@ class Parsers {
   void Submit(Job* job) {
     {
       std::lock_guard lock(m_mutex);
-      job->done = false;
+      job->result = nullptr;
       job->error = nullptr;
+      job->queued = true;
       m_queue.push_back(job);
     }
     m_work.notify_one();
   }
 
-  void Await(Job* job) {
+  // The cells of the job's block; they stay valid until the next Await.
+  const Parsed& Await(Job* job) {
     std::unique_lock lock(m_mutex);
-    while (!job->done) {
-      if (m_queue.empty()) {
-        m_finished.wait(lock);
+    while (!job->result) {
+      if (!m_queue.empty()) {
+        Job* next = m_queue.front();
+        m_queue.pop_front();
+        next->queued = false;
+        lock.unlock();
+        std::exception_ptr error = Parse(next->text, &next->parsed);
+        lock.lock();
+        next->result = &next->parsed;
+        next->error = error;
         continue;
       }
-      Job* next = m_queue.front();
-      m_queue.pop_front();
       lock.unlock();
-      Parse(next);
+      std::exception_ptr error = Parse(job->text, &m_copy);
       lock.lock();
-      next->done = true;
+      if (!job->result) {
+        job->result = &m_copy;
+        job->error = error;
+      }
     }
+    if (job->error) std::rethrow_exception(job->error);
+    return *job->result;
+  }
+
+  // A job may take a new block once no worker is on its text any more.
+  bool Free(const Job* job) {
+    std::lock_guard lock(m_mutex);
+    return !job->queued && !job->withWorker;
   }
 
  private:
@@ -467,27 +531,35 @@ class Parsers {
       if (m_stop) return;
       Job* job = m_queue.front();
       m_queue.pop_front();
+      job->queued = false;
+      job->withWorker = true;
       lock.unlock();
-      Parse(job);
+      std::exception_ptr error = Parse(job->text, &job->parsed);
       lock.lock();
-      job->done = true;
-      m_finished.notify_one();
+      job->withWorker = false;
+      if (!job->result) {
+        job->result = &job->parsed;
+        job->error = error;
+      }
     }
   }
 
-  void Parse(Job* job) {
+  std::exception_ptr Parse(const Buffer& text, Parsed* out) {
     try {
-      ParseBlock(m_syntax, job->text.data(), job->text.data() + job->text.size(), &job->parsed);
+      ParseBlock(m_syntax, text.data(), text.data() + text.size(), out);
+      return nullptr;
     } catch (...) {
-      job->error = std::current_exception();
+      QvPassTaskUnwind();
+      return std::current_exception();
     }
   }
 
   const Syntax& m_syntax;
   std::mutex m_mutex;
-  std::condition_variable m_work, m_finished;
+  std::condition_variable m_work;
   std::deque<Job*> m_queue;
   bool m_stop = false;
+  Parsed m_copy;  // the caller's parse of a block a worker was slow with
   std::vector<std::thread> m_threads;
 };
 
@@ -505,14 +577,15 @@ struct Column {
 class SheetFill {
  public:
   SheetFill(int32_t sheet, const DelimitedRead& how, const Syntax& syntax)
-      : m_sheet(sheet), m_how(how), m_syntax(syntax), m_keep(how.firstRow - 1),
+      : m_binding(ds_bound()), m_sheet(sheet), m_how(how), m_syntax(syntax),
+        m_keep(how.firstRow - 1),
         m_firstIndex(how.firstLine - 1),
         m_lastIndex(how.lastLine < 0 ? INT64_MAX : how.lastLine),
         m_headerPending(how.names), m_dataBegin(int64_t{how.firstLine} - 1 + how.skip) {
     m_done = m_firstIndex >= m_lastIndex;
   }
   ~SheetFill() {
-    for (Column& c : m_columns) ds_bound().freeVector(&c.values);
+    for (Column& c : m_columns) m_binding.freeVector(&c.values);
   }
   SheetFill(const SheetFill&) = delete;
   SheetFill& operator=(const SheetFill&) = delete;
@@ -555,7 +628,7 @@ class SheetFill {
   }
 
   // Rows of columns that turned into character columns, read again.
-  bool NeedsSecondPass() const { return SecondPassRows() > 0; }
+  bool NeedsSecondPass() const { return !m_tooManyRows && SecondPassRows() > 0; }
   bool SecondPassDone() const { return m_againIndex - m_dataBegin >= SecondPassRows(); }
 
   void TakeAgain(const char* b, const char* e) {
@@ -774,6 +847,7 @@ class SheetFill {
     }
   }
 
+  const QvDataSystemBinding& m_binding;
   int32_t m_sheet;
   const DelimitedRead& m_how;
   const Syntax& m_syntax;
@@ -797,7 +871,181 @@ unsigned WorkersFor(uint64_t fileSize, size_t readSize) {
   return cores > 1 ? std::min(cores - 1, kMaxWorkers) : 0;
 }
 
+// ---------------------------------------------------------------- writing
+
+// A column to write: its blocks, looked up once, and where the rows being
+// written are in them.
+struct OutColumn {
+  bool text = false;
+  int64_t count = 0;
+  int64_t perBlock = 1;
+  std::vector<const char*> blocks;
+  size_t block = 0;
+  int64_t index = 0;
+  void Seek(int32_t row) {
+    block = static_cast<size_t>((row - 1) / perBlock);
+    index = (row - 1) % perBlock;
+  }
+  // The element of the row sought, and on to the next row.
+  const char* Next() {
+    const char* e = blocks[block] + index * (text ? kTextBytes : 4);
+    if (++index == perBlock) ++block, index = 0;
+    return e;
+  }
+};
+
+// Bytes gathered up to the threshold, then written; there is always room
+// for one more cell.
+class OutBuffer {
+ public:
+  OutBuffer(CFile& out, size_t threshold)
+      : m_out(out), m_threshold(threshold), m_data(new char[threshold + kCellRoom]) {}
+  char* Room() {
+    if (m_size > m_threshold) Flush();
+    return m_data.get() + m_size;
+  }
+  void Commit(char* end) { m_size = static_cast<size_t>(end - m_data.get()); }
+  void Put(char c) { *Room() = c, ++m_size; }
+  void Put(const char* text) {
+    for (; *text; ++text) Put(*text);
+  }
+  void EndRow() {
+    if (m_size >= m_threshold) Flush();
+  }
+  void Flush() {
+    if (m_size) m_out.Write(m_data.get(), m_size);
+    m_size = 0;
+  }
+  // A quoted 31-byte text with every mark doubled, and a number, fit.
+  static constexpr size_t kCellRoom = 96;
+
+ private:
+  CFile& m_out;
+  size_t m_threshold;
+  std::unique_ptr<char[]> m_data;
+  size_t m_size = 0;
+};
+
+struct TextRule {
+  bool quote[256] = {};  // a text holding one of these goes in quotation marks
+  explicit TextRule(const std::string& delimiters) {
+    for (unsigned char c : delimiters) quote[c] = true;
+    quote[static_cast<unsigned char>('"')] = quote[static_cast<unsigned char>('\r')] =
+        quote[static_cast<unsigned char>('\n')] = true;
+  }
+};
+
+char* PutTextCell(const TextRule& rule, const char* text, size_t n, char* out) {
+  bool quoted = false;
+  for (size_t i = 0; i < n && !quoted; ++i) quoted = rule.quote[static_cast<unsigned char>(text[i])];
+  if (!quoted) {
+    std::memcpy(out, text, n);
+    return out + n;
+  }
+  *out++ = '"';
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] == '"') *out++ = '"';
+    *out++ = text[i];
+  }
+  *out++ = '"';
+  return out;
+}
+
+// Empty cells are nothing, missing ones M, numbers the shortest text that
+// reads back to the same float (zero without its sign).
+char* PutNumberCell(const char* element, char* out) {
+  uint32_t bits;
+  std::memcpy(&bits, element, 4);
+  if (bits == kEmptyFloatBits) return out;
+  const float v = std::bit_cast<float>(bits);
+  if (!std::isfinite(v)) {
+    *out = 'M';
+    return out + 1;
+  }
+  if (v == 0) {
+    *out = '0';
+    return out + 1;
+  }
+  return std::to_chars(out, out + OutBuffer::kCellRoom, v).ptr;
+}
+
 }  // namespace
+
+void delim_write_file(const char* file, int32_t sheet, const std::vector<int>& columns,
+                      const std::vector<QvRowRange>& rows, const DelimitedWrite& how) {
+  const QvDataSystemBinding& d = ds_bound();
+  std::vector<OutColumn> cols(columns.size());
+  for (size_t j = 0; j < columns.size(); ++j) {
+    const int n = columns[j];
+    if (!ds_column_exists(sheet, n)) continue;
+    OutColumn& c = cols[j];
+    char type = 'F';
+    if (int16_t r = d.getColumnType(sheet, static_cast<int16_t>(n), &type)) throw Fault{r, {std::to_string(n)}};
+    c.text = type == 'S';
+    const DSVector* v = d.getColumnVector(sheet, static_cast<int16_t>(n));
+    c.count = d.vectorLength(v);
+    c.perBlock = std::max<int64_t>(1, d.vectorBlockRoom(v));
+    const int32_t blocks = d.getVectorBlockCount(v);
+    for (int32_t k = 0; k < blocks; ++k) {
+      const auto* block = static_cast<const char*>(d.getVectorBlock(v, k));
+      if (!block) throw Fault{kMsgNoMemory, {}};
+      c.blocks.push_back(block);
+    }
+  }
+  std::vector<std::string> names;
+  if (how.names)
+    for (int n : columns) names.push_back(ds_column_name(sheet, n));
+  int64_t total = 0;
+  for (const QvRowRange& r : rows) total += int64_t{r.last} - r.first + 1;
+
+  // What the sheet holds is gathered; from here on it is the file's save.
+  SaveFaultScope save;
+  const TextRule rule(how.delimiters);
+  const char sep = how.delimiters.empty() ? '\t' : how.delimiters[0];
+  const char* eol = how.crlf ? "\r\n" : "\n";
+  const size_t threshold = std::clamp<size_t>(how.bufferSize, 1, kMaxReadSize);
+  Progress progress("Writing", file, static_cast<uint64_t>(total), "rows");
+  auto write = [&](CFile& target) {
+    OutBuffer out(target, threshold);
+    if (how.names) {
+      for (size_t j = 0; j < names.size(); ++j) {
+        if (j) out.Put(sep);
+        const std::string& name = names[j];
+        const size_t n = std::min(name.size(), kTextBytes - 1);
+        out.Commit(PutTextCell(rule, name.data(), n, out.Room()));
+      }
+      out.Put(eol);
+      out.EndRow();
+    }
+    int64_t done = 0;
+    for (const QvRowRange& range : rows) {
+      for (OutColumn& c : cols)
+        if (range.first <= c.count) c.Seek(range.first);
+      for (int32_t r = range.first; r <= range.last; ++r) {
+        for (size_t j = 0; j < cols.size(); ++j) {
+          OutColumn& c = cols[j];
+          char* at = out.Room();
+          if (j) *at++ = sep;
+          if (r <= c.count) {
+            const char* e = c.Next();
+            at = c.text ? PutTextCell(rule, e, strnlen(e, kTextBytes - 1), at) : PutNumberCell(e, at);
+          }
+          out.Commit(at);
+        }
+        out.Put(eol);
+        out.EndRow();
+        if ((++done & 0xFFF) == 0) progress.Step(static_cast<uint64_t>(done));
+        if (r == INT32_MAX) break;
+      }
+    }
+    out.Flush();
+  };
+  try {
+    SaveFileAtomically(file, write);
+  } catch (const CException&) {
+    throw Fault{kMsgCannotWrite, {file}};
+  }
+}
 
 void delim_read_file(const char* file, int32_t sheet, const DelimitedRead& how) {
   const Syntax syntax(how.delimiters);
@@ -805,40 +1053,46 @@ void delim_read_file(const char* file, int32_t sheet, const DelimitedRead& how) 
   SheetFill fill(sheet, how, syntax);
   {
     BlockReader reader(file, readSize, syntax);
-    Progress progress("Reading", file, reader.Size());
+    Progress progress("Reading", file, reader.Size(), "bytes");
     reader.ReportTo(&progress);
     const unsigned workers = WorkersFor(reader.Size(), readSize);
     std::vector<std::unique_ptr<Job>> jobs;  // outlive the parsers
-    std::vector<Job*> idle;
     Parsers parsers(syntax, workers);
-    std::deque<Job*> inFlight;
-    const size_t window = workers ? 2 * size_t{workers} + 2 : 1;
+    std::deque<Job*> inFlight, done;
+    const size_t window = workers ? 4 * size_t{workers} + 2 : 1;
+    auto freeJob = [&]() -> Job* {
+      for (auto it = done.begin(); it != done.end(); ++it) {
+        if (!parsers.Free(*it)) continue;
+        Job* job = *it;
+        done.erase(it);
+        return job;
+      }
+      return jobs.emplace_back(std::make_unique<Job>()).get();
+    };
     bool more = !fill.Done();
     while (more || !inFlight.empty()) {
       while (more && inFlight.size() < window) {
-        if (idle.empty()) idle.push_back(jobs.emplace_back(std::make_unique<Job>()).get());
-        Job* job = idle.back();
+        Job* job = freeJob();
         if (!reader.Next(&job->text)) {
+          done.push_back(job);
           more = false;
           break;
         }
-        idle.pop_back();
         parsers.Submit(job);
         inFlight.push_back(job);
       }
       if (inFlight.empty()) break;
       Job* job = inFlight.front();
       inFlight.pop_front();
-      parsers.Await(job);
-      if (job->error) std::rethrow_exception(job->error);
-      if (!fill.Done()) fill.Take(job->text.data(), job->parsed);
+      const Parsed& parsed = parsers.Await(job);
+      if (!fill.Done()) fill.Take(job->text.data(), parsed);
       if (fill.Done()) more = false;
-      idle.push_back(job);
+      done.push_back(job);
     }
   }
   if (fill.NeedsSecondPass()) {
     BlockReader reader(file, readSize, syntax);
-    Progress progress("Reading", file, reader.Size());
+    Progress progress("Reading", file, reader.Size(), "bytes");
     reader.ReportTo(&progress);
     Buffer block;
     while (!fill.SecondPassDone() && reader.Next(&block))

@@ -1,10 +1,14 @@
-// The delimited text reader under QvReadDelimitedText and
-// QvImportFileIntoSheet (qvint_text.cpp).
+// Delimited text both ways: the reader under QvReadDelimitedText and
+// QvImportFileIntoSheet, the block writer under QvWriteBlockText
+// (qvint_text.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "qvint_sheet.h"
 
 namespace qvint {
 
@@ -25,5 +29,20 @@ struct DelimitedRead {
 // leaves it as it was. Throws Fault (or ScriptStopped when the task is told
 // to stop); names the sheet refuses are reported and skipped.
 void delim_read_file(const char* file, int32_t sheet, const DelimitedRead& how);
+
+struct DelimitedWrite {
+  std::string delimiters = "\t";  // the first goes between cells; a text holding any is quoted
+  bool names = false;             // a first line of column names
+  bool crlf = true;               // lines end in CR LF, else LF
+  size_t bufferSize = 1024;       // bytes gathered before each write
+};
+
+// Writes the cells of the columns in the rows, one row a line: numbers as
+// the shortest C text that reads back to the same cell, missing cells as M,
+// empty ones as nothing. The file is replaced only once the whole of it is
+// written; a failed write or a stop of the task leaves the old file. Throws
+// Fault (or ScriptStopped).
+void delim_write_file(const char* file, int32_t sheet, const std::vector<int>& columns,
+                      const std::vector<QvRowRange>& rows, const DelimitedWrite& how);
 
 }  // namespace qvint

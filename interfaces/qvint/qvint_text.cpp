@@ -1,6 +1,7 @@
-// Cells as delimited text and between sheets: the block writer, the
-// delimited text reader, the block copier, and the function evaluation that
-// fills a sheet from an expression.
+// Cells as delimited text and between sheets: the entry points of the block
+// writer and the delimited text reader (their work is in qvint_delim.cpp),
+// the block copier, and the function evaluation that fills a sheet from an
+// expression.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,29 +21,11 @@ namespace {
 
 constexpr size_t kMaxDelimiters = 25;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 std::string Delimiters(const char* given) {
   std::string d = given ? std::string(given).substr(0, kMaxDelimiters) : std::string();
   return d.empty() ? std::string("\t") : d;
 }
 
-std::string Quoted(const std::string& text, const std::string& delimiters) {
-  if (text.find_first_of(delimiters + "\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-// The rows of the block in order.
 // The block's row ranges cut at the sheet's data: rows past its longest
 // column hold nothing to write or copy, and a range may reach the largest
 // row number of all.
@@ -89,47 +72,12 @@ extern "C" int16_t QvWriteBlockText(const DSColumnList* columns, const QvBlock* 
                                     const char* delimiters, int16_t crlf, int16_t numberForm) {
   return ds_guard<int16_t>(0, [&]() -> int16_t {
     if (!block || !file || !*file || numberForm != 'C') throw Fault{kMsgInternal, {}};
-    const std::string delims = Delimiters(delimiters);
-    const char sep = delims[0];
-    const char* eol = crlf == 1 ? "\r\n" : "\n";
-    std::vector<int> cols = BlockColumns(columns, *block);
-    std::vector<Value> values;
-    for (int n : cols) values.push_back(ds_read_column(block->sheet, n));
-    File out(std::fopen(file, "wb"));
-    if (!out) throw Fault{kMsgCannotWrite, {file}};
-    const size_t flushAt = static_cast<size_t>(std::max(1, bufferSize));
-    std::string buf;
-    auto flush = [&](bool force) {
-      if (buf.empty() || (!force && buf.size() < flushAt)) return;
-      if (std::fwrite(buf.data(), 1, buf.size(), out.get()) != buf.size())
-        throw Fault{kMsgCannotWrite, {file}};
-      buf.clear();
-    };
-    if (names == 1) {
-      for (size_t j = 0; j < cols.size(); ++j) {
-        if (j) buf += sep;
-        buf += Quoted(ds_column_name(block->sheet, cols[j]), delims);
-      }
-      buf += eol;
-    }
-    for (const QvRowRange& range : BlockRanges(*block)) {
-      for (int32_t r = range.first; r <= range.last; ++r) {
-        const size_t i = static_cast<size_t>(r - 1);
-        for (size_t j = 0; j < values.size(); ++j) {
-          if (j) buf += sep;
-          if (const auto* num = std::get_if<NumColPtr>(&values[j])) {
-            if (i < (*num)->size()) buf += CellText((**num)[i]);
-          } else {
-            const TextColumn& t = *std::get<TextColPtr>(values[j]);
-            if (i < t.size()) buf += Quoted(t[i], delims);
-          }
-        }
-        buf += eol;
-        flush(false);
-      }
-    }
-    flush(true);
-    if (std::fclose(out.release()) != 0) throw Fault{kMsgCannotWrite, {file}};
+    DelimitedWrite how;
+    how.delimiters = Delimiters(delimiters);
+    how.names = names == 1;
+    how.crlf = crlf == 1;
+    how.bufferSize = static_cast<size_t>(std::max(1, bufferSize));
+    delim_write_file(file, block->sheet, BlockColumns(columns, *block), BlockRanges(*block), how);
     return 1;
   });
 }

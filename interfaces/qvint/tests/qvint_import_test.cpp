@@ -26,6 +26,7 @@
 #include "qvreport.h"
 #include "qvtask.h"
 #include "run_capture.h"
+#include "safesave.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -245,6 +246,10 @@ const std::vector<FileCase>& Cases() {
        "2 F \"\" 2: 40000000 fffffffe\n"
        "3 F \"\" 2: 40400000 40c00000\n"
        "4 F \"\" 2: 40800000 40e00000\n"},
+      {"delimiters that numbers are made of", "1.5.2\n3..4\n-1.e\n", {".e"},
+       "1 F \"\" 3: 3f800000 40400000 bf800000\n"
+       "2 F \"\" 3: 40a00000 fffffffe fffffffe\n"
+       "3 F \"\" 3: 40000000 40800000 fffffffe\n"},
       {"the quotation mark among the delimiters", "\"a\"b\"c,\"d,e\"\n1\"2,3\n", {",\""},
        "1 S \"\" 2: \"ab\" \"1\"\n"
        "2 S \"\" 2: \"c\" \"2\"\n"
@@ -608,6 +613,103 @@ TEST_F(WriteFiles, CellsBecomeTheSameBytesWhateverTheWriteBuffer) {
       EXPECT_EQ(Visible(got), c.want) << c.rows << " " << c.columns << ", buffer " << size;
     }
   }
+}
+
+// A write that fails at any of its writes or allocations leaves the old
+// file as it was and nothing beside it.
+TEST_F(WriteFiles, AFailedWriteLeavesTheOldFile) {
+  Fill();
+  const fs::path file = dir / "out.txt";
+  const std::string old = "old contents\n";
+  auto writeAll = [&] {
+    const int32_t id = DSFindSheetId(0, "Out");
+    int16_t err = 0, status = 0;
+    QvRowSelection* rows = QvSelectColumns("ALL", -1, -1, &err, id);
+    DSColumnList* cols = QvParseSheetColumns("Out", "ALL", 1, &status);
+    QvBlock* block = QvReadBlock(rows, cols);
+    const int16_t ok = QvWriteBlockText(cols, block, file.c_str(), 16, 1, "\t", 1, 67);
+    QvFreeBlock(block);
+    FreeDSColumnList(cols);
+    QvFreeColumnSelection(rows);
+    return ok;
+  };
+  std::ofstream(file, std::ios::binary) << old;
+  ASSERT_EQ(writeAll(), 1);
+  const std::string written = FileBytes(file);
+  const SaveCounts counts = GetSaveCounts();
+  ASSERT_GT(counts.writes, 5) << "a write buffer of 16 bytes writes often";
+  ASSERT_GT(counts.allocations, 0) << "the allocation counter is linked";
+  for (int kind = 0; kind < 2; ++kind) {
+    const long total = kind == 0 ? counts.writes : counts.allocations;
+    for (long n = 1; n <= total; ++n) {
+      std::ofstream(file, std::ios::binary) << old;
+      SaveFaults faults;
+      (kind == 0 ? faults.failWriteAt : faults.failAllocationAt) = n;
+      SetSaveFaults(faults);
+      reporter->reports.clear();
+      const int16_t ok = writeAll();
+      SetSaveFaults({});
+      EXPECT_EQ(ok, 0) << kind << " " << n;
+      ASSERT_FALSE(reporter->reports.empty()) << kind << " " << n;
+      EXPECT_EQ(reporter->reports.back().id, kind == 0 ? 535 : 45504) << kind << " " << n;
+      EXPECT_EQ(FileBytes(file), old) << kind << " " << n;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+          << kind << " " << n << ": nothing left beside the file";
+    }
+  }
+  EXPECT_EQ(writeAll(), 1);
+  EXPECT_EQ(FileBytes(file), written);
+}
+
+// Stopping the task that writes leaves the old file.
+TEST_F(WriteFiles, AStoppedWriteLeavesTheOldFile) {
+  TrailHost host;
+  QvSetTaskHost(&host);
+  constexpr QvTaskId kMainTask = 1, kWriteTask = 2;
+  ASSERT_EQ(QvCreateTask(&MainBody, nullptr, nullptr, kMainTask, 0, nullptr, 0, 1, 2), 0);
+  const int32_t id = NewSheet("Out");
+  DSVector* v = NewDSVector(300000, 'F');
+  for (int32_t r = 1; r <= 300000; ++r) SetDSVectorFloat(v, r, static_cast<float>(r) / 3);
+  DSAttachColumnVector(id, 1, v);
+  const fs::path file = dir / "out.txt";
+  std::ofstream(file, std::ios::binary) << "old contents\n";
+  struct Run {
+    std::string file;
+    int16_t result = -1;
+    bool ended = false;
+  } run{file.string()};
+  auto body = [](QvTaskId, QV_TASK_CREATE* create) -> int16_t {
+    auto* r = reinterpret_cast<Run*>(create->dwEndData);
+    const int32_t sheet = DSFindSheetId(0, "Out");
+    int16_t err = 0, status = 0;
+    QvRowSelection* rows = QvSelectColumns("ALL", -1, -1, &err, sheet);
+    DSColumnList* cols = QvParseSheetColumns("Out", "ALL", 1, &status);
+    QvBlock* block = QvReadBlock(rows, cols);
+    r->result = QvWriteBlockText(cols, block, r->file.c_str(), 4096, 0, "\t", 1, 67);
+    QvFreeBlock(block);
+    FreeDSColumnList(cols);
+    QvFreeColumnSelection(rows);
+    r->ended = true;
+    return 1;
+  };
+  ASSERT_EQ(QvCreateTask(body, nullptr, nullptr, kWriteTask, 0, nullptr,
+                         reinterpret_cast<uintptr_t>(&run), 1, 2),
+            0);
+  for (int i = 0; i < 100 && host.shown.empty(); ++i) QvRunTasks();
+  ASSERT_FALSE(run.ended) << "the write ended before it could be stopped";
+  ASSERT_EQ(host.shown.back().rfind("Writing " + file.string() + ": ", 0), 0u) << host.shown.back();
+  QvTaskRequestAbortById(kWriteTask);
+  for (int i = 0; i < 100 && QvTaskExists(kWriteTask); ++i) QvRunTasks();
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.result, 0);
+  ASSERT_FALSE(reporter->reports.empty());
+  EXPECT_EQ(reporter->reports.back().id, 20273);
+  EXPECT_EQ(FileBytes(file), "old contents\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(host.shown.back(), "");
+  QvKillTask(kMainTask, 1);
+  while (QvTaskExists(0) > 0) QvRunTasks();
+  QvSetTaskHost(nullptr);
 }
 
 }  // namespace
