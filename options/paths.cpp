@@ -1,6 +1,5 @@
 #include "paths.h"
 
-#include <strings.h>
 
 #include <bitset>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "optstore.h"
 #include "profile.h"
 #include "qvexcept.h"
+#include "qvstring.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void RequireSettings() {
   if (SettingsFile().empty()) QvThrowInternalError("the settings file is not known");
 }
 
-bool EqualsNoCase(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+bool EqualsNoCase(const char* a, const char* b) { return a && b && QvSameNoCase(a, b); }
 
 }  // namespace
 
@@ -97,8 +97,15 @@ void ApplyProfilePaths() {
 void WriteProfilePaths() {
   try {
     for (uint16_t id : {OPT_UTILITYPATH, OPT_GRAPHSHEETPATH, OPT_DATASHEETPATH, OPT_SCRIPTPATH,
-                        OPT_PROJECTPATH})
-      WritePathToProfile(id);
+                        OPT_PROJECTPATH}) {
+      // A path there is to write that did not reach the settings file is
+      // said once; the rest would fail the same way.
+      std::string text;
+      if (!WritePathToProfile(id) && GetOptionString(id, text) && !text.empty()) {
+        QvReportError(-24, SettingsFile().c_str(), -1, -1);
+        return;
+      }
+    }
   } catch (...) {
     QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);

@@ -4,15 +4,11 @@
 #include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvmetadoc.h"
+#include "qvdocument.h"
 
 IMPLEMENT_DYNAMIC(CQvDocumentInfo, CQvObject)
 IMPLEMENT_SERIAL(CQvMetaDocument, CQvAttrObject, 0)
 IMPLEMENT_DYNAMIC(CQvProject, CQvMetaDocument)
-IMPLEMENT_DYNAMIC(CQvDocument, CQvObject)
-IMPLEMENT_DYNAMIC(CQvDocTemplate, CQvObject)
-IMPLEMENT_DYNAMIC(CQvFrameState, CQvObject)
-IMPLEMENT_DYNAMIC(CQvFrame, CQvObject)
-IMPLEMENT_DYNAMIC(CQvView, CQvAttrObject)
 
 CQvTypeRecord CQvMetaDocument::typeInfo;
 CQvTypeRecord CQvProject::typeInfo;
@@ -117,7 +113,7 @@ void PutPlacement(CQvAttrValue* value, int32_t v) {
 
 int32_t TakePlacement(const CQvAttrValue* value) {
   if (value->GetData().kind == QvValueData::text &&
-      qvcmd::SameNoCase(qvcmd::Trim(value->GetData().strText), "Auto"))
+      QvSameNoCase(QvTrimSpace(value->GetData().strText), "Auto"))
     return QV_AUTO_PLACEMENT;
   return value->GetLong();
 }
@@ -169,7 +165,7 @@ int16_t CQvMetaDocument::SetName(const std::string& name) {
 }
 
 int16_t CQvMetaDocument::Rename(const std::string& name, int16_t flag, int16_t report) {
-  std::string trimmed = qvcmd::Trim(name);
+  std::string trimmed = QvTrimSpace(name);
   if (trimmed.empty()) return 0;
   if (auto* project = dynamic_cast<CQvProject*>(GetParent())) {
     CQvMetaDocument* other = project->FindDocument(GetTypeName().c_str(), trimmed.c_str());
@@ -261,12 +257,16 @@ void CQvMetaDocument::Unlock(CQvObject* key) {
   if (it != m_readers.end() && --it->second <= 0) m_readers.erase(it);
 }
 
+CQvChangeObject* CQvMetaDocument::GetChangeObject(CQvAttrObject* object) {
+  return object ? new CQvChangeObject(object) : nullptr;
+}
+
 // ---- children
 
 CQvMetaDocument::ChildList* CQvMetaDocument::FindList(const char* type, bool create) {
   if (!type || !*type) return nullptr;
   for (ChildList& l : m_children)
-    if (qvcmd::SameNoCase(l.type, type)) return &l;
+    if (QvSameNoCase(l.type, type)) return &l;
   if (!create) return nullptr;
   m_children.push_back(ChildList{type, {}});
   return &m_children.back();
@@ -304,7 +304,7 @@ int16_t CQvMetaDocument::GetChildByName(const char* type, const char* name, CQvO
   const ChildList* l = FindList(type);
   if (!l || !name || !child) return 0;
   for (const auto& [pos, slot] : l->slots)
-    if (qvcmd::SameNoCase(slot.name, name)) {
+    if (QvSameNoCase(slot.name, name)) {
       *child = slot.object.get();
       return 1;
     }
@@ -369,7 +369,7 @@ int16_t CQvMetaDocument::IndexOfChildNamed(const char* type, const char* name,
   const ChildList* l = FindList(type);
   if (!l || !name || !position) return 0;
   for (const auto& [pos, slot] : l->slots)
-    if (qvcmd::SameNoCase(slot.name, name)) {
+    if (QvSameNoCase(slot.name, name)) {
       *position = pos;
       return 1;
     }
@@ -534,7 +534,7 @@ std::string CQvProject::MakeDefaultName(const char* type, const std::string& pre
 int16_t CQvProject::AddDocument(CQvMetaDocument* document, const char* name, int16_t quiet) {
   if (!document || document->GetParent() == this) return 0;
   std::string type = document->GetTypeName();
-  std::string n = qvcmd::Trim(name ? name : "");
+  std::string n = QvTrimSpace(name ? name : "");
   if (n.empty()) n = MakeDefaultName(type.c_str(), document->GetTypePrefix());
   if (FindDocument(type.c_str(), n.c_str())) {
     if (!quiet) qvcmd::Report(IsDataSheet(document) ? -12 : 9008, n);
@@ -560,9 +560,9 @@ int16_t CQvProject::RemoveDocument(CQvMetaDocument* document) {
 CQvMetaDocument* CQvProject::FindDocument(const char* type, const char* name) const {
   if (!name) return nullptr;
   for (const ChildList& l : m_children) {
-    if (type && *type && !qvcmd::SameNoCase(l.type, type)) continue;
+    if (type && *type && !QvSameNoCase(l.type, type)) continue;
     for (const auto& [pos, slot] : l.slots)
-      if (qvcmd::SameNoCase(slot.name, name)) return dynamic_cast<CQvMetaDocument*>(slot.object.get());
+      if (QvSameNoCase(slot.name, name)) return dynamic_cast<CQvMetaDocument*>(slot.object.get());
   }
   return nullptr;
 }
@@ -576,7 +576,7 @@ CQvMetaDocument* CQvProject::FindDocumentByNumber(int32_t number, const char* ty
 std::vector<CQvMetaDocument*> CQvProject::GetDocuments(const char* type) const {
   std::vector<CQvMetaDocument*> out;
   for (const ChildList& l : m_children) {
-    if (type && *type && !qvcmd::SameNoCase(l.type, type)) continue;
+    if (type && *type && !QvSameNoCase(l.type, type)) continue;
     for (const auto& [pos, slot] : l.slots)
       if (auto* d = dynamic_cast<CQvMetaDocument*>(slot.object.get())) out.push_back(d);
   }
@@ -624,7 +624,7 @@ CQvTypeRecord* QvGetScriptType() { return QvGetType("Script"); }
 
 CQvMetaDocument* QvFindObject(CQvTypeRecord* type, const char* name, std::string* work,
                               int16_t flag) {
-  std::string n = qvcmd::Trim(name ? name : "");
+  std::string n = QvTrimSpace(name ? name : "");
   const char* typeName = type ? type->GetTypeName().c_str() : nullptr;
   CQvMetaDocument* d = QvGetProjectObject()->FindDocument(typeName, n.c_str());
   if (d && work) *work = d->GetName();
@@ -632,7 +632,7 @@ CQvMetaDocument* QvFindObject(CQvTypeRecord* type, const char* name, std::string
   return d;
 }
 
-CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvMetaDocument* parent,
+CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvAttrObject* parent,
                                    const char* name) {
   CQvRef<CQvObject> object(QvNewObjectOfType(type, 1));
   auto* a = dynamic_cast<CQvAttrObject*>(object.get());
@@ -645,7 +645,7 @@ CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvMetaDocument* parent,
   return QvInsertObject(a, parent, name, -1) ? a : nullptr;
 }
 
-int16_t QvInsertObject(CQvAttrObject* object, CQvMetaDocument* container, const char* name,
+int16_t QvInsertObject(CQvAttrObject* object, CQvAttrObject* container, const char* name,
                        int16_t position) {
   if (!object || !container) return 0;
   std::string type = object->GetTypeName();
@@ -693,7 +693,7 @@ CQvMetaDocument* QvFindDataSheet(const char* name) {
   CQvTypeRecord* type = QvGetDataSheetType();
   if (!type || !name) return nullptr;
   return QvGetProjectObject()->FindDocument(type->GetTypeName().c_str(),
-                                            qvcmd::Trim(name).c_str());
+                                            QvTrimSpace(name).c_str());
 }
 
 CQvMetaDocument* QvFindDataSheetById(int32_t id) {
@@ -751,6 +751,32 @@ CQvMetaDocument* QvGetDocumentObject(CQvObject* document) {
   return dynamic_cast<CQvMetaDocument*>(document);
 }
 
+// ---------------------------------------------------------------- column references
+
+namespace {
+class CQvColumnRef : public CQvObject {
+ public:
+  CQvColumnRef(uint32_t column, uint32_t owner) : m_column(column), m_owner(owner) {}
+  uint32_t m_column;
+  uint32_t m_owner;
+};
+}  // namespace
+
+CQvObject* QvMakeColumnRef(CQvAttrObject* column, CQvAttrObject* owner) {
+  if (!column) return nullptr;
+  return new CQvColumnRef(column->GetReference(), owner ? owner->GetReference() : 0);
+}
+
+CQvAttrObject* QvResolveColumnRef(CQvObject*, CQvObject* ref) {
+  auto* r = dynamic_cast<CQvColumnRef*>(ref);
+  if (!r) return nullptr;
+  CQvAttrObject* column = QvObjectFromReference(r->m_column);
+  // A column taken out of its sheet no longer stands for the sheet's data.
+  return column && column->GetParent() ? column : nullptr;
+}
+
+int16_t QvIsColumnRef(CQvObject* ref) { return QvResolveColumnRef(nullptr, ref) ? 1 : 0; }
+
 // ---------------------------------------------------------------- selection
 
 int QvGetSelectionCount() { return static_cast<int>(S().selection.size()); }
@@ -792,6 +818,8 @@ int QvCloseObject(CQvObject* object, int16_t, int16_t, int16_t, int16_t, int16_t
     sel.erase(std::remove_if(sel.begin(), sel.end(),
                              [doc](const CQvRef<CQvAttrObject>& r) { return r.get() == doc; }),
               sel.end());
+    // Its windows close with it.
+    if (CQvDocument* window = doc->GetDocument()) window->OnObjectClosed();
     doc->OnClose();
     QvForgetUndoOf(doc);
     project->RemoveDocument(doc);
@@ -818,30 +846,3 @@ void QvSetUpdatesDelivered(int16_t on) {
     for (CQvMetaDocument* d : QvGetProjectObject()->GetDocuments())
       if (!d->AreViewUpdatesHeld()) d->DeliverHeldUpdates();
 }
-
-// ---------------------------------------------------------------- window layer
-
-CQvDocument::~CQvDocument() {
-  if (m_pMeta && m_pMeta->GetDocument() == this) m_pMeta->SetDocument(nullptr);
-}
-
-void CQvDocument::SetMetaDoc(CQvMetaDocument* meta) {
-  if (m_pMeta && m_pMeta->GetDocument() == this) m_pMeta->SetDocument(nullptr);
-  m_pMeta = meta;
-  if (meta) meta->SetDocument(this);
-}
-
-CQvTypeRecord* CQvDocument::GetType() const { return m_pMeta ? m_pMeta->GetTypeRecord() : nullptr; }
-
-std::string CQvDocument::GetTypeName() const {
-  return m_pMeta ? m_pMeta->GetTypeName() : std::string();
-}
-
-CQvDocTemplate::CQvDocTemplate(uint16_t resourceId, CRuntimeClass* documentClass,
-                               CRuntimeClass* frameClass, CRuntimeClass* viewClass)
-    : m_nResourceId(resourceId),
-      m_pDocClass(documentClass),
-      m_pFrameClass(frameClass),
-      m_pViewClass(viewClass) {}
-
-CQvView::~CQvView() = default;

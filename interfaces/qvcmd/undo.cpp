@@ -107,7 +107,7 @@ bool CQvCompoundRecord::RefersTo(const CQvMetaDocument* document) const {
 }
 
 bool CQvCellEditRecord::RefersTo(const CQvMetaDocument* document) const {
-  return document && !m_texts.empty() && qvcmd::SameNoCase(m_texts[0], document->GetName());
+  return document && !m_texts.empty() && QvSameNoCase(m_texts[0], document->GetName());
 }
 int16_t CQvAttrChangeRecord::Redo() { return Put(m_after); }
 
@@ -182,6 +182,10 @@ CQvEditContext::CQvEditContext(std::string description)
     : m_record(new CQvCompoundRecord(std::move(description))) {}
 
 CQvEditContext::~CQvEditContext() { Commit(); }
+
+void CQvEditContext::Begin(std::string description) {
+  if (!m_record) m_record = new CQvCompoundRecord(std::move(description));
+}
 
 void CQvEditContext::Add(CQvUndoRecord* record) {
   CQvRef<CQvUndoRecord> hold(record);
@@ -262,3 +266,29 @@ void QvForgetUndoOf(const CQvMetaDocument* document) {
   for (auto* list : {&U().undo, &U().redo})
     std::erase_if(*list, [&](const CQvRef<CQvUndoRecord>& r) { return r->RefersTo(document); });
 }
+
+// ---------------------------------------------------------------- change objects
+
+IMPLEMENT_DYNAMIC(CQvChangeObject, CQvAttrObject)
+
+CQvChangeObject::CQvChangeObject(CQvAttrObject* target) : m_target(target) {}
+
+CQvChangeObject::~CQvChangeObject() = default;
+
+CQvMetaDocument* CQvChangeObject::GetMetaDocument() const {
+  return m_target ? m_target->GetMetaDocument() : nullptr;
+}
+
+int16_t CQvChangeObject::BeginChange(uint32_t hint) {
+  if (!m_target) return 0;
+  m_dwHint = hint;
+  Begin();
+  return 1;
+}
+
+int16_t CQvChangeObject::OnUpdate(uint32_t hint) {
+  Commit();
+  return m_target ? m_target->OnUpdate(hint) : 0;
+}
+
+void CQvChangeObject::CancelChange() { Cancel(); }

@@ -36,6 +36,10 @@ class CSaveFile : public CFile {
     CountWrite(m_strFileName);
     CFile::Write(buf, count);
   }
+  void WriteGathered(iovec* parts, int count) override {
+    CountWrite(m_strFileName);
+    CFile::WriteGathered(parts, count);
+  }
 };
 
 // A temporary file that is closed and removed on every way out unless kept.
