@@ -356,7 +356,6 @@ int CQvTask::RunBody() {
 }
 
 inline int CQvTask::Run() {
-  CQvTaskManager& m = Mgr();
   if (m_nState != QV_TASK_READY) QvThrowInternalError("a task was switched in that is not ready");
   m_nState = QV_TASK_RUNNING;
   m_nResumeCode = m_nResult;
@@ -445,9 +444,13 @@ void CQvTask::Unwind() {
 // ---------------------------------------------------------------- CQvTaskManager
 
 void CQvTaskManager::AddTask(CQvTask* task) {
+  // Room first: a removal must bury its task without asking for memory, and
+  // a task that cannot be added leaves no trace.
+  m_list.reserve(m_list.size() + 1);
+  m_graveyard.reserve(m_graveyard.size() + m_list.size() + 1);
+  m_map[task->m_id] = task;
   bool wasEmpty = m_list.empty();
   if (wasEmpty) m_pMain = task;
-  m_map[task->m_id] = task;
   m_list.push_back(task);
   if (!m_nTimer) {
     unsigned timer = g_host->SetTimer(100);
@@ -456,7 +459,6 @@ void CQvTaskManager::AddTask(CQvTask* task) {
       m_list.pop_back();
       auto it = m_map.find(task->m_id);
       if (it != m_map.end() && it->second == task) m_map.erase(it);
-      delete task;
       QvThrowInternalError("the task timer could not be started");
     }
     m_nTimer = timer;
@@ -477,11 +479,13 @@ void CQvTaskManager::RemoveTask(CQvTask* task, int16_t completed) {
   // removals from freeing what they bury.
   QvOnExit bury([&] {
     m_pCurrent = nullptr;
-    m_graveyard.push_back(task);
+    m_graveyard.push_back(task);  // within the room AddTask kept
     if (--m_nRemovalDepth == 0) {
-      std::vector<CQvTask*> dead;
-      dead.swap(m_graveyard);
-      for (CQvTask* t : dead) delete t;
+      while (!m_graveyard.empty()) {
+        CQvTask* dead = m_graveyard.back();
+        m_graveyard.pop_back();
+        delete dead;
+      }
     }
   });
   task->Unwind();
@@ -625,6 +629,13 @@ void CQvTaskManager::Schedule(uint32_t tick) {
       if (IsSliceOver(nullptr)) break;
     }
   } catch (const CException&) {
+  } catch (const std::bad_alloc&) {
+    // The pass ends as any failed pass does; the user hears why.
+    try {
+      QvReportErrorNoArg(QV_MSG_OUT_OF_MEMORY, -1, -1);
+    } catch (...) {
+      QvPassTaskUnwind();
+    }
   }
 }
 
@@ -686,7 +697,8 @@ int QvCreateTaskEx(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback swi
     key->AddRef();
     task->m_pLockKey = key;
     task->AllocateStack();
-    Mgr().AddTask(task.release());
+    Mgr().AddTask(task.get());
+    task.release();
     return 0;
   });
 }
@@ -746,7 +758,7 @@ int QvRunTaskAndWaitEx(QvTaskBody body, QvTaskCallback, QvTaskCallback switchIn,
                        CQvMessageReporter* reporter) {
   RunAndWaitRecord* rec;
   try {
-    rec = new RunAndWaitRecord{body, switchIn};
+    rec = new RunAndWaitRecord{body, switchIn, 0, 2, nullptr};
   } catch (const std::bad_alloc&) {
     return QV_MSG_OUT_OF_MEMORY;
   }

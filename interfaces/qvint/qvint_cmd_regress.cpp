@@ -596,20 +596,23 @@ void NonlinLSDialog(const Args& a) { run_dialog_form(a, "NonlinLS"); }
 
 }  // namespace
 
-// The window layer installs the command dialog (QvSetCommandDialog); a
-// program without windows runs the dialog form with the values it has.
+// With windows the dialog form shows the command dialog, which runs the
+// script form on OK; without, the script form runs with the values the
+// dialog form has.
 void run_dialog_form(const Args& a, const char* scriptName) {
-  CQvRef<CQvCommand> script(QvCreateCommandObject(scriptName));
-  if (!script) throw Fault{9012, {scriptName}};
   CQvCommand* source = a.get();
-  if (QvCommandDialog dialog = QvGetCommandDialog())
-    if (!dialog(source)) throw Fault{kMsgAlreadyReported, {}};
   // The history keeps the script form, which the script command writes.
   source->SetFlags(source->GetFlags() | CQvCommand::flagNoHistory);
+  if (QvHasCommandDialog()) {
+    if (!source->RunDialog(0)) throw Fault{kMsgAlreadyReported, {}};
+    return;
+  }
+  CQvRef<CQvCommand> script(QvCreateCommandByName(scriptName));
+  if (!script) throw Fault{kMsgAlreadyReported, {}};
   script->SetFlags(script->GetFlags() | (source->GetFlags() & CQvCommand::flagFromScript));
   // The script command reports its own failures; the dialog form only says
   // that it did not run.
-  if (!script->ApplyDialogCommand(source, nullptr)) throw Fault{kMsgAlreadyReported, {}};
+  if (script->ApplyDialogCommand(source, nullptr) != 1) throw Fault{kMsgAlreadyReported, {}};
 }
 
 const std::vector<CommandEntry>& regress_commands() {

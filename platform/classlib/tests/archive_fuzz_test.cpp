@@ -281,8 +281,9 @@ TEST(ArchiveDamaged, ValueCollectionsKeepTheirContentsWhenRefused) {
       });
 }
 
-// Collections of objects do not own them: what a refused read had read
-// stays in the collection for its owner to free, and nothing else is left.
+// Collections of objects do not own them, but what a refused read made has
+// no owner: the read frees it and leaves the collection as it was, so that
+// after a refusal nothing is live and the collection holds its old contents.
 TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
   FNode* a = Graph(2, 1);
   FNode* b = Graph(3, 0);
@@ -310,11 +311,14 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
   delete a;
   delete b;
 
+  // each answers what the collection holds and frees it; a refused read
+  // must have left it empty and every node freed already.
   auto listHeld = [](CArchive& ar, auto& c, auto&& each) {
     try {
       c.Serialize(ar);
-    } catch (...) {
-      each();
+    } catch (const CArchiveException&) {
+      EXPECT_EQ(FNode::live, 0) << "a refused read leaves nothing unowned";
+      EXPECT_EQ(each(), 0u) << "a refused read adds nothing";
       throw;
     }
     each();
@@ -326,6 +330,7 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
       std::vector<CObject*> held;
       for (POSITION p = l.GetHeadPosition(); p;) held.push_back(l.GetNext(p));
       DeleteRoots(held);
+      return held.size();
     });
   });
   ReadMutants({list}, 1200, 0x5EED000Au, [&](CArchive& ar) {
@@ -334,6 +339,7 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
       std::vector<CObject*> held;
       for (int i = 0; i < v.GetSize(); ++i) held.push_back(v.GetAt(i));
       DeleteRoots(held);
+      return held.size();
     });
   });
   ReadMutants({strMap}, 1200, 0x5EED000Bu, [&](CArchive& ar) {
@@ -347,6 +353,7 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
         held.push_back(o);
       }
       DeleteRoots(held);
+      return held.size();
     });
   });
   ReadMutants({wordMap}, 1200, 0x5EED000Cu, [&](CArchive& ar) {
@@ -360,6 +367,7 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
         held.push_back(o);
       }
       DeleteRoots(held);
+      return held.size();
     });
   });
 }
@@ -408,8 +416,8 @@ TEST(ArchiveDamaged, FoundCasesGiveTheirCause) {
       }
       CObject* o = nullptr;
       EXPECT_TRUE(m.Lookup("kept", o));
-      ASSERT_TRUE(m.Lookup("a", o));
-      held.push_back(o);
+      EXPECT_FALSE(m.Lookup("a", o)) << "the refused read adds nothing";
+      EXPECT_EQ(m.GetCount(), 1);
     } else {
       CMapWordToOb m;
       try {
@@ -417,14 +425,10 @@ TEST(ArchiveDamaged, FoundCasesGiveTheirCause) {
       } catch (const CArchiveException& e) {
         cause = e.m_cause;
       }
-      CObject* o = nullptr;
-      ASSERT_TRUE(m.Lookup(7, o));
-      held.push_back(o);
+      EXPECT_EQ(m.GetCount(), 0) << "the refused read adds nothing";
     }
     EXPECT_EQ(cause, c.cause);
-    EXPECT_EQ(FNode::live, 1);  // the first object, in the map for its owner
-    DeleteRoots(held);
-    EXPECT_EQ(FNode::live, 0);
+    EXPECT_EQ(FNode::live, 0) << "the object read before the damage was freed by the read";
   }
 }
 
