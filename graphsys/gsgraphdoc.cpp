@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "gsattr.h"
@@ -49,6 +50,29 @@ CQvGraphSheetObject* CGraphDocCore::GetRootObject() const {
 }
 
 CQvTypeRecord* CGraphDocCore::GetSheetType() { return QvGetGraphSheetType(); }
+
+int16_t CGraphDocCore::MakeNewSheet(const std::string& name) {
+  if (GetRootObject()) return 1;
+  CQvRef<CQvObject> made(QvNewObjectOfType(GetSheetType(), 1));
+  auto* root = dynamic_cast<CQvGraphSheetObject*>(made.get());
+  if (!root) return 0;
+  if (CQvProject* project = QvGetProjectObject()) {
+    const bool named = !name.empty() && project->AddDocument(root, name.c_str(), 1);
+    if (!named && !project->AddDocument(root, nullptr, 0)) return 0;
+  }
+  SetRootObject(root);
+  return 1;
+}
+
+int16_t CGraphDocCore::JoinProject(const char* path) {
+  const std::string stem = path ? std::filesystem::path(path).stem().string() : std::string();
+  CQvGraphSheetObject* root = GetRootObject();
+  if (!root) return MakeNewSheet(stem);
+  CQvProject* project = QvGetProjectObject();
+  if (!project || root->GetParent() == project) return 1;
+  if (!stem.empty() && project->AddDocument(root, stem.c_str(), 1)) return 1;
+  return project->AddDocument(root, nullptr, 0);
+}
 
 void CGraphDocCore::DeleteSheetContents() {
   std::vector<CQvRef<CQvCntrDatumItem>> items;

@@ -47,6 +47,15 @@ class CGraphDocCore {
   void CloseSheet();
   // The document type of graph sheets (the document's GetType).
   static CQvTypeRecord* GetSheetType();
+  // A new document's sheet: an empty graph sheet object that joins the
+  // project (under the name given, else the project's next default name)
+  // and becomes the root. A document that has a root keeps it. 1 when the
+  // document has its root.
+  int16_t MakeNewSheet(const std::string& name = std::string());
+  // An opened file's sheet joins the project under the file's name, or
+  // under the next default name when another object has that name; a file
+  // without a sheet gets a new one. 1 when the root is in the project.
+  int16_t JoinProject(const char* path);
 
   // ---- the root object: the document's meta-document
   CQvGraphSheetObject* GetRootObject() const;
@@ -133,4 +142,8 @@ class CGraphDocOf : public TDocument, public CGraphDocCore {
   }
   CQvTypeRecord* GetType() const override { return GetSheetType(); }
   std::string GetTypeName() const override { return "GraphSheet"; }
+  int16_t OnNewDocument() override { return TDocument::OnNewDocument() ? MakeNewSheet() : 0; }
+  int16_t OnOpenDocument(const char* path) override {
+    return TDocument::OnOpenDocument(path) ? JoinProject(path) : 0;
+  }
 };
