@@ -251,3 +251,41 @@ TEST_F(DataCommands, StatementsReadBackIntoTheSameArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataCommands, DialogFormsRunAsTheirScriptForms) {
+  const int32_t id = NewSheet("DS1", kSheet);
+  QvSetContextDataSheet(id);
+  QvClearHistory(-1);
+  ASSERT_TRUE(Run("FillNumColDialog 7067=C, 7007=5, 114=Sequence, 7008=2, 7009=3")) << Reports();
+  EXPECT_EQ(Floats(id, 4), (std::vector<float>{2, 5, 8, 11, 14}));
+  ASSERT_TRUE(Run("ConvertDialog 54=A, 112=add, 7014=10")) << Reports();
+  EXPECT_EQ(Dump(id).substr(0, 17), "1 A F 11,12,M,14\n");
+  EXPECT_FALSE(Run("ConvertDialog 54=A, 112=sqrtt"));
+  EXPECT_EQ(QvGetUndoCount(), 2);
+  // The history holds the script forms, which run again to the same effect.
+  ASSERT_EQ(QvGetHistoryCount(), 2);
+  EXPECT_EQ(QvGetHistoryEntry(0).rfind("FillNumCol ", 0), 0u) << QvGetHistoryEntry(0);
+  EXPECT_EQ(QvGetHistoryEntry(1).rfind("Convert ", 0), 0u) << QvGetHistoryEntry(1);
+  const std::string convert = QvGetHistoryEntry(1);
+  ASSERT_TRUE(Run(convert)) << convert << "\n" << Reports();
+  EXPECT_EQ(Dump(id).substr(0, 17), "1 A F 21,22,M,24\n");
+
+  ASSERT_TRUE(Run("FuncEvalDialog 7033=x, 7035=3, 7036=1, 7037=1, 7031=\"y = x*x\", 15=E")) << Reports();
+  EXPECT_EQ(Dump(Sheet("E")), "1 x F 1,2,3\n2 y F 1,4,9\n");
+  ASSERT_TRUE(Run("FuncEval 7033=x, 7036=0, 7064=1, 7035=2, 7034=t, 7039=10, 7040=5, 7038=2, "
+                  "7032=1, 7031=\"x + t\", 15=G"))
+      << Reports();
+  EXPECT_EQ(Dump(Sheet("G")), "1 x F 0,1,0,1\n2 t F 10,10,15,15\n3 - F 10,11,15,16\n");
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Sheet("G"), -1);
+
+  ASSERT_TRUE(Run("NonlinLSDialog DependentVariable=B, Model=\"k*A + c\", Parameters=\"k=1, c=0\", "
+                  "IndependentVariable=A, OutputDS=Fit"))
+      << Reports();
+  EXPECT_EQ(TextCell(Sheet("Fit"), 1, 2), "c");
+  EXPECT_EQ(QvGetHistoryEntry(QvGetHistoryCount() - 1).rfind("NonlinLS ", 0), 0u);
+}
+
+}  // namespace
