@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 #include "qvint_exec.h"
 #include "qvint_task.h"
@@ -80,15 +81,15 @@ std::string Extension(const std::string& path) {
 // The type a file's extension names; ASCII for any other.
 const TypeName& TypeOfExtension(const std::string& path) {
   const std::string e = Extension(path);
-  const char* name = e == "xls"                                ? "Excel"
-                     : e == "sav" || e == "por" || e == "zsav" ? "SPSS"
-                     : e == "dta"                              ? "STATA"
-                     : e == "sas7bdat" || e == "xpt"           ? "SAS"
-                     : e == "dbf"                              ? "dBASE"
-                     : e == "wk1" || e == "wks" || e == "123"  ? "LOTUS"
-                                                               : "ASCII";
+  const std::string_view name = e == "xls"                                ? "Excel"
+                                : e == "sav" || e == "por" || e == "zsav" ? "SPSS"
+                                : e == "dta"                              ? "STATA"
+                                : e == "sas7bdat" || e == "xpt"           ? "SAS"
+                                : e == "dbf"                              ? "dBASE"
+                                : e == "wk1" || e == "wks" || e == "123"  ? "LOTUS"
+                                                                          : "ASCII";
   for (const TypeName& t : kTypes)
-    if (std::strcmp(t.name, name) == 0) return t;
+    if (name == t.name) return t;
   return kTypes[0];
 }
 

@@ -289,3 +289,65 @@ TEST_F(DataCommands, DialogFormsRunAsTheirScriptForms) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sort against std::stable_sort of the same rows: 50,000 rows of four
+// columns, an ascending key with ties and missing values, a descending key
+// with ties, a text column and the row number, so the order and its
+// stability show in every cell.
+TEST_F(DataCommands, SortMatchesAStableSortOfTheSameKeys) {
+  constexpr int32_t kRows = 50000;
+  const int32_t id = NewSheet("DS1");
+  QvSetContextDataSheet(id);
+  const char* names[] = {"K1", "K2", "T", "Row"};
+  for (int16_t c = 1; c <= 4; ++c) {
+    ASSERT_EQ(DSCreateColumn(id, c, c == 3 ? 'S' : 'F'), 0);
+    ASSERT_EQ(DSRenameColumn(id, c, names[c - 1]), 0);
+  }
+  struct Row {
+    float k1, k2;
+    std::string t;
+    float row;
+  };
+  std::vector<Row> rows;
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  for (int32_t r = 1; r <= kRows; ++r) {
+    Row x;
+    x.k1 = next() % 20 == 0 ? std::bit_cast<float>(0xFFFFFFFFu) : static_cast<float>(next() % 50);
+    x.k2 = static_cast<float>(next() % 7) * 0.5f;
+    x.t = "t" + std::to_string(next() % 30);
+    x.row = static_cast<float>(r);
+    rows.push_back(x);
+    ASSERT_EQ(DSSetFloatCell(id, 1, r, x.k1), 0);
+    ASSERT_EQ(DSSetFloatCell(id, 2, r, x.k2), 0);
+    ASSERT_EQ(DSSetStringCell(id, 3, r, x.t.c_str()), 0);
+    ASSERT_EQ(DSSetFloatCell(id, 4, r, x.row), 0);
+  }
+  std::vector<Row> expected = rows;
+  std::stable_sort(expected.begin(), expected.end(), [](const Row& a, const Row& b) {
+    const bool am = !std::isfinite(a.k1), bm = !std::isfinite(b.k1);
+    if (am != bm) return bm;
+    if (!am && a.k1 != b.k1) return a.k1 < b.k1;
+    return a.k2 > b.k2;
+  });
+  ASSERT_TRUE(Run("Sort 66=ALL, AscendingBy=K1, DescendingBy=K2")) << Reports();
+  const std::vector<float> k1 = Floats(id, 1), k2 = Floats(id, 2), row = Floats(id, 4);
+  ASSERT_EQ(row.size(), static_cast<size_t>(kRows));
+  for (int32_t r = 0; r < kRows; ++r) {
+    ASSERT_EQ(row[r], expected[r].row) << r;
+    ASSERT_EQ(std::bit_cast<uint32_t>(k1[r]), std::bit_cast<uint32_t>(expected[r].k1)) << r;
+    ASSERT_EQ(k2[r], expected[r].k2) << r;
+  }
+  EXPECT_EQ(TextCell(id, 3, 1), expected[0].t);
+  EXPECT_EQ(TextCell(id, 3, kRows), expected[kRows - 1].t);
+  // Sorting by the text orders by its bytes: "t10" before "t2".
+  ASSERT_TRUE(Run("Sort 66=ALL, AscendingBy=T")) << Reports();
+  EXPECT_EQ(TextCell(id, 3, 1), "t0");
+  EXPECT_EQ(TextCell(id, 3, kRows), "t9");
+  ASSERT_EQ(QvUndoLastCommand(2), 1);
+  EXPECT_EQ(Floats(id, 4)[0], 1.0f);
+}
+
+}  // namespace
