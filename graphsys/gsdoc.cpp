@@ -63,12 +63,15 @@ CQvGraphDocument::~CQvGraphDocument() {
 }
 
 void CQvGraphDocument::Serialize(CArchive& ar) {
+  // The tree below names this object; while it loads, nothing it lets go
+  // of may destroy it under the archive.
+  QvPin pin(ar.IsLoading() ? this : nullptr);
   CQvMetaDocument::Serialize(ar);
   if (ar.IsStoring()) {
     ar << static_cast<const CObject*>(m_sheet.get());
     return;
   }
-  auto* sheet = static_cast<CQvGraphSheet*>(ar.ReadObject(RUNTIME_CLASS(CQvGraphSheet)));
+  auto* sheet = static_cast<CQvGraphSheet*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvGraphSheet)));
   CQvRef<CQvGraphSheet> old = std::move(m_sheet);
   m_sheet = sheet;
   if (m_sheet) m_sheet->StoreParent(this);

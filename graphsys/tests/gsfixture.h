@@ -52,6 +52,7 @@ class GsRecorder : public CQvMessageReporter {
 // A plot of the graph modules' kind: dimensions 0..3 are columns of the
 // sheet named in 1088 whenever their column text is set.
 class TPlot : public CQvPlot {
+  DECLARE_SERIAL(TPlot)
  public:
   static const QV_IDMAP attributeMap;
   const QV_IDMAP* GetAttributeMap() const override { return &attributeMap; }
