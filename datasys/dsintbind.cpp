@@ -7,6 +7,7 @@
 
 #include "../interfaces/qvint/qvint_dsbind.h"
 #include "dscontext.h"
+#include "dslayout.h"
 #include "dsexports.h"
 #include "dslists.h"
 #include "dsnames.h"
@@ -51,6 +52,9 @@ QvDataSystemBinding MakeBinding() {
   QV_BIND(attachColumnVector, DSAttachColumnVector);
   QV_BIND(newVector, NewDSVector);
   QV_BIND(freeVector, FreeDSVector);
+  QV_BIND(growVectorUnset, GrowDSVectorUnset);
+  QV_BIND(setVectorLength, SetDSVectorLength);
+  b.vectorBlockRoom = [](const DSVector* v) { return v ? v->perBlock : 0; };
   b.vectorLength = [](const DSVector* v) { return v ? v->count : 0; };
   QV_BIND(getVectorFloat, GetDSVectorFloat);
   QV_BIND(setVectorFloat, SetDSVectorFloat);
@@ -67,6 +71,17 @@ QvDataSystemBinding MakeBinding() {
     *sheet = list->sheets[k];
     *column = static_cast<int16_t>(list->columns[k]);
   };
+  QV_BIND(readLayout, DSReadSheetLayout);
+  QV_BIND(writeLayout, DSWriteSheetLayout);
+  b.vectorType = [](const DSVector* v) { return v ? v->type : '\0'; };
+  b.shareVector = [](DSVector* v) {
+    if (v) ++v->refCount;
+  };
+  QV_BIND(releaseVector, ReleaseDSVector);
+  QV_BIND(closeSheet, DSCloseSheet);
+  QV_BIND(renameSheet, DSRenameSheet);
+  QV_BIND(openSheetFile, DSOpenSheetFile);
+  QV_BIND(validateColumnName, ValidateColumnName);
   return b;
 }
 

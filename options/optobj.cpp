@@ -338,7 +338,7 @@ int16_t CreateOptionsObject(uint16_t menuId) {
     if (!object) return 0;
     // With windows the options of the kind are shown to be edited; the
     // changes are stored when the user confirms them.
-    if (QvHasCommandDialogs()) return QvShowObjectProperties(object.get());
+    if (QvHasCommandDialog()) return QvShowObjectProperties(object.get());
     return object->Execute(nullptr, 0);
   }
   return 0;

@@ -150,9 +150,11 @@ void CQvCommand::SetSubCommand(uint16_t id, const char* text) {
 
 std::vector<uint16_t> CQvCommand::ListedArgumentIds() const {
   // Members of group headings are arguments in their own right (a dialog's
-  // fields); tab pages only regroup the same fields.
+  // fields). Tab pages mostly regroup the same fields, but some hold fields
+  // of their own (NonlinLS's Predicted); a field listed twice counts where
+  // it comes first.
   if (!m_pCommandType) return {};
-  CQvAttrList list(m_pCommandType, CQvAttrList::expandGroups);
+  CQvAttrList list(m_pCommandType, CQvAttrList::expandGroups | CQvAttrList::expandPages);
   return list.GetIds();
 }
 
@@ -378,6 +380,14 @@ CQvCommand* QvCreateCommandByName(const char* name) {
   }
   CQvTypeRecord* type = QvGetType(n.c_str());
   if (type && type->IsCommandType()) {
+    // A command with a command-object class of its own (the bridge from its
+    // dialog form) is made of that class: "CQvCommandObject" and its name.
+    if (CRuntimeClass* cls = CRuntimeClass::FromName("CQvCommandObject" + type->GetTypeName());
+        cls && cls->m_pfnCreateObject && cls->IsDerivedFrom(RUNTIME_CLASS(CQvCommand))) {
+      CObject* made = cls->CreateObject();
+      if (auto* c = dynamic_cast<CQvCommand*>(made)) return c;
+      delete made;
+    }
     CQvRef<CQvObject> object(QvNewObjectOfType(type, 1));
     if (auto* c = dynamic_cast<CQvCommand*>(object.get())) {
       object.Detach();

@@ -134,7 +134,8 @@ class CQvCommand : public CQvAttrObject {
 
  protected:
   void BuildArguments();
-  // The type's arguments with the members of group headings in their place.
+  // The type's arguments with the members of group headings and tab pages
+  // in their place.
   std::vector<uint16_t> ListedArgumentIds() const;
   // The argument a Sub= name sets: a number, a listed argument's name, Name,
   // Type, and for setting and general commands any attribute of their
@@ -180,8 +181,8 @@ int16_t QvExecuteCommand(CQvCommand* command, int16_t flag, int32_t reserved);
 using QvCommandDialogFn = int16_t (*)(CQvCommand* command, uint16_t helpId);
 using QvPropertiesDialogFn = int16_t (*)(CQvAttrObject* object);
 void QvSetCommandDialogFunctions(QvCommandDialogFn dialog, QvPropertiesDialogFn properties);
-// Whether the program has windows for them.
-bool QvHasCommandDialogs();
+// 1 when the window layer has installed its command dialog.
+int16_t QvHasCommandDialog();
 // Shows the object's properties (its setting command in a dialog); 1 when
 // the user applied them, 0 when cancelled or without windows.
 int16_t QvShowObjectProperties(CQvAttrObject* object, int16_t reserved1 = 0, int16_t reserved2 = 0,

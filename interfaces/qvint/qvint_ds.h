@@ -77,6 +77,19 @@ T ds_guard(T fail, F body) {
 }
 
 bool ds_keyword(const std::string& text, const char* keyword);
+
+// Function evaluation from a dialog's fields in dialog order (variable 1's
+// name, length, start, end, increment; gridded; variable 2's five; data
+// sheet; expression), run as the FuncEval command (qvint_cmd_fill.cpp).
+int16_t func_eval_from_fields(const std::vector<std::string>& fields);
+
+// The column and row list language on a sheet (qvint_list.cpp): column
+// numbers as written (allowNew: names and numbers the sheet does not have
+// name new columns after its last), and the rows a row text selects within
+// first..last (-1: row 1, the longest column). Throw Fault.
+std::vector<int> list_columns(int32_t sheet, const std::string& text, bool allowNew);
+std::vector<QvRowRange> list_rows(int32_t sheet, const std::string& text, int32_t first,
+                                  int32_t last);
 std::string ds_trim(const std::string& s);
 
 }  // namespace qvint
