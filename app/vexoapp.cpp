@@ -318,7 +318,9 @@ bool CVexoApp::InitInstance() {
   OnStep("QVINTINIT");
   QVINTINIT();
   m_bStarted = true;
-  QvInstallCommandDialogs();
+  // Headless, nobody answers a dialog: a script's dialog commands run with
+  // the values they were given.
+  if (!m_start.batch) QvInstallCommandDialogs();
   static const QvOptionListeners listeners = {&SendToActiveView, &EnableTips, &SetTipDelay,
                                               &SendToDocumentView};
   QvBindOptionListeners(&listeners);
