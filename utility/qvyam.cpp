@@ -10,14 +10,6 @@ IMPLEMENT_SERIAL(CQvYamYam, CQvObject, 0)
 
 namespace {
 constexpr int kMaximumSize = 16000;
-
-template <class T>
-void StoreCounted(T*& cell, T* value) {
-  if (value) value->AddRef();
-  T* old = cell;
-  cell = value;
-  if (old) old->Release();
-}
 }  // namespace
 
 // ---------------------------------------------------------------- CQvYam
@@ -239,7 +231,7 @@ int PutCursor(CQvYamCursor** cell, CQvYamCursor* cursor) {
     delete cursor;
     return 0;
   }
-  StoreCounted(*cell, cursor);
+  CQvRef<CQvYamCursor>::Store(*cell, cursor);
   return 1;
 }
 }  // namespace
@@ -295,13 +287,14 @@ void CQvYam::Serialize(CArchive& ar) {
       m_items[i] = item;
     }
     for (;;) {
-      auto* item = static_cast<CQvObject*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvObject)));
+      // A name belongs to an item read above: a new object here would be one
+      // that nothing holds, and a name for an object that is not an item
+      // would keep a pointer nobody owns; either is damage.
+      auto* item = static_cast<CQvObject*>(ar.ReadObjectReference(RUNTIME_CLASS(CQvObject)));
       if (!item) break;
       std::string name;
       ar >> name;
       int index;
-      // A name for an object that is not held would keep a pointer nobody
-      // owns; such a stream is damaged.
       if (!IndexOfItem(item, index)) AfxThrowArchiveException(CArchiveException::badIndex);
       Unname(item);
       m_names.SetAt(name, item, false);

@@ -11,46 +11,11 @@
 #include <vector>
 
 #include "file.h"
+#include "live_objects.h"
 #include "qvobject.h"
 #include "qvyam.h"
 
 namespace {
-
-int g_live = 0;
-
-// A counted item that may carry a list of its own.
-class LiveItem : public CQvObject {
-  DECLARE_SERIAL(LiveItem)
- public:
-  LiveItem() { ++g_live; }
-  ~LiveItem() override { --g_live; }
-  void Serialize(CArchive& ar) override {
-    if (ar.IsStoring()) ar << value;
-    else ar >> value;
-    list.Serialize(ar);
-  }
-  int32_t value = 0;
-  CQvObList list;
-};
-IMPLEMENT_SERIAL(LiveItem, CQvObject, 0)
-
-// A list whose instances are counted.
-class LiveList : public CQvObList {
-  DECLARE_SERIAL(LiveList)
- public:
-  LiveList() { ++g_live; }
-  ~LiveList() override { --g_live; }
-};
-IMPLEMENT_SERIAL(LiveList, CQvObList, 0)
-
-// A named collection whose instances are counted.
-class LiveYam : public CQvYam {
-  DECLARE_SERIAL(LiveYam)
- public:
-  LiveYam() { ++g_live; }
-  ~LiveYam() override { --g_live; }
-};
-IMPLEMENT_SERIAL(LiveYam, CQvYam, 0)
 
 // An item that, while it loads, hands itself to a holder outside the stream,
 // and then finds its data damaged.
