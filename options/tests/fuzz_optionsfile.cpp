@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzztarget.h"
+#include "optdesc.h"
 #include "optfile.h"
 #include "optstore.h"
 #include "paths.h"
@@ -27,6 +28,9 @@ const std::string& Folder() {
     std::string d = mkdtemp(pattern);
     std::ofstream(d + "/VEXO.INI") << "[Paths]\nProjects=" << d << "\n";
     SetPathsSettingsFile(d + "/VEXO.INI");
+    // A name the module makes without a folder is relative: it must not meet
+    // another process's files.
+    if (chdir(d.c_str()) != 0) std::abort();
     QVPROJINIT();
     std::atexit([] {
       QVPROJEXIT();
@@ -40,6 +44,12 @@ const std::string& Folder() {
 
 std::string FilePath() { return Folder() + "/zyopt.dft"; }
 
+// An empty store but for the projects path, which names the folder.
+void Reset() {
+  FreeOptionStore();
+  SetOptionString(OPT_PROJECTPATH, Folder().c_str());
+}
+
 void WriteFile(const std::string& bytes) {
   std::ofstream(FilePath(), std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -50,11 +60,10 @@ std::string ReadFile() {
 }
 
 std::string Seed(const std::vector<std::pair<uint16_t, const char*>>& options) {
-  Folder();
-  FreeOptionStore();
+  Reset();
   for (const auto& [id, text] : options) SetOptionString(id, text);
   WriteOptionsFile();
-  FreeOptionStore();
+  Reset();
   return ReadFile();
 }
 
@@ -66,9 +75,8 @@ VEXO_FUZZ_SEEDS {
 }
 
 VEXO_FUZZ_INPUT(data, size) {
-  Folder();
   ReportCapture reports;
-  FreeOptionStore();
+  Reset();
   WriteFile(std::string(reinterpret_cast<const char*>(data), size));
   ReadOptionsFile();
   const auto stored = GetStoredOptions();
@@ -82,16 +90,12 @@ VEXO_FUZZ_INPUT(data, size) {
                         reports.Texts().back().find(" is the wrong version") != std::string::npos ||
                         reports.Texts().back() == "A document serialization error occurred.");
   const std::string projects = GetPath(QV_PATH_PROJECTS);
-  if (refused || projects != Folder()) {
-    FreeOptionStore();
-    return;
-  }
+  if (refused || projects != Folder()) return;
   reports.Clear();
   WriteOptionsFile();
   VEXO_FUZZ_CHECK(reports.Texts().empty());
-  FreeOptionStore();
+  Reset();
   ReadOptionsFile();
   VEXO_FUZZ_CHECK(reports.Texts().empty());
   VEXO_FUZZ_CHECK(GetStoredOptions() == stored);
-  FreeOptionStore();
 }
