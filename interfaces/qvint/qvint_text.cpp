@@ -285,6 +285,8 @@ bool IsYes(const std::string& text) {
 }  // namespace qvint
 
 int16_t QvConvertCommandResult(std::string*, const std::vector<std::string>& arguments) {
+  // A dialog's fields, each of its own (the command's groups expanded).
+  if (arguments.size() >= 13) return func_eval_from_fields(arguments);
   return ds_guard<int16_t>(0, [&]() -> int16_t {
     auto arg = [&](size_t i) {
       return i < arguments.size() ? ds_trim(arguments[i]) : std::string();

@@ -14,6 +14,7 @@
 #include "gsdoc.h"
 #include "gsgraph.h"
 #include "gsplot.h"
+#include "qvedit.h"
 #include "qvgraph2d.h"
 #include "qvgrattr.h"
 
@@ -56,7 +57,7 @@ int16_t QvAccessField(const QvGcField* table, size_t count, void* fields, uint16
 
 // ---------------------------------------------------------------- graph
 
-class CQvGcGraph : public CQvGraph {
+class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   QV_DECLARE_GRAPH_CLASS(CQvGcGraph)
   QVGC_DECLARE_FIELDS()
  public:
@@ -95,6 +96,11 @@ class CQvGcGraph : public CQvGraph {
   // The axes' scales from the last drawing or layout (one per axis of the
   // spec order); the coordinate systems follow them.
   const std::vector<qvgr::AxisScale>& Scales() const { return m_scales; }
+
+  // Its shape in an editor: the frame, moved and resized with the mouse.
+  CQvEditShape* CreateShape(CQvEditorContext* context) override;
+  // The page mapped to drawing units as the graph's parent maps it.
+  QTransform PageToDrawing() const;
 
   // The two colour indices a plug-in falls back on (frame, axes area).
   int16_t GetColorIndex(int which) const {
@@ -306,6 +312,36 @@ class CQvGcGraphSheet : public CQvGraphSheet {
                      const char* name) override;
   // Page units of the sheet's document in inches (1 when it has none).
   float PageUnitInches() const;
+};
+
+// ---------------------------------------------------------------- shapes
+
+// A graph's shape: hit and bounded by its frame; its item edits the frame
+// (1166, 1167) or, with the alternate selection, the axes area (1341, 1014).
+class CQvGcGraphShape : public CQvEditShape {
+ public:
+  CQvGcGraphShape(CQvEditorContext* context, CQvGcGraph* graph);
+  void Recompute() override;
+  void Draw(CQvDrawContext* dc) override;
+  CQvEditItem* CreateItem() override;
+  void SetAlternateSelection(bool on) { m_alternate = on; }
+  bool AlternateSelection() const { return m_alternate; }
+
+ private:
+  bool m_alternate = false;
+};
+
+// The base of the plug-ins' plot shapes: made with the graph's shape and
+// the plot; hit and bounded by the graph's shape.
+class CQvGcPlotShape : public CQvEditShape {
+ public:
+  CQvGcPlotShape(CQvEditShape* parent, CQvGcPlot* plot);
+  CQvEditShape* HitTest(QPointF device) override;
+  int16_t GetBounds(QRect& bounds) const override;
+  CQvEditShape* GetParentShape() const { return m_parent.get(); }
+
+ private:
+  CQvRef<CQvEditShape> m_parent;
 };
 
 // A new 2D graph with its two axes, count 0.
