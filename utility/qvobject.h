@@ -113,6 +113,15 @@ class CQvRef {
     m_p = nullptr;
     return p;
   }
+  // Stores the object counted into a caller's raw cell (the out parameter of
+  // a C-style call), taking its reference before releasing the one the cell
+  // held, so storing what the cell holds already is harmless.
+  static void Store(T*& cell, T* value) {
+    CQvRef hold(value);
+    T* old = cell;
+    cell = hold.Detach();
+    if (old) old->Release();
+  }
 
  private:
   T* m_p = nullptr;

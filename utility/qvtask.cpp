@@ -111,13 +111,6 @@ DefaultHost g_defaultHost;
 CQvTaskHost* g_host = &g_defaultHost;
 QvPumpHook g_pumpHook = nullptr;
 
-template <class T>
-void StoreCounted(T*& cell, T* value) {
-  if (value) value->AddRef();
-  T* old = cell;
-  cell = value;
-  if (old) old->Release();
-}
 
 }  // namespace
 
@@ -158,9 +151,9 @@ class CQvTask {
   CQvObjectLockTable* m_pLocks = nullptr;
   int16_t m_nLockMode = 0;
   uint16_t m_wFlags = 0;
-  CQvReporter* m_pOutput = nullptr;
-  CQvMessageReporter* m_pReporter = nullptr;
-  CQvLockKey* m_pLockKey = nullptr;
+  CQvRef<CQvReporter> m_pOutput;
+  CQvRef<CQvMessageReporter> m_pReporter;
+  CQvRef<CQvLockKey> m_pLockKey;
 
   // removal bookkeeping: 0 none, else the completed flag + 1
   int m_nDeferredRemoval = 0;
@@ -276,9 +269,6 @@ CQvTask::~CQvTask() {
   delete m_pLocks;
   m_pLocks = nullptr;
   if (m_pStackBlock) ::munmap(m_pStackBlock, m_nBlockSize);
-  if (m_pLockKey) m_pLockKey->Release();
-  if (m_pReporter) m_pReporter->Release();
-  if (m_pOutput) m_pOutput->Release();
 }
 
 void CQvTask::AllocateStack() {
@@ -524,7 +514,7 @@ void CQvTaskManager::RemoveTask(CQvTask* task, int16_t completed) {
 
 void CQvTaskManager::ReportTaskFailure(CQvTask* task, const std::exception_ptr& failure) {
   try {
-    QvReportExceptionTo(task->m_pReporter, failure, -1, -1);
+    QvReportExceptionTo(task->m_pReporter.get(), failure, -1, -1);
   } catch (...) {
     // A reporter that fails leaves nobody else to tell.
     QvPassTaskUnwind();
@@ -687,15 +677,10 @@ int QvCreateTaskEx(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback swi
     task->m_nKind = kind;
     task->m_nState = mode == QV_TASK_STEPPED ? QV_TASK_STOPPED : QV_TASK_READY;
     task->m_pLocks = new CQvObjectLockTable(task.get());
-    CQvReporter* out = output ? output : new CQvReporter(0xFFFF);
-    out->AddRef();
-    task->m_pOutput = out;
-    CQvMessageReporter* rep = reporter ? reporter : new CQvMessageReporter(out, 0xFFFF);
-    rep->AddRef();
-    task->m_pReporter = rep;
-    CQvLockKey* key = lockKey ? lockKey : new CQvLockKey;
-    key->AddRef();
-    task->m_pLockKey = key;
+    task->m_pOutput = output ? output : new CQvReporter(0xFFFF);
+    task->m_pReporter =
+        reporter ? reporter : new CQvMessageReporter(task->m_pOutput.get(), 0xFFFF);
+    task->m_pLockKey = lockKey ? lockKey : new CQvLockKey;
     task->AllocateStack();
     Mgr().AddTask(task.get());
     task.release();
@@ -961,31 +946,31 @@ int QvTaskSetLockMode(int mode) {
 
 CQvReporter* QvGetOutput() {
   CQvTask* t = Mgr().m_pRunning;
-  return t && t->m_pOutput ? t->m_pOutput : QvGetGlobalOutput();
+  return t && t->m_pOutput ? t->m_pOutput.get() : QvGetGlobalOutput();
 }
 
 void QvSetOutput(CQvReporter* output) {
-  if (CQvTask* t = Mgr().m_pRunning) StoreCounted(t->m_pOutput, output);
+  if (CQvTask* t = Mgr().m_pRunning) t->m_pOutput = output;
   else QvSetGlobalOutput(output);
 }
 
 CQvMessageReporter* QvGetReporter() {
   CQvTask* t = Mgr().m_pRunning;
-  return t && t->m_pReporter ? t->m_pReporter : QvGetGlobalReporter();
+  return t && t->m_pReporter ? t->m_pReporter.get() : QvGetGlobalReporter();
 }
 
 void QvSetReporter(CQvMessageReporter* reporter) {
-  if (CQvTask* t = Mgr().m_pRunning) StoreCounted(t->m_pReporter, reporter);
+  if (CQvTask* t = Mgr().m_pRunning) t->m_pReporter = reporter;
   else QvSetGlobalReporter(reporter);
 }
 
 CQvLockKey* QvGetLockKey() {
   CQvTask* t = Mgr().m_pRunning;
-  return t && t->m_pLockKey ? t->m_pLockKey : QvGetGlobalLockKey();
+  return t && t->m_pLockKey ? t->m_pLockKey.get() : QvGetGlobalLockKey();
 }
 
 void QvSetLockKey(CQvLockKey* key) {
-  if (CQvTask* t = Mgr().m_pRunning) StoreCounted(t->m_pLockKey, key);
+  if (CQvTask* t = Mgr().m_pRunning) t->m_pLockKey = key;
   else QvSetGlobalLockKey(key);
 }
 
@@ -1113,7 +1098,7 @@ std::exception_ptr QvTaskTakeFailure() {
   return std::exchange(t->m_failure, nullptr);
 }
 uint16_t QvTaskGetFlagWord(CQvTask* task) { return task ? task->m_wFlags : 0; }
-CQvLockKey* QvTaskGetOwnLockKey(CQvTask* task) { return task ? task->m_pLockKey : nullptr; }
+CQvLockKey* QvTaskGetOwnLockKey(CQvTask* task) { return task ? task->m_pLockKey.get() : nullptr; }
 
 // ---------------------------------------------------------------- deferred call
 

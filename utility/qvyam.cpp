@@ -10,14 +10,6 @@ IMPLEMENT_SERIAL(CQvYamYam, CQvObject, 0)
 
 namespace {
 constexpr int kMaximumSize = 16000;
-
-template <class T>
-void StoreCounted(T*& cell, T* value) {
-  if (value) value->AddRef();
-  T* old = cell;
-  cell = value;
-  if (old) old->Release();
-}
 }  // namespace
 
 // ---------------------------------------------------------------- CQvYam
@@ -239,7 +231,7 @@ int PutCursor(CQvYamCursor** cell, CQvYamCursor* cursor) {
     delete cursor;
     return 0;
   }
-  StoreCounted(*cell, cursor);
+  CQvRef<CQvYamCursor>::Store(*cell, cursor);
   return 1;
 }
 }  // namespace
