@@ -2,6 +2,8 @@
 
 #include "gsaxis.h"
 #include "gsdata.h"
+#include "gsgraphdoc.h"
+#include "gsitem.h"
 #include "gspin.h"
 #include "gsview.h"
 #include "qvexcept.h"
@@ -321,6 +323,19 @@ int16_t CQvGraphDocument::NewChildCursor(const char* type, CQvRef<CQvChildCursor
 }
 std::vector<std::string> CQvGraphDocument::GetChildTypes() const {
   return m_sheet ? m_sheet->GetChildTypes() : std::vector<std::string>{};
+}
+
+void CQvGraphDocument::SetModified(int16_t modified) {
+  CQvMetaDocument::SetModified(modified);
+  if (!modified) return;
+  if (auto* window = CGraphDocCore::Of(GetDocument()))
+    if (CGraphItem* item = window->GetEmbeddedItem()) item->NotifyChanged();
+}
+
+int16_t CQvGraphDocument::LinkDataSpec(const std::string& text, uint32_t objectRef,
+                                       uint16_t attribute) {
+  auto* window = CGraphDocCore::Of(GetDocument());
+  return window ? window->RegisterLinks(text, objectRef, attribute) : 0;
 }
 
 int16_t CQvGraphDocument::GetStatusText(std::string& text) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "gsattr.h"
@@ -12,9 +13,6 @@
 #include "gssheetobj.h"
 #include "gsview.h"
 #include "qvexcept.h"
-#include "safesave.h"
-
-IMPLEMENT_DYNCREATE(CGraphDoc, CQvDocument)
 
 namespace {
 constexpr char kMagic[4] = {'Z', 'Y', 'G', '\0'};
@@ -26,9 +24,15 @@ constexpr float kFileVersion = 4.0f;
 }
 }  // namespace
 
-CGraphDoc::CGraphDoc() { TakePartnerRequest(); }
+CGraphDocCore::CGraphDocCore(CQvDocument& document) : m_document(document) {
+  TakePartnerRequest();
+}
 
-CGraphDoc::~CGraphDoc() {
+CGraphDocCore::~CGraphDocCore() { CloseSheet(); }
+
+void CGraphDocCore::CloseSheet() {
+  if (m_bClosed) return;
+  m_bClosed = true;
   ReleasePartnerSheet();
   // The items go first: they leave the registry as they go.
   std::vector<CQvRef<CQvCntrDatumItem>> items;
@@ -36,14 +40,41 @@ CGraphDoc::~CGraphDoc() {
   for (auto& item : items) item->SetDocument(nullptr);
   items.clear();
   m_links.clear();
+  if (m_embedded) m_embedded->SetDocument(nullptr);
   m_embedded = nullptr;
-  SetMetaDoc(nullptr);
-  m_root = nullptr;
+  m_document.SetMetaDoc(nullptr);
 }
 
-CQvTypeRecord* CGraphDoc::GetType() const { return QvGetGraphSheetType(); }
+CQvGraphSheetObject* CGraphDocCore::GetRootObject() const {
+  return dynamic_cast<CQvGraphSheetObject*>(m_document.GetMetaDoc());
+}
 
-void CGraphDoc::DeleteContents() {
+CQvTypeRecord* CGraphDocCore::GetSheetType() { return QvGetGraphSheetType(); }
+
+int16_t CGraphDocCore::MakeNewSheet(const std::string& name) {
+  if (GetRootObject()) return 1;
+  CQvRef<CQvObject> made(QvNewObjectOfType(GetSheetType(), 1));
+  auto* root = dynamic_cast<CQvGraphSheetObject*>(made.get());
+  if (!root) return 0;
+  if (CQvProject* project = QvGetProjectObject()) {
+    const bool named = !name.empty() && project->AddDocument(root, name.c_str(), 1);
+    if (!named && !project->AddDocument(root, nullptr, 0)) return 0;
+  }
+  SetRootObject(root);
+  return 1;
+}
+
+int16_t CGraphDocCore::JoinProject(const char* path) {
+  const std::string stem = path ? std::filesystem::path(path).stem().string() : std::string();
+  CQvGraphSheetObject* root = GetRootObject();
+  if (!root) return MakeNewSheet(stem);
+  CQvProject* project = QvGetProjectObject();
+  if (!project || root->GetParent() == project) return 1;
+  if (!stem.empty() && project->AddDocument(root, stem.c_str(), 1)) return 1;
+  return project->AddDocument(root, nullptr, 0);
+}
+
+void CGraphDocCore::DeleteSheetContents() {
   std::vector<CQvRef<CQvCntrDatumItem>> items;
   items.swap(m_items);
   for (auto& item : items) item->SetDocument(nullptr);
@@ -52,13 +83,12 @@ void CGraphDoc::DeleteContents() {
 
 // ---------------------------------------------------------------- the root
 
-void CGraphDoc::SetRootObject(CQvObject* object) {
+void CGraphDocCore::SetRootObject(CQvObject* object) {
   auto* root = dynamic_cast<CQvGraphSheetObject*>(object);
   if (object && !root) QvThrowInternalError("a graph sheet document given a root that is no graph sheet");
-  m_root = root;
+  m_document.SetMetaDoc(root);
   if (!root) return;
-  SetMetaDoc(root);
-  root->AttachDocument(this);
+  root->AttachDocument(&m_document);
   if (m_nPartnerId != 0)
     if (CQvProject* project = QvGetProjectObject())
       project->RecordPartnerSheet(m_nPartnerId, root->GetReference());
@@ -66,31 +96,28 @@ void CGraphDoc::SetRootObject(CQvObject* object) {
 
 // ---------------------------------------------------------------- views and items
 
-void CGraphDoc::AddView(CQvGraphView* view) {
-  if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
-    m_views.push_back(view);
+CQvGraphView* CGraphDocCore::GetFirstGraphView() const {
+  for (CQvView* view : m_document.GetViews())
+    if (auto* g = dynamic_cast<CQvGraphView*>(view)) return g;
+  return nullptr;
 }
 
-void CGraphDoc::RemoveView(CQvGraphView* view) {
-  m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+void CGraphDocCore::OnSetHostNames(const std::string&, const std::string&) {
+  if (CQvGraphView* view = GetFirstGraphView()) view->OnHostNamesChanged();
 }
 
-void CGraphDoc::OnSetHostNames(const std::string&, const std::string&) {
-  if (CQvGraphView* view = GetFirstView()) view->OnHostNamesChanged();
-}
-
-CGraphItem* CGraphDoc::OnGetEmbeddedItem() {
+CGraphItem* CGraphDocCore::OnGetEmbeddedItem() {
   if (!m_embedded) m_embedded = new CGraphItem(this);
   return m_embedded.get();
 }
 
-void CGraphDoc::AddItem(CQvCntrDatumItem* item) {
+void CGraphDocCore::AddItem(CQvCntrDatumItem* item) {
   if (!item) return;
   item->SetDocument(this);
   m_items.emplace_back(item);
 }
 
-void CGraphDoc::RemoveItem(CQvCntrDatumItem* item) {
+void CGraphDocCore::RemoveItem(CQvCntrDatumItem* item) {
   CQvRef<CQvCntrDatumItem> hold(item);
   auto it = std::find_if(m_items.begin(), m_items.end(),
                          [item](const CQvRef<CQvCntrDatumItem>& i) { return i.get() == item; });
@@ -99,7 +126,7 @@ void CGraphDoc::RemoveItem(CQvCntrDatumItem* item) {
 
 // ---------------------------------------------------------------- the link registry
 
-int16_t CGraphDoc::RenameLink(const std::string& oldName, const std::string& newName) {
+int16_t CGraphDocCore::RenameLink(const std::string& oldName, const std::string& newName) {
   auto it = m_links.find(oldName);
   if (it == m_links.end()) return 0;
   CQvCntrDatumItem* item = it->second;
@@ -108,25 +135,25 @@ int16_t CGraphDoc::RenameLink(const std::string& oldName, const std::string& new
   return 1;
 }
 
-int16_t CGraphDoc::AddLink(const std::string& name, CQvCntrDatumItem* item) {
+int16_t CGraphDocCore::AddLink(const std::string& name, CQvCntrDatumItem* item) {
   return m_links.emplace(name, item).second ? 1 : 0;
 }
 
-int16_t CGraphDoc::FindLink(const std::string& name, CQvCntrDatumItem*& item) const {
+int16_t CGraphDocCore::FindLink(const std::string& name, CQvCntrDatumItem*& item) const {
   auto it = m_links.find(name);
   item = it == m_links.end() ? nullptr : it->second;
   return item ? 1 : 0;
 }
 
-int16_t CGraphDoc::RemoveLink(const std::string& name) { return m_links.erase(name) ? 1 : 0; }
+int16_t CGraphDocCore::RemoveLink(const std::string& name) { return m_links.erase(name) ? 1 : 0; }
 
-int16_t CGraphDoc::RegisterLinks(const std::string& spec, uint32_t objectRef, uint16_t attribute) {
+int16_t CGraphDocCore::RegisterLinks(const std::string& spec, uint32_t objectRef, uint16_t attribute) {
   const std::vector<std::string> names = QvParseLinkNames(spec);
   SyncLinks(names, objectRef, attribute);
   return names.empty() ? 0 : 1;
 }
 
-int16_t CGraphDoc::SyncLinks(const std::vector<std::string>& names, uint32_t objectRef,
+int16_t CGraphDocCore::SyncLinks(const std::vector<std::string>& names, uint32_t objectRef,
                              uint16_t attribute) {
   const std::set<std::string> wanted(names.begin(), names.end());
   // Over a copy: an item that loses its last user leaves the registry.
@@ -155,7 +182,7 @@ int16_t CGraphDoc::SyncLinks(const std::vector<std::string>& names, uint32_t obj
 void QvForgetDataLink(CQvAttrObject* object, const std::string& text, uint16_t attribute) {
   auto* g = dynamic_cast<CQvGraphDocObject*>(object);
   CQvGraphDocument* doc = g ? g->GetDocument() : nullptr;
-  auto* window = doc ? dynamic_cast<CGraphDoc*>(doc->GetDocument()) : nullptr;
+  CGraphDocCore* window = doc ? CGraphDocCore::Of(doc->GetDocument()) : nullptr;
   if (!window) return;
   for (const std::string& name : QvParseLinkNames(text)) {
     CQvCntrDatumItem* item = nullptr;
@@ -165,22 +192,22 @@ void QvForgetDataLink(CQvAttrObject* object, const std::string& text, uint16_t a
 
 // ---------------------------------------------------------------- the file
 
-void CGraphDoc::Serialize(CArchive& ar) {
+void CGraphDocCore::SerializeSheet(CArchive& ar) {
   if (ar.IsStoring()) WriteFile(ar);
   else ReadFile(ar);
 }
 
-void CGraphDoc::WriteFile(CArchive& ar) {
+void CGraphDocCore::WriteFile(CArchive& ar) {
   uint8_t header[8];
   std::memcpy(header, kMagic, 4);
   std::memcpy(header + 4, &kFileVersion, 4);
   ar.Write(header, sizeof header);
   ar << static_cast<uint32_t>(m_items.size());
   for (auto& item : m_items) ar << static_cast<const CObject*>(item.get());
-  ar << static_cast<const CObject*>(m_root.get());
+  ar << static_cast<const CObject*>(GetRootObject());
 }
 
-void CGraphDoc::ReadFile(CArchive& ar) {
+void CGraphDocCore::ReadFile(CArchive& ar) {
   uint8_t header[8] = {};
   if (ar.Read(header, sizeof header) != sizeof header || std::memcmp(header, kMagic, 4) != 0)
     Damaged();
@@ -212,29 +239,30 @@ void CGraphDoc::ReadFile(CArchive& ar) {
   } catch (CFileException&) {
     Damaged();
   }
-  DeleteContents();
+  // The document's own contents go as well (its override calls
+  // DeleteSheetContents).
+  m_document.DeleteContents();
   m_bLoading = 1;
   struct Done {
     int16_t& flag;
     ~Done() { flag = 0; }
   } done{m_bLoading};
   for (auto& item : items) AddItem(item.get());
-  SetMetaDoc(nullptr);
-  m_root = root;
-  if (!m_root) return;
-  SetMetaDoc(m_root.get());
-  m_root->AttachDocument(this);
+  m_document.SetMetaDoc(root.get());
+  if (!root) return;
+  root->AttachDocument(&m_document);
   for (auto& item : std::vector<CQvRef<CQvCntrDatumItem>>(m_items)) item->UpdateFromSource();
   RegisterAllLinks();
 }
 
-void CGraphDoc::RegisterAllLinks() {
-  if (!m_root) return;
+void CGraphDocCore::RegisterAllLinks() {
+  CQvGraphSheetObject* root = GetRootObject();
+  if (!root) return;
   struct Walk {
-    CGraphDoc* doc;
+    CGraphDocCore* doc;
     CQvAttrObject* object;
   } walk{this, nullptr};
-  m_root->ForEachChild(
+  root->ForEachChild(
       2,
       [](CQvObject* child, void* data) -> int16_t {
         auto* w = static_cast<Walk*>(data);
@@ -245,28 +273,12 @@ void CGraphDoc::RegisterAllLinks() {
               auto* w = static_cast<Walk*>(state);
               const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(value->GetId());
               if (d && d->nKind == QV_KIND_DATA_SPEC && value->GetId() == ATTR_PLOT_DATA)
-                w->doc->RegisterLinks(value->GetString(), w->object->GetReference(),
-                                      ATTR_PLOT_DATA);
+                w->doc->GetRootObject()->LinkDataSpec(value->GetString(),
+                                                      w->object->GetReference(), ATTR_PLOT_DATA);
               return 1;
             },
             w, 1);
         return 1;
       },
       &walk);
-}
-
-void CGraphDoc::LoadFile(const std::string& path) {
-  CFile file;
-  CFileException error;
-  if (!file.Open(path, CFile::modeRead, &error)) throw error;
-  CArchive ar(&file, CArchive::load);
-  Serialize(ar);
-}
-
-void CGraphDoc::SaveFile(const std::string& path) {
-  SaveFileAtomically(path, [this](CFile& out) {
-    CArchive ar(&out, CArchive::store);
-    Serialize(ar);
-    ar.Close();
-  });
 }

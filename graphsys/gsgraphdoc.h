@@ -1,9 +1,11 @@
-// The window document of a graph sheet: what a graph sheet window shows,
-// File Open and Save read and write (the graph sheet file), and what offers
-// the sheet's picture to other programs. It holds the root object (the
-// graph sheet object), the registry of data links (one link item per
-// distinct link name the plots' data specifications mention), its views
-// and the partner program's state.
+// The graph sheet half of a graph sheet's window document: what File Open
+// and Save read and write (the graph sheet file), what offers the sheet's
+// picture to other programs, the registry of data links (one link item per
+// distinct link name the plots' data specifications mention) and the
+// partner program's state. The document it belongs to is a framework
+// document (the window layer's CGraphDoc, graphsys/ui, or a document
+// without windows); that document keeps the root object, the graph sheet
+// object, as its meta-document, and its views.
 #pragma once
 
 #include <cstdint>
@@ -18,37 +20,53 @@ class CQvCntrDatumItem;
 class CQvGraphSheetObject;
 class CQvGraphView;
 
-class CGraphDoc : public CQvDocument {
-  DECLARE_DYNCREATE(CGraphDoc)
+class CGraphDocCore {
  public:
-  CGraphDoc();
-  ~CGraphDoc() override;
-  CGraphDoc(const CGraphDoc&) = delete;
-  CGraphDoc& operator=(const CGraphDoc&) = delete;
+  // Made by the document it is part of (the partner program's request is
+  // taken over here).
+  explicit CGraphDocCore(CQvDocument& document);
+  virtual ~CGraphDocCore();
+  CGraphDocCore(const CGraphDocCore&) = delete;
+  CGraphDocCore& operator=(const CGraphDocCore&) = delete;
 
-  // The graph sheet file. A file that cannot be read changes nothing of
-  // the document.
-  void Serialize(CArchive& ar) override;
-  // The file at path, read or written whole (a failed save leaves the old
-  // file as it was).
-  void LoadFile(const std::string& path);
-  void SaveFile(const std::string& path);
-  // The link items go (the others with the document).
-  virtual void DeleteContents();
+  // The graph sheet part of a framework document, or null.
+  static CGraphDocCore* Of(CQvDocument* document) {
+    return dynamic_cast<CGraphDocCore*>(document);
+  }
+  CQvDocument& GetDocument() const { return m_document; }
 
-  // ---- the root object
-  CQvGraphSheetObject* GetRootObject() const { return m_root.get(); }
+  // The document's Serialize: the graph sheet file (OnOpenDocument and
+  // OnSaveDocument read and write it whole). A file that cannot be read
+  // changes nothing of the document.
+  void SerializeSheet(CArchive& ar);
+  // The document's DeleteContents: the link items go (the root stays until
+  // another replaces it).
+  void DeleteSheetContents();
+  // The document's destructor, while it is still whole: the partner's
+  // temporary sheet, the items and the root go.
+  void CloseSheet();
+  // The document type of graph sheets (the document's GetType).
+  static CQvTypeRecord* GetSheetType();
+  // A new document's sheet: an empty graph sheet object that joins the
+  // project (under the name given, else the project's next default name)
+  // and becomes the root. A document that has a root keeps it. 1 when the
+  // document has its root.
+  int16_t MakeNewSheet(const std::string& name = std::string());
+  // An opened file's sheet joins the project under the file's name, or
+  // under the next default name when another object has that name; a file
+  // without a sheet gets a new one. 1 when the root is in the project.
+  int16_t JoinProject(const char* path);
+
+  // ---- the root object: the document's meta-document
+  CQvGraphSheetObject* GetRootObject() const;
   // A graph document or nothing; another object is an internal error. The
   // partner id, if any, is made known to the project.
   virtual void SetRootObject(CQvObject* object);
-  CQvTypeRecord* GetType() const override;
-  std::string GetTypeName() const override { return "GraphSheet"; }
   bool IsLoading() const { return m_bLoading != 0; }
 
-  // ---- views (the first draws for embedding and takes drops)
-  void AddView(CQvGraphView* view);
-  void RemoveView(CQvGraphView* view);
-  CQvGraphView* GetFirstView() const { return m_views.empty() ? nullptr : m_views.front(); }
+  // ---- views (the first draws for embedding and takes drops): the
+  // document's views that are graph views
+  CQvGraphView* GetFirstGraphView() const;
   // The host's names changed: the first view is told.
   virtual void OnSetHostNames(const std::string& host, const std::string& hostObject);
 
@@ -95,7 +113,6 @@ class CGraphDoc : public CQvDocument {
   // After loading: the data links the plots' specifications name.
   void RegisterAllLinks();
 
-  CQvRef<CQvGraphSheetObject> m_root;
   int32_t m_nPartnerId = 0;
   std::string m_strTempSheet;
   DeferredCallback m_pfnDeferred = nullptr;
@@ -103,7 +120,30 @@ class CGraphDoc : public CQvDocument {
   int16_t m_nAutoRemove = 0;
   std::map<std::string, CQvCntrDatumItem*> m_links;  // not counted: items keep themselves
   std::vector<CQvRef<CQvCntrDatumItem>> m_items;
-  std::vector<CQvGraphView*> m_views;
   CQvRef<CGraphItem> m_embedded;
   int16_t m_bLoading = 0;
+  bool m_bClosed = false;
+  CQvDocument& m_document;
+};
+
+// A framework document class (CQvDocument, or the window layer's document
+// class) made a graph sheet document: its file is the graph sheet file and
+// its type the graph sheet's.
+template <class TDocument>
+class CGraphDocOf : public TDocument, public CGraphDocCore {
+ public:
+  CGraphDocOf() : CGraphDocCore(static_cast<CQvDocument&>(*this)) {}
+  // The sheet goes while the whole document is still there.
+  ~CGraphDocOf() override { CloseSheet(); }
+  void Serialize(CArchive& ar) override { SerializeSheet(ar); }
+  void DeleteContents() override {
+    TDocument::DeleteContents();
+    DeleteSheetContents();
+  }
+  CQvTypeRecord* GetType() const override { return GetSheetType(); }
+  std::string GetTypeName() const override { return "GraphSheet"; }
+  int16_t OnNewDocument() override { return TDocument::OnNewDocument() ? MakeNewSheet() : 0; }
+  int16_t OnOpenDocument(const char* path) override {
+    return TDocument::OnOpenDocument(path) ? JoinProject(path) : 0;
+  }
 };

@@ -24,10 +24,10 @@ int16_t Extent(float inches) {
 void DocumentPageSize(float& width, float& height) { GetPrinterPageSize(width, height); }
 }  // namespace
 
-CGraphItem::CGraphItem(CGraphDoc* document) : m_pDocument(document) {}
+CGraphItem::CGraphItem(CGraphDocCore* document) : m_pDocument(document) {}
 
 void CGraphItem::Serialize(CArchive& ar) {
-  if (m_pDocument && m_pDocument->GetEmbeddedItem() == this) m_pDocument->Serialize(ar);
+  if (m_pDocument && m_pDocument->GetEmbeddedItem() == this) m_pDocument->SerializeSheet(ar);
 }
 
 bool CGraphItem::PageInches(float& width, float& height) const {
@@ -76,7 +76,8 @@ int16_t CGraphItem::OnDraw(void* deviceContext, int16_t& cx, int16_t& cy) {
     cy = stored ? m_cy : -1;
   }
   if (!m_pDocument) return 0;
-  if (CQvGraphView* view = m_pDocument->GetFirstView()) view->DrawForEmbedding(deviceContext, cx, cy);
+  if (CQvGraphView* view = m_pDocument->GetFirstGraphView())
+    view->DrawForEmbedding(deviceContext, cx, cy);
   return 1;
 }
 

@@ -10,15 +10,17 @@
 
 #include "qvobject.h"
 
-class CGraphDoc;
+class CGraphDocCore;
 
 // Aspects of a presentation; only the content has the sheet's own size.
 inline constexpr int16_t QV_ASPECT_CONTENT = 1;
 
 class CGraphItem : public CQvObject {
  public:
-  explicit CGraphItem(CGraphDoc* document);
-  CGraphDoc* GetDocument() const { return m_pDocument; }
+  explicit CGraphItem(CGraphDocCore* document);
+  CGraphDocCore* GetDocument() const { return m_pDocument; }
+  // The document going drops its item.
+  void SetDocument(CGraphDocCore* document) { m_pDocument = document; }
 
   // The whole graph sheet file, when this is its document's embedded item.
   void Serialize(CArchive& ar) override;
@@ -45,7 +47,7 @@ class CGraphItem : public CQvObject {
  private:
   // The page in inches; false without document, root or page attributes.
   bool PageInches(float& width, float& height) const;
-  CGraphDoc* m_pDocument;  // not counted: the document holds its item
+  CGraphDocCore* m_pDocument;  // not counted: the document holds its item
   uint16_t m_nNoted = 0;
   int16_t m_cx = 0;
   int16_t m_cy = 0;

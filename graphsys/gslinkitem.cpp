@@ -37,7 +37,7 @@ QvLinkSourceResolver QvSetLinkSourceResolver(QvLinkSourceResolver resolver) {
   return old;
 }
 
-CQvCntrDatumItem::CQvCntrDatumItem(CGraphDoc* document) : m_pDocument(document) {}
+CQvCntrDatumItem::CQvCntrDatumItem(CGraphDocCore* document) : m_pDocument(document) {}
 
 CQvCntrDatumItem::~CQvCntrDatumItem() {
   if (m_pDocument && !m_strKey.empty()) m_pDocument->RemoveLink(m_strKey);

@@ -16,7 +16,7 @@
 
 #include "qvcmd.h"
 
-class CGraphDoc;
+class CGraphDocCore;
 class CQvPlot;
 
 // Fresh data of a link source by its display name; false when there is no
@@ -27,15 +27,15 @@ QvLinkSourceResolver QvSetLinkSourceResolver(QvLinkSourceResolver resolver);
 class CQvCntrDatumItem : public CQvObject {
   DECLARE_SERIAL(CQvCntrDatumItem)
  public:
-  explicit CQvCntrDatumItem(CGraphDoc* document = nullptr);
+  explicit CQvCntrDatumItem(CGraphDocCore* document = nullptr);
   ~CQvCntrDatumItem() override;
   CQvCntrDatumItem(const CQvCntrDatumItem&) = delete;
   CQvCntrDatumItem& operator=(const CQvCntrDatumItem&) = delete;
 
   // The link's display name and its data, as the file keeps them.
   void Serialize(CArchive& ar) override;
-  void SetDocument(CGraphDoc* document) { m_pDocument = document; }
-  CGraphDoc* GetDocument() const { return m_pDocument; }
+  void SetDocument(CGraphDocCore* document) { m_pDocument = document; }
+  CGraphDocCore* GetDocument() const { return m_pDocument; }
 
   // Links to data given with its source's name (a paste or drop of linked
   // data) and hands them to the plot as a cell block. 1 when done; a link
@@ -79,7 +79,7 @@ class CQvCntrDatumItem : public CQvObject {
     uint32_t objectRef;
     uint16_t attribute;
   };
-  CGraphDoc* m_pDocument;  // not counted: the document holds its items
+  CGraphDocCore* m_pDocument;  // not counted: the document holds its items
   CQvRef<CQvMetaDocument> m_sheet;
   std::vector<Subscriber> m_subscribers;
   std::string m_strLinkName;

@@ -41,7 +41,7 @@ std::vector<CQvRef<CQvObject>> Children(CQvAttrObject* parent, const char* type)
 
 }  // namespace
 
-void CGraphDoc::TakePartnerRequest() {
+void CGraphDocCore::TakePartnerRequest() {
   m_nAutoRemove = 0;
   m_pfnDeferred = nullptr;
   m_pDeferredData = nullptr;
@@ -64,22 +64,22 @@ void CGraphDoc::TakePartnerRequest() {
   if (hasRemove && remove == 1) m_nAutoRemove = 1;
 }
 
-void CGraphDoc::ReleasePartnerSheet() {
+void CGraphDocCore::ReleasePartnerSheet() {
   if (m_nPartnerId == 0) return;
   if (!m_strTempSheet.empty() && m_nAutoRemove) CloseTempSheet(m_strTempSheet);
   if (CQvProject* project = QvGetProjectObject()) project->ForgetPartnerSheet(m_nPartnerId);
 }
 
-void CGraphDoc::SetDeferredCallback(DeferredCallback callback, void* data) {
+void CGraphDocCore::SetDeferredCallback(DeferredCallback callback, void* data) {
   m_pfnDeferred = callback;
   m_pDeferredData = data;
 }
 
-void CGraphDoc::RunDeferredCallback() {
+void CGraphDocCore::RunDeferredCallback() {
   if (m_pfnDeferred) m_pfnDeferred(m_pDeferredData, 0);
 }
 
-int16_t CGraphDoc::PartnerDataUpdate(int32_t partnerId, const char* text) {
+int16_t CGraphDocCore::PartnerDataUpdate(int32_t partnerId, const char* text) {
   if (partnerId == 0 || !text || partnerId != m_nPartnerId) return 0;
   CQvGraphSheetObject* root = GetRootObject();
   if (!root) return 0;

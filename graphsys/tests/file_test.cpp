@@ -23,7 +23,7 @@ using vexo::testing::ByteMutator;
 
 namespace {
 
-Bytes Write(CGraphDoc& doc) {
+Bytes Write(SheetDoc& doc) {
   CMemFile f;
   {
     CArchive ar(&f, CArchive::store);
@@ -33,7 +33,7 @@ Bytes Write(CGraphDoc& doc) {
   return f.Detach();
 }
 
-void Read(CGraphDoc& doc, const Bytes& bytes) {
+void Read(SheetDoc& doc, const Bytes& bytes) {
   CMemFile f(bytes.data(), bytes.size());
   CArchive ar(&f, CArchive::load);
   doc.Serialize(ar);
@@ -105,7 +105,7 @@ class GraphFile : public GraphSysTest {
 };
 
 TEST_F(GraphFile, SheetReadsBackToTheSameObjectsAndBytes) {
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(BuildSheet());
   const Bytes first = Write(doc);
   const uint8_t head[] = {0x5A, 0x59, 0x47, 0x00, 0x00, 0x00, 0x80, 0x40, 0, 0, 0, 0,
@@ -114,7 +114,7 @@ TEST_F(GraphFile, SheetReadsBackToTheSameObjectsAndBytes) {
   EXPECT_EQ(Bytes(first.begin(), first.begin() + sizeof head), Bytes(head, head + sizeof head));
   EXPECT_EQ(std::string(first.begin() + 18, first.begin() + 37), "CQvGraphSheetObject");
 
-  CGraphDoc back;
+  SheetDoc back;
   Read(back, first);
   CQvGraphSheetObject* root = back.GetRootObject();
   ASSERT_NE(root, nullptr);
@@ -135,7 +135,7 @@ TEST_F(GraphFile, SheetReadsBackToTheSameObjectsAndBytes) {
   EXPECT_EQ(p->GetDocument(), root);
   // Written again (the named lists may come out in another order of their
   // map), it reads back to the same objects once more.
-  CGraphDoc third;
+  SheetDoc third;
   Read(third, Write(back));
   for (uint16_t id : kSheetIds)
     EXPECT_EQ(Text(third.GetRootObject(), id), Text(doc.GetRootObject(), id)) << id;
@@ -143,9 +143,9 @@ TEST_F(GraphFile, SheetReadsBackToTheSameObjectsAndBytes) {
 }
 
 TEST_F(GraphFile, NewSheetKeepsItsDefaults) {
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(new CQvGraphSheetObject);
-  CGraphDoc back;
+  SheetDoc back;
   Read(back, Write(doc));
   CQvGraphSheetObject* root = back.GetRootObject();
   ASSERT_NE(root, nullptr);
@@ -228,7 +228,7 @@ TEST_F(GraphFile, HandBuiltFileFromTheByteTables) {
   for (char c : std::string("CQvCoordSystem2D")) b.push_back(static_cast<uint8_t>(c));
   u16(0);  // no transform
 
-  CGraphDoc doc;
+  SheetDoc doc;
   Read(doc, b);
   CQvGraphSheetObject* root = doc.GetRootObject();
   ASSERT_NE(root, nullptr);
@@ -256,7 +256,7 @@ TEST_F(GraphFile, HandBuiltFileFromTheByteTables) {
 }
 
 TEST_F(GraphFile, HeaderChecksAndTheirMessages) {
-  CGraphDoc good;
+  SheetDoc good;
   good.SetRootObject(new CQvGraphSheetObject);
   const Bytes valid = Write(good);
   struct Case {
@@ -281,7 +281,7 @@ TEST_F(GraphFile, HeaderChecksAndTheirMessages) {
     Bytes b = valid;
     std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + static_cast<long>(c.at));
     reporter->reports.clear();
-    CGraphDoc doc;
+    SheetDoc doc;
     if (!c.message) {
       EXPECT_NO_THROW(Read(doc, b));
       EXPECT_NE(doc.GetRootObject(), nullptr);
@@ -294,10 +294,10 @@ TEST_F(GraphFile, HeaderChecksAndTheirMessages) {
 }
 
 TEST_F(GraphFile, EveryTruncationIsRefusedAndChangesNothing) {
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(BuildSheet());
   const Bytes valid = Write(doc);
-  CGraphDoc target;
+  SheetDoc target;
   target.SetRootObject(new CQvGraphSheetObject);
   CQvGraphSheetObject* before = target.GetRootObject();
   for (size_t n = 0; n < valid.size(); ++n) {
@@ -317,18 +317,18 @@ TEST_F(GraphFile, EveryTruncationIsRefusedAndChangesNothing) {
 }
 
 TEST_F(GraphFile, DamagedFilesLoadWholeOrAreRefused) {
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(BuildSheet());
   const Bytes valid = Write(doc);
   ByteMutator mutator(0x2A96C0DEu);
   int loaded = 0, refused = 0;
   for (auto& m : mutator.Mutate(valid, 3000)) {
-    CGraphDoc target;
+    SheetDoc target;
     try {
       Read(target, m.bytes);
       ++loaded;
       // What loaded is whole: it writes again and reads back.
-      CGraphDoc again;
+      SheetDoc again;
       Read(again, Write(target));
     } catch (CException&) {
       ++refused;
@@ -343,27 +343,27 @@ TEST_F(GraphFile, SavedFileOnDiskAndAFailedSaveKeepsTheOld) {
   const fs::path dir = fs::temp_directory_path() / ("gsfile_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string path = (dir / "sheet.zyg").string();
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(BuildSheet());
-  doc.SaveFile(path);
+  ASSERT_EQ(doc.OnSaveDocument(path.c_str()), 1);
   const Bytes saved = Write(doc);
   std::ifstream in(path, std::ios::binary);
   const Bytes disk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(disk, saved);
   SetSaveFaults({1, 0});
-  EXPECT_THROW(doc.SaveFile(path), CException);
+  EXPECT_EQ(doc.OnSaveDocument(path.c_str()), 0);
   SetSaveFaults({});
   std::ifstream again(path, std::ios::binary);
   const Bytes kept((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
   EXPECT_EQ(kept, saved);
-  CGraphDoc back;
-  back.LoadFile(path);
+  SheetDoc back;
+  ASSERT_EQ(back.OnOpenDocument(path.c_str()), 1);
   ASSERT_NE(back.GetRootObject(), nullptr);
   fs::remove_all(dir);
 }
 
 TEST_F(GraphFile, LinksOfTheFileComeBackWithTheirData) {
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(BuildSheet());
   CQvObject* graph = nullptr;
   doc.GetRootObject()->GetChildByName("Graph", "Graph1", &graph);
@@ -394,7 +394,7 @@ TEST_F(GraphFile, LinksOfTheFileComeBackWithTheirData) {
   const Bytes bytes = Write(doc);
   item = nullptr;
 
-  CGraphDoc back;
+  SheetDoc back;
   Read(back, bytes);
   ASSERT_EQ(back.LinkCount(), 1);
   CQvCntrDatumItem* loaded = nullptr;

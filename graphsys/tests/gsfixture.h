@@ -16,12 +16,17 @@
 #include "dssheet.h"
 #include "dsstartup.h"
 #include "gsattr.h"
+#include "gsgraphdoc.h"
 #include "gsinit.h"
 #include "gsplot.h"
 #include "qvint.h"
 #include "qvint_sheet.h"
 #include "qvexcept.h"
 #include "qvreport.h"
+
+// A graph sheet document of a program without windows (the framework's
+// model document answers the questions the window layer would ask).
+using SheetDoc = CGraphDocOf<CQvDocument>;
 
 class GsCapture : public CQvBufferReporter {
  public:

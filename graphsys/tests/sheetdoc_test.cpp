@@ -110,7 +110,7 @@ TEST(LinkNames, Syntax) {
 class SheetDocument : public GraphSysTest {};
 
 TEST_F(SheetDocument, RegistryOperations) {
-  CGraphDoc doc;
+  SheetDoc doc;
   CQvRef<CQvCntrDatumItem> a(new CQvCntrDatumItem(&doc)), b(new CQvCntrDatumItem(&doc));
   EXPECT_EQ(doc.AddLink("x", a.get()), 1);
   EXPECT_EQ(doc.AddLink("x", b.get()), 0);  // the first item stays
@@ -125,14 +125,14 @@ TEST_F(SheetDocument, RegistryOperations) {
 }
 
 TEST_F(SheetDocument, RootMustBeAGraphDocument) {
-  CGraphDoc doc;
+  SheetDoc doc;
   CQvRef<CQvPlot> plot(new CQvPlot);
   EXPECT_THROW(doc.SetRootObject(plot.get()), CQvException);
   EXPECT_EQ(doc.GetRootObject(), nullptr);
 }
 
 TEST_F(SheetDocument, LinkedDataReachThePlotAndItemsShareASheet) {
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(new CQvGraphSheetObject);
   auto* graph = new CQvGraph;
   doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
@@ -182,7 +182,7 @@ TEST_F(SheetDocument, LinkedDataReachThePlotAndItemsShareASheet) {
 }
 
 TEST_F(SheetDocument, ALinkWithoutDataIsReported) {
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(new CQvGraphSheetObject);
   CQvRef<TPlot> plot(new TPlot);
   CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
@@ -193,7 +193,7 @@ TEST_F(SheetDocument, ALinkWithoutDataIsReported) {
 }
 
 TEST_F(SheetDocument, RenamedSourceRewritesOnlyItsReferences) {
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(new CQvGraphSheetObject);
   auto* graph = new CQvGraph;
   doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
@@ -220,7 +220,7 @@ TEST_F(SheetDocument, RenamedSourceRewritesOnlyItsReferences) {
 }
 
 TEST_F(SheetDocument, AChangedDataSpecificationLeavesOnlyItsOwnLink) {
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(new CQvGraphSheetObject);
   auto* graph = new CQvGraph;
   doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
@@ -256,7 +256,7 @@ TEST_F(SheetDocument, ServerItemExtents) {
       {7.5f, 7.5f, 1, 6349, 6349},  // the extended product lies just below 6350
   };
   for (const Case& c : cases) {
-    CGraphDoc doc;
+    SheetDoc doc;
     doc.SetRootObject(new CQvGraphSheetObject);
     SetUnit(doc.GetRootObject(), ATTR_PAGE_UNIT, 0.0f, c.unit);
     SetUnit(doc.GetRootObject(), ATTR_PAGE_WIDTH, c.width, 0);
@@ -269,7 +269,7 @@ TEST_F(SheetDocument, ServerItemExtents) {
     EXPECT_EQ(cy, c.cy) << c.height;
     EXPECT_EQ(item->OnGetExtent(4, cx, cy), 0);  // the icon is not the sheet's
   }
-  CGraphDoc doc;
+  SheetDoc doc;
   doc.SetRootObject(new CQvGraphSheetObject);
   SetUnit(doc.GetRootObject(), ATTR_PAGE_WIDTH, 1.0f, 1);  // the document's width
   QvSetPrinterSizeFunction(nullptr);
@@ -302,7 +302,7 @@ TEST_F(SheetDocument, ServerItemExtents) {
 TEST_F(SheetDocument, PartnerRequestIsTakenWhole) {
   QvExecuteScriptText("__SUMVELATEMPGSID = 0\n__SUMVELATEMPDS = \"Temp1\"\n__SUMVELAAUTOREMOVEDS = 1\n");
   {
-    CGraphDoc doc;
+    SheetDoc doc;
     EXPECT_EQ(doc.GetPartnerId(), 0);
   }
   int32_t v = 0;
@@ -315,7 +315,7 @@ TEST_F(SheetDocument, PartnerRequestIsTakenWhole) {
   ASSERT_NE(user, nullptr);
   QvExecuteScriptText("__SUMVELATEMPGSID = 7\n__SUMVELATEMPDS = \"PUSER\"\n__SUMVELAAUTOREMOVEDS = 1\n");
   {
-    CGraphDoc doc;
+    SheetDoc doc;
     EXPECT_EQ(doc.GetPartnerId(), 7);
     EXPECT_EQ(doc.GetTempSheetName(), "PUSER");
     EXPECT_EQ(doc.GetAutoRemove(), 1);
@@ -327,7 +327,7 @@ TEST_F(SheetDocument, PartnerRequestIsTakenWhole) {
   EXPECT_NE(QvFindDataSheet("PUSER"), nullptr);  // a user's sheet is never closed
   QvExecuteScriptText("__SUMVELATEMPGSID = 9\n__SUMVELATEMPDS = \"PTEMP\"\n__SUMVELAAUTOREMOVEDS = 1\n");
   {
-    CGraphDoc doc;
+    SheetDoc doc;
     EXPECT_EQ(doc.GetTempSheetName(), "PTEMP");
   }
   EXPECT_EQ(QvFindDataSheet("PTEMP"), nullptr);  // its temporary sheet is
@@ -335,7 +335,7 @@ TEST_F(SheetDocument, PartnerRequestIsTakenWhole) {
 
 TEST_F(SheetDocument, PartnerDataRewritesEveryPlot) {
   QvExecuteScriptText("__SUMVELATEMPGSID = 3\n");
-  CGraphDoc doc;
+  SheetDoc doc;
   ASSERT_EQ(doc.GetPartnerId(), 3);
   doc.SetRootObject(new CQvGraphSheetObject);
   for (int g = 0; g < 2; ++g) {

@@ -280,8 +280,11 @@ int16_t QvApplyValues(CQvAttrObject* object, CQvAttrValue* const* values, int co
     change->EndChange();
     return all;
   }
+  // Without a document the values are still one undo step.
+  CQvEditContext collect;
   for (int i = 0; i < count; ++i)
-    if (!values[i]->ApplyTo(nullptr, object, 0)) all = 0;
+    if (!values[i]->ApplyTo(&collect, object, 0)) all = 0;
+  collect.Commit();
   object->OnUpdate(0);
   return all;
 }
