@@ -2,9 +2,7 @@
 // writer and the delimited text reader (their work is in qvint_delim.cpp),
 // the block copier, and the function evaluation that fills a sheet from an
 // expression.
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
