@@ -242,6 +242,8 @@ CQvDSColumnOwner* CQvDSColumn::GetSheet() const {
 }
 
 void CQvDSColumn::NotifySheetChanged(int16_t flag) {
+  // Graph data references compare the counter to notice changed cells.
+  if (flag) CountChange();
   if (CQvDSColumnOwner* sheet = GetSheet()) sheet->NotifyColumnChanged(this, flag);
 }
 

@@ -3,10 +3,15 @@
 // library's start-up has loaded it by the time the data system starts.
 #include "dsintbind.h"
 
+#include <type_traits>
+
 #include "../interfaces/qvint/qvint_dsbind.h"
 #include "dscontext.h"
+#include "dsexports.h"
+#include "dslists.h"
 #include "dsnames.h"
 #include "dsplatform.h"
+#include "dsvector.h"
 
 namespace vexo::datasys {
 
@@ -14,43 +19,58 @@ namespace {
 
 using BindFn = void (*)(const QvDataSystemBinding*);
 
+// Each export must have the type the interpreter declared for it: the
+// interpreter calls through that type without seeing this library.
+#define QV_BIND(field, function)                                                        \
+  static_assert(std::is_same_v<decltype(QvDataSystemBinding::field), decltype(&function)>, \
+                #function " does not have the type the interpreter's table declares");    \
+  b.field = &function
+
 QvDataSystemBinding MakeBinding() {
   QvDataSystemBinding b{};
   b.mainContext = [] { return GetDsysContext()->GetHandle(); };
-  b.findSheetId = &DSFindSheetId;
-  b.sheetExists = &DSSheetExists;
-  b.getCurrentSheet = &DSGetCurrentSheet;
-  b.createSheet = &DSCreateSheet;
-  b.clearSheetValues = &DSClearSheetValues;
-  b.getSheetName = &DSGetSheetName;
-  b.getColumnCount = &DSGetColumnCount;
-  b.getLongestColumnLength = &DSGetLongestColumnLength;
-  b.getCurrentColumn = &DSGetCurrentColumn;
-  b.getCurrentRow = &DSGetCurrentRow;
-  b.findColumn = &DSFindColumn;
-  b.hasColumn = &DSHasColumn;
-  b.getColumnType = &DSGetColumnType;
-  b.getColumnLength = &DSGetColumnLength;
-  b.getColumnName = &DSGetColumnName;
-  b.appendColumn = &DSAppendColumn;
-  b.createColumn = &DSCreateColumn;
-  b.renameColumn = &DSRenameColumn;
-  b.getColumnVector = &DSGetColumnVector;
-  b.attachColumnVector = &DSAttachColumnVector;
-  b.newVector = &NewDSVector;
-  b.freeVector = &FreeDSVector;
-  b.getVectorFloat = &GetDSVectorFloat;
-  b.setVectorFloat = &SetDSVectorFloat;
-  b.getVectorString = &GetDSVectorString;
-  b.setVectorString = &SetDSVectorString;
-  b.getVectorBlockCount = &GetDSVectorBlockCount;
-  b.getVectorBlockLength = &GetDSVectorBlockLength;
-  b.getVectorBlock = &GetDSVectorBlock;
-  b.newColumnList = &NewDSColumnList;
-  b.addToColumnList = &AddToDSColumnList;
-  b.freeColumnList = &FreeDSColumnList;
+  QV_BIND(findSheetId, DSFindSheetId);
+  QV_BIND(sheetExists, DSSheetExists);
+  QV_BIND(getCurrentSheet, DSGetCurrentSheet);
+  QV_BIND(createSheet, DSCreateSheet);
+  QV_BIND(clearSheetValues, DSClearSheetValues);
+  QV_BIND(getSheetName, DSGetSheetName);
+  QV_BIND(getColumnCount, DSGetColumnCount);
+  QV_BIND(getLongestColumnLength, DSGetLongestColumnLength);
+  QV_BIND(getCurrentColumn, DSGetCurrentColumn);
+  QV_BIND(getCurrentRow, DSGetCurrentRow);
+  QV_BIND(findColumn, DSFindColumn);
+  QV_BIND(hasColumn, DSHasColumn);
+  QV_BIND(getColumnType, DSGetColumnType);
+  QV_BIND(getColumnLength, DSGetColumnLength);
+  QV_BIND(getColumnName, DSGetColumnName);
+  QV_BIND(appendColumn, DSAppendColumn);
+  QV_BIND(createColumn, DSCreateColumn);
+  QV_BIND(renameColumn, DSRenameColumn);
+  QV_BIND(getColumnVector, DSGetColumnVector);
+  QV_BIND(attachColumnVector, DSAttachColumnVector);
+  QV_BIND(newVector, NewDSVector);
+  QV_BIND(freeVector, FreeDSVector);
+  b.vectorLength = [](const DSVector* v) { return v ? v->count : 0; };
+  QV_BIND(getVectorFloat, GetDSVectorFloat);
+  QV_BIND(setVectorFloat, SetDSVectorFloat);
+  QV_BIND(getVectorString, GetDSVectorString);
+  QV_BIND(setVectorString, SetDSVectorString);
+  QV_BIND(getVectorBlockCount, GetDSVectorBlockCount);
+  QV_BIND(getVectorBlockLength, GetDSVectorBlockLength);
+  QV_BIND(getVectorBlock, GetDSVectorBlock);
+  QV_BIND(newColumnList, NewDSColumnList);
+  QV_BIND(addToColumnList, AddToDSColumnList);
+  QV_BIND(freeColumnList, FreeDSColumnList);
+  b.columnListSize = [](const DSColumnList* list) { return list ? int{list->count} : 0; };
+  b.columnListEntry = [](const DSColumnList* list, int k, uint32_t* sheet, int16_t* column) {
+    *sheet = list->sheets[k];
+    *column = static_cast<int16_t>(list->columns[k]);
+  };
   return b;
 }
+
+#undef QV_BIND
 
 BindFn InterpreterBinder() {
   return reinterpret_cast<BindFn>(FindLoadedModuleExport("qvint", "QvBindDataSystem"));

@@ -12,6 +12,7 @@
 #include "paths.h"
 #include "qvexcept.h"
 #include "qvreport.h"
+#include "safesave.h"
 
 namespace {
 
@@ -100,34 +101,25 @@ void WriteOptionsFile() {
   std::string path;
   if (!BuildFileName(path, kOptionsFileName, GetPath(QV_PATH_PROJECTS).c_str(), ".DFT")) return;
   if (!RefusedFile().empty() && RefusedFile() == path) return;
-  std::string temp;
+  SaveFaultScope scope;  // the options and the paths: one save for the failure tests
   try {
     if (!ConfirmWritable(path)) return;
-    temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-      temp.clear();
-      QvReportError(-24, path.c_str(), -1, -1);
-      return;
-    }
-    fchmod(fd, 0644);
-    CFile out(fd);
-    {
+    SaveFileAtomically(path, [](CFile& out) {
       CArchive ar(&out, CArchive::store | CArchive::bNoFlushOnDelete, 1024);
       ar.Write(kHeader, sizeof kHeader);
       WriteOptionRecords(ar);
       ar.Close();
-    }
-    if (fsync(out.m_hFile) != 0) {
-      int err = errno;
-      AfxThrowFileException(CFileException::OsErrorToException(err), err, path);
-    }
-    out.Close();
-    CFile::Rename(temp, path);
-    temp.clear();
+    });
     WriteProfilePaths();
+  } catch (const CFileException& e) {
+    // A path that cannot be opened for writing (its folder gone, a folder
+    // in its place) is said as such; other failures with their own message.
+    if (e.m_cause == CFileException::accessDenied || e.m_cause == CFileException::badPath ||
+        e.m_cause == CFileException::fileNotFound)
+      QvReportError(-24, path.c_str(), -1, -1);
+    else
+      QvReportException(&e, -1, -1);
   } catch (...) {
-    if (!temp.empty()) unlink(temp.c_str());
     QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);
   }

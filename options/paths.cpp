@@ -97,8 +97,15 @@ void ApplyProfilePaths() {
 void WriteProfilePaths() {
   try {
     for (uint16_t id : {OPT_UTILITYPATH, OPT_GRAPHSHEETPATH, OPT_DATASHEETPATH, OPT_SCRIPTPATH,
-                        OPT_PROJECTPATH})
-      WritePathToProfile(id);
+                        OPT_PROJECTPATH}) {
+      // A path there is to write that did not reach the settings file is
+      // said once; the rest would fail the same way.
+      std::string text;
+      if (!WritePathToProfile(id) && GetOptionString(id, text) && !text.empty()) {
+        QvReportError(-24, SettingsFile().c_str(), -1, -1);
+        return;
+      }
+    }
   } catch (...) {
     QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);

@@ -1,7 +1,5 @@
 #include "dsfile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -11,6 +9,7 @@
 #include <cstring>
 
 #include "file.h"
+#include "safesave.h"
 #include "qvexcept.h"
 
 namespace vexo::datasys {
@@ -172,7 +171,7 @@ DSVectorHold ReadValues(CArchive& ar, int position, char columnType, char vector
 // would otherwise cost a system call per block.
 bool WriteValuesGathered(CArchive& ar, const DSVector* values) {
   CFile* file = ar.GetFile();
-  if (!file || file->m_hFile < 0 || file->IsKindOf(RUNTIME_CLASS(CMemFile))) return false;
+  if (!file) return false;
   ar.Flush();
   int element = GetDSElementSize(values->type);
   int32_t blocks = GetDSVectorBlockCount(values);
@@ -182,33 +181,16 @@ bool WriteValuesGathered(CArchive& ar, const DSVector* values) {
     int n = 0;
     for (; n < kBatch && k + n < blocks; ++n) {
       void* block = GetDSVectorBlock(values, k + n);
-      if (!block) QvThrowInternalError("a column's vector has a missing block");
+      if (!block) QvThrowInternalError("a block of a column's values cannot be reached");
       io[n].iov_base = block;
       io[n].iov_len = static_cast<size_t>(GetDSVectorBlockLength(values, k + n)) *
                       static_cast<size_t>(element);
     }
-    iovec* next = io;
-    int left = n;
-    while (left > 0) {
-      ssize_t w = ::writev(file->m_hFile, next, left);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        AfxThrowFileException(CFileException::OsErrorToException(errno), errno,
-                              file->GetFilePath());
-      }
-      if (w == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, file->GetFilePath());
-      size_t done = static_cast<size_t>(w);
-      while (left > 0 && done >= next->iov_len) {
-        done -= next->iov_len;
-        ++next;
-        --left;
-      }
-      if (left > 0) {
-        next->iov_base = static_cast<char*>(next->iov_base) + done;
-        next->iov_len -= done;
-      }
-    }
-    for (int i = 0; i < n; ++i) UnlockDSVectorBlock(values, k + i);
+    // The blocks are released however the write ends.
+    QvOnExit unlock([&] {
+      for (int i = 0; i < n; ++i) UnlockDSVectorBlock(values, k + i);
+    });
+    file->WriteGathered(io, n);
     k += n;
   }
   return true;
@@ -488,29 +470,9 @@ void WriteRecordBodyImage(CArchive& ar, const DSSheetImage& image) {
 }
 
 void SaveFileReplacing(const std::string& path, const std::function<void(CArchive&)>& write) {
-  size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) QvRaiseErrorArg(kMsgCannotOpenFile, path.c_str(), -1, -1);
-  std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) QvRaiseErrorArg(kMsgCannotOpenFile, path.c_str(), -1, -1);
-  // The new file takes the old one's permissions; a new path gets what the
-  // user's mask allows.
-  struct stat old {};
-  mode_t mode;
-  if (::stat(path.c_str(), &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  CFile file(fd);
   try {
-    {
-      CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete, kSaveBufferSize);
+    SaveFileAtomically(path, [&](CFile& out) {
+      CArchive ar(&out, CArchive::store | CArchive::bNoFlushOnDelete, kSaveBufferSize);
       try {
         write(ar);
         ar.Close();
@@ -518,13 +480,14 @@ void SaveFileReplacing(const std::string& path, const std::function<void(CArchiv
         ar.Abort();
         throw;
       }
-    }
-    file.Flush();
-    file.Close();
-    CFile::Rename(temp, path);
-  } catch (...) {
-    file.Abort();
-    ::unlink(temp.c_str());
+    });
+  } catch (const CFileException& e) {
+    // What opening the path for writing refuses (no such folder, a folder,
+    // a write-protected file) is the message of a file that cannot be
+    // opened; other failures (a full disk) keep their own.
+    if (e.m_cause == CFileException::accessDenied || e.m_cause == CFileException::badPath ||
+        e.m_cause == CFileException::fileNotFound)
+      QvRaiseErrorArg(kMsgCannotOpenFile, path.c_str(), -1, -1);
     throw;
   }
 }

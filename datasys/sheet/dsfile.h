@@ -108,10 +108,11 @@ void WriteRecordBodyImage(CArchive& ar, const DSSheetImage& image);
 // name, letter, reserved word and version word).
 int64_t ColumnRecordSize(const DSColumnImage& column);
 
-// Writes a file so that a failure never harms an existing file at the path:
-// the bytes go to a new temporary file in the same folder, which replaces
-// the old one only when everything reached it. Raises -24 with the path when
-// the file cannot be made, and passes on what write raised.
+// Writes a file whole or not at all (SaveFileAtomically: through a symbolic
+// link to its target, in place for a file of several names, else a
+// temporary file renamed over the old one). Raises -24 with the path when
+// the path cannot be opened for writing (a write-protected file, a folder, a
+// missing folder), with nothing changed, and passes on what write raised.
 void SaveFileReplacing(const std::string& path, const std::function<void(CArchive&)>& write);
 
 }  // namespace vexo::datasys

@@ -15,7 +15,7 @@ namespace {
 DSGraphServices g_graph{};
 
 // Children of one type, each held for the walk.
-std::vector<CQvRef<CQvObject>> Children(CQvMetaDocument* parent, const char* type) {
+std::vector<CQvRef<CQvObject>> Children(CQvAttrObject* parent, const char* type) {
   std::vector<CQvRef<CQvObject>> out;
   CQvRef<CQvChildCursor> cursor;
   if (!parent || !parent->NewChildCursor(type, cursor) || !cursor) return out;
@@ -38,7 +38,7 @@ int16_t CQvDataSheet::RefreshDependentPlots() {
   for (auto& sheet : Children(project, "GraphSheet")) {
     auto* graphSheet = dynamic_cast<CQvMetaDocument*>(sheet.get());
     for (auto& graph : Children(graphSheet, "Graph"))
-      for (auto& plot : Children(dynamic_cast<CQvMetaDocument*>(graph.get()), "Plot"))
+      for (auto& plot : Children(dynamic_cast<CQvAttrObject*>(graph.get()), "Plot"))
         g_graph.refreshPlot(graphSheet, plot.get());
   }
   return 1;
@@ -77,15 +77,14 @@ int16_t CQvDataSheet::CreateGraphFromSelection(uint16_t commandId, const char* g
     if (!graphSheet) return 0;
     int16_t kind = graphKind ? *graphKind : 0;
     if (kind == 1) {
-      auto* graph = dynamic_cast<CQvMetaDocument*>(
-          QvCreateChildObject(QvLookupType("Graph3D"), graphSheet, ""));
+      CQvAttrObject* graph = QvCreateChildObject(QvLookupType("Graph3D"), graphSheet, "");
       if (!graph) return 0;
       QvInsertObject(plotObject, graph, "", -1);
     } else if (kind == 2) {
       // The first selected graph takes the plot; a selection of something
       // else takes nothing; without a selection the sheet itself does.
       if (QvGetSelectionCount() >= 1) {
-        auto* first = dynamic_cast<CQvMetaDocument*>(QvGetSelectedObject(0));
+        CQvAttrObject* first = QvGetSelectedObject(0);
         if (first && first->GetTypeName() == "Graph") {
           QvInsertObject(plotObject, first, "", -1);
         } else {
@@ -101,5 +100,5 @@ int16_t CQvDataSheet::CreateGraphFromSelection(uint16_t commandId, const char* g
   }
   if (flag != 1 || !g_graph.linkNotify) return 0;
   const int32_t range[4] = {m_nSelFirstColumn, m_nSelFirstRow, m_nSelLastColumn, m_nSelLastRow};
-  return g_graph.linkNotify(plotObject, range, 256, 10);
+  return g_graph.linkNotify(plotObject, this, range, 256, 10);
 }

@@ -29,10 +29,9 @@ References& Refs() {
 }
 
 // The get and set ids of the object's map chain, the most derived map first.
-void CollectIds(const CQvAttrObject* object, std::vector<uint16_t>* reads,
-                std::set<uint16_t>* writes) {
+void CollectIds(const QV_IDMAP* map, std::vector<uint16_t>* reads, std::set<uint16_t>* writes) {
   std::set<uint16_t> seen;
-  for (const QV_IDMAP* h = object->GetAttributeMap(); h; h = h->pBaseMap) {
+  for (const QV_IDMAP* h = map; h; h = h->pBaseMap) {
     if (!h->pEntries) continue;
     for (const QV_IDMAP_ENTRY* e = h->pEntries; e->nId != 0; ++e) {
       if (!e->pfnHandler) continue;
@@ -168,21 +167,7 @@ void CQvAttrObject::Serialize(CArchive& ar) {
 
 void CQvAttrObject::SerializeAttribute(CArchive& ar, uint16_t id) {
   if (ar.IsStoring()) {
-    if (id != 0) return;
-    std::vector<uint16_t> reads;
-    std::set<uint16_t> writes;
-    CollectIds(this, &reads, &writes);
-    // The base's attributes first, as a derived class writes its own after.
-    std::reverse(reads.begin(), reads.end());
-    for (uint16_t n : reads) {
-      if (!writes.count(n)) continue;
-      CQvAttrValue value(n);
-      const CQvTypedValue* cls = value.GetTextClass();
-      if (!cls || cls->GetArchiveForm() == CQvTypedValue::formNone) continue;
-      if (!value.GetFrom(this) || !value.HasValue()) continue;
-      ar << n;
-      value.SerializeValue(ar);
-    }
+    if (id == 0) StoreAttributesOf(ar, GetAttributeMap());
     return;
   }
   CQvAttrValue value(id);
@@ -198,12 +183,29 @@ void CQvAttrObject::SerializeAttribute(CArchive& ar, uint16_t id) {
   QvGetSetAttribute(this, &value, 0);
 }
 
+void CQvAttrObject::StoreAttributesOf(CArchive& ar, const QV_IDMAP* map) {
+  std::vector<uint16_t> reads;
+  std::set<uint16_t> writes;
+  CollectIds(map, &reads, &writes);
+  // The base's attributes first, as a derived class writes its own after.
+  std::reverse(reads.begin(), reads.end());
+  for (uint16_t n : reads) {
+    if (!writes.count(n)) continue;
+    CQvAttrValue value(n);
+    const CQvTypedValue* cls = value.GetTextClass();
+    if (!cls || cls->GetArchiveForm() == CQvTypedValue::formNone) continue;
+    if (!value.GetFrom(this) || !value.HasValue()) continue;
+    ar << n;
+    value.SerializeValue(ar);
+  }
+}
+
 int16_t CQvAttrObject::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
   if (!source || !destination || source == destination) return 0;
   std::vector<uint16_t> reads;
   std::set<uint16_t> writes;
-  CollectIds(source, &reads, nullptr);
-  CollectIds(destination, nullptr, &writes);
+  CollectIds(source->GetAttributeMap(), &reads, nullptr);
+  CollectIds(destination->GetAttributeMap(), nullptr, &writes);
   for (uint16_t n : reads) {
     // A copy gets its name where it is inserted.
     if (n == QV_ATTR_NAME || n == QV_ATTR_TYPE || !writes.count(n)) continue;
@@ -405,6 +407,41 @@ int16_t CQvAttrList::NextAttribute(CQvAttrValue& value, CQvAttrObject* object) {
     value.SetString(text);
   } else if (!object && read.GetDefaultText(text)) {
     value.SetString(text);
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- walks
+
+int16_t CQvAttrObject::ForEachChild(int16_t order, QvChildCallback callback, void* data) {
+  if (order != 2 || !callback) return 1;
+  qvcmd::Pin pin(this);
+  for (const std::string& type : GetChildTypes()) {
+    CQvRef<CQvChildCursor> cursor;
+    if (!NewChildCursor(type.c_str(), cursor) || !cursor) continue;
+    for (cursor->Reset(); cursor->More(); cursor->Next()) {
+      CQvRef<CQvObject> child(cursor->Current());
+      if (!child) continue;
+      if (!callback(child.get(), data)) return 0;
+      if (auto* a = dynamic_cast<CQvAttrObject*>(child.get()))
+        if (!a->ForEachChild(2, callback, data)) return 0;
+    }
+  }
+  return 1;
+}
+
+int16_t CQvAttrObject::ForEachAttributeValue(QvAttrValueCallback callback, void* state,
+                                             int16_t flag) {
+  if (!callback) return 1;
+  qvcmd::Pin pin(this);
+  std::vector<uint16_t> reads;
+  CollectIds(GetAttributeMap(), &reads, nullptr);
+  for (uint16_t n : reads) {
+    if (flag == 1 && (n == QV_ATTR_NAME || n == QV_ATTR_TYPE)) continue;
+    CQvRef<CQvAttrInfo> info(QvFindAttributeInfo(n));
+    CQvRef<CQvAttrValue> value(info ? info->NewValue() : new CQvAttrValue(n));
+    if (!value->GetFrom(this)) continue;
+    if (!callback(value.get(), state)) return 0;
   }
   return 1;
 }

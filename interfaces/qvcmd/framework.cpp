@@ -72,6 +72,15 @@ void QvNotifyObjectChanged(CQvObject* object, CQvObject* sender, int16_t code) {
   doc->Notify(sender, code, object);
 }
 
+void QvNotifyChanged(CQvObject* object, CQvAttrValue* value) {
+  auto* a = dynamic_cast<CQvAttrObject*>(object);
+  CQvMetaDocument* doc = a ? a->GetMetaDocument() : nullptr;
+  if (!doc || !value) return;
+  qvcmd::Pin pin(value);
+  doc->SetChanged(1);
+  doc->Notify(object, QV_NOTIFY_ATTRIBUTE, value);
+}
+
 void QvSetObjectFlags(CQvObject* object, uint16_t flags) {
   if (auto* cell = dynamic_cast<CQvCellEditRecord*>(object)) cell->m_wObjectFlags |= flags;
   else if (auto* doc = dynamic_cast<CQvMetaDocument*>(object))

@@ -261,6 +261,10 @@ void CQvMetaDocument::Unlock(CQvObject* key) {
   if (it != m_readers.end() && --it->second <= 0) m_readers.erase(it);
 }
 
+CQvChangeObject* CQvMetaDocument::GetChangeObject(CQvAttrObject* object) {
+  return object ? new CQvChangeObject(object) : nullptr;
+}
+
 // ---- children
 
 CQvMetaDocument::ChildList* CQvMetaDocument::FindList(const char* type, bool create) {
@@ -632,7 +636,7 @@ CQvMetaDocument* QvFindObject(CQvTypeRecord* type, const char* name, std::string
   return d;
 }
 
-CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvMetaDocument* parent,
+CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvAttrObject* parent,
                                    const char* name) {
   CQvRef<CQvObject> object(QvNewObjectOfType(type, 1));
   auto* a = dynamic_cast<CQvAttrObject*>(object.get());
@@ -645,7 +649,7 @@ CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvMetaDocument* parent,
   return QvInsertObject(a, parent, name, -1) ? a : nullptr;
 }
 
-int16_t QvInsertObject(CQvAttrObject* object, CQvMetaDocument* container, const char* name,
+int16_t QvInsertObject(CQvAttrObject* object, CQvAttrObject* container, const char* name,
                        int16_t position) {
   if (!object || !container) return 0;
   std::string type = object->GetTypeName();
@@ -750,6 +754,32 @@ CQvMetaDocument* QvGetDocumentObject(CQvObject* document) {
   if (auto* doc = dynamic_cast<CQvDocument*>(document)) return doc->GetMetaDoc();
   return dynamic_cast<CQvMetaDocument*>(document);
 }
+
+// ---------------------------------------------------------------- column references
+
+namespace {
+class CQvColumnRef : public CQvObject {
+ public:
+  CQvColumnRef(uint32_t column, uint32_t owner) : m_column(column), m_owner(owner) {}
+  uint32_t m_column;
+  uint32_t m_owner;
+};
+}  // namespace
+
+CQvObject* QvMakeColumnRef(CQvAttrObject* column, CQvAttrObject* owner) {
+  if (!column) return nullptr;
+  return new CQvColumnRef(column->GetReference(), owner ? owner->GetReference() : 0);
+}
+
+CQvAttrObject* QvResolveColumnRef(CQvObject*, CQvObject* ref) {
+  auto* r = dynamic_cast<CQvColumnRef*>(ref);
+  if (!r) return nullptr;
+  CQvAttrObject* column = QvObjectFromReference(r->m_column);
+  // A column taken out of its sheet no longer stands for the sheet's data.
+  return column && column->GetParent() ? column : nullptr;
+}
+
+int16_t QvIsColumnRef(CQvObject* ref) { return QvResolveColumnRef(nullptr, ref) ? 1 : 0; }
 
 // ---------------------------------------------------------------- selection
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qvlock.h"
 #include "qvobject.h"
@@ -15,6 +16,20 @@
 
 class CQvMetaDocument;
 class CQvAttrObject;
+
+// Child cursors over an object's children of one type.
+class CQvChildCursor : public CQvObject {
+ public:
+  virtual void Reset() = 0;
+  virtual int16_t More() const = 0;
+  virtual CQvObject* Current() const = 0;
+  virtual void Next() = 0;
+};
+
+// Called for each child of a walk; 0 stops the walk.
+using QvChildCallback = int16_t (*)(CQvObject* child, void* data);
+// Called for each attribute value of an object's walk; 0 stops the walk.
+using QvAttrValueCallback = int16_t (*)(CQvAttrValue* value, void* state);
 
 // A numbered request: a read or write of one attribute, or (below 10000)
 // another numbered operation, carrying the value it reads into or writes
@@ -156,6 +171,61 @@ class CQvAttrObject : public CQvObject,
   int IsOwnDocument() const override;
   int IsCommand() const override { return 0; }
 
+  // ---- children by type name, positions from 1. An object without
+  // children answers 0 (no list of that type); documents and graph
+  // containers keep them.
+  virtual int16_t GetFirstChildIndex(const char* type, int16_t* position) { return 0; }
+  virtual int16_t GetLastChildIndex(const char* type, int16_t* position) { return 0; }
+  virtual int16_t GetFreeChildIndex(const char* type, int16_t* position) { return 0; }
+  virtual int16_t GetChildByName(const char* type, const char* name, CQvObject** child) {
+    return 0;
+  }
+  virtual int16_t GetChildByIndex(const char* type, int16_t position, CQvObject** child) {
+    return 0;
+  }
+  virtual int16_t SetChildAt(const char* type, int16_t position, CQvObject* child,
+                             const char* name) {
+    return 0;
+  }
+  virtual int16_t InsertChildAt(const char* type, int16_t position, CQvObject* child,
+                                const char* name) {
+    return 0;
+  }
+  virtual int16_t IndexOfChild(const char* type, CQvObject* child, int16_t* position) {
+    return 0;
+  }
+  virtual int16_t IndexOfChildNamed(const char* type, const char* name, int16_t* position) {
+    return 0;
+  }
+  // Removes the child at position; with release the list's reference is
+  // dropped, with notify the child is told it leaves.
+  virtual int16_t RemoveChildAt(const char* type, int16_t position, int16_t release = 1,
+                                int16_t notify = 1) {
+    return 0;
+  }
+  virtual int16_t RenameChildAt(const char* type, int16_t position, const char* name) {
+    return 0;
+  }
+  virtual int16_t GetChildName(const char* type, CQvObject* child, std::string& name) {
+    return 0;
+  }
+  virtual int16_t GetChildNameAt(const char* type, int16_t position, std::string& name) {
+    return 0;
+  }
+  // A cursor over the children of a type, count 0; 1 when one was made.
+  virtual int16_t NewChildCursor(const char* type, CQvRef<CQvChildCursor>& cursor) { return 0; }
+  // The type names of the children, in the order first added.
+  virtual std::vector<std::string> GetChildTypes() const { return {}; }
+  // The framework's walk (order 2): every object below this one, each
+  // before its own children, by child type and position; the callback's 0
+  // ends the walk. Answers 0 when it was ended, 1 when it ran through. Other
+  // orders belong to the classes that keep an order of their own.
+  virtual int16_t ForEachChild(int16_t order, QvChildCallback callback, void* data);
+  // Each attribute the object's maps read, as a value of its descriptor's
+  // class, handed to the callback with state; flag 1 skips the framework's
+  // own attributes (name, type). Answers 0 when the callback ended the walk.
+  virtual int16_t ForEachAttributeValue(QvAttrValueCallback callback, void* state, int16_t flag);
+
   // ---- changes
   // Nonzero when the object has changes not yet handed to OnUpdate.
   virtual int16_t NeedsUpdate() const { return m_nChanges != 0 ? 1 : 0; }
@@ -164,7 +234,16 @@ class CQvAttrObject : public CQvObject,
   int HasChanged() override { return NeedsUpdate(); }
   // Called after an accessor wrote attribute id (also while undoing).
   virtual void OnAttributeChanged(uint16_t id);
-  void MarkChanged() { ++m_nChanges; }
+  void MarkChanged() {
+    ++m_nChanges;
+    CountChange();
+  }
+  // The change counter: raised by every change and never reset (it wraps at
+  // 16 bits), so a holder that kept a value of it sees whether the object
+  // changed since. Objects whose contents change outside their attributes
+  // (a column's cells) raise it themselves.
+  void CountChange() { ++m_wChangeCounter; }
+  uint16_t GetChangeCounter() const { return m_wChangeCounter; }
   void ForgetChanges() { m_nChanges = 0; }
   // Makes the object's present values (of its type's attribute list) the
   // values new objects of its type start with. 1 when something was kept.
@@ -218,10 +297,16 @@ class CQvAttrObject : public CQvObject,
   CQvAttrObject* m_pParent = nullptr;  // not counted: parents hold children
   CQvTypeRecord* m_pType = nullptr;
   uint16_t m_nChanges = 0;
+  uint16_t m_wChangeCounter = 0;
   void* m_pObjectField = nullptr;
   int16_t m_nFlagField = 0;
   int16_t m_nUpdateState = 0;
   void LockTableUpdate(int hint) override { OnUpdate(static_cast<uint32_t>(hint)); }
+  // Stores the records of the attributes that the map chain from map on
+  // reads and writes (base maps first): what SerializeAttribute(ar, 0)
+  // writes for the object's own map. A class that writes its own records in
+  // a fixed form stores the framework's part with its base class's map.
+  void StoreAttributesOf(CArchive& ar, const QV_IDMAP* map);
 
  private:
   uint32_t m_dwRef;

@@ -303,6 +303,10 @@ class CQvEditContext {
   CQvEditContext(const CQvEditContext&) = delete;
   CQvEditContext& operator=(const CQvEditContext&) = delete;
   void Add(CQvUndoRecord* record);
+  // Opens a new collection after a Commit or Cancel; nothing while one is
+  // open.
+  void Begin(std::string description = {});
+  bool IsOpen() const { return static_cast<bool>(m_record); }
   // Pushes the collected changes as one record; nothing when empty.
   void Commit();
   // Undoes what was collected, newest first, and forgets it.
@@ -311,6 +315,30 @@ class CQvEditContext {
 
  private:
   CQvRef<CQvCompoundRecord> m_record;
+};
+
+// A change that code (not the user) makes to an object: begun, then each
+// value applied with the change object as context and object (ApplyTo hands
+// it to the object and collects the undo record here), then ended, which
+// pushes the values as one undo step and lets the object take them
+// (OnUpdate with the same hint), or cancelled, which puts them back.
+class CQvChangeObject : public CQvAttrObject, public CQvEditContext {
+  DECLARE_DYNAMIC(CQvChangeObject)
+ public:
+  explicit CQvChangeObject(CQvAttrObject* target);
+  ~CQvChangeObject() override;
+  CQvAttrObject* GetTarget() const { return m_target.get(); }
+  // 1 when the change could begin (the object is there).
+  int16_t BeginChange(uint32_t hint);
+  // Ends the change; the object's answer.
+  int16_t OnUpdate(uint32_t hint) override;
+  int16_t EndChange() { return OnUpdate(m_dwHint); }
+  void CancelChange();
+  CQvMetaDocument* GetMetaDocument() const override;
+
+ private:
+  CQvRef<CQvAttrObject> m_target;
+  uint32_t m_dwHint = 0;
 };
 
 // The handler of cell-edit records that carry none of their own: the data
@@ -339,6 +367,9 @@ void QvForgetUndoOf(const CQvMetaDocument* document);
 // Tells the object's meta-document's observers (and the object) of a
 // change. A null object tells the project's observers.
 void QvNotifyObjectChanged(CQvObject* object, CQvObject* sender, int16_t code);
+// Tells the object's meta-document's observers that the attribute of
+// value's id changed (code QV_NOTIFY_ATTRIBUTE, the value as the hint).
+void QvNotifyChanged(CQvObject* object, CQvAttrValue* value);
 // Sets flag bits on an object: on a cell-edit record its object flags, on a
 // meta-document its flag word.
 void QvSetObjectFlags(CQvObject* object, uint16_t flags);

@@ -43,14 +43,6 @@ inline constexpr int32_t QV_AUTO_PLACEMENT = INT32_MIN;
 void QvSetDocumentRect(CQvDocumentInfo* info, int32_t left, int32_t top, int32_t width,
                        int32_t height);
 
-// Child cursors over a meta-document's children of one type.
-class CQvChildCursor : public CQvObject {
- public:
-  virtual void Reset() = 0;
-  virtual int16_t More() const = 0;
-  virtual CQvObject* Current() const = 0;
-  virtual void Next() = 0;
-};
 
 // Observer notification codes.
 enum : int16_t {
@@ -60,6 +52,11 @@ enum : int16_t {
   QV_NOTIFY_CHANGED = 20,     // the object changed
   QV_NOTIFY_ADDED = 21,       // an observer was added
   QV_NOTIFY_REMOVED = 22,     // an observer was removed
+  QV_NOTIFY_ATTRIBUTE = 23,   // an attribute of the object (the sender) changed; the
+                              // hint is a value of that attribute as it is now
+  QV_NOTIFY_CHILD_ADDED = 24,    // the object (the sender) joined the document's tree
+  QV_NOTIFY_CHILD_REMOVED = 25,  // the object (the sender) left it
+  QV_NOTIFY_REORDERED = 26,      // the object (the sender) moved in its container's order
 };
 
 // What observers of a document implement (views, editors, outlines).
@@ -156,32 +153,33 @@ class CQvMetaDocument : public CQvAttrObject, public CQvLockDocument {
   void Unlock(CQvObject* key) override;
   int16_t IsBusy() const { return m_writer || !m_readers.empty() ? 1 : 0; }
 
-  // ---- children by type name, positions from 1
-  virtual int16_t GetFirstChildIndex(const char* type, int16_t* position);
-  virtual int16_t GetLastChildIndex(const char* type, int16_t* position);
-  virtual int16_t GetFreeChildIndex(const char* type, int16_t* position);
-  virtual int16_t GetChildByName(const char* type, const char* name, CQvObject** child);
-  virtual int16_t GetChildByIndex(const char* type, int16_t position, CQvObject** child);
-  virtual int16_t SetChildAt(const char* type, int16_t position, CQvObject* child,
-                             const char* name);
-  virtual int16_t InsertChildAt(const char* type, int16_t position, CQvObject* child,
-                                const char* name);
-  virtual int16_t IndexOfChild(const char* type, CQvObject* child, int16_t* position);
-  virtual int16_t IndexOfChildNamed(const char* type, const char* name, int16_t* position);
-  // Removes the child at position; with release the list's reference is
-  // dropped, with notify the child is told it leaves.
-  virtual int16_t RemoveChildAt(const char* type, int16_t position, int16_t release = 1,
-                                int16_t notify = 1);
-  virtual int16_t RenameChildAt(const char* type, int16_t position, const char* name);
-  virtual int16_t GetChildName(const char* type, CQvObject* child, std::string& name);
-  virtual int16_t GetChildNameAt(const char* type, int16_t position, std::string& name);
-  // A cursor over the children of a type, count 0; 1 when one was made.
-  virtual int16_t NewChildCursor(const char* type, CQvRef<CQvChildCursor>& cursor);
-  // The type names of the children, in the order first added.
-  virtual std::vector<std::string> GetChildTypes() const;
+  // ---- children by type name, positions from 1 (the child interface of
+  // every attribute object)
+  int16_t GetFirstChildIndex(const char* type, int16_t* position) override;
+  int16_t GetLastChildIndex(const char* type, int16_t* position) override;
+  int16_t GetFreeChildIndex(const char* type, int16_t* position) override;
+  int16_t GetChildByName(const char* type, const char* name, CQvObject** child) override;
+  int16_t GetChildByIndex(const char* type, int16_t position, CQvObject** child) override;
+  int16_t SetChildAt(const char* type, int16_t position, CQvObject* child,
+                     const char* name) override;
+  int16_t InsertChildAt(const char* type, int16_t position, CQvObject* child,
+                        const char* name) override;
+  int16_t IndexOfChild(const char* type, CQvObject* child, int16_t* position) override;
+  int16_t IndexOfChildNamed(const char* type, const char* name, int16_t* position) override;
+  int16_t RemoveChildAt(const char* type, int16_t position, int16_t release = 1,
+                        int16_t notify = 1) override;
+  int16_t RenameChildAt(const char* type, int16_t position, const char* name) override;
+  int16_t GetChildName(const char* type, CQvObject* child, std::string& name) override;
+  int16_t GetChildNameAt(const char* type, int16_t position, std::string& name) override;
+  int16_t NewChildCursor(const char* type, CQvRef<CQvChildCursor>& cursor) override;
+  std::vector<std::string> GetChildTypes() const override;
   int CountChildren(const char* type) const;
   // Refresh of objects that depend on this document; 1.
   virtual int16_t RefreshDependents() { return 1; }
+
+  // A change object for an object of this document (count 0), through
+  // which code changes it as one undo step; null when it cannot be had.
+  virtual class CQvChangeObject* GetChangeObject(CQvAttrObject* object);
 
   // ---- command protocol
   virtual void OnCommandBegin(CQvCommand* command) {}
@@ -299,11 +297,11 @@ CQvTypeRecord* QvGetScriptType();
 // A new object of the type as a child of the parent (the project when null),
 // named name or by default. Answers the child, count held by the parent;
 // null (reported) when the type cannot be made or the name is refused.
-CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvMetaDocument* parent,
+CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvAttrObject* parent,
                                    const char* name);
 // Inserts an object into a container under its own type name at position
 // (-1 the end) with name (empty: its own). 1 on success.
-int16_t QvInsertObject(CQvAttrObject* object, CQvMetaDocument* container, const char* name,
+int16_t QvInsertObject(CQvAttrObject* object, CQvAttrObject* container, const char* name,
                        int16_t position);
 
 // ---------------------------------------------------------------- data sheets
@@ -335,6 +333,17 @@ CQvObject* QvGetCurrentDataSheetDocument();
 // The meta-document of a document (a window document's, or the
 // meta-document itself); null for null.
 CQvMetaDocument* QvGetDocumentObject(CQvObject* document);
+
+// ---------------------------------------------------------------- column references
+
+// A counted reference (count 0) that a graph object keeps to a column of a
+// data sheet. It does not keep the column alive: it resolves while the
+// column lives in a sheet.
+CQvObject* QvMakeColumnRef(CQvAttrObject* column, CQvAttrObject* owner);
+int16_t QvIsColumnRef(CQvObject* ref);
+// The column of the reference; null when it no longer resolves. The sheet
+// argument is the object the reference serves and is not compared.
+CQvAttrObject* QvResolveColumnRef(CQvObject* sheet, CQvObject* ref);
 
 // ---------------------------------------------------------------- selection
 

@@ -250,6 +250,16 @@ class CQvAttrValue : public CQvObject {
   // Set-from-text, checked against the attribute's range or list; false
   // leaves the value as it was.
   virtual bool FromText(const char* text);
+  // One component of a value of several (a coordinate's x 0 and y 1) as
+  // text, for the fields of property pages; -1 is the whole value. The
+  // base has one component. Answers 0 when there is no such text.
+  virtual int16_t GetComponentText(std::string& text, int component) const;
+  virtual int16_t SetComponentText(const char* text, int component);
+  // Calls fn(kind, attribute id, context) once for every component the
+  // value edits as a field of its own; the base has one, of its
+  // descriptor's kind.
+  using ComponentFn = void (*)(uint16_t kind, uint16_t id, void* context);
+  virtual void ForEachComponent(ComponentFn fn, void* context) const;
 
   // The typed payload, for accessors.
   int32_t GetLong() const;
@@ -303,8 +313,9 @@ class CQvTypedValue : public CQvAttrValue {
   // a 16-bit count and 4-byte floats; none for classes without a value.
   enum ArchiveForm { formNone, formLong, formFloat, formText, formFloats };
   virtual ArchiveForm GetArchiveForm() const = 0;
-  void StoreData(CArchive& ar, const QvValueData& data) const;
-  void LoadData(CArchive& ar, QvValueData& data) const;
+  // A class whose values have a form of their own overrides both.
+  virtual void StoreData(CArchive& ar, const QvValueData& data) const;
+  virtual void LoadData(CArchive& ar, QvValueData& data) const;
 };
 
 #define QV_DECLARE_VALUE_CLASS(cls, base)                                          \

@@ -183,6 +183,10 @@ CQvEditContext::CQvEditContext(std::string description)
 
 CQvEditContext::~CQvEditContext() { Commit(); }
 
+void CQvEditContext::Begin(std::string description) {
+  if (!m_record) m_record = new CQvCompoundRecord(std::move(description));
+}
+
 void CQvEditContext::Add(CQvUndoRecord* record) {
   CQvRef<CQvUndoRecord> hold(record);
   if (m_record && record) m_record->Add(record);
@@ -262,3 +266,29 @@ void QvForgetUndoOf(const CQvMetaDocument* document) {
   for (auto* list : {&U().undo, &U().redo})
     std::erase_if(*list, [&](const CQvRef<CQvUndoRecord>& r) { return r->RefersTo(document); });
 }
+
+// ---------------------------------------------------------------- change objects
+
+IMPLEMENT_DYNAMIC(CQvChangeObject, CQvAttrObject)
+
+CQvChangeObject::CQvChangeObject(CQvAttrObject* target) : m_target(target) {}
+
+CQvChangeObject::~CQvChangeObject() = default;
+
+CQvMetaDocument* CQvChangeObject::GetMetaDocument() const {
+  return m_target ? m_target->GetMetaDocument() : nullptr;
+}
+
+int16_t CQvChangeObject::BeginChange(uint32_t hint) {
+  if (!m_target) return 0;
+  m_dwHint = hint;
+  Begin();
+  return 1;
+}
+
+int16_t CQvChangeObject::OnUpdate(uint32_t hint) {
+  Commit();
+  return m_target ? m_target->OnUpdate(hint) : 0;
+}
+
+void CQvChangeObject::CancelChange() { Cancel(); }

@@ -454,6 +454,22 @@ bool CQvAttrValue::FromText(const char* text) {
   return true;
 }
 
+int16_t CQvAttrValue::GetComponentText(std::string& text, int component) const {
+  if (component > 0) return 0;
+  return ToText(text) ? 1 : 0;
+}
+
+int16_t CQvAttrValue::SetComponentText(const char* text, int component) {
+  if (component > 0) return 0;
+  return FromText(text) ? 1 : 0;
+}
+
+void CQvAttrValue::ForEachComponent(ComponentFn fn, void* context) const {
+  if (!fn) return;
+  const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(m_nId);
+  fn(d ? d->nKind : 0, m_nId, context);
+}
+
 int32_t CQvAttrValue::GetLong() const {
   switch (m_data.kind) {
     case QvValueData::integer: return m_data.nValue;
@@ -526,6 +542,11 @@ int16_t CQvAttrValue::GetFrom(CQvAttrObject* object, int16_t) {
 }
 
 int16_t CQvAttrValue::ApplyTo(CQvEditContext* context, CQvAttrObject* object, int16_t) {
+  // A change object stands for its object and collects the change.
+  if (auto* change = dynamic_cast<CQvChangeObject*>(object)) {
+    object = change->GetTarget();
+    if (!context && change->IsOpen()) context = change;
+  }
   if (!object || !m_nId || !HasValue()) return 0;
   qvcmd::Pin pin(object);
   CQvAttrValue before(m_nId);

@@ -1,58 +1,70 @@
 // What the interpreter calls of the data system. The data system sits above
-// the interpreter, so the interpreter never links it: the data system hands
-// over this table of its own exported functions when it starts
-// (QvBindDataSystem), and takes it back when it stops. Each entry has the
-// exported function's own type, so a changed export no longer compiles here.
+// the interpreter, so the interpreter neither links it nor sees its headers:
+// this table declares every function it takes, and the data system hands
+// over its own exported functions in it when it starts (QvBindDataSystem)
+// and takes them back when it stops. The data system checks each of its
+// exports against the type declared here (datasys/dsintbind.cpp), so a
+// changed export no longer compiles there. Vectors and column lists are the
+// data system's; the interpreter holds them only by pointer and asks the
+// table for what is in them.
 #pragma once
 
-#include "dsexports.h"
-#include "dslists.h"
-#include "dsvector.h"
+#include <cstddef>
+#include <cstdint>
+
+struct DSVector;
+struct DSColumnList;
 
 struct QvDataSystemBinding {
   // The handle of the registry context sheets are created in and looked up
   // through.
   int16_t (*mainContext)();
 
-  // sheets
-  decltype(&DSFindSheetId) findSheetId;
-  decltype(&DSSheetExists) sheetExists;
-  decltype(&DSGetCurrentSheet) getCurrentSheet;
-  decltype(&DSCreateSheet) createSheet;
-  decltype(&DSClearSheetValues) clearSheetValues;
-  decltype(&DSGetSheetName) getSheetName;
-  decltype(&DSGetColumnCount) getColumnCount;
-  decltype(&DSGetLongestColumnLength) getLongestColumnLength;
-  decltype(&DSGetCurrentColumn) getCurrentColumn;
-  decltype(&DSGetCurrentRow) getCurrentRow;
+  // sheets (by sheet id; answers are the data system's statuses)
+  int32_t (*findSheetId)(int16_t unused, const char* name);
+  int16_t (*sheetExists)(int32_t id);
+  int16_t (*getCurrentSheet)(int16_t context, int32_t* id, int16_t create);
+  int16_t (*createSheet)(int16_t context, const char* name, int32_t* id, int32_t reserved);
+  int16_t (*clearSheetValues)(int32_t id);
+  int16_t (*getSheetName)(int32_t id, char* text, size_t size);
+  int16_t (*getColumnCount)(int32_t id);
+  int32_t (*getLongestColumnLength)(int32_t id);
+  int16_t (*getCurrentColumn)(int32_t id, int16_t* n);
+  int16_t (*getCurrentRow)(int32_t id, int32_t* row);
 
   // columns
-  decltype(&DSFindColumn) findColumn;
-  decltype(&DSHasColumn) hasColumn;
-  decltype(&DSGetColumnType) getColumnType;
-  decltype(&DSGetColumnLength) getColumnLength;
-  decltype(&DSGetColumnName) getColumnName;
-  decltype(&DSAppendColumn) appendColumn;
-  decltype(&DSCreateColumn) createColumn;
-  decltype(&DSRenameColumn) renameColumn;
-  decltype(&DSGetColumnVector) getColumnVector;
+  int16_t (*findColumn)(int32_t id, const char* name);
+  int16_t (*hasColumn)(int32_t id, int16_t n);
+  int16_t (*getColumnType)(int32_t id, int16_t n, char* type);
+  int32_t (*getColumnLength)(int32_t id, int16_t n);
+  int16_t (*getColumnName)(int32_t id, int16_t n, char* text, size_t size);
+  int16_t (*appendColumn)(int32_t id, char type);
+  int16_t (*createColumn)(int32_t id, int16_t n, char type);
+  int16_t (*renameColumn)(int32_t id, int16_t n, const char* name);
+  DSVector* (*getColumnVector)(int32_t id, int16_t n);
   // Gives the column the vector, changes its kind to suit, marks the sheet
   // changed and updates its views.
-  decltype(&DSAttachColumnVector) attachColumnVector;
+  int16_t (*attachColumnVector)(int32_t id, int16_t n, DSVector* vector);
 
-  // vectors and column lists
-  decltype(&NewDSVector) newVector;
-  decltype(&FreeDSVector) freeVector;
-  decltype(&GetDSVectorFloat) getVectorFloat;
-  decltype(&SetDSVectorFloat) setVectorFloat;
-  decltype(&GetDSVectorString) getVectorString;
-  decltype(&SetDSVectorString) setVectorString;
-  decltype(&GetDSVectorBlockCount) getVectorBlockCount;
-  decltype(&GetDSVectorBlockLength) getVectorBlockLength;
-  decltype(&GetDSVectorBlock) getVectorBlock;
-  decltype(&NewDSColumnList) newColumnList;
-  decltype(&AddToDSColumnList) addToColumnList;
-  decltype(&FreeDSColumnList) freeColumnList;
+  // vectors: elements 1..count, in blocks
+  DSVector* (*newVector)(int32_t count, char type);
+  void (*freeVector)(DSVector** holder);
+  int32_t (*vectorLength)(const DSVector* vector);  // 0 for none
+  int (*getVectorFloat)(const DSVector* vector, int32_t n, float* out);
+  int (*setVectorFloat)(DSVector* vector, int32_t n, float value);
+  int (*getVectorString)(const DSVector* vector, int32_t n, char* buffer);
+  int (*setVectorString)(DSVector* vector, int32_t n, const char* text);
+  int32_t (*getVectorBlockCount)(const DSVector* vector);
+  int32_t (*getVectorBlockLength)(const DSVector* vector, int32_t k);
+  void* (*getVectorBlock)(const DSVector* vector, int32_t k);
+
+  // column lists: (sheet, column) entries in order
+  DSColumnList* (*newColumnList)(int capacity);
+  int (*addToColumnList)(DSColumnList* list, uint32_t sheet, int16_t column);
+  void (*freeColumnList)(DSColumnList* list);
+  int (*columnListSize)(const DSColumnList* list);  // 0 for none
+  // The k-th entry (from 0); the sheet is the id kept in 16 bits.
+  void (*columnListEntry)(const DSColumnList* list, int k, uint32_t* sheet, int16_t* column);
 };
 
 extern "C" {

@@ -253,20 +253,24 @@ extern "C" void QvFreeColumnSelection(QvRowSelection* selection) { delete select
 extern "C" QvBlock* QvReadBlock(const QvRowSelection* selection, const DSColumnList* columns) {
   return ds_guard<QvBlock*>(nullptr, [&] {
     if (!selection) throw Fault{kMsgInternal, {}};
-    const uint16_t nc = columns ? columns->count : 0;
-    for (uint16_t i = 0; i < nc; ++i)
-      if (columns->sheets[i] != static_cast<uint16_t>(selection->sheet))
-        throw Fault{kMsgInternal, {}};
+    const QvDataSystemBinding& d = ds_bound();
+    const int nc = d.columnListSize(columns);
+    auto cols = std::make_unique<uint16_t[]>(std::max<size_t>(1, static_cast<size_t>(nc)));
+    for (int i = 0; i < nc; ++i) {
+      uint32_t sheet = 0;
+      int16_t column = 0;
+      d.columnListEntry(columns, i, &sheet, &column);
+      if (sheet != static_cast<uint16_t>(selection->sheet)) throw Fault{kMsgInternal, {}};
+      cols[static_cast<size_t>(i)] = static_cast<uint16_t>(column);
+    }
     const size_t nr = selection->ranges.size();
     auto b = std::make_unique<QvBlock>();
     auto ranges = std::make_unique<QvRowRange[]>(std::max<size_t>(1, nr));
-    auto cols = std::make_unique<uint16_t[]>(std::max<size_t>(1, nc));
     std::copy(selection->ranges.begin(), selection->ranges.end(), ranges.get());
-    for (uint16_t i = 0; i < nc; ++i) cols[i] = columns->columns[i];
     b->sheet = selection->sheet;
     b->count = static_cast<uint32_t>(nr);
     b->ranges = ranges.release();
-    b->columnCount = nc;
+    b->columnCount = static_cast<uint16_t>(nc);
     b->columns = cols.release();
     return b.release();
   });

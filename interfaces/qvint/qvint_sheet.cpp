@@ -101,7 +101,7 @@ Value ds_read_column(int32_t sheet, int n) {
   char type = 'F';
   d.getColumnType(sheet, static_cast<int16_t>(n), &type);
   DSVector* v = d.getColumnVector(sheet, static_cast<int16_t>(n));
-  const int32_t count = v ? v->count : 0;
+  const int32_t count = d.vectorLength(v);
   if (type == 'S') {
     auto out = std::make_shared<TextColumn>(static_cast<size_t>(count));
     char buffer[32];

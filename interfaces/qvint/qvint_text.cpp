@@ -64,9 +64,15 @@ int64_t RowCount(const std::vector<QvRowRange>& ranges) {
 
 std::vector<int> BlockColumns(const DSColumnList* list, const QvBlock& b) {
   std::vector<int> cols;
-  if (list)
-    for (uint16_t i = 0; i < list->count; ++i) cols.push_back(list->columns[i]);
-  else
+  const QvDataSystemBinding& d = ds_bound();
+  if (list) {
+    for (int i = 0; i < d.columnListSize(list); ++i) {
+      uint32_t sheet = 0;
+      int16_t column = 0;
+      d.columnListEntry(list, i, &sheet, &column);
+      cols.push_back(column);
+    }
+  } else
     for (uint16_t i = 0; i < b.columnCount; ++i) cols.push_back(b.columns[i]);
   return cols;
 }

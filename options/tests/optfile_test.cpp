@@ -4,6 +4,7 @@
 #include "optfile.h"
 #include "optfixture.h"
 #include "qvcommand.h"
+#include "safesave.h"
 
 namespace {
 
@@ -212,6 +213,50 @@ TEST_F(OptionsFile, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(ReadBytes(dir + "/moved/zyopt.dft"), old);
   ASSERT_EQ(reports.Texts().size(), 1u);
   EXPECT_EQ(reports.Texts()[0].rfind("Cannot open file " + path + ".", 0), 0u);
+}
+
+// Failed at its n-th write, then at its n-th allocation, for every n: the
+// options file is the old one whole, or (a failure while the paths are
+// saved after it) the new one whole; nothing is left beside it, the failure
+// is told, and the store keeps what it holds.
+TEST_F(OptionsFile, AWriteFailedAtEveryStepLeavesTheOldFile) {
+  std::string project = MakeDir("project");
+  UseProjectDir(project);
+  std::string path = project + "/zyopt.dft";
+  Bytes old = Join({kHeader, {0x0F, 0x10, 0x02, '1', '5'}, {0, 0}});
+  WriteBytes(path, old);
+  ASSERT_EQ(SetOptionString(4111, "12"), 1);
+  WriteOptionsFile();
+  const Bytes fresh = ReadBytes(path);
+  ASSERT_NE(fresh, old);
+  const SaveCounts counts = GetSaveCounts();
+  ASSERT_GE(counts.writes, 1);
+  ASSERT_GT(counts.allocations, 0) << "the allocation counter is linked";
+  WriteBytes(path, old);
+  for (int kind = 0; kind < 2; ++kind) {
+    const long total = kind == 0 ? counts.writes : counts.allocations;
+    for (long n = 1; n <= total; ++n) {
+      SaveFaults faults;
+      (kind == 0 ? faults.failWriteAt : faults.failAllocationAt) = n;
+      reports.Clear();
+      SetSaveFaults(faults);
+      WriteOptionsFile();
+      SetSaveFaults({});
+      const Bytes now = ReadBytes(path);
+      EXPECT_TRUE(now == old || now == fresh) << kind << " " << n;
+      // The options file comes first: its own failures keep the old one.
+      if (n == 1) {
+        EXPECT_EQ(now, old) << kind;
+      }
+      WriteBytes(path, old);
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(project),
+                              std::filesystem::directory_iterator()),
+                1)
+          << kind << " " << n;
+      EXPECT_EQ(reports.Texts().size(), 1u) << kind << " " << n << ": the failure is told";
+      EXPECT_EQ(Option(4111), "12");
+    }
+  }
 }
 
 }  // namespace

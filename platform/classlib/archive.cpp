@@ -251,6 +251,23 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, unsigned* sch
   return cls;
 }
 
+CObject* CArchive::ReadObjectReference(const CRuntimeClass* requested) {
+  if (!IsLoading()) AfxThrowArchiveException(CArchiveException::writeOnly);
+  uint16_t wTag = 0;
+  *this >> wTag;
+  uint32_t tag = wTag;
+  if (wTag == wBigObjectTag) *this >> tag;
+  if (tag == wNullTag) return nullptr;
+  if (wTag == wNewClassTag || (wTag != wBigObjectTag && (wTag & wClassTag)) ||
+      (wTag == wBigObjectTag && (tag & dwBigClassTag)) || tag >= m_loadArray.size() ||
+      m_loadArray[tag].isClass || !m_loadArray[tag].ptr)
+    AfxThrowArchiveException(CArchiveException::badIndex);
+  auto* ob = static_cast<CObject*>(m_loadArray[tag].ptr);
+  if (requested && !ob->IsKindOf(requested))
+    AfxThrowArchiveException(CArchiveException::badClass);
+  return ob;
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
   uint32_t tag = 0;
   CRuntimeClass* cls = ReadClassTag(requested, nullptr, &tag);

@@ -99,6 +99,15 @@ class CArchive {
   // passes on. requested, when given, is the class the object must be of.
   CObject* ReadObject(const CRuntimeClass* requested);
 
+  // Whether the object is in this storing archive already, so that writing
+  // it again gives a reference.
+  bool IsStored(const CObject* ob) const { return m_storeMap.count(ob) != 0; }
+  // Reads null or a reference to an object this archive has read already
+  // (an object being loaded counts); a new object in its place is a damaged
+  // stream (badIndex). For back pointers, which must not bring objects of
+  // their own that nothing would own.
+  CObject* ReadObjectReference(const CRuntimeClass* requested);
+
   void WriteClass(const CRuntimeClass* cls);
   // Reads a class reference (new or known) and answers the class.
   CRuntimeClass* ReadClass(const CRuntimeClass* requested = nullptr, unsigned* schema = nullptr);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -112,6 +114,27 @@ void CFile::Write(const void* buf, size_t count) {
   }
 }
 
+void CFile::WriteGathered(iovec* parts, int count) {
+  while (count > 0) {
+    ssize_t w = ::writev(m_hFile, parts, std::min(count, IOV_MAX));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ThrowOsError(errno);
+    }
+    if (w == 0) AfxThrowFileException(CFileException::diskFull, ENOSPC, m_strFileName);
+    size_t done = static_cast<size_t>(w);
+    while (count > 0 && done >= parts->iov_len) {
+      done -= parts->iov_len;
+      ++parts;
+      --count;
+    }
+    if (count > 0) {
+      parts->iov_base = static_cast<char*>(parts->iov_base) + done;
+      parts->iov_len -= done;
+    }
+  }
+}
+
 uint64_t CFile::Seek(int64_t offset, int from) {
   int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
   off_t r = ::lseek(m_hFile, static_cast<off_t>(offset), whence);
@@ -177,6 +200,10 @@ size_t CMemFile::Read(void* buf, size_t count) {
   if (n) std::memcpy(buf, m_data.data() + m_nPosition, n);
   m_nPosition += n;
   return n;
+}
+
+void CMemFile::WriteGathered(iovec* parts, int count) {
+  for (int k = 0; k < count; ++k) Write(parts[k].iov_base, parts[k].iov_len);
 }
 
 void CMemFile::Write(const void* buf, size_t count) {

@@ -3,6 +3,8 @@
 // Open form that reports into a caller's exception object and answers false.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +44,9 @@ class CFile : public CObject {
   virtual bool Open(const std::string& path, unsigned flags, CFileException* error = nullptr);
   virtual size_t Read(void* buf, size_t count);  // answers bytes read; 0 at end
   virtual void Write(const void* buf, size_t count);
+  // Writes the parts in order, all of them, as few calls as the system
+  // allows: many blocks of a column in one go. The parts may be changed.
+  virtual void WriteGathered(iovec* parts, int count);
   virtual uint64_t Seek(int64_t offset, int from);
   virtual uint64_t GetPosition() const;
   virtual uint64_t GetLength() const;
@@ -77,6 +82,7 @@ class CMemFile : public CFile {
   bool Open(const std::string&, unsigned, CFileException* = nullptr) override { return false; }
   size_t Read(void* buf, size_t count) override;
   void Write(const void* buf, size_t count) override;
+  void WriteGathered(iovec* parts, int count) override;
   uint64_t Seek(int64_t offset, int from) override;
   uint64_t GetPosition() const override { return m_nPosition; }
   uint64_t GetLength() const override { return m_data.size(); }

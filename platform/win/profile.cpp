@@ -7,13 +7,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <mutex>
 #include <strings.h>
+
+#include "safesave.h"
 
 namespace vexo::win {
 
 namespace {
+
+// A settings file holds a few kilobytes; one far larger is not one, and is
+// neither read nor written, so a damaged or planted file costs no memory or
+// time and is never cut down by a save. A line longer than a line can be is
+// kept as it is but read as no section and no key.
+constexpr size_t kMaxFileBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxLineBytes = 64 * 1024;
 
 std::string Trim(const std::string& s) {
   size_t b = s.find_first_not_of(" \t\r");
@@ -28,6 +37,7 @@ bool SameName(const std::string& a, const std::string& b) {
 
 // "[name]" -> name; false when the line is no section header.
 bool SectionName(const std::string& line, std::string& name) {
+  if (line.size() > kMaxLineBytes) return false;
   std::string t = Trim(line);
   if (t.empty() || t[0] != '[') return false;
   size_t close = t.find(']');
@@ -36,6 +46,7 @@ bool SectionName(const std::string& line, std::string& name) {
 }
 
 bool KeyValue(const std::string& line, std::string& key, std::string& value) {
+  if (line.size() > kMaxLineBytes) return false;
   std::string t = Trim(line);
   if (t.empty() || t[0] == ';') return false;
   size_t eq = t.find('=');
@@ -62,16 +73,79 @@ std::string JoinWithNuls(const std::vector<std::string>& names) {
   return out;
 }
 
+// What tells one state of a file from the next: a save renames a new file
+// over it, an edit changes its time or size.
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  long long sec = 0, nsec = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+// Each settings file is read and parsed once and kept; it is read again only
+// when it has changed on disk since.
+struct CachedProfile {
+  FileStamp stamp;
+  bool current = false;  // false: read while it changed, so read again next time
+  Profile profile;
+};
+std::mutex g_cacheMutex;
+std::map<std::string, CachedProfile> g_cache;
+
+// The parsed file, or null when it cannot be read (too large, not a file, a
+// read error). Call with the mutex held.
+CachedProfile* ParsedFile(const std::string& path) {
+  const FileStamp before = StampOf(path);
+  auto it = g_cache.find(path);
+  if (it != g_cache.end() && it->second.current && it->second.stamp == before) return &it->second;
+  Profile p(path);
+  if (!p.Load()) {
+    if (it != g_cache.end()) g_cache.erase(it);
+    return nullptr;
+  }
+  CachedProfile& cached = g_cache[path];
+  cached.profile = std::move(p);
+  cached.stamp = before;
+  cached.current = StampOf(path) == before;
+  return &cached;
+}
+
 }  // namespace
 
 bool Profile::Load() {
   m_lines.clear();
-  std::ifstream in(m_path, std::ios::binary);
-  if (!in) return errno == ENOENT || errno == ENOTDIR;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  SetText(ss.str());
+  int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<uint64_t>(st.st_size) > kMaxFileBytes)
+    return false;
+  // Read up to one byte past the limit: a file that grew meanwhile is
+  // refused as well.
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got > kMaxFileBytes) return false;
+  text.resize(got);
+  SetText(text);
   return true;
 }
 
@@ -80,9 +154,12 @@ void Profile::SetText(const std::string& text) {
   size_t start = 0;
   while (start < text.size()) {
     size_t nl = text.find('\n', start);
-    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    m_lines.push_back(line);
+    size_t end = nl == std::string::npos ? text.size() : nl;
+    // Every carriage return before the line break goes: none belongs to a
+    // name or a value, and a line saved without them reads back the same.
+    size_t last = end;
+    while (last > start && text[last - 1] == '\r') --last;
+    m_lines.emplace_back(text, start, last - start);
     if (nl == std::string::npos) break;
     start = nl + 1;
   }
@@ -98,26 +175,11 @@ std::string Profile::Text() const {
 }
 
 bool Profile::Save() const {
-  std::string tmp = m_path + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  std::string text = Text();
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  struct stat st;
-  mode_t mode = ::stat(m_path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  ::fchmod(fd, mode);
-  if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(tmp.c_str(), m_path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
+  const std::string text = Text();
+  if (text.size() > kMaxFileBytes) return false;
+  try {
+    SaveFileAtomically(m_path, [&](CFile& out) { out.Write(text.data(), text.size()); });
+  } catch (const CFileException&) {
     return false;
   }
   return true;
@@ -200,6 +262,9 @@ bool Profile::Set(const std::string& section, const std::string& key, const std:
   if (breaks(section) || breaks(key) || breaks(value) || key.find('=') != std::string::npos ||
       section.find(']') != std::string::npos || Trim(key).empty())
     return false;
+  // A line that would be too long to read back as a key is not written.
+  if (key.size() + 1 + value.size() > kMaxLineBytes || section.size() + 2 > kMaxLineBytes)
+    return false;
   long h = FindSection(section);
   if (h < 0) {
     if (!m_lines.empty() && !Trim(m_lines.back()).empty()) m_lines.push_back("");
@@ -253,25 +318,30 @@ std::string WindowsDirectory() {
 
 std::string GetPrivateProfileString(const char* section, const char* key, const char* def,
                                     const std::string& file) {
-  Profile p(FilePath(file));
-  p.Load();
-  if (!section) return JoinWithNuls(p.Sections());
-  if (!key) return JoinWithNuls(p.Keys(section));
-  return p.GetString(section, key, def ? def : "");
+  std::lock_guard lock(g_cacheMutex);
+  const CachedProfile* cached = ParsedFile(FilePath(file));
+  const Profile* p = cached ? &cached->profile : nullptr;
+  if (!section) return p ? JoinWithNuls(p->Sections()) : std::string();
+  if (!key) return p ? JoinWithNuls(p->Keys(section)) : std::string();
+  return p ? p->GetString(section, key, def ? def : "") : std::string(def ? def : "");
 }
 
 int GetPrivateProfileInt(const char* section, const char* key, int def, const std::string& file) {
   if (!section || !key) return def;
-  Profile p(FilePath(file));
-  p.Load();
-  return p.GetInt(section, key, def);
+  std::lock_guard lock(g_cacheMutex);
+  const CachedProfile* cached = ParsedFile(FilePath(file));
+  return cached ? cached->profile.GetInt(section, key, def) : def;
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& file) {
   if (!section) return false;
-  Profile p(FilePath(file));
-  if (!p.Load()) return false;
+  SaveFaultScope save;
+  const std::string path = FilePath(file);
+  std::lock_guard lock(g_cacheMutex);
+  CachedProfile* cached = ParsedFile(path);
+  if (!cached) return false;
+  Profile p = cached->profile;
   if (!key) {
     p.RemoveSection(section);
   } else if (!value) {
@@ -279,7 +349,12 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   } else {
     if (!p.Set(section, key, value)) return false;
   }
-  return p.Save();
+  if (!p.Save()) return false;
+  // Nothing here allocates: once saved, the write has happened.
+  cached->profile = std::move(p);
+  cached->stamp = StampOf(path);
+  cached->current = true;
+  return true;
 }
 
 std::string GetProfileString(const char* section, const char* key, const char* def) {

@@ -2,13 +2,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "dsfile.h"
 #include "dssheetfile.h"
 #include "file.h"
+#include "safesave.h"
 #include "sheet_fixture.h"
 
 using namespace vexo::datasys;
@@ -189,6 +193,134 @@ TEST_F(SheetFile, SaveKeepsTheOldFileWhenWritingFails) {
   EXPECT_EQ(DSSaveSheetFile(9999, path.c_str()), -9);
   ::unlink(path.c_str());
   ::rmdir(dir);
+}
+
+// A folder of the test's own, gone at its end.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    char pattern[] = "/tmp/dssheet_save_XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+    for (auto& e : std::filesystem::directory_iterator(path, ec))
+      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add |
+                                       std::filesystem::perm_options::nofollow,
+                                   ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> out;
+    for (auto& e : std::filesystem::directory_iterator(path)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+std::string Slurp(const std::string& path) {
+  if (!std::filesystem::is_regular_file(path)) return "<no file>";
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SheetFile, SavingThroughLinksOntoProtectedFilesAndFolders) {
+  int32_t id = NewSheet("F9");
+  Fill(id);
+  const Bytes bytes = Write(WriteDataSheetFile, Sheet(id));
+  const std::string fresh(bytes.begin(), bytes.end());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& dir)> make;  // makes dir + "/s.zyd" and what it names
+    int16_t answer;
+    std::vector<std::string> after;  // the folder's entries after the save
+    const char* savedAt;             // where the new bytes are, or null
+  } cases[] = {
+      {"a new file", [](const std::string&) {}, 0, {"s.zyd"}, "s.zyd"},
+      {"a symbolic link: its target is saved, the link stays",
+       [](const std::string& d) {
+         std::ofstream(d + "/target.zyd") << "old";
+         std::filesystem::create_symlink("target.zyd", d + "/s.zyd");
+       },
+       0, {"s.zyd", "target.zyd"}, "target.zyd"},
+      {"a file of two names: both see the new contents",
+       [](const std::string& d) {
+         std::ofstream(d + "/other.zyd") << "old";
+         std::filesystem::create_hard_link(d + "/other.zyd", d + "/s.zyd");
+       },
+       0, {"other.zyd", "s.zyd"}, "other.zyd"},
+      // As opening it for writing would: refused, unless the user may
+      // write anything (the superuser).
+      {"a write-protected file", [](const std::string& d) {
+         std::ofstream(d + "/s.zyd") << "old";
+         std::filesystem::permissions(d + "/s.zyd", std::filesystem::perms::owner_read);
+       },
+       -24, {"s.zyd"}, nullptr},
+      {"a folder", [](const std::string& d) { std::filesystem::create_directory(d + "/s.zyd"); },
+       -24, {"s.zyd"}, nullptr},
+      {"a folder that is not there", [](const std::string& d) {}, -24, {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    c.make(dir.path);
+    const std::string path = c.after.empty() ? dir.path + "/gone/s.zyd" : dir.path + "/s.zyd";
+    const std::string before = Slurp(dir.path + "/s.zyd");
+    const bool mayWriteAnything =
+        std::filesystem::is_regular_file(path) && ::access(path.c_str(), W_OK) == 0;
+    const bool saves = c.answer == 0 || mayWriteAnything;
+    EXPECT_EQ(DSSaveSheetFile(id, path.c_str()), saves ? 0 : c.answer);
+    EXPECT_EQ(dir.Entries(), c.after);
+    if (saves) {
+      EXPECT_EQ(Slurp(path), fresh);
+      if (c.savedAt) {
+        EXPECT_EQ(Slurp(dir.path + "/" + c.savedAt), fresh);
+      }
+    } else if (!c.after.empty()) {
+      EXPECT_EQ(Slurp(dir.path + "/s.zyd"), before);
+    }
+  }
+}
+
+// Saved over an old file and failed at its n-th write, then at its n-th
+// allocation, for every n the save takes: the old file stays whole and
+// nothing is left beside it.
+TEST_F(SheetFile, ASaveFailedAtEveryStepLeavesTheOldFile) {
+  int32_t id = NewSheet("F10");
+  Fill(id);
+  for (bool twoNames : {false, true}) {
+    SCOPED_TRACE(twoNames ? "a file of two names" : "a file of one name");
+    TempFolder dir;
+    const std::string path = dir.path + "/s.zyd";
+    const std::string old = "the old file's bytes";
+    std::ofstream(path) << old;
+    if (twoNames) std::filesystem::create_hard_link(path, dir.path + "/t.zyd");
+    const std::vector<std::string> entries = dir.Entries();
+    // Counted on a save like the failing ones, then the old file back.
+    ASSERT_EQ(DSSaveSheetFile(id, path.c_str()), 0);
+    const SaveCounts counts = GetSaveCounts();
+    ASSERT_GE(counts.writes, 2);
+    ASSERT_GT(counts.allocations, 0) << "the allocation counter is linked";
+    std::ofstream(path, std::ios::trunc) << old;
+    for (int kind = 0; kind < 2; ++kind) {
+      const long total = kind == 0 ? counts.writes : counts.allocations;
+      for (long n = 1; n <= total; ++n) {
+        SaveFaults faults;
+        (kind == 0 ? faults.failWriteAt : faults.failAllocationAt) = n;
+        SetSaveFaults(faults);
+        const int16_t answer = DSSaveSheetFile(id, path.c_str());
+        SetSaveFaults({});
+        EXPECT_NE(answer, 0) << kind << " " << n;
+        if (kind == 1) {
+          EXPECT_EQ(answer, static_cast<int16_t>(45504)) << n;
+        }
+        EXPECT_EQ(Slurp(path), old) << kind << " " << n;
+        EXPECT_EQ(dir.Entries(), entries) << kind << " " << n;
+      }
+    }
+  }
 }
 
 }  // namespace

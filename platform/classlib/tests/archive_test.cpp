@@ -281,3 +281,39 @@ TEST(Archive, ListOfObjectsRoundTrip) {
 }
 
 }  // namespace
+
+// Back pointers: only null or an object already read may stand there.
+TEST(Archive, ObjectReferenceAcceptsOnlyObjectsAlreadyRead) {
+  auto* node = new TNode;
+  auto bytes = Store([&](CArchive& ar) {
+    EXPECT_FALSE(ar.IsStored(node));
+    ar << node;
+    EXPECT_TRUE(ar.IsStored(node));
+    ar << node << static_cast<CObject*>(nullptr);
+  });
+  delete node;
+  {
+    CMemFile in(bytes.data(), bytes.size());
+    CArchive ar(&in, CArchive::load);
+    TNode* first = nullptr;
+    ar >> first;
+    EXPECT_EQ(ar.ReadObjectReference(RUNTIME_CLASS(TNode)), first);
+    EXPECT_EQ(ar.ReadObjectReference(nullptr), nullptr);
+    delete first;
+  }
+  {
+    CMemFile in(bytes.data(), bytes.size());
+    CArchive ar(&in, CArchive::load);
+    // The first object is new: refused, and nothing is made.
+    EXPECT_THROW(ar.ReadObjectReference(nullptr), CArchiveException);
+    EXPECT_EQ(TNode::live, 0);
+  }
+  {
+    CMemFile in(bytes.data(), bytes.size());
+    CArchive ar(&in, CArchive::load);
+    TNode* first = nullptr;
+    ar >> first;
+    EXPECT_THROW(ar.ReadObjectReference(RUNTIME_CLASS(TOther)), CArchiveException);
+    delete first;
+  }
+}

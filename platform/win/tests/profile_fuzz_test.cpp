@@ -54,14 +54,11 @@ TEST(ProfileDamaged, AnyTextGivesConsistentLookupsAndWrites) {
       p.SetText(std::string(m.bytes.begin(), m.bytes.end()));
       const auto before = Values(p);
 
-      // The text as saved reads back to the same values, and from then on to
-      // the same text (a line may lose one of several carriage returns it
-      // ended in; they never belong to a name or value).
-      Profile again, third;
+      // The text as saved reads back to the same values and the same text.
+      Profile again;
       again.SetText(p.Text());
       ASSERT_EQ(Values(again), before);
-      third.SetText(again.Text());
-      ASSERT_EQ(third.Text(), again.Text());
+      ASSERT_EQ(again.Text(), p.Text());
 
       // A write is found by the next lookup, and changes only its key.
       auto expect = before;

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "profile.h"
+#include "safesave.h"
 
 using namespace vexo::win;
 
@@ -136,6 +139,126 @@ TEST(Profile, FailedSaveLeavesTheOldFile) {
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_FALSE(saved);
   EXPECT_EQ(Slurp(file), "[General]\nA=1\n");
+}
+
+TEST(Profile, LinesEndingInCarriageReturnsAreStableAcrossSaves) {
+  const char* texts[] = {
+      "[S]\r\r\nk=v\r\r\r\n",
+      "k=v\r\r",
+      "[A]\r\n\r\r\n;c\r\r\n",
+      "\r\r\r\n",
+  };
+  std::string file = TempDir() + "/VEXO.INI";
+  for (const char* text : texts) {
+    std::ofstream(file, std::ios::binary) << text;
+    Profile first(file);
+    ASSERT_TRUE(first.Load());
+    ASSERT_TRUE(first.Save());
+    const std::string once = Slurp(file);
+    Profile second(file);
+    ASSERT_TRUE(second.Load());
+    ASSERT_TRUE(second.Save());
+    EXPECT_EQ(Slurp(file), once) << "saved twice: " << text;
+    EXPECT_EQ(once.find('\r'), std::string::npos) << text;
+  }
+}
+
+TEST(Profile, OversizedFilesAndLinesCostNothingAndLoseNothing) {
+  std::string dir = TempDir();
+  const std::string big = dir + "/BIG.INI";
+  {
+    std::ofstream out(big, std::ios::binary);
+    out << "[Paths]\nScripts=/s\n" << std::string(5 * 1024 * 1024, ';') << "\n";
+  }
+  const std::string bigBefore = Slurp(big);
+  EXPECT_EQ(GetPrivateProfileString("Paths", "Scripts", "default", big), "default")
+      << "a file far larger than a settings file is not read";
+  EXPECT_FALSE(WritePrivateProfileString("Paths", "Scripts", "/t", big));
+  EXPECT_EQ(Slurp(big), bigBefore) << "nor cut down by a write";
+
+  const std::string longLine = dir + "/LONG.INI";
+  const std::string line = "Long=" + std::string(100 * 1024, 'x');
+  {
+    std::ofstream out(longLine, std::ios::binary);
+    out << "[Paths]\n" << line << "\nScripts=/s\n";
+  }
+  EXPECT_EQ(GetPrivateProfileString("Paths", "Long", "absent", longLine), "absent");
+  EXPECT_EQ(GetPrivateProfileString("Paths", "Scripts", "", longLine), "/s");
+  ASSERT_TRUE(WritePrivateProfileString("Paths", "Scripts", "/t", longLine));
+  EXPECT_EQ(Slurp(longLine), "[Paths]\n" + line + "\nScripts=/t\n") << "the long line is kept";
+  EXPECT_FALSE(WritePrivateProfileString("Paths", "Key", std::string(70 * 1024, 'v').c_str(),
+                                         longLine))
+      << "a value that could not be read back is not written";
+}
+
+TEST(Profile, AFileIsReadOnceAndAgainOnlyWhenItChanges) {
+  std::string file = TempDir() + "/VEXO.INI";
+  std::ofstream(file) << "[A]\nk=one\n";
+  EXPECT_EQ(GetPrivateProfileString("A", "k", "", file), "one");
+  // Same size, same time, same file: taken as unchanged, so the parsed copy
+  // answers (the proof that the file is not read at every call).
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  {
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(7);
+    f << "two";
+  }
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(GetPrivateProfileString("A", "k", "", file), "one");
+  // A change seen on disk is read.
+  std::ofstream(file) << "[A]\nk=three\n";
+  EXPECT_EQ(GetPrivateProfileString("A", "k", "", file), "three");
+  ASSERT_TRUE(WritePrivateProfileString("A", "j", "4", file));
+  EXPECT_EQ(GetPrivateProfileString("A", "j", "", file), "4");
+  EXPECT_EQ(Slurp(file), "[A]\nk=three\nj=4\n");
+}
+
+// The settings saver failed at each of its writes and allocations in turn:
+// the call fails, the old file stays whole with nothing beside it, and the
+// next lookup still answers the old value.
+TEST(Profile, AWriteFailedAtEveryStepLeavesTheOldFile) {
+  std::string dir = TempDir();
+  std::string file = dir + "/VEXO.INI";
+  std::string old;
+  for (int i = 0; i < 40; ++i) old += "[S" + std::to_string(i) + "]\nKey=value " + std::to_string(i) + "\n";
+  // Counted as the failing writes will run: with the file read already.
+  auto restore = [&] {
+    std::ofstream(file) << old;
+    ASSERT_EQ(GetPrivateProfileString("S3", "Key", "", file), "value 3");
+  };
+  restore();
+  ASSERT_TRUE(WritePrivateProfileString("S3", "Key", "new", file));
+  const SaveCounts counts = GetSaveCounts();
+  ASSERT_GE(counts.writes, 1);
+  ASSERT_GT(counts.allocations, 0) << "the allocation counter is linked";
+  // A new file, so that the parsed copy cannot be taken for current.
+  std::filesystem::remove(file);
+  restore();
+  for (int kind = 0; kind < 2; ++kind) {
+    const long total = kind == 0 ? counts.writes : counts.allocations;
+    for (long n = 1; n <= total; ++n) {
+      SaveFaults faults;
+      (kind == 0 ? faults.failWriteAt : faults.failAllocationAt) = n;
+      SetSaveFaults(faults);
+      bool saved = false, outOfMemory = false;
+      try {
+        saved = WritePrivateProfileString("S3", "Key", "new", file);
+      } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+      }
+      SetSaveFaults({});
+      EXPECT_FALSE(saved) << kind << " " << n;
+      EXPECT_EQ(outOfMemory, kind == 1) << kind << " " << n;
+      EXPECT_EQ(Slurp(file), old) << kind << " " << n;
+      int entries = 0;
+      for (auto it = std::filesystem::directory_iterator(dir); it != std::filesystem::directory_iterator(); ++it)
+        ++entries;
+      EXPECT_EQ(entries, 1) << kind << " " << n << ": nothing left beside the file";
+      EXPECT_EQ(GetPrivateProfileString("S3", "Key", "", file), "value 3") << kind << " " << n;
+    }
+  }
 }
 
 TEST(Profile, WindowsDirectoryFollowsXdgConfigHome) {

@@ -1,0 +1,33 @@
+// Attribute numbers the graph system reads or writes itself, and the
+// internal clipboard type ids of its data exchanges. The drawing objects'
+// and the graph modules' own attributes are theirs.
+#pragma once
+
+#include <cstdint>
+
+enum : uint16_t {
+  ATTR_ROWS = 143,               // the rows text of a plot's data
+  ATTR_IN_GRAPH_UNITS = 1013,    // 16-bit: coordinates in a graph's axis units
+  ATTR_COORD_BINDING = 1078,     // the coordinate control binding
+  ATTR_PLOT_DATA = 1088,         // text: a plot's data specification (data sheet)
+  ATTR_X_AXIS_INDEX = 1362,      // 16-bit
+  ATTR_Y_AXIS_INDEX = 1363,      // 16-bit
+  ATTR_DIMENSION_1 = 1480,       // text: the columns of a plot's first dimension
+  ATTR_DIMENSION_2 = 1502,
+  ATTR_DIMENSION_3 = 1521,
+  ATTR_DIMENSION_4 = 1528,
+  ATTR_PAGE_UNIT = 1859,         // unit value {units per inch, unit index}
+  ATTR_PAGE_WIDTH = 1860,        // unit value {width, from-document flag}
+  ATTR_PAGE_HEIGHT = 1861,       // unit value {height, from-document flag}
+  ATTR_SHEET_TEXTS = 1164,       // four texts
+  ATTR_SHEET_RECORD = 1073,      // value K
+};
+
+// The value kind of a data specification (descriptor kind).
+inline constexpr uint16_t QV_KIND_DATA_SPEC = 8;
+
+// Internal clipboard type ids.
+inline constexpr uint32_t QV_TYPE_CELL_BLOCK = 0x0100000Au;      // a cell block, linked data
+inline constexpr uint32_t QV_TYPE_OBJECT_TRANSFER = 0x01000018u;  // graph objects
+inline constexpr uint32_t QV_TYPE_LINK_SOURCE = 0x0100001Au;      // "Link Source"
+inline constexpr uint32_t QV_TYPE_TEXT = 0x0100001Bu;             // plain text
