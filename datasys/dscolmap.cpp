@@ -57,7 +57,8 @@ int CQvDSColMap::GetNameOf(const CQvObject* item, std::string& name) const {
 }
 
 int CQvDSColMap::Rename(const std::string& oldName, const std::string& newName) {
-  if (oldName.empty() || newName.empty() || !CQvYam::HasItemNamed(oldName)) QvThrowInternalError("a column rename names no column or an empty name");
+  // An empty new name takes the name away (a sheet's rename to none).
+  if (oldName.empty() || !CQvYam::HasItemNamed(oldName)) QvThrowInternalError("a column rename names no column");
   try {
     CQvDSColSocket* socket = AsSocket(Lookup(oldName));
     if (!CQvYam::Rename(oldName, newName)) return 0;

@@ -7,6 +7,7 @@
 
 #include "../interfaces/qvint/qvint_dsbind.h"
 #include "dscontext.h"
+#include "dslayout.h"
 #include "dsexports.h"
 #include "dslists.h"
 #include "dsnames.h"
@@ -67,6 +68,17 @@ QvDataSystemBinding MakeBinding() {
     *sheet = list->sheets[k];
     *column = static_cast<int16_t>(list->columns[k]);
   };
+  QV_BIND(readLayout, DSReadSheetLayout);
+  QV_BIND(writeLayout, DSWriteSheetLayout);
+  b.vectorType = [](const DSVector* v) { return v ? v->type : '\0'; };
+  b.shareVector = [](DSVector* v) {
+    if (v) ++v->refCount;
+  };
+  QV_BIND(releaseVector, ReleaseDSVector);
+  QV_BIND(closeSheet, DSCloseSheet);
+  QV_BIND(renameSheet, DSRenameSheet);
+  QV_BIND(openSheetFile, DSOpenSheetFile);
+  QV_BIND(validateColumnName, ValidateColumnName);
   return b;
 }
 

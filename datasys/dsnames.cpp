@@ -1,10 +1,10 @@
 #include "dsnames.h"
 
-#include <strings.h>
-
 #include <cctype>
 #include <cstring>
 #include <initializer_list>
+
+#include "qvstring.h"
 
 namespace vexo::datasys {
 namespace {
@@ -50,7 +50,7 @@ int ValidateColumnName(const char* name, int* status) {
     }
   }
   for (const char* keyword : {"CURRENT", "ALL", "END", "AUTO"}) {
-    if (strcasecmp(name, keyword) == 0) {
+    if (QvSameNoCase(name, keyword)) {
       *status = 65507;
       return 0;
     }

@@ -36,8 +36,9 @@ namespace { const char* const freqOutputTypeListItems[] = {"Frequencies", "Count
 const QV_CHOICE_LIST freqOutputTypeList = {4, 4, freqOutputTypeListItems, nullptr};
 namespace { const char* const curveTypeListItems[] = {"Linear", "Polynomial", "Log base 10", "Log base e", "Exponential", "Power"}; }
 const QV_CHOICE_LIST curveTypeList = {6, 6, curveTypeListItems, nullptr};
-namespace { const char* const importFileTypeListItems[] = {"ASCII", "FASCII", "dBASE", "LOTUS"}; }
-const QV_CHOICE_LIST importFileTypeList = {4, 4, importFileTypeListItems, nullptr};
+// The four types of old, then the other programs' files that Import names.
+namespace { const char* const importFileTypeListItems[] = {"ASCII", "FASCII", "dBASE", "LOTUS", "Excel", "QuattroPro", "Paradox", "Systat", "SPSS", "SPLUS", "STATA", "SAS", "Gauss"}; }
+const QV_CHOICE_LIST importFileTypeList = {13, 13, importFileTypeListItems, nullptr};
 namespace { const char* const fillFnNameListItems[] = {"Sequence", "Missings", "Randuniform", "Randnormal"}; }
 const QV_CHOICE_LIST fillFnNameList = {4, 4, fillFnNameListItems, nullptr};
 namespace { const char* const defaultAutoListItems[] = {"Auto"}; }

@@ -1,14 +1,12 @@
 #include "cmdobj.h"
 
-#include <strings.h>
-
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "catalog.h"
 #include "provlists.h"
 #include "qvexcept.h"
+#include "qvstring.h"
 
 namespace {
 
@@ -23,18 +21,11 @@ const char* const kFillContents[] = {"Sequence", "Missings", "Randuniform", "Ran
 const char* const kFillFunctions[] = {"addseq", "missings", "randuniform", "randnormal"};
 const char* const kPredictedChoices[] = {"Data", "Sequence", "None"};
 
-std::string Trimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  size_t b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
-}
-
 template <size_t N>
 int Position(const char* const (&items)[N], const std::string& text) {
-  std::string t = Trimmed(text);
+  std::string t = QvTrim(text);
   for (size_t k = 0; k < N; ++k)
-    if (strcasecmp(items[k], t.c_str()) == 0) return static_cast<int>(k);
+    if (QvSameNoCase(items[k], t)) return static_cast<int>(k);
   return -1;
 }
 
@@ -87,7 +78,7 @@ QvScriptArguments TranslateFillNumCol(const std::vector<std::string>& t) {
   }
   out.appended = {At(t, 0), At(t, 1), "using", FillFunctionName(position), "with"};
   // The length list offers "Longest" for the longest column of the sheet.
-  std::string args = strcasecmp(Trimmed(At(t, 2)).c_str(), "Longest") == 0 ? "-1" : At(t, 2);
+  std::string args = QvSameNoCase(QvTrim(At(t, 2)), "Longest") ? "-1" : At(t, 2);
   if (position == 0) args += ", " + At(t, 4) + ", " + At(t, 5) + ", " + At(t, 6);
   out.appended.push_back(args);
   out.ok = 1;
@@ -191,15 +182,15 @@ std::vector<std::string> TextsOf(const CQvCommand* source) {
 }
 
 // Fills the script command's arguments in their order, then the ones set by
-// id that the script command has (headings and fields that only steer the
-// translation have no place in it).
+// id that the script command has among its fields, on its pages too
+// (headings and fields that only steer the translation have no place in it).
 void Fill(CQvCommand* script, const QvScriptArguments& args) {
   int n = script->GetArgumentCount();
   for (size_t k = 0; k < args.appended.size(); ++k) {
     if (static_cast<int>(k) >= n) QvThrowInternalError("a dialog gives more values than the command has arguments");
     script->SetSubCommand(script->GetArgument(static_cast<int>(k)).id, args.appended[k].c_str());
   }
-  CQvAttrList list(script->GetTypeRecord(), CQvAttrList::expandGroups);
+  CQvAttrList list(script->GetTypeRecord(), CQvAttrList::expandGroups | CQvAttrList::expandPages);
   const std::vector<uint16_t>& ids = list.GetIds();
   for (const auto& [id, text] : args.sets)
     if (std::find(ids.begin(), ids.end(), id) != ids.end()) script->SetSubCommand(id, text.c_str());

@@ -49,7 +49,7 @@ void QvBindConvertCommandResult(QvConvertCommandResultFn fn);
    public:                                                                        \
     cls();                                                                        \
     /* The result of running the script command, 0 when a value was refused. */ \
-    int16_t ApplyDialogCommand(CQvCommand* source, std::string* argument);        \
+    int16_t ApplyDialogCommand(CQvCommand* source, std::string* argument) override; \
   };
 QV_DECLARE_COMMAND_OBJECT(CQvCommandObjectRegress)
 QV_DECLARE_COMMAND_OBJECT(CQvCommandObjectFillNumCol)

@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <ffi.h>
 
-#include <cctype>
 #include <cstdarg>
 #include <cstring>
 #include <map>
@@ -13,6 +12,7 @@
 
 #include "collections.h"
 #include "qvexcept.h"
+#include "qvstring.h"
 
 const QV_DLL_FUNCTION QvKnownDllFunctions[] = {
     {"CallTest", 1, "i=(i,l)", "QVCMD.DLL"},
@@ -287,12 +287,8 @@ std::string DllLibraryFileName(const char* library) {
   if (!library) return {};
   std::string name(library);
   if (name.size() > 4) {
-    std::string tail = name.substr(name.size() - 4);
-    for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (tail == ".DLL") {
-      std::string stem = name.substr(0, name.size() - 4);
-      for (char& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return stem + ".so";
+    if (QvSameNoCase(std::string_view(name).substr(name.size() - 4), ".DLL")) {
+      return QvLower(std::string_view(name).substr(0, name.size() - 4)) + ".so";
     }
   }
   return name;
@@ -418,9 +414,7 @@ int CallDllByName(const char* library, const char* function, const uint8_t* bloc
   void* address = function ? dlsym(handle, function) : nullptr;
   if (!address && function && pascal) {
     // Functions of the PASCAL convention are exported under upper-case names.
-    std::string upper(function);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    address = dlsym(handle, upper.c_str());
+    address = dlsym(handle, QvUpper(function).c_str());
   }
   if (!address) {
     QvReportFormatted("The function \"%s\" cannot be found in the library \"%s\".",

@@ -1,6 +1,5 @@
 #include "paths.h"
 
-#include <strings.h>
 
 #include <bitset>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "optstore.h"
 #include "profile.h"
 #include "qvexcept.h"
+#include "qvstring.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void RequireSettings() {
   if (SettingsFile().empty()) QvThrowInternalError("the settings file is not known");
 }
 
-bool EqualsNoCase(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+bool EqualsNoCase(const char* a, const char* b) { return a && b && QvSameNoCase(a, b); }
 
 }  // namespace
 

@@ -224,6 +224,8 @@ void ReportCaught(CQvMessageReporter* reporter, const CException* e, int value1,
   // An exception without a message of its own is an internal error; its
   // class says what went wrong.
   const char* text = id == QV_MSG_INTERNAL_ERROR ? e->what() : "";
+  // The file messages name the file.
+  if (auto* f = dynamic_cast<const CFileException*>(e)) text = f->m_strFileName.c_str();
   reporter->Report(id, value1, value2, &text, 1);
 }
 }  // namespace

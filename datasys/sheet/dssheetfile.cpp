@@ -1,6 +1,4 @@
 // The data sheet file of a sheet: the sheet as an image and back.
-#include <strings.h>
-
 #include <set>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "dssheet.h"
 #include "dssheetfile.h"
 #include "qvexcept.h"
+#include "qvstring.h"
 
 using namespace vexo::datasys;
 
@@ -19,11 +18,6 @@ bool IsColumnLetter(char c) { return c == 'F' || c == 'S'; }
 
 uint16_t StringColumnVersion() { return CQvDSStringColumnObject::typeInfo.GetVersion(); }
 
-struct CaseLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  }
-};
 
 }  // namespace
 
@@ -79,7 +73,7 @@ void CQvDataSheet::MakeImage(DSSheetImage* image) {
 void CQvDataSheet::ApplyImage(DSSheetImage& im) {
   // Everything that can refuse the file is settled before the sheet
   // changes: two columns of one name would fail half-way.
-  std::set<std::string, CaseLess> names;
+  std::set<std::string, QvNoCaseLess> names;
   for (size_t k = 0; k < im.columns.size(); ++k) {
     const DSColumnImage& c = im.columns[k];
     if (!c.present || c.name.empty()) continue;

@@ -1,9 +1,9 @@
 #include "dssheetname.h"
 
 #include <cstring>
-#include <strings.h>
 
 #include "qvexcept.h"
+#include "qvstring.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int16_t IsValidSheetName(const char* name) {
   static const char* const kDevices[] = {"CLOCK", "CON",  "AUX",  "COM1", "COM2", "COM3",
                                          "COM4",  "LPT1", "LPT2", "LPT3", "NUL",  "PRN"};
   for (const char* d : kDevices)
-    if (strcasecmp(p, d) == 0) return 0;
+    if (QvSameNoCase(p, d)) return 0;
   return 1;
 }
 

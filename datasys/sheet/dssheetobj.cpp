@@ -1,12 +1,12 @@
 // The data sheet in the framework: its type, children, attributes and the
 // scriptable data sheet object.
 #include <cstring>
-#include <strings.h>
 
 #include "dscolmap.h"
 #include "dscolumn.h"
 #include "dssheet.h"
 #include "qvexcept.h"
+#include "qvstring.h"
 #include "qvtype.h"
 #include "qvvalue.h"
 
@@ -30,7 +30,7 @@ enum : uint16_t {
   kAttrHide = 7075,
 };
 
-bool IsColumnType(const char* type) { return type && strcasecmp(type, kChildType) == 0; }
+bool IsColumnType(const char* type) { return type && QvSameNoCase(type, kChildType); }
 bool ValidColumn(int32_t n) { return n >= 1 && n <= kSheetMaxColumns; }
 
 constexpr int32_t R(uint16_t n) { return QV_IDMAP_READ_BASE + n; }

@@ -1,9 +1,8 @@
 #include "dssheetref.h"
 
-#include <strings.h>
-
 #include "dsstartup.h"
 #include "qvexcept.h"
+#include "qvstring.h"
 
 // The texts read from the library's strings at start-up; before it (and
 // after the last stop) the library's own texts.
@@ -25,7 +24,7 @@ const char* GetAutoKeyword() {
 }
 
 bool IsKeyword(const char* text, const char* keyword) {
-  return text && keyword && strcasecmp(text, keyword) == 0;
+  return text && keyword && QvSameNoCase(text, keyword);
 }
 
 namespace vexo::datasys {

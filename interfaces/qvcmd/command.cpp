@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "qvcmdimpl.h"
+#include "qvcmdtext.h"
 #include "qvcommand.h"
 #include "qvexcept.h"
 
@@ -14,6 +15,7 @@ CQvTypeRecord CQvCommand::typeInfo;
 
 namespace {
 QvCommandExecutor g_executor = nullptr;
+QvCommandDialog g_dialog = nullptr;
 
 bool IsFrameworkArg(uint16_t id) { return id == QV_ATTR_NAME || id == QV_ATTR_TYPE; }
 
@@ -39,6 +41,14 @@ QvCommandExecutor QvSetCommandExecutor(QvCommandExecutor executor) {
   g_executor = executor;
   return old;
 }
+
+QvCommandDialog QvSetCommandDialog(QvCommandDialog dialog) {
+  QvCommandDialog old = g_dialog;
+  g_dialog = dialog;
+  return old;
+}
+
+QvCommandDialog QvGetCommandDialog() { return g_dialog; }
 
 // ---------------------------------------------------------------- CQvCommand
 
@@ -149,9 +159,11 @@ void CQvCommand::SetSubCommand(uint16_t id, const char* text) {
 
 std::vector<uint16_t> CQvCommand::ListedArgumentIds() const {
   // Members of group headings are arguments in their own right (a dialog's
-  // fields); tab pages only regroup the same fields.
+  // fields). Tab pages mostly regroup the same fields, but some hold fields
+  // of their own (NonlinLS's Predicted); a field listed twice counts where
+  // it comes first.
   if (!m_pCommandType) return {};
-  CQvAttrList list(m_pCommandType, CQvAttrList::expandGroups);
+  CQvAttrList list(m_pCommandType, CQvAttrList::expandGroups | CQvAttrList::expandPages);
   return list.GetIds();
 }
 
@@ -163,14 +175,14 @@ uint16_t CQvCommand::ResolveArgumentName(const std::string& name) const {
     return id == 0 || id >= QV_IDMAP_READ_BASE ? 0 : static_cast<uint16_t>(id);
   }
   for (uint16_t id : ListedArgumentIds())
-    if (qvcmd::SameNoCase(ArgName(id), name)) return id;
-  if (qvcmd::SameNoCase(name, "Name")) return QV_ATTR_NAME;
-  if (qvcmd::SameNoCase(name, "Type")) return QV_ATTR_TYPE;
+    if (QvSameNoCase(ArgName(id), name)) return id;
+  if (QvSameNoCase(name, "Name")) return QV_ATTR_NAME;
+  if (QvSameNoCase(name, "Type")) return QV_ATTR_TYPE;
   // Setting and general commands take any attribute of their objects.
   if (m_pCommandType && !IsSettingCommand() && !m_nGeneral) return 0;
   for (CQvTypeRecord* t : m_settingTypes)
     for (uint16_t id : t->GetAttributeIds())
-      if (qvcmd::SameNoCase(ArgName(id), name)) return id;
+      if (QvSameNoCase(ArgName(id), name)) return id;
   if (const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptorByName(name.c_str())) return d->nId;
   return 0;
 }
@@ -216,12 +228,12 @@ int16_t CQvCommand::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough
 }
 
 std::string CQvCommand::GetObjectName() const {
-  if (const char* n = GetArgumentText(QV_ATTR_NAME)) return qvcmd::Trim(n);
+  if (const char* n = GetArgumentText(QV_ATTR_NAME)) return QvTrimSpace(n);
   return m_target ? m_target->GetName() : std::string();
 }
 
 CQvTypeRecord* CQvCommand::GetObjectType() const {
-  if (const char* t = GetArgumentText(QV_ATTR_TYPE)) return QvGetType(qvcmd::Trim(t).c_str());
+  if (const char* t = GetArgumentText(QV_ATTR_TYPE)) return QvGetType(QvTrimSpace(t).c_str());
   if (m_target) return m_target->GetTypeRecord();
   return SettingType();
 }
@@ -229,7 +241,7 @@ CQvTypeRecord* CQvCommand::GetObjectType() const {
 CQvTypeRecord* CQvCommand::SettingType() const {
   if (const char* t = GetArgumentText(QV_ATTR_TYPE)) {
     for (CQvTypeRecord* r : m_settingTypes)
-      if (qvcmd::SameNoCase(r->GetTypeName(), qvcmd::Trim(t))) return r;
+      if (QvSameNoCase(r->GetTypeName(), QvTrimSpace(t))) return r;
     return nullptr;
   }
   return m_settingTypes.size() == 1 ? m_settingTypes.front() : nullptr;
@@ -320,7 +332,7 @@ int16_t CQvCommand::ApplyArguments(CQvAttrObject* object) {
 
 bool CQvCommand::IsSelfSetting() const {
   return m_pCommandType && !m_pCommandType->GetCommandName().empty() &&
-         !qvcmd::SameNoCase(m_pCommandType->GetCommandName(), m_pCommandType->GetTypeName());
+         !QvSameNoCase(m_pCommandType->GetCommandName(), m_pCommandType->GetTypeName());
 }
 
 std::string CQvCommand::GetScriptText() const {
@@ -370,7 +382,7 @@ std::string CQvCommand::GetScriptText() const {
 // ---------------------------------------------------------------- creation
 
 CQvCommand* QvCreateCommandByName(const char* name) {
-  std::string n = qvcmd::Trim(name ? name : "");
+  std::string n = QvTrimSpace(name ? name : "");
   if (n.empty()) {
     qvcmd::Report(9002, n);
     return nullptr;
@@ -400,6 +412,17 @@ CQvCommand* QvCreateCommandByName(const char* name) {
   }
   qvcmd::Report(9002, n);
   return nullptr;
+}
+
+CQvCommand* QvCreateCommandObject(const char* scriptName) {
+  if (!scriptName || !*scriptName) return nullptr;
+  CRuntimeClass* cls = CRuntimeClass::FromName(std::string("CQvCommandObject") + scriptName);
+  if (!cls || !cls->m_pfnCreateObject || !cls->IsDerivedFrom(RUNTIME_CLASS(CQvCommand)))
+    return nullptr;
+  CObject* object = cls->CreateObject();
+  auto* command = dynamic_cast<CQvCommand*>(object);
+  if (!command) delete object;
+  return command;
 }
 
 bool QvIsCommandName(const char* name) {
@@ -461,14 +484,14 @@ int16_t QvApplyCommandToObject(CQvAttrObject* object, CQvCommand* command) {
 int16_t QvResolveNewName(CQvTypeRecord* type, const char* newName,
                          CQvMetaDocument** destination, std::string* documentName,
                          std::string* name, int16_t* index) {
-  std::string n = qvcmd::Trim(newName ? newName : "");
+  std::string n = QvTrimSpace(newName ? newName : "");
   std::string doc;
   CQvMetaDocument* dest = QvGetProjectObject();
   if (!QvIsDocumentType(type)) {
     size_t colon = n.find(':');
     if (colon != std::string::npos) {
-      doc = qvcmd::Trim(n.substr(0, colon));
-      n = qvcmd::Trim(n.substr(colon + 1));
+      doc = QvTrimSpace(n.substr(0, colon));
+      n = QvTrimSpace(n.substr(colon + 1));
       dest = QvGetProjectObject()->FindDocument(nullptr, doc.c_str());
       if (!dest) {
         qvcmd::Report(9011, doc);
@@ -492,12 +515,12 @@ int16_t QvCopyOrMoveObject(int16_t copy, CQvAttrObject* object, CQvMetaDocument*
   auto* container = dynamic_cast<CQvMetaDocument*>(object->GetParent());
   if (!destination) destination = container;
   if (!destination) return 0;
-  std::string n = qvcmd::Trim(name ? name : "");
+  std::string n = QvTrimSpace(name ? name : "");
   std::string type = object->GetTypeName();
   CQvProject* project = QvGetProjectObject();
   auto* doc = dynamic_cast<CQvMetaDocument*>(object);
   if (!copy && destination == container) {
-    if (n.empty() || qvcmd::SameNoCase(n, object->GetName())) return 1;
+    if (n.empty() || QvSameNoCase(n, object->GetName())) return 1;
     if (doc && container == project) return doc->Rename(n, 0, 1);
     int16_t pos = 0, other = 0;
     if (container->IndexOfChildNamed(type.c_str(), n.c_str(), &other)) {
@@ -584,100 +607,89 @@ std::string QvQuoteCommandValue(const std::string& value) {
   return out;
 }
 
-namespace {
-struct Scanner {
-  const std::string& s;
-  size_t i = 0;
-  void Blanks() {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+QvCommandPiece QvReadCommandPiece(std::string_view s, size_t& pos) {
+  while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+  QvCommandPiece piece;
+  piece.start = pos;
+  if (pos >= s.size() || s[pos] == '\r' || s[pos] == '\n' || s[pos] == '#') return piece;
+  const char c = s[pos];
+  if (c == ',' || c == '=' || c == '(' || c == ')') {
+    ++pos;
+    piece.kind = QvCommandPiece::punct;
+    piece.text.assign(1, c);
+    return piece;
   }
-  bool Word(std::string& out) {
-    Blanks();
-    size_t b = i;
-    while (i < s.size() &&
-           (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_'))
-      ++i;
-    out = s.substr(b, i - b);
-    return !out.empty();
-  }
-  // A quoted text, or a bare word: a run without blanks, commas, '=',
-  // quotes or parentheses.
-  bool Value(std::string& out, std::string* error) {
-    Blanks();
-    out.clear();
-    if (i < s.size() && s[i] == '"') {
-      ++i;
-      while (i < s.size() && s[i] != '"' && s[i] != '\r' && s[i] != '\n') {
-        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) ++i;
-        out += s[i++];
-      }
-      if (i >= s.size() || s[i] != '"') {
-        if (error) *error = "a quoted value does not end on its line";
-        return false;
-      }
-      ++i;
-      return true;
+  if (c == '"') {
+    ++pos;
+    while (pos < s.size() && s[pos] != '"' && s[pos] != '\r' && s[pos] != '\n') {
+      if (s[pos] == '\\' && pos + 1 < s.size() && (s[pos + 1] == '"' || s[pos + 1] == '\\')) ++pos;
+      piece.text += s[pos++];
     }
-    if (i < s.size() && s[i] == '(') {
-      if (error) *error = "an expression in parentheses needs a script to be evaluated";
-      return false;
+    if (pos >= s.size() || s[pos] != '"') {
+      piece.kind = QvCommandPiece::unclosed;
+      piece.text.assign(s.substr(piece.start, pos - piece.start));
+      return piece;
     }
-    size_t b = i;
-    // A '#' where a value could start begins a comment.
-    if (i < s.size() && s[i] != '#')
-      while (i < s.size() && !std::strchr(" \t\r\n,=\"()", s[i])) ++i;
-    out = s.substr(b, i - b);
-    if (out.empty()) {
-      if (error) *error = "a value is missing";
-      return false;
-    }
-    return true;
+    ++pos;
+    piece.kind = QvCommandPiece::quoted;
+    return piece;
   }
-  // The end of the statement: the line's end or a comment.
-  bool Done() {
-    Blanks();
-    return i >= s.size() || s[i] == '\r' || s[i] == '\n' || s[i] == '#';
-  }
-};
-}  // namespace
+  auto ends = [](char d) {
+    return d == ' ' || d == '\t' || d == '\r' || d == '\n' || d == ',' || d == '=' || d == '"' ||
+           d == '(' || d == ')';
+  };
+  while (pos < s.size() && !ends(s[pos])) ++pos;
+  piece.kind = QvCommandPiece::bare;
+  piece.text.assign(s.substr(piece.start, pos - piece.start));
+  return piece;
+}
+
+bool QvIsCommandWord(std::string_view run) {
+  return !run.empty() && std::all_of(run.begin(), run.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
 
 bool QvParseCommandStatement(const std::string& line, QvCommandStatement& statement,
                              std::string* error) {
   statement = QvCommandStatement{};
-  Scanner sc{line};
-  if (!sc.Word(statement.name) ||
-      !(std::isalpha(static_cast<unsigned char>(statement.name[0])) || statement.name[0] == '_')) {
-    if (error) *error = "a statement begins with a command name";
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
     return false;
-  }
-  if (sc.Done()) return true;
-  while (true) {
-    std::string name, value;
-    if (!sc.Word(name)) {
-      if (error) *error = "a subcommand name is missing";
-      return false;
-    }
-    sc.Blanks();
-    if (sc.i >= line.size() || line[sc.i] != '=') {
-      if (error) *error = "'=' must follow the subcommand " + name;
-      return false;
-    }
-    ++sc.i;
-    if (!sc.Value(value, error)) return false;
-    statement.args.emplace_back(name, value);
-    if (sc.Done()) break;
-    if (line[sc.i] != ',') {
-      if (error) *error = "subcommands are separated by commas";
-      return false;
-    }
-    ++sc.i;
+  };
+  size_t pos = 0;
+  QvCommandPiece name = QvReadCommandPiece(line, pos);
+  if (name.kind != QvCommandPiece::bare || !QvIsCommandWord(name.text) ||
+      !(std::isalpha(static_cast<unsigned char>(name.text[0])) || name.text[0] == '_'))
+    return fail("a statement begins with a command name");
+  statement.name = name.text;
+  QvCommandPiece piece = QvReadCommandPiece(line, pos);
+  while (piece.kind != QvCommandPiece::end) {
+    if (piece.kind != QvCommandPiece::bare || !QvIsCommandWord(piece.text))
+      return fail("a subcommand name is missing");
+    const std::string sub = piece.text;
+    QvCommandPiece equals = QvReadCommandPiece(line, pos);
+    if (equals.kind != QvCommandPiece::punct || equals.text != "=")
+      return fail("'=' must follow the subcommand " + sub);
+    QvCommandPiece value = QvReadCommandPiece(line, pos);
+    if (value.kind == QvCommandPiece::unclosed)
+      return fail("a quoted value does not end on its line");
+    if (value.kind == QvCommandPiece::punct && value.text == "(")
+      return fail("an expression in parentheses needs a script to be evaluated");
+    if (value.kind != QvCommandPiece::bare && value.kind != QvCommandPiece::quoted)
+      return fail("a value is missing");
+    statement.args.emplace_back(sub, value.text);
+    piece = QvReadCommandPiece(line, pos);
+    if (piece.kind == QvCommandPiece::end) break;
+    if (piece.kind != QvCommandPiece::punct || piece.text != ",")
+      return fail("subcommands are separated by commas");
+    piece = QvReadCommandPiece(line, pos);
+    if (piece.kind == QvCommandPiece::end) return fail("a subcommand name is missing");
   }
   // Text after a line end would be a second statement.
-  size_t end = line.find_first_of("\r\n", sc.i);
-  if (end != std::string::npos && line.find_first_not_of(" \t\r\n", end) != std::string::npos) {
-    if (error) *error = "one statement per line";
-    return false;
-  }
+  size_t end = line.find_first_of("\r\n", pos);
+  if (end != std::string::npos && line.find_first_not_of(" \t\r\n", end) != std::string::npos)
+    return fail("one statement per line");
   return true;
 }
 

@@ -4,15 +4,11 @@
 #include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvmetadoc.h"
+#include "qvdocument.h"
 
 IMPLEMENT_DYNAMIC(CQvDocumentInfo, CQvObject)
 IMPLEMENT_SERIAL(CQvMetaDocument, CQvAttrObject, 0)
 IMPLEMENT_DYNAMIC(CQvProject, CQvMetaDocument)
-IMPLEMENT_DYNAMIC(CQvDocument, CQvObject)
-IMPLEMENT_DYNAMIC(CQvDocTemplate, CQvObject)
-IMPLEMENT_DYNAMIC(CQvFrameState, CQvObject)
-IMPLEMENT_DYNAMIC(CQvFrame, CQvObject)
-IMPLEMENT_DYNAMIC(CQvView, CQvAttrObject)
 
 CQvTypeRecord CQvMetaDocument::typeInfo;
 CQvTypeRecord CQvProject::typeInfo;
@@ -117,7 +113,7 @@ void PutPlacement(CQvAttrValue* value, int32_t v) {
 
 int32_t TakePlacement(const CQvAttrValue* value) {
   if (value->GetData().kind == QvValueData::text &&
-      qvcmd::SameNoCase(qvcmd::Trim(value->GetData().strText), "Auto"))
+      QvSameNoCase(QvTrimSpace(value->GetData().strText), "Auto"))
     return QV_AUTO_PLACEMENT;
   return value->GetLong();
 }
@@ -169,7 +165,7 @@ int16_t CQvMetaDocument::SetName(const std::string& name) {
 }
 
 int16_t CQvMetaDocument::Rename(const std::string& name, int16_t flag, int16_t report) {
-  std::string trimmed = qvcmd::Trim(name);
+  std::string trimmed = QvTrimSpace(name);
   if (trimmed.empty()) return 0;
   if (auto* project = dynamic_cast<CQvProject*>(GetParent())) {
     CQvMetaDocument* other = project->FindDocument(GetTypeName().c_str(), trimmed.c_str());
@@ -270,7 +266,7 @@ CQvChangeObject* CQvMetaDocument::GetChangeObject(CQvAttrObject* object) {
 CQvMetaDocument::ChildList* CQvMetaDocument::FindList(const char* type, bool create) {
   if (!type || !*type) return nullptr;
   for (ChildList& l : m_children)
-    if (qvcmd::SameNoCase(l.type, type)) return &l;
+    if (QvSameNoCase(l.type, type)) return &l;
   if (!create) return nullptr;
   m_children.push_back(ChildList{type, {}});
   return &m_children.back();
@@ -308,7 +304,7 @@ int16_t CQvMetaDocument::GetChildByName(const char* type, const char* name, CQvO
   const ChildList* l = FindList(type);
   if (!l || !name || !child) return 0;
   for (const auto& [pos, slot] : l->slots)
-    if (qvcmd::SameNoCase(slot.name, name)) {
+    if (QvSameNoCase(slot.name, name)) {
       *child = slot.object.get();
       return 1;
     }
@@ -373,7 +369,7 @@ int16_t CQvMetaDocument::IndexOfChildNamed(const char* type, const char* name,
   const ChildList* l = FindList(type);
   if (!l || !name || !position) return 0;
   for (const auto& [pos, slot] : l->slots)
-    if (qvcmd::SameNoCase(slot.name, name)) {
+    if (QvSameNoCase(slot.name, name)) {
       *position = pos;
       return 1;
     }
@@ -538,7 +534,7 @@ std::string CQvProject::MakeDefaultName(const char* type, const std::string& pre
 int16_t CQvProject::AddDocument(CQvMetaDocument* document, const char* name, int16_t quiet) {
   if (!document || document->GetParent() == this) return 0;
   std::string type = document->GetTypeName();
-  std::string n = qvcmd::Trim(name ? name : "");
+  std::string n = QvTrimSpace(name ? name : "");
   if (n.empty()) n = MakeDefaultName(type.c_str(), document->GetTypePrefix());
   if (FindDocument(type.c_str(), n.c_str())) {
     if (!quiet) qvcmd::Report(IsDataSheet(document) ? -12 : 9008, n);
@@ -564,9 +560,9 @@ int16_t CQvProject::RemoveDocument(CQvMetaDocument* document) {
 CQvMetaDocument* CQvProject::FindDocument(const char* type, const char* name) const {
   if (!name) return nullptr;
   for (const ChildList& l : m_children) {
-    if (type && *type && !qvcmd::SameNoCase(l.type, type)) continue;
+    if (type && *type && !QvSameNoCase(l.type, type)) continue;
     for (const auto& [pos, slot] : l.slots)
-      if (qvcmd::SameNoCase(slot.name, name)) return dynamic_cast<CQvMetaDocument*>(slot.object.get());
+      if (QvSameNoCase(slot.name, name)) return dynamic_cast<CQvMetaDocument*>(slot.object.get());
   }
   return nullptr;
 }
@@ -580,7 +576,7 @@ CQvMetaDocument* CQvProject::FindDocumentByNumber(int32_t number, const char* ty
 std::vector<CQvMetaDocument*> CQvProject::GetDocuments(const char* type) const {
   std::vector<CQvMetaDocument*> out;
   for (const ChildList& l : m_children) {
-    if (type && *type && !qvcmd::SameNoCase(l.type, type)) continue;
+    if (type && *type && !QvSameNoCase(l.type, type)) continue;
     for (const auto& [pos, slot] : l.slots)
       if (auto* d = dynamic_cast<CQvMetaDocument*>(slot.object.get())) out.push_back(d);
   }
@@ -628,7 +624,7 @@ CQvTypeRecord* QvGetScriptType() { return QvGetType("Script"); }
 
 CQvMetaDocument* QvFindObject(CQvTypeRecord* type, const char* name, std::string* work,
                               int16_t flag) {
-  std::string n = qvcmd::Trim(name ? name : "");
+  std::string n = QvTrimSpace(name ? name : "");
   const char* typeName = type ? type->GetTypeName().c_str() : nullptr;
   CQvMetaDocument* d = QvGetProjectObject()->FindDocument(typeName, n.c_str());
   if (d && work) *work = d->GetName();
@@ -697,7 +693,7 @@ CQvMetaDocument* QvFindDataSheet(const char* name) {
   CQvTypeRecord* type = QvGetDataSheetType();
   if (!type || !name) return nullptr;
   return QvGetProjectObject()->FindDocument(type->GetTypeName().c_str(),
-                                            qvcmd::Trim(name).c_str());
+                                            QvTrimSpace(name).c_str());
 }
 
 CQvMetaDocument* QvFindDataSheetById(int32_t id) {
@@ -822,6 +818,8 @@ int QvCloseObject(CQvObject* object, int16_t, int16_t, int16_t, int16_t, int16_t
     sel.erase(std::remove_if(sel.begin(), sel.end(),
                              [doc](const CQvRef<CQvAttrObject>& r) { return r.get() == doc; }),
               sel.end());
+    // Its windows close with it.
+    if (CQvDocument* window = doc->GetDocument()) window->OnObjectClosed();
     doc->OnClose();
     QvForgetUndoOf(doc);
     project->RemoveDocument(doc);
@@ -848,30 +846,3 @@ void QvSetUpdatesDelivered(int16_t on) {
     for (CQvMetaDocument* d : QvGetProjectObject()->GetDocuments())
       if (!d->AreViewUpdatesHeld()) d->DeliverHeldUpdates();
 }
-
-// ---------------------------------------------------------------- window layer
-
-CQvDocument::~CQvDocument() {
-  if (m_pMeta && m_pMeta->GetDocument() == this) m_pMeta->SetDocument(nullptr);
-}
-
-void CQvDocument::SetMetaDoc(CQvMetaDocument* meta) {
-  if (m_pMeta && m_pMeta->GetDocument() == this) m_pMeta->SetDocument(nullptr);
-  m_pMeta = meta;
-  if (meta) meta->SetDocument(this);
-}
-
-CQvTypeRecord* CQvDocument::GetType() const { return m_pMeta ? m_pMeta->GetTypeRecord() : nullptr; }
-
-std::string CQvDocument::GetTypeName() const {
-  return m_pMeta ? m_pMeta->GetTypeName() : std::string();
-}
-
-CQvDocTemplate::CQvDocTemplate(uint16_t resourceId, CRuntimeClass* documentClass,
-                               CRuntimeClass* frameClass, CRuntimeClass* viewClass)
-    : m_nResourceId(resourceId),
-      m_pDocClass(documentClass),
-      m_pFrameClass(frameClass),
-      m_pViewClass(viewClass) {}
-
-CQvView::~CQvView() = default;

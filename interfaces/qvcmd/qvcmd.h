@@ -3,6 +3,7 @@
 
 #include "qvattrobj.h"
 #include "qvcommand.h"
+#include "qvdocument.h"
 #include "qvmetadoc.h"
 #include "qvtype.h"
 #include "qvvalue.h"

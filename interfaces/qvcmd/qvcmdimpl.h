@@ -1,23 +1,14 @@
 // The framework's own helpers, shared by its sources only.
 #pragma once
 
-#include <strings.h>
-
 #include <string>
 
+#include "qvstring.h"
+
+// Names and values are trimmed of line ends too.
+inline std::string QvTrimSpace(std::string_view s) { return QvTrim(s, kQvWhiteSpace); }
+
 namespace qvcmd {
-
-struct NoCaseLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  }
-};
-
-inline bool SameNoCase(const std::string& a, const std::string& b) {
-  return strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-std::string Trim(const std::string& s);
 
 // Reports a framework message with one insert through the current reporter;
 // quiet when the program has no reporter.

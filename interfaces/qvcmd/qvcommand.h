@@ -104,6 +104,10 @@ class CQvCommand : public CQvAttrObject {
   // type's handler, applies a setting command's arguments to its object,
   // or hands a command without handler to the command executor.
   virtual int16_t OnExecute();
+  // A script command's bridge from its dialog form: takes the filled dialog
+  // command's values as its own arguments and runs. The base has no dialog
+  // form and answers 0.
+  virtual int16_t ApplyDialogCommand(CQvCommand* source, std::string* argument) { return 0; }
   int16_t GetGeneralNumber() const { return m_nGeneral; }
   // A setting command: its arguments are attributes of the object it names.
   bool IsSettingCommand() const { return !m_settingTypes.empty(); }
@@ -121,9 +125,21 @@ class CQvCommand : public CQvAttrObject {
   // The statement that runs the command again.
   virtual std::string GetScriptText() const;
 
+  // ---- dialogs
+  // A script command with a dialog form takes the filled dialog command,
+  // turns its values into its own arguments and runs; -1 when the command
+  // has no dialog form.
+  virtual int16_t ApplyDialogCommand(CQvCommand* source, std::string* argument) { return -1; }
+  // The run-dialog operation: shows the command's dialog (help context
+  // helpId) and runs the command on OK. 0 when cancelled, or when the
+  // program has no windows.
+  int16_t RunDialog(uint16_t helpId, int32_t reserved1 = 0, int32_t reserved2 = 0,
+                    int32_t reserved3 = 0, int32_t reserved4 = 0);
+
  protected:
   void BuildArguments();
-  // The type's arguments with the members of group headings in their place.
+  // The type's arguments with the members of group headings and tab pages
+  // in their place.
   std::vector<uint16_t> ListedArgumentIds() const;
   // The argument a Sub= name sets: a number, a listed argument's name, Name,
   // Type, and for setting and general commands any attribute of their
@@ -154,6 +170,10 @@ class CQvCommand : public CQvAttrObject {
 // name, then command name) or a general command; count 0. Null, reported,
 // for an unknown name.
 CQvCommand* QvCreateCommandByName(const char* name);
+// The command object that bridges a script command from its dialog form:
+// an instance of the class named "CQvCommandObject" and the script name,
+// count 0; null when no loaded module has one.
+CQvCommand* QvCreateCommandObject(const char* scriptName);
 // Whether a statement may begin with the name: a command type, a general
 // command or a setting command's name.
 bool QvIsCommandName(const char* name);
@@ -165,10 +185,27 @@ CQvCommand* QvCreateCommandForObject(CQvAttrObject* object, int16_t mode);
 // Exceptions are reported and answer 0.
 int16_t QvExecuteCommand(CQvCommand* command, int16_t flag, int32_t reserved);
 
+// The window layer's command dialog and property dialog.
+using QvCommandDialogFn = int16_t (*)(CQvCommand* command, uint16_t helpId);
+using QvPropertiesDialogFn = int16_t (*)(CQvAttrObject* object);
+void QvSetCommandDialogFunctions(QvCommandDialogFn dialog, QvPropertiesDialogFn properties);
+// Shows the object's properties (its setting command in a dialog); 1 when
+// the user applied them, 0 when cancelled or without windows.
+int16_t QvShowObjectProperties(CQvAttrObject* object, int16_t reserved1 = 0, int16_t reserved2 = 0,
+                               int16_t reserved3 = 0);
+
 // Runs the commands that have no handler in the framework (the data-sheet
 // commands): the interpreter installs it when it starts. 1 when done.
 using QvCommandExecutor = int16_t (*)(CQvCommand* command);
 QvCommandExecutor QvSetCommandExecutor(QvCommandExecutor executor);
+
+// The command dialog of the window layer: shows a command's arguments for
+// the user to fill (a dialog form such as RegressDialog) and answers 1 on
+// OK, 0 when cancelled. Without windows there is none, and dialog forms run
+// with the values they have.
+using QvCommandDialog = int16_t (*)(CQvCommand* command);
+QvCommandDialog QvSetCommandDialog(QvCommandDialog dialog);
+QvCommandDialog QvGetCommandDialog();
 
 // The descriptor with that script name (case ignored) and the lowest id.
 const QV_ATTR_DESCRIPTOR* QvFindAttributeDescriptorByName(const char* name);

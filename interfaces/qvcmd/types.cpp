@@ -17,7 +17,7 @@ namespace {
 
 struct Registry {
   std::vector<CQvTypeRecord*> types;  // registration order
-  std::map<std::string, CQvTypeRecord*, qvcmd::NoCaseLess> byName;
+  std::map<std::string, CQvTypeRecord*, QvNoCaseLess> byName;
   uint32_t nextSerial = 1;
   uint16_t generation = 1;  // changes whenever a type leaves
 };

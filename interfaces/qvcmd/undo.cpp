@@ -107,7 +107,7 @@ bool CQvCompoundRecord::RefersTo(const CQvMetaDocument* document) const {
 }
 
 bool CQvCellEditRecord::RefersTo(const CQvMetaDocument* document) const {
-  return document && !m_texts.empty() && qvcmd::SameNoCase(m_texts[0], document->GetName());
+  return document && !m_texts.empty() && QvSameNoCase(m_texts[0], document->GetName());
 }
 int16_t CQvAttrChangeRecord::Redo() { return Put(m_after); }
 

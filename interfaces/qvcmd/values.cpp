@@ -31,13 +31,6 @@ IMPLEMENT_DYNCREATE(CQvPageValue, CQvTypedValue)
 
 namespace qvcmd {
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return std::string();
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 static void ReportArgs(int id, const char* const* args, int count, bool warn) {
   try {
     if (warn) {
@@ -74,8 +67,6 @@ void Warn(int id, const std::string& text) {
 }
 
 }  // namespace qvcmd
-
-using qvcmd::Trim;
 
 // ---------------------------------------------------------------- predefined lists
 
@@ -120,9 +111,9 @@ void QvAppendListItems(CStringArray* items, const QV_CHOICE_LIST* list) {
 
 int QvChoiceFromText(const QV_CHOICE_LIST* list, const char* text) {
   if (!list || !list->ppItems || !text) return -1;
-  std::string t = Trim(text);
+  std::string t = QvTrimSpace(text);
   for (uint16_t i = 0; i < list->nItems; ++i)
-    if (list->ppItems[i] && strcasecmp(Trim(list->ppItems[i]).c_str(), t.c_str()) == 0) return i;
+    if (list->ppItems[i] && QvSameNoCase(QvTrimSpace(list->ppItems[i]), t)) return i;
   return -1;
 }
 
@@ -151,7 +142,7 @@ int QvChoiceFromValue(const QV_CHOICE_LIST* list, int32_t value) {
 namespace {
 struct RangeRegistry {
   // newest registration last
-  std::map<std::string, std::vector<QV_VALUE_RANGE*>, qvcmd::NoCaseLess> byName;
+  std::map<std::string, std::vector<QV_VALUE_RANGE*>, QvNoCaseLess> byName;
 };
 RangeRegistry& Ranges() {
   static RangeRegistry r;
@@ -322,7 +313,7 @@ bool ParseNumbers(const std::string& text, int count, QvValueData& data) {
   size_t start = 0;
   while (true) {
     size_t comma = text.find(',', start);
-    std::string part = Trim(text.substr(start, comma == std::string::npos ? std::string::npos
+    std::string part = QvTrimSpace(text.substr(start, comma == std::string::npos ? std::string::npos
                                                                            : comma - start));
     if (n >= count || !ParseDouble(part, v[n])) return false;
     ++n;
@@ -478,7 +469,7 @@ int32_t CQvAttrValue::GetLong() const {
     case QvValueData::page: return static_cast<int32_t>(m_data.dValues[0]);
     case QvValueData::text: {
       int32_t v = 0;
-      return ParseLong(Trim(m_data.strText), v) ? v : 0;
+      return ParseLong(QvTrimSpace(m_data.strText), v) ? v : 0;
     }
     default: return 0;
   }
@@ -498,7 +489,7 @@ double CQvAttrValue::GetDouble() const {
     case QvValueData::page: return m_data.dValues[0];
     case QvValueData::text: {
       double v = 0;
-      return ParseDouble(Trim(m_data.strText), v) ? v : 0;
+      return ParseDouble(QvTrimSpace(m_data.strText), v) ? v : 0;
     }
     default: return 0;
   }
@@ -665,7 +656,7 @@ void CQvTypedValue::LoadData(CArchive& ar, QvValueData& data) const {
 // Whole numbers.
 bool CQvIntValue::ParseText(const char* text, const QV_ATTR_DESCRIPTOR* desc,
                             QvValueData& data) const {
-  std::string t = Trim(text);
+  std::string t = QvTrimSpace(text);
   int32_t v;
   if (!ParseLong(t, v) && !ParseYesNo(t, v)) return false;
   if (!InRange(desc, v)) return false;
@@ -687,7 +678,7 @@ CQvTypedValue::ArchiveForm CQvIntValue::GetArchiveForm() const { return formLong
 // Reals.
 static bool ParseReal(const char* text, const QV_ATTR_DESCRIPTOR* desc, QvValueData& data) {
   double v;
-  if (!ParseDouble(Trim(text), v) || !InRange(desc, v)) return false;
+  if (!ParseDouble(QvTrimSpace(text), v) || !InRange(desc, v)) return false;
   data = QvValueData{};
   data.kind = QvValueData::real;
   data.dValues[0] = v;
@@ -727,7 +718,7 @@ static bool ParseChoice(const char* text, const QV_CHOICE_LIST* list, QvValueDat
   int pos = QvChoiceFromText(list, text);
   if (pos < 0) {
     int32_t n;
-    if (!ParseLong(Trim(text), n) || n < 0 || n >= list->nItems) return false;
+    if (!ParseLong(QvTrimSpace(text), n) || n < 0 || n >= list->nItems) return false;
     pos = n;
   }
   data = QvValueData{};
@@ -785,7 +776,7 @@ bool CQvNameValue::ParseText(const char* text, const QV_ATTR_DESCRIPTOR*,
                              QvValueData& data) const {
   data = QvValueData{};
   data.kind = QvValueData::text;
-  data.strText = Trim(text ? text : "");
+  data.strText = QvTrimSpace(text ? text : "");
   return true;
 }
 bool CQvNameValue::FormatText(const QvValueData& data, const QV_ATTR_DESCRIPTOR*,

@@ -77,6 +77,14 @@ T ds_guard(T fail, F body) {
 }
 
 bool ds_keyword(const std::string& text, const char* keyword);
+
+// The column and row list language on a sheet (qvint_list.cpp): column
+// numbers as written (allowNew: names and numbers the sheet does not have
+// name new columns after its last), and the rows a row text selects within
+// first..last (-1: row 1, the longest column). Throw Fault.
+std::vector<int> list_columns(int32_t sheet, const std::string& text, bool allowNew);
+std::vector<QvRowRange> list_rows(int32_t sheet, const std::string& text, int32_t first,
+                                  int32_t last);
 std::string ds_trim(const std::string& s);
 
 }  // namespace qvint

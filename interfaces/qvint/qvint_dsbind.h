@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qvint_layout.h"
+
 struct DSVector;
 struct DSColumnList;
 
@@ -65,6 +67,21 @@ struct QvDataSystemBinding {
   int (*columnListSize)(const DSColumnList* list);  // 0 for none
   // The k-th entry (from 0); the sheet is the id kept in 16 bits.
   void (*columnListEntry)(const DSColumnList* list, int k, uint32_t* sheet, int16_t* column);
+
+  // whole sheets, for the data-sheet commands (qvint_layout.h): a layout
+  // holds one reference on each vector it names
+  int16_t (*readLayout)(int32_t id, QvSheetLayout* layout);
+  int16_t (*writeLayout)(int32_t id, const QvSheetLayout* layout);
+  char (*vectorType)(const DSVector* vector);  // 'F', 'L' or 'S'; 0 for none
+  void (*shareVector)(DSVector* vector);         // one more holder
+  void (*releaseVector)(DSVector** holder);      // one fewer; the last frees it
+  int16_t (*closeSheet)(int32_t id, int16_t unused);
+  int16_t (*renameSheet)(int32_t id, const char* name, int16_t flag);
+  // Opens a sheet file as File Open finds it (a name without path or
+  // extension is looked for in the data sheet folder).
+  int16_t (*openSheetFile)(int16_t, int32_t, int32_t* id, int32_t, const char* path);
+  // The column-name rules: 1 when allowed, else 0 with the message id.
+  int (*validateColumnName)(const char* name, int* status);
 };
 
 extern "C" {

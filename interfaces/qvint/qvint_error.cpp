@@ -2,34 +2,16 @@
 
 #include "errmsg.h"
 #include "qvint_core.h"
+#include "qvreport.h"
 
 namespace qvint {
 
 std::string error_format(int id, const std::vector<std::string>& args) {
   const char* text = QvFindMessageString(id < 0 ? 65536 + id : id);
   if (!text) return "unknown error (" + std::to_string(id) + ")";
-  std::string out;
-  for (const char* c = text; *c; ++c) {
-    if (*c != '%') {
-      out += *c;
-      continue;
-    }
-    char n = c[1];
-    if (n == '%') {
-      out += '%';
-      ++c;
-    } else if (n == 's') {
-      if (!args.empty()) out += args[0];
-      ++c;
-    } else if (n >= '1' && n <= '9') {
-      size_t i = static_cast<size_t>(n - '1');
-      if (i < args.size()) out += args[i];
-      ++c;
-    } else {
-      out += '%';
-    }
-  }
-  return out;
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return QvFormatInsertsString(text, argv.data(), static_cast<int>(argv.size()));
 }
 
 void error_raise(int id, SourcePos pos, std::vector<std::string> args,

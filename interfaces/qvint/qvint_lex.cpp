@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include "qvcmdtext.h"
+#include "qvstring.h"
+
 namespace qvint {
 
 namespace {
@@ -105,12 +108,7 @@ bool ParseNumber(std::string_view s, double& out, bool& overflow) {
 
 }  // namespace
 
-std::string lex_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string lex_lower(std::string_view s) { return QvLower(s); }
 
 bool lex_is_keyword(std::string_view n) {
   static constexpr std::string_view kWords[] = {
@@ -227,33 +225,33 @@ Token lex_next(Lexer& lx) {
   lex_error(lx, t, kMsgBadChar, {lex_near(t)});
 }
 
+// The values of a command statement are read by the framework's own reader
+// of the command text form, so that a statement means the same in a script
+// and in what the framework writes and replays.
 Token lex_command(Lexer& lx) {
-  SkipBlanks(lx);
+  size_t pos = lx.pos;
+  QvCommandPiece piece = QvReadCommandPiece(lx.src, pos);
+  lx.pos = piece.start;
   Token t;
-  if (LineEnd(lx, t)) return t;
+  if (piece.kind == QvCommandPiece::end && LineEnd(lx, t)) return t;
   t = Start(lx);
-  const char c = lx.src[lx.pos];
-  if (c == ',' || c == '=' || c == '(' || c == ')') {
-    ++lx.pos;
-    t.kind = Tok::Punct;
-    t.text = t.raw = std::string(1, c);
-    return t;
-  }
-  if (c == '"') {
-    ReadText(lx, t);
-    return t;
-  }
-  size_t b = lx.pos;
-  while (lx.pos < lx.src.size()) {
-    char d = lx.src[lx.pos];
-    if (IsBlank(d) || d == ',' || d == '=' || d == '"' || d == '(' || d == ')' || d == '\n' ||
-        d == '\r')
+  lx.pos = pos;
+  t.raw = std::string(lx.src.substr(piece.start, pos - piece.start));
+  t.text = piece.text;
+  switch (piece.kind) {
+    case QvCommandPiece::punct:
+      t.kind = Tok::Punct;
       break;
-    ++lx.pos;
+    case QvCommandPiece::quoted:
+      t.kind = Tok::Text;
+      break;
+    case QvCommandPiece::unclosed:
+      lex_error(lx, t, kMsgOpenText, {Printable(t.raw)});
+    default: {
+      bool overflow = false;
+      t.kind = ParseNumber(t.raw, t.num, overflow) ? Tok::Number : Tok::Bare;
+    }
   }
-  t.raw = t.text = std::string(lx.src.substr(b, lx.pos - b));
-  bool overflow = false;
-  t.kind = ParseNumber(t.raw, t.num, overflow) ? Tok::Number : Tok::Bare;
   return t;
 }
 

@@ -96,7 +96,9 @@ std::vector<int> ColumnNumbers(int32_t sheet, const std::string& text, const Col
       continue;
     }
     auto [a, b] = Range(part);
-    add(part, resolve(a), resolve(b));
+    // One reference is resolved once: a new name names one new column.
+    const int first = resolve(a);
+    add(part, first, b == a ? first : resolve(b));
   }
   std::sort(spans.begin(), spans.end());
   int next = 1;  // the lowest column not yet given
@@ -187,6 +189,17 @@ std::vector<QvRowRange> RowRanges(int32_t sheet, const std::string& text, int32_
 }
 
 }  // namespace
+
+std::vector<int> list_columns(int32_t sheet, const std::string& text, bool allowNew) {
+  ColumnListOptions o;
+  o.allowNew = allowNew;
+  return ColumnNumbers(sheet, text, o);
+}
+
+std::vector<QvRowRange> list_rows(int32_t sheet, const std::string& text, int32_t first,
+                                  int32_t last) {
+  return RowRanges(sheet, text, first, last);
+}
 
 }  // namespace qvint
 

@@ -8,6 +8,7 @@
 
 #include "qvint_code.h"
 #include "qvint_lex.h"
+#include "qvcmdtext.h"
 
 namespace qvint {
 
@@ -485,9 +486,7 @@ void CommandStat(Parser& p, const Token& nameTok) {
     // when it has none.
     if (t.kind != Tok::Bare && t.kind != Tok::Number)
       lex_error(*p.lx, t, kMsgSyntax, {lex_near(t)});
-    for (char c : t.text)
-      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-        lex_error(*p.lx, t, kMsgSyntax, {lex_near(t)});
+    if (!QvIsCommandWord(t.text)) lex_error(*p.lx, t, kMsgSyntax, {lex_near(t)});
     SubCommand sub;
     sub.name = t.text;
     Token eq = lex_command(*p.lx);

@@ -226,10 +226,14 @@ int StartHistoryRun(const char* fileName, void* queue, QvHistoryCompletion done,
 
 // ---------------------------------------------------------------- start-up
 
-extern "C" int QVINTINIT() { return ++g_initCount; }
+extern "C" int QVINTINIT() {
+  // The data-sheet commands run here from the first start on.
+  if (g_initCount == 0) QvStartCommandExecutor();
+  return ++g_initCount;
+}
 
 extern "C" void QVINTEXIT() {
-  if (g_initCount > 0) --g_initCount;
+  if (g_initCount > 0 && --g_initCount == 0) QvStopCommandExecutor();
 }
 
 extern "C" int PROCESSHISTORYFILE(const char* fileName, void* requestQueue,

@@ -6,6 +6,7 @@
 #include "qvint_ds.h"
 #include "qvint_task.h"
 #include "qvreport.h"
+#include "qvstring.h"
 
 namespace qvint {
 
@@ -26,12 +27,7 @@ const QvDataSystemBinding& ds_bound() {
 
 QvEvalContext& ds_context() { return task_context(); }
 
-std::string ds_trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return s.substr(b, e - b + 1);
-}
+std::string ds_trim(const std::string& s) { return QvTrim(s); }
 
 bool ds_keyword(const std::string& text, const char* keyword) {
   return vars_key(text) == vars_key(keyword);

@@ -40,3 +40,8 @@ bool command_known(std::string_view name);
 int command_run(const CommandCall& call, std::string* error);
 
 }  // namespace qvint
+
+// The data-sheet commands' executor (qvint_exec.cpp), started and stopped
+// with the interpreter.
+void QvStartCommandExecutor();
+void QvStopCommandExecutor();

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "qvint_core.h"
+#include "qvstring.h"
 
 namespace qvint {
 
@@ -117,12 +118,7 @@ VarTable& Vars() {
 
 }  // namespace
 
-std::string vars_key(std::string_view name) {
-  std::string k(name);
-  for (char& c : k)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return k;
-}
+std::string vars_key(std::string_view name) { return QvLower(name); }
 
 int vars_slot(std::string_view name) {
   VarTable& t = Vars();

@@ -96,6 +96,7 @@ void CUiApp::EndWaitCursor() {
 }
 
 bool CUiApp::notify(QObject* receiver, QEvent* event) {
+  if (receiver == this && event->type() == QEvent::Quit) m_bQuit = true;
   if (IsActivity(event)) {
     m_bActivity = true;
     if (m_activityObserver) m_activityObserver(receiver, event);

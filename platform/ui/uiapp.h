@@ -52,6 +52,10 @@ class CUiApp : public QApplication, public CUiCmdTarget {
   int GetWaitCursorCount() const { return m_nWaitCursor; }
 
   bool notify(QObject* receiver, QEvent* event) override;
+  // Whether the quit event reached the application (the message loop ends
+  // at its next step).
+  bool IsQuitRequested() const { return m_bQuit; }
+  void ResetQuit() { m_bQuit = false; }
 
  protected:
   // An exception left an event handler. The answer is what the event's
@@ -67,6 +71,7 @@ class CUiApp : public QApplication, public CUiCmdTarget {
   int m_nIdleCount = 0;
   bool m_bActivity = false;
   int m_nWaitCursor = 0;
+  bool m_bQuit = false;
   std::function<void(QObject*, QEvent*)> m_activityObserver;
   std::function<void()> m_aboutToBlock;
   QMetaObject::Connection m_blockConnection;

@@ -186,6 +186,7 @@ void CUiMainFrame::RefreshMenu() {
   const UiMenu* menu = &m_frameMenu;
   if (CUiChildFrame* child = GetActiveChild())
     if (const UiMenu* own = child->GetMenu()) menu = own;
+  ApplyAccelerators();
   QMenuBar* bar = menuBar();
   bar->clear();
   for (const UiMenuItem& popup : *menu) {
@@ -255,6 +256,16 @@ QAction* CUiMainFrame::GetAction(unsigned id) {
 }
 
 void CUiMainFrame::SetAccelerators(const std::vector<UiAccel>& table) {
+  m_accels = table;
+  ApplyAccelerators();
+}
+
+void CUiMainFrame::ApplyAccelerators() {
+  std::vector<UiAccel> table;
+  if (CUiChildFrame* child = GetActiveChild())
+    if (const std::vector<UiAccel>* own = child->GetAccelerators())
+      table.insert(table.end(), own->begin(), own->end());
+  table.insert(table.end(), m_accels.begin(), m_accels.end());
   std::map<QKeySequence, unsigned> taken;
   std::map<unsigned, QList<QKeySequence>> keys;
   for (const UiAccel& a : table) {
@@ -262,6 +273,8 @@ void CUiMainFrame::SetAccelerators(const std::vector<UiAccel>& table) {
     taken.emplace(a.key, a.id);
     keys[a.id].push_back(a.key);
   }
+  for (auto& [id, action] : m_actions)
+    if (!keys.count(id) && !action->shortcuts().isEmpty()) action->setShortcuts({});
   for (auto& [id, list] : keys) GetAction(id)->setShortcuts(list);
 }
 

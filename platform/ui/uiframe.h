@@ -122,6 +122,9 @@ class CUiChildFrame : public QMdiSubWindow, public CUiCmdTarget {
   void SetView(CUiView* view);
   // The menu that replaces the main frame's while this frame is active.
   virtual const UiMenu* GetMenu() const { return nullptr; }
+  // Accelerators that come before the main frame's while this frame is
+  // active.
+  virtual const std::vector<UiAccel>* GetAccelerators() const { return nullptr; }
   // Asked before the frame closes; false keeps it open.
   virtual bool OnCloseRequest() { return true; }
   virtual void OnFrameActivate(bool active) {}
@@ -162,7 +165,8 @@ class CUiMainFrame : public QMainWindow, public CUiCmdTarget {
   // command when triggered).
   QAction* GetAction(unsigned id);
   bool HasAction(unsigned id) const { return m_actions.count(id) != 0; }
-  // Accelerators; when two name the same key, the first one wins.
+  // Accelerators; when two name the same key, the first one wins. An
+  // active child's own table comes first.
   void SetAccelerators(const std::vector<UiAccel>& table);
   // The command prompt shown in the status line while a menu item is
   // highlighted.
@@ -216,9 +220,11 @@ class CUiMainFrame : public QMainWindow, public CUiCmdTarget {
   void BuildMenu(QMenu* menu, const std::vector<UiMenuItem>& items);
   void UpdateMenuActions(QMenu* menu);
   void AppendWindowList(QMenu* menu);
+  void ApplyAccelerators();
 
   QMdiArea* m_pMdi;
   UiMenu m_frameMenu;
+  std::vector<UiAccel> m_accels;
   std::map<unsigned, QAction*> m_actions;
   std::map<unsigned, std::string> m_prompts;
   std::vector<unsigned> m_indicators;

@@ -79,7 +79,7 @@ TEST(DialogDataExchange, BadNumbersGetTheLibraryMessagesAndTheDialogStays) {
     auto* text = new std::string;
     auto answered = AnswerMessageBox(QStringLiteral("OK"), text);
     TypeAndOk(dlg, QString::fromUtf8(s.typed));
-    QTRY_VERIFY_WITH_TIMEOUT(*answered, 20000);
+    EXPECT_TRUE(vexo::ui::testing::WaitUntil([&] { return *answered; }));
     seen.push_back(*text);
     delete text;
     // The dialog is still open: the next step.

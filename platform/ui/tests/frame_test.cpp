@@ -71,7 +71,7 @@ TEST(Frames, HiddenChildrenNeverCountAsActiveAndTheWindowMenuListsTheShownOnes) 
   EXPECT_EQ(frame.GetActiveChild(), nullptr);
   QMenu* window = frame.menuBar()->actions().front()->menu();
   ASSERT_NE(window, nullptr);
-  emit window->aboutToShow();
+  Q_EMIT window->aboutToShow();
   QStringList texts;
   for (QAction* act : window->actions()) texts << act->text();
   EXPECT_TRUE(texts.contains(QStringLiteral("&1 DS1")));

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,6 +43,19 @@ std::shared_ptr<bool> WhenModal(std::function<void(T*)> act, int timeoutMs = 200
   });
   timer->start();
   return done;
+}
+
+// Runs the event loop until the condition holds or the time is up; the
+// condition's last answer. (QTest's QTRY macros return silently inside
+// GoogleTest tests, so tests poll with this.)
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeoutMs) return condition();
+    QTest::qWait(10);
+  }
+  return true;
 }
 
 // Clicks the message box's button with that text (mnemonics ignored) and

@@ -1,0 +1,254 @@
+#include "qvcmddlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "qvexcept.h"
+#include "qvwnddoc.h"
+#include "uicmd.h"
+
+namespace {
+
+// Controls of descriptors that have no field of their own.
+bool IsSkipped(uint16_t control) { return control == 3 || control == 11 || control == 14; }
+bool IsEdit(uint16_t control) {
+  return control == 4 || control == 9 || control == 12 || control == 18;
+}
+
+// The label as a form shows it: the mnemonic kept, the colon and what
+// follows it dropped.
+QString FormLabel(const QV_ATTR_DESCRIPTOR* d) {
+  std::string label = d->pszLabel && *d->pszLabel ? d->pszLabel : (d->pszName ? d->pszName : "");
+  size_t colon = label.find(':');
+  if (colon != std::string::npos) label.resize(colon);
+  if (label.empty()) label = std::to_string(d->nId);
+  return QString::fromStdString(label);
+}
+
+bool IsGroup(const QV_ATTR_DESCRIPTOR* d) {
+  return d && d->values.m_kind == QvValuesSpec::members && d->values.m_pMembers;
+}
+
+std::vector<uint16_t> Members(const QV_ATTR_DESCRIPTOR* d) {
+  std::vector<uint16_t> ids;
+  const QV_MEMBER_LIST* m = d->values.m_pMembers;
+  for (uint16_t i = 0; m && m->pIds && i < m->nCount; ++i) ids.push_back(m->pIds[i]);
+  return ids;
+}
+
+}  // namespace
+
+CQvCommandDialog::CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, QWidget* parent)
+    : CUiDialog(parent), m_command(command), m_object(object) {
+  setObjectName(QStringLiteral("vexoCommandDialog"));
+  setWindowTitle(QString::fromStdString(command ? command->GetDisplayName() : std::string()));
+  auto* layout = new QVBoxLayout(this);
+  CQvTypeRecord* type = command ? command->GetTypeRecord() : nullptr;
+  std::vector<uint16_t> ids;
+  if (type) {
+    CQvAttrList list(type, CQvAttrList::expandGroups);
+    // Groups are laid out here, not flattened: the type's own list.
+    ids = type->GetAttributeIds();
+  } else if (command) {
+    for (int i = 0; i < command->GetArgumentCount(); ++i) ids.push_back(command->GetArgument(i).id);
+  }
+  // Arguments before the first page go above the tabs.
+  std::vector<uint16_t> loose;
+  std::vector<const QV_ATTR_DESCRIPTOR*> pages;
+  for (uint16_t id : ids) {
+    const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(id);
+    if (d && d->nKind == QV_KIND_PAGE) pages.push_back(d);
+    else if (pages.empty()) loose.push_back(id);
+  }
+  auto* form = new QFormLayout;
+  layout->addLayout(form);
+  AddItems(form, loose, 0);
+  if (!pages.empty()) {
+    m_pTabs = new QTabWidget(this);
+    for (const QV_ATTR_DESCRIPTOR* page : pages) {
+      auto* w = new QWidget(m_pTabs);
+      auto* pageForm = new QFormLayout(w);
+      AddItems(pageForm, Members(page), 1);
+      QString caption = FormLabel(page);
+      caption.remove(QLatin1Char('&'));
+      m_pTabs->addTab(w, caption);
+    }
+    layout->addWidget(m_pTabs);
+  }
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(AddButton(vexo::ui::ID_OK, QStringLiteral("OK"), true));
+  buttons->addWidget(AddButton(vexo::ui::ID_CANCEL, QStringLiteral("Cancel")));
+  layout->addLayout(buttons);
+}
+
+CQvCommandDialog::~CQvCommandDialog() = default;
+
+void CQvCommandDialog::AddItems(QFormLayout* form, const std::vector<uint16_t>& ids, int depth) {
+  for (uint16_t id : ids) {
+    const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(id);
+    if (!d) continue;
+    if (d->nKind == QV_KIND_PAGE) continue;
+    if (IsGroup(d) && depth < 8) {
+      auto* box = new QGroupBox(FormLabel(d), this);
+      auto* inner = new QFormLayout(box);
+      AddItems(inner, Members(d), depth + 1);
+      form->addRow(box);
+      continue;
+    }
+    AddField(form, d);
+  }
+}
+
+std::string CQvCommandDialog::InitialText(const QV_ATTR_DESCRIPTOR* d) const {
+  std::string text;
+  if (m_object) {
+    CQvAttrValue v(d->nId);
+    if (v.GetFrom(m_object.get()) && v.ToText(text)) return text;
+  }
+  if (m_command)
+    if (const char* t = m_command->GetArgumentText(d->nId)) return t;
+  return d->defaultValue.GetText();
+}
+
+void CQvCommandDialog::AddField(QFormLayout* form, const QV_ATTR_DESCRIPTOR* d) {
+  if (IsSkipped(d->nControl)) return;
+  std::string initial = InitialText(d);
+  CQvRef<CQvAttrInfo> info(QvFindAttributeInfo(d->nId));
+  CStringArray choices;
+  bool hasChoices = info && !IsEdit(d->nControl) && d->nControl != 2 && info->GetChoices(choices, "");
+  QWidget* widget;
+  Kind kind;
+  if (d->nControl == 2) {
+    auto* box = new QCheckBox(FormLabel(d), this);
+    CQvIntValue v(d->nId);
+    box->setChecked(v.FromText(initial.c_str()) && v.GetLong() != 0);
+    widget = box;
+    kind = Kind::check;
+    form->addRow(box);
+  } else if (hasChoices) {
+    auto* combo = new QComboBox(this);
+    for (int i = 0; i < choices.GetSize(); ++i) combo->addItem(QString::fromStdString(choices[i]));
+    // A list made by a provider (open sheets, columns) may not hold every
+    // value the user can type.
+    combo->setEditable(d->values.m_kind == QvValuesSpec::provider);
+    int at = combo->findText(QString::fromStdString(initial), Qt::MatchFixedString);
+    if (at >= 0) combo->setCurrentIndex(at);
+    else if (combo->isEditable()) combo->setEditText(QString::fromStdString(initial));
+    widget = combo;
+    kind = Kind::combo;
+    form->addRow(FormLabel(d), combo);
+  } else {
+    auto* edit = new QLineEdit(QString::fromStdString(initial), this);
+    widget = edit;
+    kind = Kind::edit;
+    form->addRow(FormLabel(d), edit);
+  }
+  if (auto* label = qobject_cast<QLabel*>(form->labelForField(widget))) label->setBuddy(widget);
+  SetControl(d->nId, widget);
+  m_fields.push_back(Field{d->nId, kind, widget, kind == Kind::check ? FieldText({d->nId, kind, widget, {}}) : initial});
+}
+
+std::string CQvCommandDialog::FieldText(const Field& f) const {
+  switch (f.kind) {
+    case Kind::check:
+      return static_cast<QCheckBox*>(f.widget)->isChecked() ? "1" : "0";
+    case Kind::combo:
+      return static_cast<QComboBox*>(f.widget)->currentText().toStdString();
+    case Kind::edit:
+    default:
+      return static_cast<QLineEdit*>(f.widget)->text().toStdString();
+  }
+}
+
+QWidget* CQvCommandDialog::GetField(uint16_t id) const { return GetControl(id); }
+
+std::vector<uint16_t> CQvCommandDialog::GetFieldIds() const {
+  std::vector<uint16_t> ids;
+  for (const Field& f : m_fields) ids.push_back(f.id);
+  return ids;
+}
+
+std::vector<std::string> CQvCommandDialog::GetPageCaptions() const {
+  std::vector<std::string> out;
+  for (int i = 0; m_pTabs && i < m_pTabs->count(); ++i) out.push_back(m_pTabs->tabText(i).toStdString());
+  return out;
+}
+
+void CQvCommandDialog::OnOK() {
+  // Every field is checked before the command changes.
+  for (const Field& f : m_fields) {
+    std::string text = FieldText(f);
+    if (m_object && text == f.initial) continue;
+    if (text.empty()) continue;
+    CQvRef<CQvAttrInfo> info(QvFindAttributeInfo(f.id));
+    CQvAttrValue value;
+    if (info && info->GetDescriptor()->valueClass.m_pClass && !info->ParseText(text.c_str(), value)) {
+      std::string name = info->GetCleanLabel();
+      if (name.empty() && info->GetName()) name = info->GetName();
+      const char* inserts[] = {text.c_str(), name.c_str()};
+      QvReportErrorArgs(9015, -1, -1, inserts, 2);
+      if (m_pTabs)
+        for (int i = 0; i < m_pTabs->count(); ++i)
+          if (m_pTabs->widget(i)->isAncestorOf(f.widget)) m_pTabs->setCurrentIndex(i);
+      f.widget->setFocus();
+      if (auto* e = qobject_cast<QLineEdit*>(f.widget)) e->selectAll();
+      return;
+    }
+  }
+  for (const Field& f : m_fields) {
+    std::string text = FieldText(f);
+    if (m_object && text == f.initial) m_command->SetSubCommand(f.id, QV_NO_CHANGE);
+    else if (text.empty()) m_command->ClearArgument(f.id);
+    else m_command->SetSubCommand(f.id, text.c_str());
+  }
+  EndDialog(vexo::ui::ID_OK);
+}
+
+int16_t QvRunDialogCommand(CQvCommand* command) {
+  if (!command) return 0;
+  std::string name = command->GetCommandName();
+  const std::string suffix = "Dialog";
+  if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    std::string script = name.substr(0, name.size() - suffix.size());
+    CQvRef<CQvCommand> target(QvCreateCommandByName(script.c_str()));
+    if (target) {
+      int16_t result = target->ApplyDialogCommand(command, nullptr);
+      if (result != -1) return result;
+    }
+  }
+  return QvExecuteCommand(command, 1, 0);
+}
+
+int16_t QvRunCommandDialog(CQvCommand* command, uint16_t, QWidget* parent) {
+  if (!command) return 0;
+  CQvRef<CQvCommand> keep(command);
+  CQvCommandDialog dialog(command, nullptr, parent ? parent : QvGetMainFrame());
+  if (dialog.DoModal() != static_cast<int>(vexo::ui::ID_OK)) return 0;
+  return QvRunDialogCommand(command);
+}
+
+int16_t QvShowPropertiesDialog(CQvAttrObject* object, QWidget* parent) {
+  if (!object) return 0;
+  CQvRef<CQvAttrObject> keep(object);
+  CQvRef<CQvCommand> command(QvCreateCommandForObject(object, 3));
+  if (!command) return 0;
+  CQvCommandDialog dialog(command.get(), object, parent ? parent : QvGetMainFrame());
+  if (dialog.DoModal() != static_cast<int>(vexo::ui::ID_OK)) return 0;
+  return QvExecuteCommand(command.get(), 1, 0);
+}
+
+namespace {
+int16_t DialogEntry(CQvCommand* command, uint16_t helpId) { return QvRunCommandDialog(command, helpId); }
+int16_t PropertiesEntry(CQvAttrObject* object) { return QvShowPropertiesDialog(object); }
+}  // namespace
+
+void QvInstallCommandDialogs() { QvSetCommandDialogFunctions(&DialogEntry, &PropertiesEntry); }

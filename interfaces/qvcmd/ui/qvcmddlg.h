@@ -1,0 +1,68 @@
+// The command dialog: the dialog of a command built from its arguments'
+// descriptors. Every "...Dialog" command and every property page shows one:
+// a field per argument (a check box, an edit or a list, as the descriptor's
+// control and values say), groups in frames, pages as tabs, the values the
+// command or the object has now. OK checks every field against its
+// descriptor before anything is set; a refused value is reported and its
+// field gets the focus again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qvcommand.h"
+#include "uidialog.h"
+
+class QFormLayout;
+class QTabWidget;
+
+class CQvCommandDialog : public vexo::ui::CUiDialog {
+ public:
+  // With an object, the fields show its values (a property page) and only
+  // the fields the user changed reach the command; the others keep the
+  // no-change marker.
+  CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, QWidget* parent);
+  ~CQvCommandDialog() override;
+
+  CQvCommand* GetCommand() const { return m_command.get(); }
+  // The field of an argument; null when the argument has none.
+  QWidget* GetField(uint16_t id) const;
+  std::vector<uint16_t> GetFieldIds() const;
+  // The tab pages' captions, in order (none when the command has no pages).
+  std::vector<std::string> GetPageCaptions() const;
+
+ protected:
+  void OnOK() override;
+
+ private:
+  enum class Kind { check, edit, combo };
+  struct Field {
+    uint16_t id;
+    Kind kind;
+    QWidget* widget;
+    std::string initial;
+  };
+  void AddItems(QFormLayout* form, const std::vector<uint16_t>& ids, int depth);
+  void AddField(QFormLayout* form, const QV_ATTR_DESCRIPTOR* d);
+  std::string InitialText(const QV_ATTR_DESCRIPTOR* d) const;
+  std::string FieldText(const Field& f) const;
+
+  CQvRef<CQvCommand> m_command;
+  CQvRef<CQvAttrObject> m_object;
+  std::vector<Field> m_fields;
+  QTabWidget* m_pTabs = nullptr;
+};
+
+// Shows the command's dialog; on OK runs the command (a dialog form goes to
+// its script command). The command's result; 0 when cancelled.
+int16_t QvRunCommandDialog(CQvCommand* command, uint16_t helpId, QWidget* parent = nullptr);
+// A dialog form ("FuncEvalDialog") handed to its script command
+// ("FuncEval"), which turns the dialog's values into its own arguments; a
+// command without such a form runs itself.
+int16_t QvRunDialogCommand(CQvCommand* command);
+// The object's properties: its setting command in a dialog; OK applies the
+// changed values as one undo step. 1 when applied.
+int16_t QvShowPropertiesDialog(CQvAttrObject* object, QWidget* parent = nullptr);
+// Hands the two to the framework, so model code can show them.
+void QvInstallCommandDialogs();

@@ -1,0 +1,702 @@
+// Import and ExportDS: delimited text through the interpreter's text reader
+// and writer, formatted text by its format string, and other programs'
+// files through the libraries that read them: Excel workbooks (freexl),
+// SPSS, Stata and SAS files (ReadStat), dBASE tables (shapelib). Every
+// import reads the whole file into memory first, so a file that cannot be
+// read leaves the sheet as it was.
+#include <freexl.h>
+#include <readstat.h>
+#include <shapefil.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+
+#include "qvint_exec.h"
+#include "qvint_task.h"
+#include "qvreport.h"
+
+namespace qvint::exec {
+
+namespace {
+
+enum : uint16_t {
+  kSheet = 14,
+  kSheet2 = 15,
+  kColumns = 67,
+  kRowsAll = 76,
+  kNameRow = 92,
+  kFileType = 93,
+  kStartCol = 94,
+  kEndCol = 95,
+  kStartRow = 96,
+  kEndRow = 97,
+  kDelimiters = 98,
+  kPreview = 99,
+  kDelimiter = 102,
+  kColumnNames = 103,
+  kQuotes = 104,
+  kLineLength = 105,
+  kTo = 106,
+  kFileName = 1133,
+  kColNames = 7025,
+  kFormat = 7026,
+  kTargetStartCol = 7028,
+};
+
+// What a file gives: columns of cells with their names (empty when the file
+// has none), rows from the top.
+struct Table {
+  std::vector<std::string> names;
+  std::vector<Cells> columns;
+  bool namesInFile = false;  // the format carries names (not a row of cells)
+};
+
+enum class Kind { Ascii, Fascii, Dbase, Excel, Spss, Stata, Sas, None };
+
+struct TypeName {
+  const char* name;
+  Kind kind;
+};
+const TypeName kTypes[] = {
+    {"ASCII", Kind::Ascii},     {"FASCII", Kind::Fascii},  {"dBASE", Kind::Dbase},
+    {"LOTUS", Kind::None},      {"Excel", Kind::Excel},    {"QuattroPro", Kind::None},
+    {"Paradox", Kind::None},    {"Systat", Kind::None},    {"SPSS", Kind::Spss},
+    {"SPLUS", Kind::None},      {"STATA", Kind::Stata},    {"SAS", Kind::Sas},
+    {"Gauss", Kind::None},
+};
+
+std::string Extension(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return vars_key(path.substr(dot + 1));
+}
+
+// The type a file's extension names; ASCII for any other.
+const TypeName& TypeOfExtension(const std::string& path) {
+  const std::string e = Extension(path);
+  const char* name = e == "xls"                                ? "Excel"
+                     : e == "sav" || e == "por" || e == "zsav" ? "SPSS"
+                     : e == "dta"                              ? "STATA"
+                     : e == "sas7bdat" || e == "xpt"           ? "SAS"
+                     : e == "dbf"                              ? "dBASE"
+                     : e == "wk1" || e == "wks" || e == "123"  ? "LOTUS"
+                                                               : "ASCII";
+  for (const TypeName& t : kTypes)
+    if (std::strcmp(t.name, name) == 0) return t;
+  return kTypes[0];
+}
+
+const TypeName& TypeArg(const Args& a, const std::string& path) {
+  if (!a.has(kFileType)) return TypeOfExtension(path);
+  const std::string t = a.text(kFileType);
+  for (const TypeName& k : kTypes)
+    if (ds_keyword(t, k.name)) return k;
+  a.bad(kFileType, "it is none of the file types");
+}
+
+[[noreturn]] void Damaged(const std::string& path, const char* type, const std::string& why) {
+  throw Fault{kMsgFileDamaged, {path, type, why}};
+}
+
+void CheckReadable(const std::string& path) {
+  if (::access(path.c_str(), R_OK) != 0) throw Fault{kMsgCannotRead, {path}};
+}
+
+// ---------------------------------------------------------------- readers
+
+// A column of cells read as they come: numbers stay numbers while every
+// cell is one; a column that meets a text becomes a text column, its
+// numbers written as text.
+struct Builder {
+  std::vector<double> numbers;
+  std::vector<std::string> texts;
+  std::vector<uint8_t> kind;  // 0 missing, 1 number, 2 text
+  bool anyText = false;
+  void number(size_t row, double v) { put(row, 1, v, {}); }
+  void text(size_t row, std::string t) { put(row, 2, 0, std::move(t)); }
+  void put(size_t row, uint8_t k, double v, std::string t) {
+    if (row >= kind.size()) {
+      kind.resize(row + 1, 0);
+      numbers.resize(row + 1, 0);
+      texts.resize(row + 1);
+    }
+    kind[row] = k;
+    numbers[row] = v;
+    if (k == 2) {
+      texts[row] = std::move(t);
+      anyText = true;
+    }
+  }
+  Cells cells() const {
+    Cells c;
+    c.text = anyText;
+    c.resize(kind.size());
+    for (size_t i = 0; i < kind.size(); ++i) {
+      if (kind[i] == 0) continue;
+      if (anyText) c.s[i] = kind[i] == 2 ? texts[i] : NumberText(numbers[i]);
+      else c.f[i] = cell(numbers[i]);
+    }
+    return c;
+  }
+};
+
+Table FromBuilders(const std::vector<Builder>& b) {
+  Table t;
+  for (const Builder& x : b) t.columns.push_back(x.cells());
+  t.names.resize(t.columns.size());
+  return t;
+}
+
+Table ReadExcel(const std::string& path) {
+  const void* h = nullptr;
+  int r = freexl_open(path.c_str(), &h);
+  std::unique_ptr<const void, void (*)(const void*)> hold(h, [](const void* p) {
+    if (p) freexl_close(p);
+  });
+  if (r != FREEXL_OK) Damaged(path, "Excel", "the file is no Excel workbook (code " + std::to_string(r) + ")");
+  unsigned int password = 0;
+  if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password)
+    Damaged(path, "Excel", "the workbook is protected by a password");
+  if (freexl_select_active_worksheet(h, 0) != FREEXL_OK) Damaged(path, "Excel", "it has no worksheet");
+  unsigned int rows = 0;
+  unsigned short cols = 0;
+  if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
+    Damaged(path, "Excel", "its worksheet cannot be read");
+  if (static_cast<size_t>(cols) > static_cast<size_t>(kMaxColumns))
+    throw Fault{kMsgTooManyColumns, {path}};
+  std::vector<Builder> b(cols);
+  for (unsigned int row = 0; row < rows; ++row)
+    for (unsigned short col = 0; col < cols; ++col) {
+      FreeXL_CellValue v;
+      if (freexl_get_cell_value(h, row, col, &v) != FREEXL_OK)
+        Damaged(path, "Excel", "cell " + std::to_string(row + 1) + "," + std::to_string(col + 1));
+      switch (v.type) {
+        case FREEXL_CELL_INT: b[col].number(row, v.value.int_value); break;
+        case FREEXL_CELL_DOUBLE: b[col].number(row, v.value.double_value); break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+          if (v.value.text_value && *v.value.text_value) b[col].text(row, v.value.text_value);
+          break;
+        default: break;
+      }
+    }
+  return FromBuilders(b);
+}
+
+struct StatContext {
+  std::vector<Builder> columns;
+  std::vector<std::string> names;
+};
+
+Table ReadWithReadStat(const std::string& path, Kind kind) {
+  StatContext ctx;
+  auto freeP = [](readstat_parser_t* p) { readstat_parser_free(p); };
+  std::unique_ptr<readstat_parser_t, decltype(freeP)> parser(readstat_parser_init(), freeP);
+  if (!parser) throw Fault{kMsgNoMemory, {}};
+  readstat_set_variable_handler(parser.get(), [](int index, readstat_variable_t* v, const char*, void* c) {
+    auto* x = static_cast<StatContext*>(c);
+    if (index >= kMaxColumns) return static_cast<int>(READSTAT_HANDLER_ABORT);
+    if (static_cast<size_t>(index) >= x->names.size()) {
+      x->names.resize(static_cast<size_t>(index) + 1);
+      x->columns.resize(static_cast<size_t>(index) + 1);
+    }
+    x->names[static_cast<size_t>(index)] = readstat_variable_get_name(v);
+    return static_cast<int>(READSTAT_HANDLER_OK);
+  });
+  readstat_set_value_handler(parser.get(), [](int row, readstat_variable_t* v, readstat_value_t value,
+                                              void* c) {
+    auto* x = static_cast<StatContext*>(c);
+    const size_t col = static_cast<size_t>(readstat_variable_get_index(v));
+    if (col >= x->columns.size() || row < 0) return static_cast<int>(READSTAT_HANDLER_ABORT);
+    Builder& b = x->columns[col];
+    // System and user-defined missing values alike are missing cells.
+    const bool missing = readstat_value_is_system_missing(value) ||
+                         readstat_value_is_tagged_missing(value) ||
+                         readstat_value_is_defined_missing(value, v);
+    if (readstat_value_type(value) == READSTAT_TYPE_STRING ||
+        readstat_value_type(value) == READSTAT_TYPE_STRING_REF) {
+      const char* s = readstat_string_value(value);
+      if (!missing && s && *s) b.text(static_cast<size_t>(row), s);
+      else b.put(static_cast<size_t>(row), 0, 0, {});
+      if (!b.anyText) b.anyText = true;
+    } else if (!missing) {
+      b.number(static_cast<size_t>(row), readstat_double_value(value));
+    } else {
+      b.put(static_cast<size_t>(row), 0, 0, {});
+    }
+    return static_cast<int>(READSTAT_HANDLER_OK);
+  });
+  readstat_error_t e = READSTAT_OK;
+  const std::string ext = Extension(path);
+  const char* type = "SPSS";
+  switch (kind) {
+    case Kind::Spss: e = ext == "por" ? readstat_parse_por(parser.get(), path.c_str(), &ctx)
+                                      : readstat_parse_sav(parser.get(), path.c_str(), &ctx);
+      break;
+    case Kind::Stata: type = "STATA"; e = readstat_parse_dta(parser.get(), path.c_str(), &ctx); break;
+    default: type = "SAS";
+      e = ext == "xpt" ? readstat_parse_xport(parser.get(), path.c_str(), &ctx)
+                       : readstat_parse_sas7bdat(parser.get(), path.c_str(), &ctx);
+  }
+  if (e != READSTAT_OK) Damaged(path, type, readstat_error_message(e));
+  Table t = FromBuilders(ctx.columns);
+  t.names = ctx.names;
+  t.namesInFile = true;
+  return t;
+}
+
+Table ReadDbase(const std::string& path) {
+  DBFHandle h = DBFOpen(path.c_str(), "rb");
+  if (!h) Damaged(path, "dBASE", "the file is no dBASE table");
+  std::unique_ptr<std::remove_pointer_t<DBFHandle>, void (*)(DBFHandle)> hold(h, DBFClose);
+  const int fields = DBFGetFieldCount(h), records = DBFGetRecordCount(h);
+  if (fields < 0 || records < 0) Damaged(path, "dBASE", "its header is damaged");
+  if (fields > kMaxColumns) throw Fault{kMsgTooManyColumns, {path}};
+  Table t;
+  t.namesInFile = true;
+  for (int f = 0; f < fields; ++f) {
+    char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+    int width = 0, decimals = 0;
+    const DBFFieldType type = DBFGetFieldInfo(h, f, name, &width, &decimals);
+    Builder b;
+    for (int r = 0; r < records; ++r) {
+      if (DBFIsAttributeNULL(h, r, f)) {
+        b.put(static_cast<size_t>(r), 0, 0, {});
+        continue;
+      }
+      if (type == FTInteger || type == FTDouble) {
+        b.number(static_cast<size_t>(r), DBFReadDoubleAttribute(h, r, f));
+      } else {
+        const char* s = DBFReadStringAttribute(h, r, f);
+        std::string text = s ? ds_trim(s) : std::string();
+        if (text.empty()) b.put(static_cast<size_t>(r), 0, 0, {});
+        else b.text(static_cast<size_t>(r), text);
+        b.anyText = true;
+      }
+    }
+    t.columns.push_back(b.cells());
+    t.names.push_back(name);
+  }
+  return t;
+}
+
+// Formatted text: a format of fields %Ns (a text of N characters), %Nf and
+// %Nd (a number in N characters) and %N* (N characters skipped), blanks
+// between them ignored.
+Table ReadFascii(const std::string& path, const std::string& format, const Args& a) {
+  struct Field {
+    size_t width;
+    char kind;  // 's', 'f', '*'
+  };
+  std::vector<Field> fields;
+  for (size_t i = 0; i < format.size();) {
+    if (format[i] == ' ' || format[i] == '\t') {
+      ++i;
+      continue;
+    }
+    if (format[i] != '%') a.bad(kFormat, "fields are written %Ns, %Nf, %Nd or %N*");
+    size_t j = i + 1, w = 0;
+    while (j < format.size() && std::isdigit(static_cast<unsigned char>(format[j])) && w < 100000)
+      w = w * 10 + static_cast<size_t>(format[j++] - '0');
+    if (j >= format.size() || w == 0 || !std::strchr("sfd*", format[j]))
+      a.bad(kFormat, "fields are written %Ns, %Nf, %Nd or %N*");
+    fields.push_back({w, format[j] == 'd' ? 'f' : format[j]});
+    i = j + 1;
+  }
+  if (fields.empty()) a.bad(kFormat, "a format string is needed");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Fault{kMsgCannotRead, {path}};
+  std::vector<Builder> b;
+  for (const Field& f : fields)
+    if (f.kind != '*') b.emplace_back();
+  std::string line;
+  size_t row = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t at = 0, col = 0;
+    for (const Field& f : fields) {
+      const std::string part = at < line.size() ? line.substr(at, f.width) : std::string();
+      at += f.width;
+      if (f.kind == '*') continue;
+      const std::string v = ds_trim(part);
+      if (f.kind == 's') {
+        if (v.empty()) b[col].put(row, 0, 0, {});
+        else b[col].text(row, v);
+        b[col].anyText = true;
+      } else {
+        char* end = nullptr;
+        const double x = std::strtod(v.c_str(), &end);
+        if (v.empty() || v == "M" || *end) b[col].put(row, 0, 0, {});
+        else b[col].number(row, x);
+      }
+      ++col;
+    }
+    ++row;
+  }
+  Table t = FromBuilders(b);
+  if (a.has(kColNames)) {
+    std::vector<std::string> names = split_list(a.text(kColNames));
+    for (size_t k = 0; k < names.size() && k < t.names.size(); ++k) t.names[k] = names[k];
+    t.namesInFile = true;
+  }
+  return t;
+}
+
+// Delimited text through the interpreter's reader, into a sheet of its own
+// that goes again afterwards, so that the target sheet changes in one step.
+Table ReadAscii(const std::string& path, const Args& a, long nameRow, long startRow, long endRow) {
+  const QvDataSystemBinding& d = ds_bound();
+  int32_t scratch = -1;
+  int16_t r = d.createSheet(d.mainContext(), "", &scratch, 0);
+  if (r != 0) throw Fault{r, {path}};
+  struct Close {
+    int32_t id;
+    ~Close() { ds_bound().closeSheet(id, 0); }
+  } close{scratch};
+  const std::string delimiters = a.has(kDelimiters) ? a.text(kDelimiters) : std::string(",\t ");
+  const int32_t firstLine = nameRow > 0 ? static_cast<int32_t>(nameRow) : static_cast<int32_t>(startRow);
+  const int32_t skip = nameRow > 0 && startRow > nameRow + 1 ? static_cast<int32_t>(startRow - nameRow - 1) : 0;
+  if (!QvImportFileIntoSheet(0, path.c_str(), ds_sheet_name(scratch).c_str(), 1, 1, 1, firstLine,
+                             endRow > 0 ? static_cast<int32_t>(endRow) : -1, nameRow > 0 ? 1 : 0, skip,
+                             delimiters.c_str(), 0, 65536, 0))
+    throw Fault{kMsgAlreadyReported, {}};
+  QvSheetLayout l;
+  r = d.readLayout(scratch, &l);
+  if (r != 0) throw Fault{r, {path}};
+  Table t;
+  for (QvColumnLayout& c : l.columns) {
+    Column col;
+    col.present = c.present;
+    col.type = c.type;
+    col.values = VecRef(c.values);
+    d.releaseVector(&c.values);
+    t.columns.push_back(col.present ? load_cells(col) : Cells{});
+    t.names.push_back(c.name);
+  }
+  for (QvColumnLayout* c : {&l.newNumeric, &l.newText}) d.releaseVector(&c->values);
+  t.namesInFile = true;
+  return t;
+}
+
+// A file's name as a column name: other characters become '_', a leading
+// digit gets one in front; a name the rules still refuse is dropped.
+std::string ColumnName(const std::string& raw) {
+  std::string n;
+  for (char c : ds_trim(raw)) n += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? c : '_';
+  if (!n.empty() && std::isdigit(static_cast<unsigned char>(n[0]))) n = "_" + n;
+  n = n.substr(0, 31);
+  int status = 0;
+  if (n.empty() || !ds_bound().validateColumnName(n.c_str(), &status)) return "";
+  return n;
+}
+
+long RowArg(const Args& a, uint16_t id, long fallback) {
+  const std::string t = a.text(id);
+  if (t.empty() || ds_keyword(t, "END")) return fallback;
+  return a.integer(id, 1, kMaxRows);
+}
+
+void Import(const Args& a) {
+  const std::string path = a.text(kFileName);
+  if (path.empty()) throw Fault{115, {a.command()}};
+  const TypeName& type = TypeArg(a, path);
+  if (type.kind == Kind::None) throw Fault{kMsgNoFileReader, {type.name}};
+  CheckReadable(path);
+  const long nameRow = a.has(kNameRow) ? a.integer(kNameRow, 1, kMaxRows) : 0;
+  const long startRow = RowArg(a, kStartRow, nameRow > 0 ? nameRow + 1 : 1);
+  const long endRow = RowArg(a, kEndRow, 0);
+  if (endRow > 0 && endRow < startRow) a.bad(kEndRow, "the end row lies above the start row");
+
+  Table t;
+  switch (type.kind) {
+    case Kind::Ascii: t = ReadAscii(path, a, nameRow, startRow, endRow); break;
+    case Kind::Fascii: t = ReadFascii(path, a.text(kFormat), a); break;
+    case Kind::Dbase: t = ReadDbase(path); break;
+    case Kind::Excel: t = ReadExcel(path); break;
+    default: t = ReadWithReadStat(path, type.kind);
+  }
+  // Rows: the name row and the data rows of a sheet-like file; ASCII was
+  // read with its rows chosen already.
+  if (type.kind != Kind::Ascii) {
+    if (nameRow > 0 && !t.namesInFile)
+      for (size_t k = 0; k < t.columns.size(); ++k) {
+        const Cells& c = t.columns[k];
+        const size_t r = static_cast<size_t>(nameRow - 1);
+        if (r < c.size()) t.names[k] = c.text ? c.s[r] : (is_missing(c.f[r]) ? "" : CellText(c.f[r]));
+      }
+    for (Cells& c : t.columns) {
+      const size_t first = static_cast<size_t>(startRow - 1);
+      const size_t last = endRow > 0 ? static_cast<size_t>(endRow) : c.size();
+      c = first < last ? c.slice(first, std::min(last, std::max(c.size(), first)) - first)
+                       : empty_cells(c.text, 0);
+      // A text column whose texts are all numbers once the names are gone
+      // reads as numbers.
+      if (c.text) {
+        std::vector<float> f(c.size(), MissingFloat());
+        bool numbers = true;
+        for (size_t i = 0; i < c.size() && numbers; ++i) {
+          if (c.s[i].empty()) continue;
+          char* end = nullptr;
+          const double v = std::strtod(c.s[i].c_str(), &end);
+          numbers = !*end;
+          f[i] = cell(v);
+        }
+        if (numbers && c.size() > 0) {
+          c.text = false;
+          c.f = std::move(f);
+          c.s.clear();
+        }
+      }
+    }
+  }
+  // Columns of the file.
+  const long startCol = a.has(kStartCol) ? a.integer(kStartCol, 1, kMaxColumns) : 1;
+  long endCol = static_cast<long>(t.columns.size());
+  if (a.has(kEndCol) && !ds_keyword(a.text(kEndCol), "END"))
+    endCol = std::min(endCol, a.integer(kEndCol, 1, kMaxColumns));
+
+  if (a.flag(kPreview)) {
+    // The first rows as the import would place them, and nothing changes.
+    TaskHost host;
+    for (size_t r = 0; r < 10; ++r) {
+      std::string line;
+      bool any = false;
+      for (long k = startCol; k <= endCol; ++k) {
+        const Cells& c = t.columns[static_cast<size_t>(k - 1)];
+        if (k > startCol) line += '\t';
+        if (r < c.size()) {
+          any = true;
+          line += c.text ? c.s[r] : (is_missing(c.f[r]) ? "M" : CellText(c.f[r]));
+        }
+      }
+      if (!any) break;
+      host.WriteLine(line);
+    }
+    return;
+  }
+  const int32_t sheet = a.has(kSheet2) ? -1 : ds_sheet(-1, a.command());
+  SheetEdit edit("Import");
+  const int32_t id = a.has(kSheet2) ? edit.sheet_named(a.text(kSheet2)) : sheet;
+  Image& im = edit.sheet(id);
+  std::vector<int> target = columns_arg(a.text(kTargetStartCol).empty() ? "1" : a.text(kTargetStartCol), id, true);
+  if (target.size() != 1) a.bad(kTargetStartCol, "one start column is needed");
+  if (target[0] - 1 + (endCol - startCol + 1) > kMaxColumns) throw Fault{kMsgTooManyColumns, {path}};
+  const int first = target[0], last = first + static_cast<int>(endCol - startCol);
+  for (long k = startCol; k <= endCol; ++k) {
+    const int n = first + static_cast<int>(k - startCol);
+    const Cells& c = t.columns[static_cast<size_t>(k - 1)];
+    Column col = im.make(c.text ? 'S' : 'F');
+    std::string name = ColumnName(t.names[static_cast<size_t>(k - 1)]);
+    // A name another column of the sheet keeps stays with it.
+    const int other = im.find(name);
+    if (other && (other < first || other > last)) name.clear();
+    for (int m = first; m < n; ++m)
+      if (!name.empty() && strcasecmp(im.get(m).name.c_str(), name.c_str()) == 0) name.clear();
+    col.name = name;
+    store_cells(col, c);
+    im.at(n) = Column{};
+    im.at(n) = std::move(col);
+  }
+  // Names of replaced columns further right that clash go.
+  for (int n = first; n <= last; ++n)
+    for (int m = n + 1; m <= last; ++m)
+      if (!im.get(n).name.empty() && strcasecmp(im.get(n).name.c_str(), im.get(m).name.c_str()) == 0)
+        im.at(m).name.clear();
+  edit.commit();
+}
+
+// ---------------------------------------------------------------- ExportDS
+
+struct ExportData {
+  std::vector<std::string> names;
+  std::vector<Cells> columns;
+};
+
+ExportData Gathered(const Args& a, int32_t sheet) {
+  SheetEdit edit("Export");  // read only: never committed
+  const Image& im = edit.sheet(sheet);
+  const std::string name = ds_sheet_name(sheet);
+  std::string list = a.text(kColumns, name);
+  if (list.empty()) list = "ALL";
+  std::vector<int> cols = columns_arg(list, sheet, false);
+  std::vector<QvRowRange> ranges = rows_arg(a.text(kRowsAll, name), sheet);
+  std::vector<size_t> rows;
+  for (const QvRowRange& r : ranges)
+    for (int64_t k = r.first; k <= r.last; ++k) rows.push_back(static_cast<size_t>(k - 1));
+  ExportData d;
+  for (int n : cols) {
+    Cells c = load_cells(im.get(n));
+    Cells g = empty_cells(c.text, rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i] < c.size()) {
+        if (c.text) g.s[i] = c.s[rows[i]];
+        else g.f[i] = c.f[rows[i]];
+      }
+    std::string col = im.get(n).name;
+    d.names.push_back(col.empty() ? "V" + std::to_string(n) : col);
+    d.columns.push_back(std::move(g));
+  }
+  return d;
+}
+
+// Writes through a temporary file beside the target, renamed over it only
+// once it is whole.
+template <class Write>
+void Replacing(const std::string& path, Write write) {
+  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  try {
+    write(tmp);
+  } catch (...) {
+    std::remove(tmp.c_str());
+    throw;
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    throw Fault{kMsgCannotWrite, {path}};
+  }
+}
+
+void WriteWithReadStat(const std::string& path, const ExportData& d, Kind kind, const std::string& ext) {
+  Replacing(path, [&](const std::string& tmp) {
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f) throw Fault{kMsgCannotWrite, {path}};
+    std::unique_ptr<FILE, int (*)(FILE*)> file(f, std::fclose);
+    auto freeW = [](readstat_writer_t* w) { readstat_writer_free(w); };
+    std::unique_ptr<readstat_writer_t, decltype(freeW)> w(readstat_writer_init(), freeW);
+    if (!w) throw Fault{kMsgNoMemory, {}};
+    readstat_set_data_writer(w.get(), [](const void* bytes, size_t n, void* ctx) -> ssize_t {
+      return static_cast<ssize_t>(std::fwrite(bytes, 1, n, static_cast<FILE*>(ctx)));
+    });
+    size_t rows = 0;
+    std::vector<readstat_variable_t*> vars;
+    for (size_t k = 0; k < d.columns.size(); ++k) {
+      const Cells& c = d.columns[k];
+      rows = std::max(rows, c.size());
+      size_t width = 1;
+      if (c.text)
+        for (const std::string& s : c.s) width = std::max(width, s.size());
+      vars.push_back(readstat_add_variable(w.get(), d.names[k].c_str(),
+                                           c.text ? READSTAT_TYPE_STRING : READSTAT_TYPE_DOUBLE,
+                                           c.text ? width : 0));
+    }
+    readstat_error_t e;
+    const long n = static_cast<long>(rows);
+    switch (kind) {
+      case Kind::Spss: e = ext == "por" ? readstat_begin_writing_por(w.get(), f, n)
+                                        : readstat_begin_writing_sav(w.get(), f, n);
+        break;
+      case Kind::Stata: e = readstat_begin_writing_dta(w.get(), f, n); break;
+      default: e = ext == "xpt" ? readstat_begin_writing_xport(w.get(), f, n)
+                                : readstat_begin_writing_sas7bdat(w.get(), f, n);
+    }
+    for (size_t r = 0; r < rows && e == READSTAT_OK; ++r) {
+      e = readstat_begin_row(w.get());
+      for (size_t k = 0; k < d.columns.size() && e == READSTAT_OK; ++k) {
+        const Cells& c = d.columns[k];
+        if (r >= c.size() || c.missing(r)) e = readstat_insert_missing_value(w.get(), vars[k]);
+        else if (c.text) e = readstat_insert_string_value(w.get(), vars[k], c.s[r].c_str());
+        else e = readstat_insert_double_value(w.get(), vars[k], c.f[r]);
+      }
+      if (e == READSTAT_OK) e = readstat_end_row(w.get());
+    }
+    if (e == READSTAT_OK) e = readstat_end_writing(w.get());
+    if (e != READSTAT_OK) throw Fault{kMsgFileDamaged, {path, ext.c_str(), readstat_error_message(e)}};
+    if (std::fflush(f) != 0) throw Fault{kMsgCannotWrite, {path}};
+  });
+}
+
+void WriteDbase(const std::string& path, const ExportData& d) {
+  Replacing(path, [&](const std::string& tmp) {
+    const std::string dbf = tmp + ".dbf";
+    DBFHandle h = DBFCreate(dbf.c_str());
+    if (!h) throw Fault{kMsgCannotWrite, {path}};
+    bool ok = true;
+    size_t rows = 0;
+    for (size_t k = 0; k < d.columns.size(); ++k) {
+      const Cells& c = d.columns[k];
+      rows = std::max(rows, c.size());
+      size_t width = 1;
+      if (c.text)
+        for (const std::string& s : c.s) width = std::max(width, s.size());
+      // dBASE field names hold 10 characters.
+      std::string name = d.names[k].substr(0, 10);
+      ok = ok && DBFAddField(h, name.c_str(), c.text ? FTString : FTDouble,
+                             c.text ? static_cast<int>(std::min<size_t>(width, 254)) : 24,
+                             c.text ? 0 : 10) >= 0;
+    }
+    for (size_t r = 0; r < rows && ok; ++r)
+      for (size_t k = 0; k < d.columns.size() && ok; ++k) {
+        const Cells& c = d.columns[k];
+        const int row = static_cast<int>(r), field = static_cast<int>(k);
+        if (r >= c.size() || c.missing(r)) ok = DBFWriteNULLAttribute(h, row, field);
+        else if (c.text) ok = DBFWriteStringAttribute(h, row, field, c.s[r].c_str());
+        else ok = DBFWriteDoubleAttribute(h, row, field, c.f[r]);
+      }
+    DBFClose(h);
+    if (!ok || std::rename(dbf.c_str(), tmp.c_str()) != 0) {
+      std::remove(dbf.c_str());
+      throw Fault{kMsgCannotWrite, {path}};
+    }
+  });
+}
+
+void ExportDS(const Args& a) {
+  const std::string path = a.text(kTo);
+  if (path.empty()) throw Fault{115, {a.command()}};
+  const int32_t sheet = sheet_arg(a, kSheet);
+  const TypeName& type = TypeOfExtension(path);
+  const std::string ext = Extension(path);
+  if (type.kind == Kind::None || type.kind == Kind::Excel) throw Fault{kMsgNoFileReader, {type.name}};
+  if (type.kind != Kind::Ascii) {
+    ExportData d = Gathered(a, sheet);
+    if (type.kind == Kind::Dbase) WriteDbase(path, d);
+    else WriteWithReadStat(path, d, type.kind, ext);
+    return;
+  }
+  // Delimited text through the interpreter's block writer.
+  const std::string name = ds_sheet_name(sheet);
+  std::string list = a.text(kColumns, name);
+  if (list.empty()) list = "ALL";
+  int16_t status = 0;
+  std::unique_ptr<DSColumnList, void (*)(DSColumnList*)> cols(
+      QvParseSheetColumns(name.c_str(), list.c_str(), 1, &status),
+      [](DSColumnList* l) { ds_bound().freeColumnList(l); });
+  if (!cols) throw Fault{status ? status : kMsgBadColumnList, {list, "the end"}};
+  std::string rows = a.text(kRowsAll, name);
+  if (rows.empty()) rows = "ALL";
+  int16_t error = 0;
+  std::unique_ptr<QvRowSelection, void (*)(QvRowSelection*)> sel(
+      QvSelectColumns(rows.c_str(), -1, -1, &error, sheet), QvFreeColumnSelection);
+  if (!sel) throw Fault{kMsgAlreadyReported, {}};
+  std::unique_ptr<QvBlock, void (*)(QvBlock*)> block(QvReadBlock(sel.get(), cols.get()), QvFreeBlock);
+  if (!block) throw Fault{kMsgAlreadyReported, {}};
+  std::string delimiter = a.text(kDelimiter);
+  if (delimiter == "/t" || delimiter == "\\t" || ds_keyword(delimiter, "tab")) delimiter = "\t";
+  if (delimiter.empty()) delimiter = ",";
+  if (a.has(kLineLength)) a.integer(kLineLength, 1, 999);
+  a.flag(kQuotes);
+  if (!QvWriteBlockText(cols.get(), block.get(), path.c_str(), 65536, a.flag(kColumnNames) ? 1 : 0,
+                        delimiter.c_str(), 0, 'C'))
+    throw Fault{kMsgAlreadyReported, {}};
+}
+
+}  // namespace
+
+const std::vector<CommandEntry>& file_commands() {
+  static const std::vector<CommandEntry> commands = {
+      {"Import", &Import},
+      {"ExportDS", &ExportDS},
+  };
+  return commands;
+}
+
+}  // namespace qvint::exec

@@ -1,0 +1,253 @@
+// The block, column, row, sheet, fill, conversion and sort commands as a
+// script runs them: a table of sheets before, statements and sheets after
+// (missing values, character columns, the 16000-column edge), each success
+// undone and redone as one step, each failure leaving every sheet as it was
+// and reporting its message.
+#include "datacmd_fixture.h"
+
+namespace {
+
+const char kSheet[] =
+    "1 A F 1,2,M,4\n"
+    "2 B F 5,6,7,8\n"
+    "3 T S x,,y,z\n";
+
+struct Case {
+  const char* statement;
+  const char* after;        // DS1 afterwards; null: as before
+  int error = 0;            // the message a failure reports
+  const char* other = "";   // DS2 before
+  const char* otherAfter = nullptr;
+};
+
+const Case kCases[] = {
+    // columns
+    {"DeleteCol 54=B", "1 A F 1,2,M,4\n2 T S x,,y,z\n"},
+    {"DeleteCol 54=\"A,T\"", "1 B F 5,6,7,8\n"},
+    {"ClearCol 54=A", "1 A F\n2 B F 5,6,7,8\n3 T S x,,y,z\n"},
+    {"RemoveCol 54=B", "1 A F 1,2,M,4\n3 T S x,,y,z\n"},
+    {"PackCol 54=\"A,T\"", "1 A F 1,2,4\n2 B F 5,6,7,8\n3 T S x,y,z\n"},
+    {"InsertCol Column=2, NewColName=N, FormatType=Character",
+     "1 A F 1,2,M,4\n2 N S\n3 B F 5,6,7,8\n4 T S x,,y,z\n"},
+    {"InsertCol Column=2, NewColName=A", nullptr, -15},
+    {"InsertCol Column=2, NewColName=9x", nullptr, 70},
+    {"ModifyColSpecs Column=B, NewColName=C", "1 A F 1,2,M,4\n2 C F 5,6,7,8\n3 T S x,,y,z\n"},
+    {"ModifyColSpecs Column=B, FormatType=Character", nullptr, -225},
+    {"ModifyColSpecs Column=B, Width=40", nullptr, 543},
+    {"AppendCol 54=B, 60=A", "1 A F 1,2,M,4,5,6,7,8\n2 B F 5,6,7,8\n3 T S x,,y,z\n"},
+    {"AppendCol 54=T, 60=A", nullptr, 97},
+    {"AppendCol 54=\"A,B\", 60=\"T,A,B\"", nullptr, 547},
+    {"CopyCol 54=A, 60=5", "1 A F 1,2,M,4\n2 B F 5,6,7,8\n3 T S x,,y,z\n5 - F 1,2,M,4\n"},
+    {"CopyCol 54=A, 60=NewA", "1 A F 1,2,M,4\n2 B F 5,6,7,8\n3 T S x,,y,z\n4 NewA F 1,2,M,4\n"},
+    {"CopyCol 54=T, 60=B", "1 A F 1,2,M,4\n2 B S x,,y,z\n3 T S x,,y,z\n"},
+    {"CopyCol 54=\"A,B\", 60=D, 15=DS2", nullptr, 0, "1 Q F 9\n",
+     "1 Q F 9\n2 D F 1,2,M,4\n3 - F 5,6,7,8\n"},
+    {"MoveCol 54=A, 60=5", "1 B F 5,6,7,8\n2 T S x,,y,z\n4 A F 1,2,M,4\n"},
+    {"MoveCol 54=A, 60=5, ShiftLeft=0", "2 B F 5,6,7,8\n3 T S x,,y,z\n5 A F 1,2,M,4\n"},
+    {"MoveCol 54=T, 60=1, 15=DS2", "1 A F 1,2,M,4\n2 B F 5,6,7,8\n", 0, "1 Q F 9\n",
+     "1 T S x,,y,z\n"},
+    {"ExchangeCol 54=A, 60=B", "1 B F 5,6,7,8\n2 A F 1,2,M,4\n3 T S x,,y,z\n"},
+    {"StackCol 54=\"A,B\", 60=C",
+     "1 A F 1,2,M,4\n2 B F 5,6,7,8\n3 T S x,,y,z\n4 C F 1,2,M,4,5,6,7,8\n"},
+    {"StackCol 54=\"A,T\", 60=C", nullptr, 97},
+    {"UnstackCol Column=B, 60=5, Lengths=2",
+     "1 A F 1,2,M,4\n2 B F 5,6,7,8\n3 T S x,,y,z\n5 - F 5,6\n6 - F 7,8\n"},
+    {"UnstackCol Column=B, 60=\"5,6\", Lengths=\"1,1,2\"", nullptr, 547},
+    {"TransposeCol 54=\"A,B\", 150=DS2", nullptr, 0, "1 Q F 9\n",
+     "1 Q F 1,5\n2 - F 2,6\n3 - F M,7\n4 - F 4,8\n"},
+    {"TransposeCol 54=\"A,T\", 150=DS2", nullptr, 97, "1 Q F 9\n"},
+    {"FormatCol 54=A, Width=2, Precision=9", nullptr, 543},
+    // rows
+    {"InsertRow 73=2", "1 A F 1,M,2,M,4\n2 B F 5,M,6,7,8\n3 T S x,,,y,z\n"},
+    {"DeleteRow 73=\"if (@A > 1)\"", "1 A F 1,M\n2 B F 5,7\n3 T S x,y\n"},
+    {"DeleteRow 73=\"1..x\"", nullptr, 533},
+    {"CopyRow 73=1, Row=6", "1 A F 1,2,M,4,M,1\n2 B F 5,6,7,8,M,5\n3 T S x,,y,z,,x\n"},
+    {"MoveRow 73=1, Row=3", "1 A F 2,M,1,4\n2 B F 6,7,5,8\n3 T S ,y,x,z\n"},
+    {"ExchangeRow 71=1, 79=4", "1 A F 4,2,M,1\n2 B F 8,6,7,5\n3 T S z,,y,x\n"},
+    {"ExchangeRow 71=\"1,2\", 79=4", nullptr, 547},
+    {"TransposeRow 71=\"1,2\", 152=5", nullptr, 97},
+    {"TransposeRow 71=1, DataSheet=DS2, 152=3, 150=DS2", nullptr, 0, "1 Q F 9,8\n2 R F 3,4\n",
+     "1 Q F 9,8\n2 R F 3,4\n3 - F 9,3\n"},
+    // blocks
+    {"CopyBlock Columns=A, Rows=1..2, StartColumn=B, StartRow=3, Overwrite=1",
+     "1 A F 1,2,M,4\n2 B F 5,6,1,2\n3 T S x,,y,z\n"},
+    {"CopyBlock Columns=A, Rows=1..2, StartColumn=B, StartRow=3",
+     "1 A F 1,2,M,4\n2 B F 5,6,1,2,7,8\n3 T S x,,y,z\n"},
+    {"CopyBlock Columns=A, Rows=1..2, StartColumn=T, StartRow=1", nullptr, 537},
+    {"CopyBlock Columns=T, Rows=\"if (@B > 6)\", StartColumn=1, StartRow=1, Overwrite=1, 15=DS2",
+     nullptr, 0, "1 Q S a,b,c\n", "1 Q S y,z,c\n"},
+    {"MoveBlock Columns=A, Rows=1..2, StartColumn=5, StartRow=1",
+     "1 A F M,4\n2 B F 5,6,7,8\n3 T S x,,y,z\n5 - F 1,2\n"},
+    {"DeleteBlock Columns=\"A,B\", Rows=2..3", "1 A F 1,4\n2 B F 5,8\n3 T S x,,y,z\n"},
+    {"InsertBlock Columns=B, Rows=2", "1 A F 1,2,M,4\n2 B F 5,M,6,7,8\n3 T S x,,y,z\n"},
+    {"TransposeBlock Columns=\"A,B\", Rows=1..2, StartColumn=5, StartRow=1",
+     "1 A F 1,2,M,4\n2 B F 5,6,7,8\n3 T S x,,y,z\n5 - F 1,5\n6 - F 2,6\n"},
+    {"TransposeBlock Columns=\"A,T\", Rows=1..2", nullptr, 97},
+    {"DeleteBlock Columns=\"A..\", Rows=1", nullptr, 532},
+    // fill, convert, sort
+    {"FillNumCol 54=C, 114=addseq, Args=\"4, 10, 5, 2\"",
+     "1 A F 1,2,M,4\n2 B F 5,6,7,8\n3 T S x,,y,z\n4 C F 10,10,15,15\n"},
+    {"FillNumCol 54=B, 114=missings, Args=3", "1 A F 1,2,M,4\n2 B F M,M,M\n3 T S x,,y,z\n"},
+    {"FillNumCol 54=B, 114=addseq, Args=\"-1, 0, 0.5\"",
+     "1 A F 1,2,M,4\n2 B F 0,0.5,1,1.5\n3 T S x,,y,z\n"},
+    {"FillNumCol 54=T, 114=addseq", nullptr, 537},
+    {"FillNumCol 54=B, 114=fibonacci", nullptr, 544},
+    {"Convert 54=A, 112=multiply, Args=10", "1 A F 10,20,M,40\n2 B F 5,6,7,8\n3 T S x,,y,z\n"},
+    {"Convert 54=A, 112=ftos, Args=1", "1 A S 1.0,2.0,,4.0\n2 B F 5,6,7,8\n3 T S x,,y,z\n"},
+    {"Convert 54=T, 112=stof", "1 A F 1,2,M,4\n2 B F 5,6,7,8\n3 T F M,M,M,M\n"},
+    {"Convert 54=\"A,B\", 112=cumsum", "1 A F 1,3,M,7\n2 B F 5,11,18,26\n3 T S x,,y,z\n"},
+    {"Convert 54=A, 112=nosuch", nullptr, 544},
+    {"Convert 54=A, 112=add", nullptr, 543},
+    {"Sort 66=ALL, DescendingBy=A", "1 A F 4,2,1,M\n2 B F 8,6,5,7\n3 T S z,,x,y\n"},
+    {"Sort 66=ALL, AscendingBy=T", "1 A F 1,M,4,2\n2 B F 5,7,8,6\n3 T S x,y,z,\n"},
+    {"Sort 66=\"A,B\", AscendingBy=B, DescendingBy=A",
+     "1 A F 1,2,M,4\n2 B F 5,6,7,8\n3 T S x,,y,z\n"},
+    {"Sort 66=B, DescendingBy=B, StartColumn=5",
+     "1 A F 1,2,M,4\n2 B F 5,6,7,8\n3 T S x,,y,z\n5 - F 8,7,6,5\n"},
+    // sheets
+    {"ClearDS 20=DS1", "1 A F\n2 B F\n3 T S\n"},
+    {"DeleteCol 54=B, DataSheet=NoSuch", nullptr, 534},
+};
+
+TEST_F(DataCommands, TableOfCases) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.statement);
+    QvGetProjectObject()->CloseAll();
+    QvClearUndo();
+    const int32_t ds1 = NewSheet("DS1", kSheet);
+    const int32_t ds2 = *c.other ? NewSheet("DS2", c.other) : -1;
+    QvSetContextDataSheet(ds1);
+    const std::string before1 = Dump(ds1), before2 = ds2 >= 0 ? Dump(ds2) : "";
+    int16_t sheets = 0;
+    DSGetSheetCount(context, &sheets);
+    const bool ran = Run(c.statement);
+    const std::string after1 = c.after ? c.after : before1;
+    const std::string after2 = c.otherAfter ? c.otherAfter : before2;
+    EXPECT_EQ(Dump(ds1), after1);
+    if (ds2 >= 0) {
+      EXPECT_EQ(Dump(ds2), after2);
+    }
+    int16_t now = 0;
+    DSGetSheetCount(context, &now);
+    EXPECT_EQ(now, sheets);
+    if (c.error) {
+      EXPECT_FALSE(ran);
+      EXPECT_NE(std::find(Ids().begin(), Ids().end(), c.error), Ids().end()) << Reports();
+      EXPECT_EQ(QvGetUndoCount(), 0);
+      continue;
+    }
+    ASSERT_TRUE(ran) << Reports();
+    // One step back and forth.
+    ASSERT_EQ(QvGetUndoCount(), 1);
+    ASSERT_EQ(QvUndoLastCommand(1), 1);
+    EXPECT_EQ(Dump(ds1), before1);
+    if (ds2 >= 0) {
+      EXPECT_EQ(Dump(ds2), before2);
+    }
+    ASSERT_EQ(QvRedoLastCommand(1), 1);
+    EXPECT_EQ(Dump(ds1), after1);
+    if (ds2 >= 0) {
+      EXPECT_EQ(Dump(ds2), after2);
+    }
+  }
+}
+
+TEST_F(DataCommands, TheLastColumnPosition) {
+  const int32_t id = NewSheet("DS1", "1 A F 1,2\n16000 Z F 3\n");
+  QvSetContextDataSheet(id);
+  const std::string before = Dump(id);
+  // Nothing may be pushed past position 16000.
+  EXPECT_FALSE(Run("InsertCol Column=1"));
+  EXPECT_EQ(Ids(), std::vector<int>{545});
+  EXPECT_EQ(Dump(id), before);
+  EXPECT_FALSE(Run("CopyCol 54=\"A,Z\", 60=16000"));
+  EXPECT_EQ(Ids(), std::vector<int>{545});
+  EXPECT_EQ(Dump(id), before);
+  EXPECT_FALSE(Run("TransposeRow 71=\"1,2\", 152=16000"));
+  EXPECT_EQ(Ids(), std::vector<int>{545});
+  // Within the limit it works, at the last position too.
+  ASSERT_TRUE(Run("CopyCol 54=A, 60=16000")) << Reports();
+  EXPECT_EQ(Dump(id), "1 A F 1,2\n16000 Z F 1,2\n");
+  ASSERT_TRUE(Run("DeleteCol 54=1")) << Reports();
+  EXPECT_EQ(Dump(id), "15999 Z F 1,2\n");
+  // A 16000-column sheet transposed row by row fits exactly.
+  QvGetProjectObject()->CloseAll();
+  const int32_t wide = NewSheet("Wide");
+  QvSetContextDataSheet(wide);
+  ASSERT_TRUE(Run("FillNumCol 54=1, 114=addseq, Args=\"16000, 1, 1\"")) << Reports();
+  ASSERT_TRUE(Run("TransposeCol 54=1, 150=Wide, 148=2")) << Reports();
+  EXPECT_EQ(DSGetColumnCount(wide), 16000);
+  float f = 0;
+  DSGetFloatCell(wide, 16000, 2, &f);
+  EXPECT_EQ(f, 16000.0f);
+  // 16001 rows no longer fit as columns.
+  ASSERT_TRUE(Run("FillNumCol 54=1, 114=addseq, Args=\"16001, 1, 1\", DataSheet=Wide")) << Reports();
+  EXPECT_FALSE(Run("TransposeCol 54=1, 150=Wide, 148=3"));
+  EXPECT_EQ(Ids(), std::vector<int>{545});
+}
+
+TEST_F(DataCommands, SheetCommands) {
+  const int32_t id = NewSheet("DS1", kSheet);
+  NewSheet("DS2", "1 Q F 9\n");
+  QvSetContextDataSheet(id);
+  ASSERT_TRUE(Run("RenameDS OldName=DS1, NewName=Data")) << Reports();
+  EXPECT_EQ(Sheet("DS1"), -1);
+  EXPECT_EQ(Sheet("Data"), id);
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Sheet("DS1"), id);
+  EXPECT_FALSE(Run("RenameDS OldName=DS1, NewName=DS2"));
+  EXPECT_EQ(Sheet("DS1"), id);
+
+  ASSERT_TRUE(Run("DeleteDS 20=DS2")) << Reports();
+  EXPECT_EQ(Sheet("DS2"), -1);
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  ASSERT_GE(Sheet("DS2"), 0);
+  EXPECT_EQ(Dump(Sheet("DS2")), "1 Q F 9\n");
+  ASSERT_EQ(QvRedoLastCommand(1), 1);
+  EXPECT_EQ(Sheet("DS2"), -1);
+
+  ASSERT_TRUE(Run("CurrentDS 16=DS1")) << Reports();
+  CQvMetaDocument* current = QvGetCurrentDataSheet();  // with a reference for us
+  EXPECT_EQ(current, QvFindDataSheet("DS1"));
+  if (current) current->Release();
+
+  ASSERT_TRUE(Run("OpenDS 20=\"Fresh\"")) << Reports();
+  ASSERT_GE(Sheet("Fresh"), 0);
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Sheet("Fresh"), -1);
+
+  ASSERT_TRUE(Run("DefaultFormatDS Width=20, FormatType=Scientific, NumCols=5")) << Reports();
+  uint8_t width = 0, precision = 0;
+  char type = 0, justification = 0, format = 0;
+  ASSERT_EQ(DSGetColumnFormat(id, 5, &width, &justification, &format, &precision), 0);
+  EXPECT_EQ(width, 20);
+  EXPECT_EQ(format, 'S');
+  ASSERT_EQ(DSGetColumnFormat(id, 1, &width, &justification, &format, &precision), 0);
+  EXPECT_EQ(width, 12);  // columns that were there keep theirs
+  (void)type;
+}
+
+TEST_F(DataCommands, StatementsReadBackIntoTheSameArguments) {
+  // Arguments inside groups are named as the dialog shows them; a name two
+  // members share is written by number.
+  for (const char* text :
+       {"CopyBlock Columns=A, DataSheet=DS1, StartColumn=B, 15=DS2, Overwrite=1",
+        "Stats 54=\"A..B\", DataSheet=DS1, Median=0, ConfidenceInterval=0.9, OutputDS=Out",
+        "NonlinLS DataSheet=DS1, DependentVariable=Y, Model=\"a*x\", Parameters=\"a=1\", "
+        "IndependentVariable=x, Predicted=1"}) {
+    std::string error;
+    CQvRef<CQvCommand> c(QvCommandFromText(text, &error));
+    ASSERT_TRUE(c) << text << ": " << error;
+    const std::string written = c->GetScriptText();
+    CQvRef<CQvCommand> again(QvCommandFromText(written, &error));
+    ASSERT_TRUE(again) << written << ": " << error;
+    EXPECT_EQ(again->GetScriptText(), written);
+    EXPECT_STREQ(again->GetArgumentText(14), "DS1") << written;
+  }
+  CQvRef<CQvCommand> nl(QvCommandFromText("NonlinLS Predicted=1, Model=x", nullptr));
+  ASSERT_TRUE(nl);
+  EXPECT_STREQ(nl->GetArgumentText(7054), "1");
+  EXPECT_STREQ(nl->GetArgumentText(1271), "x");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "qvprintdlg.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "uiapp.h"
+#include "uicmd.h"
+#include "uiprint.h"
+
+namespace {
+int16_t g_abort = 0;
+constexpr int kPageSetupButton = 1026;
+}  // namespace
+
+int16_t QvGetPrintAbortFlag() { return g_abort; }
+void QvSetPrintAbortFlag(int16_t flag) { g_abort = flag; }
+
+int16_t QvPrintAbortProc(void*, int16_t) {
+  if (g_abort == 0) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    vexo::ui::CUiApp* app = vexo::ui::CUiApp::Get();
+    if (app && app->IsQuitRequested()) return 0;
+  }
+  return g_abort == 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- CQvPrintingDialog
+
+CQvPrintingDialog::CQvPrintingDialog(QWidget* parent) : CUiDialog(parent) {
+  setWindowTitle(QApplication::applicationDisplayName());
+  auto* layout = new QVBoxLayout(this);
+  auto add = [&](int id, const QString& text) {
+    auto* l = new QLabel(text, this);
+    l->setAlignment(Qt::AlignCenter);
+    SetControl(id, l);
+    layout->addWidget(l);
+  };
+  add(0, QStringLiteral("Printing"));
+  add(201, QString());
+  add(0, QStringLiteral("on the"));
+  add(202, QString());
+  add(203, QString());
+  add(204, QString());
+  layout->addWidget(AddButton(vexo::ui::ID_CANCEL, QStringLiteral("Cancel"), true));
+  Create();
+  if (parent) move(parent->geometry().center() - rect().center());
+  g_abort = 0;
+}
+
+void CQvPrintingDialog::SetItemText(int id, const std::string& text) {
+  if (auto* l = Control<QLabel>(id)) l->setText(QString::fromStdString(text));
+}
+
+void CQvPrintingDialog::OnCancel() {
+  g_abort = 1;
+  CUiDialog::OnCancel();
+}
+
+// ---------------------------------------------------------------- CQvPrintDialog
+
+CQvPrintDialog::CQvPrintDialog(CQvPrintableDocument* document, uint32_t flags, QWidget* parent)
+    : m_pDoc(document), m_flags(flags), m_pParent(parent) {}
+
+std::string CQvPrintDialog::GetTitle() const {
+  return "Print " + (m_pDoc ? m_pDoc->GetPrintTitle() : std::string());
+}
+
+int CQvPrintDialog::DoModal() {
+  if (!m_pDoc) return vexo::ui::ID_CANCEL;
+  vexo::ui::CUiPrintInfo info;
+  info.fromPage = m_nFromPage;
+  info.toPage = m_nToPage;
+  if (!vexo::ui::UiRunPrintDialog(m_pParent, m_pDoc->GetPrinter(), info, m_flags, GetTitle()))
+    return vexo::ui::ID_CANCEL;
+  m_nFromPage = info.fromPage;
+  m_nToPage = info.toPage;
+  m_nCopies = info.copies;
+  m_strOutputFile = info.outputFile;
+  m_pDoc->ApplyPrintSetup();
+  return vexo::ui::ID_OK;
+}
+
+// ---------------------------------------------------------------- CQvPrintSetupDialog
+
+CQvPrintSetupDialog::CQvPrintSetupDialog(CQvPrintableDocument* document, QWidget* parent)
+    : CUiDialog(parent), m_pDoc(document) {
+  setWindowTitle(QStringLiteral("Print Setup"));
+  auto* layout = new QVBoxLayout(this);
+  m_pExtra = new QVBoxLayout;
+  layout->addLayout(m_pExtra);
+  layout->addWidget(AddButton(kPageSetupButton, QStringLiteral("&Page Setup...")));
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(AddButton(vexo::ui::ID_OK, QStringLiteral("OK"), true));
+  buttons->addWidget(AddButton(vexo::ui::ID_CANCEL, QStringLiteral("Cancel")));
+  layout->addLayout(buttons);
+}
+
+int CQvPrintSetupDialog::DoModal() {
+  if (m_pExtra->count() == 0) {
+    if (!m_pDoc || !vexo::ui::UiRunPageSetupDialog(parentWidget(), m_pDoc->GetPrinter()))
+      return vexo::ui::ID_CANCEL;
+    m_pDoc->ApplyPrintSetup();
+    return vexo::ui::ID_OK;
+  }
+  return CUiDialog::DoModal();
+}
+
+void CQvPrintSetupDialog::OnOK() {
+  if (!UpdateData(true)) return;
+  EndDialog(vexo::ui::ID_OK);
+  if (m_pDoc) m_pDoc->ApplyPrintSetup();
+}
+
+void CQvPrintSetupDialog::OnCommand(int id) {
+  if (id == kPageSetupButton && m_pDoc) vexo::ui::UiRunPageSetupDialog(this, m_pDoc->GetPrinter());
+}

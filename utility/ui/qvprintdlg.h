@@ -1,0 +1,80 @@
+// Printing pieces for modules that print outside the view printing: the
+// abort procedure and the modeless "Printing" dialog whose Cancel stops the
+// run, the print dialog titled after the document, and the print set-up
+// dialog that tells the document when the user confirms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "uidialog.h"
+
+class QLabel;
+class QPrinter;
+class QVBoxLayout;
+
+// What the dialogs need of the document they serve.
+class CQvPrintableDocument {
+ public:
+  virtual ~CQvPrintableDocument() = default;
+  virtual std::string GetPrintTitle() const = 0;
+  // The printer settings the document keeps.
+  virtual QPrinter& GetPrinter() = 0;
+  // The user confirmed new settings in the set-up dialog.
+  virtual void ApplyPrintSetup() {}
+};
+
+int16_t QvGetPrintAbortFlag();
+void QvSetPrintAbortFlag(int16_t flag);
+// Pumps waiting events while the run is not cancelled; 0 once it is (or
+// the program is quitting), else nonzero.
+int16_t QvPrintAbortProc(void* context, int16_t code);
+
+class CQvPrintingDialog : public vexo::ui::CUiDialog {
+ public:
+  // Creates and shows the dialog over the parent; clears the abort flag.
+  explicit CQvPrintingDialog(QWidget* parent);
+  // Items 201 (document), 202 (printer), 203 (port), 204 (page).
+  void SetItemText(int id, const std::string& text);
+
+ protected:
+  void OnCancel() override;
+};
+
+class CQvPrintDialog {
+ public:
+  CQvPrintDialog(CQvPrintableDocument* document, uint32_t flags, QWidget* parent);
+  // No custom templates here: the standard dialog is shown; 0.
+  int LoadTemplate(void* module, uint16_t id) { return 0; }
+  // "Print " + the document's title.
+  std::string GetTitle() const;
+  // ID_OK or ID_CANCEL. On OK the document keeps the printer settings.
+  int DoModal();
+  // The page range and copies chosen.
+  int m_nFromPage = 1, m_nToPage = 0xFFFF, m_nCopies = 1;
+  std::string m_strOutputFile;
+
+ private:
+  CQvPrintableDocument* m_pDoc;
+  uint32_t m_flags;
+  QWidget* m_pParent;
+};
+
+class CQvPrintSetupDialog : public vexo::ui::CUiDialog {
+ public:
+  CQvPrintSetupDialog(CQvPrintableDocument* document, QWidget* parent);
+  int LoadTemplate(void* module, uint16_t id) { return 0; }
+  // Without controls of a derived dialog, Qt's page set-up dialog alone.
+  int DoModal();
+  // Where a derived dialog puts its own controls.
+  QVBoxLayout* GetExtraLayout() const { return m_pExtra; }
+  CQvPrintableDocument* GetDocument() const { return m_pDoc; }
+
+ protected:
+  void OnOK() override;
+  void OnCommand(int id) override;
+
+ private:
+  CQvPrintableDocument* m_pDoc;
+  QVBoxLayout* m_pExtra;
+};

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "qvqthost.h"
+#include "uiapp.h"
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  vexo::ui::CUiApp app(argc, argv);
+  QvInstallQtHost();
+  int result = RUN_ALL_TESTS();
+  QvRemoveQtHost();
+  return result;
+}
