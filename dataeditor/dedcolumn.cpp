@@ -77,7 +77,17 @@ std::string DataEdUndoNumber(float value) { return vexo::datasys::FormatUndoCell
 
 // ---------------------------------------------------------------- meta view
 
-CQvDataEdMetaView::~CQvDataEdMetaView() { m_pView = nullptr; }
+CQvDataEdMetaView::~CQvDataEdMetaView() {
+  m_pView = nullptr;
+  AttachDocument(nullptr);
+}
+
+int16_t CQvDataEdMetaView::AttachDocument(CQvMetaDocument* sheet) {
+  CQvRef<CQvMetaDocument> keep(sheet);
+  const int16_t r = CQvDSMetaView::AttachDocument(sheet);
+  m_sheet = keep;
+  return r;
+}
 
 // ---------------------------------------------------------------- adapters
 

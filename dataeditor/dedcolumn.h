@@ -27,8 +27,14 @@ class CQvDataEdMetaView : public CQvDSMetaView {
   void SetView(CQvDataEdView* view) { m_pView = view; }
   CQvDataEdView* GetView() const { return m_pView; }
 
+ protected:
+  // The window keeps its sheet alive while it shows it: the sheet may leave
+  // the project before the window has closed.
+  int16_t AttachDocument(CQvMetaDocument* sheet) override;
+
  private:
   CQvDataEdView* m_pView = nullptr;  // the view owns its meta view
+  CQvRef<CQvMetaDocument> m_sheet;
 };
 
 class CQvDataEdColumn : public CQvAttrObject {

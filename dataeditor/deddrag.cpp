@@ -36,10 +36,6 @@ std::string Range(int32_t a, int32_t b) {
 }
 std::string Num(int32_t a) { return std::to_string(static_cast<long>(a)); }
 
-bool SingleText(const std::string& t) {
-  return t.find("ALL") == std::string::npos && t.find_first_of(",.") == std::string::npos;
-}
-
 }  // namespace
 
 unsigned DataEdCellBlockFormat() {

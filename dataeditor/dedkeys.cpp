@@ -51,6 +51,7 @@ void CQvDataEdView::MoveActive(int32_t col, int32_t row) {
 }
 
 bool CQvDataEdView::GridKeyDown(const GridKey& key) {
+  if (!HasDataSheet()) return true;
   GridModel& g = Grid();
   bool handled = false;
   {

@@ -31,6 +31,7 @@ bool HasListOrAll(const std::string& t) { return !SingleText(t); }
 }  // namespace
 
 bool CQvDataEdView::GridMouseEvent(const GridMouse& m) {
+  if (!HasDataSheet()) return true;
   switch (m.type) {
     case GridMouse::Press:
       if (m.button == Qt::LeftButton) return OnLeftDown(m);

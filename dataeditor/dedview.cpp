@@ -92,6 +92,11 @@ CQvDataSheet* CQvDataEdView::GetDataSheet() const {
   return sheet;
 }
 
+bool CQvDataEdView::HasDataSheet() const {
+  CQvDataEdDoc* doc = GetDataDoc();
+  return doc && doc->GetDataSheet();
+}
+
 GridModel& CQvDataEdView::Grid() const { return *m_pGrid; }
 
 // ---------------------------------------------------------------- updates
@@ -134,7 +139,7 @@ void CQvDataEdView::OnInitialUpdate() {
 }
 
 void CQvDataEdView::OnUpdate(CQvView* sender, int32_t hint, CQvObject* object) {
-  if (!m_bInitialized || !GetDataDoc() || !GetDataDoc()->GetDataSheet()) return;
+  if (!m_bInitialized || !HasDataSheet()) return;
   UpdateScrollRanges();
   GridModel& g = Grid();
   RedrawOff off(g);
@@ -174,7 +179,7 @@ void CQvDataEdView::OnActivateView(bool activate) {
 }
 
 void CQvDataEdView::ActivateSheet(int16_t flag) {
-  if (!flag || !GetDataDoc() || !GetDataDoc()->GetDataSheet()) return;
+  if (!flag || !HasDataSheet()) return;
   CQvDataSheet* sheet = GetDataSheet();
   GetDsysContext()->SetCurrentDataSheet(sheet);
   QvSetCurrentDataSheet(sheet);
@@ -205,6 +210,7 @@ void CQvDataEdView::changeEvent(QEvent* event) {
 // ---------------------------------------------------------------- data requests
 
 bool CQvDataEdView::GridDataRequest(const DataRequestRecord& r) {
+  if (!HasDataSheet()) return false;
   GridModel& g = Grid();
   RedrawOff off(g);
   WaitCursor wait;
@@ -389,7 +395,7 @@ void CQvDataEdView::GridEditRefused(int32_t, int32_t, const std::string& text, c
 }
 
 void CQvDataEdView::GridActiveCellMoved(const ActiveCellRecord& r) {
-  if (r.col < 1 || r.col > kMaxColumns || r.row < 1) return;
+  if (r.col < 1 || r.col > kMaxColumns || r.row < 1 || !HasDataSheet()) return;
   try {
     CQvDataSheet* sheet = GetDataSheet();
     sheet->SetCurrentColumn(static_cast<int16_t>(r.col));
@@ -403,6 +409,7 @@ void CQvDataEdView::GridActiveCellMoved(const ActiveCellRecord& r) {
 }
 
 void CQvDataEdView::GridActiveCellSet(const ActiveCellRecord& r) {
+  if (!HasDataSheet()) return;
   try {
     CQvDataSheet* sheet = GetDataSheet();
     sheet->SetCurrentColumn(static_cast<int16_t>(std::clamp<int32_t>(r.col, 1, kMaxColumns)));
@@ -436,7 +443,7 @@ void CQvDataEdView::GridWidthsChanged(const WidthsRecord& r) {
 // ---------------------------------------------------------------- selection
 
 void CQvDataEdView::SelectionSync(bool skipWhenExtending) {
-  if (skipWhenExtending && m_bExtendedSel) return;
+  if ((skipWhenExtending && m_bExtendedSel) || !HasDataSheet()) return;
   try {
     CQvDataSheet* sheet = GetDataSheet();
     int32_t c1, r1, c2, r2;
@@ -460,6 +467,7 @@ void CQvDataEdView::SelectionSync(bool skipWhenExtending) {
 }
 
 void CQvDataEdView::GridNotify(int code) {
+  if (!HasDataSheet()) return;
   switch (code) {
     case kNotifySelectionChanged:
       SelectionSync(false);
@@ -484,7 +492,9 @@ void CQvDataEdView::GridNotify(int code) {
   }
 }
 
-void CQvDataEdView::GridScrollBar(int bar, int code, int position) { OnScrollBar(bar, code, position); }
+void CQvDataEdView::GridScrollBar(int bar, int code, int position) {
+  if (HasDataSheet()) OnScrollBar(bar, code, position);
+}
 
 // ---------------------------------------------------------------- scrolling
 

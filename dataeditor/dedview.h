@@ -62,6 +62,8 @@ class CQvDataEdView : public CQvViewWnd, public vexo::spread::GridOwner {
   // sheet document or holds none. No reference is added.
   CQvDataSheet* GetDataSheet() const;
   CQvDataEdDoc* GetDataDoc() const;
+  // Whether the window still shows a sheet (not while it closes).
+  bool HasDataSheet() const;
   CQvDataEdMetaView* GetMetaView() { return &m_metaView; }
   vexo::spread::GridModel& Grid() const;
   vexo::spread::SpreadGrid* GetGridWidget() const { return m_pGrid; }

@@ -104,10 +104,6 @@ class CQvCommand : public CQvAttrObject {
   // type's handler, applies a setting command's arguments to its object,
   // or hands a command without handler to the command executor.
   virtual int16_t OnExecute();
-  // A script command's bridge from its dialog form: takes the filled dialog
-  // command's values as its own arguments and runs. The base has no dialog
-  // form and answers 0.
-  virtual int16_t ApplyDialogCommand(CQvCommand* source, std::string* argument) { return 0; }
   int16_t GetGeneralNumber() const { return m_nGeneral; }
   // A setting command: its arguments are attributes of the object it names.
   bool IsSettingCommand() const { return !m_settingTypes.empty(); }
