@@ -7,12 +7,18 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QTableView>
 #include <bit>
 #include <cmath>
 
 #include "ded_fixture.h"
 #include "qvcommand.h"
+#include "uiclip.h"
+#include "uidrag.h"
 
 using vexo::spread::kHeader;
 using vexo::ui::testing::AnswerMessageBox;
@@ -160,4 +166,241 @@ TEST_F(DataEditor, ClosingWithUnsavedChangesAsksFirst) {
   ASSERT_TRUE(WaitUntil([] { return QvGetOpenDocuments().empty(); }));
   CQvDataSheet* s = SheetOf(Open(path));
   EXPECT_EQ(Float(s, 1, 1), 1.0f);  // the change was not saved
+}
+
+TEST_F(DataEditor, ABlockCopiesToTheClipboardAsTabTextAndPastesBack) {
+  CQvDocument* doc = Open(WriteSheetFile("clip.zyd", {{1, 2, 3}, {10, 20, 30}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 2);
+  ClickCell(g, 2, 3, Qt::ShiftModifier);
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_COPY));
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "2\t20\r\n3\t30\r\n");
+  ClickCell(g, 3, 5);
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_PASTE));
+  EXPECT_EQ(Float(s, 3, 5), 2.0f);
+  EXPECT_EQ(Float(s, 4, 6), 30.0f);
+  EXPECT_EQ(Shown(g, 4, 6), "30.00");
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(DataEditor, TabTextFromAnotherProgramPastesAsCells) {
+  CQvDocument* doc = Open(WriteSheetFile("other.zyd", {{1, 2, 3, 4}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  // As a spreadsheet or an editor puts it: LF line ends, a last line without one.
+  QApplication::clipboard()->setText("0.5\t-2\n1e3\t7");
+  ClickCell(g, 1, 2);
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_PASTE));
+  EXPECT_EQ(Float(s, 1, 2), 0.5f);
+  EXPECT_EQ(Float(s, 2, 2), -2.0f);
+  EXPECT_EQ(Float(s, 1, 3), 1000.0f);
+  EXPECT_EQ(Float(s, 2, 3), 7.0f);
+  EXPECT_EQ(Float(s, 1, 4), 4.0f);
+  // Insert Paste moves the cells below down and marks the sheet changed.
+  doc->SetModifiedFlag(0);
+  QApplication::clipboard()->setText("9\n");
+  ClickCell(g, 1, 1);
+  ASSERT_TRUE(Command(40055));
+  EXPECT_EQ(Float(s, 1, 1), 9.0f);
+  EXPECT_EQ(Float(s, 1, 2), 1.0f);
+  EXPECT_EQ(Float(s, 1, 5), 4.0f);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(DataEditor, CutLeavesTheTextAndAMissingCellWithItsUndo) {
+  CQvDocument* doc = Open(WriteSheetFile("cut.zyd", {{1.5f, 2}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 1);
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_CUT));
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1.5\r\n");
+  EXPECT_FALSE(std::isfinite(Float(s, 1, 1)));
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Float(s, 1, 1), 1.5f);
+}
+
+namespace {
+// Answers the Go To Cell dialog with a column and a row text and OK.
+std::shared_ptr<bool> AnswerGoTo(const QString& col, const QString& row) {
+  return vexo::ui::testing::WhenModal<QDialog>([col, row](QDialog* d) {
+    auto boxes = d->findChildren<QComboBox*>();
+    if (boxes.size() < 2) return d->reject();
+    boxes[0]->setEditText(col);
+    boxes[1]->setEditText(row);
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "OK") return QTest::mouseClick(b, Qt::LeftButton);
+  });
+}
+std::pair<int32_t, int32_t> Active(vexo::spread::SpreadGrid* g) {
+  int32_t c = 0, r = 0;
+  g->GetActiveCell(c, r);
+  return {c, r};
+}
+}  // namespace
+
+TEST_F(DataEditor, GoToCellTakesCurrentEndAndNames) {
+  CQvDocument* doc = Open(WriteSheetFile("goto.zyd", {{1, 2, 3, 4, 5}, {1, 2, 3}, {7, 8}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ASSERT_EQ(DSRenameColumn(s->GetSheetId(), 2, "Y"), 0);
+  ClickCell(g, 1, 4);
+  auto done = AnswerGoTo("CURRENT", "CURRENT");
+  QTest::keyClick(g->Table(), Qt::Key_F5);
+  if (!*done) Command(44076);
+  ASSERT_TRUE(WaitUntil([&] { return *done; }));
+  EXPECT_EQ(Active(g), std::make_pair(1, 4));
+  done = AnswerGoTo("END", "END");
+  Command(44076);
+  ASSERT_TRUE(WaitUntil([&] { return *done; }));
+  EXPECT_EQ(Active(g), std::make_pair(3, 2));
+  EXPECT_EQ(s->GetCurrentColumn(), 3);
+  EXPECT_EQ(s->GetCurrentRow(), 2);
+  done = AnswerGoTo("Y", "END");
+  Command(44076);
+  ASSERT_TRUE(WaitUntil([&] { return *done; }));
+  EXPECT_EQ(Active(g), std::make_pair(2, 3));
+  // A name no column has is reported, not taken as the last column.
+  g_reported.clear();
+  done = AnswerGoTo("NOPE", "1");
+  bool cancelled = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    // Once the refusal was reported the dialog is still open: leave it.
+    auto* d = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
+    if (*done && !g_reported.empty() && d) {
+      cancelled = true;
+      d->reject();
+    }
+  });
+  poll.start();
+  Command(44076);
+  ASSERT_TRUE(WaitUntil([&] { return *done && cancelled; }));
+  EXPECT_FALSE(g_reported.empty());
+  EXPECT_EQ(Active(g), std::make_pair(2, 3));
+  EXPECT_EQ(s->GetColumnCount(), 3);  // END looked, made nothing
+}
+
+TEST_F(DataEditor, KeysInsertAndDeleteBlocksRowsAndColumns) {
+  CQvDocument* doc = Open(WriteSheetFile("keys.zyd", {{1, 2, 3}, {10, 20, 30}, {100, 200, 300}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  auto col = [&](int16_t c) {
+    std::vector<float> v;
+    for (int32_t r = 1; r <= DSGetColumnLength(s->GetSheetId(), c); ++r) v.push_back(Float(s, c, r));
+    return v;
+  };
+  ClickCell(g, 2, 2);
+  QTest::keyClick(g->Table(), Qt::Key_Plus, Qt::ControlModifier);  // a block at the current cell
+  EXPECT_EQ(col(2).size(), 4u);
+  EXPECT_EQ(Float(s, 2, 3), 20.0f);
+  EXPECT_EQ(col(1), (std::vector<float>{1, 2, 3}));
+  QTest::keyClick(g->Table(), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(col(2), (std::vector<float>{10, 20, 30}));
+  // Ctrl+Insert is Copy, never a deletion.
+  QTest::keyClick(g->Table(), Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(col(2), (std::vector<float>{10, 20, 30}));
+  // Rows and columns through their commands on the selection.
+  ClickCell(g, kHeader, 2);
+  QTest::keyClick(g->Table(), Qt::Key_R, Qt::AltModifier | Qt::ControlModifier);
+  EXPECT_EQ(Float(s, 1, 3), 2.0f) << "InsertRow";
+  QTest::keyClick(g->Table(), Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_EQ(col(1), (std::vector<float>{1, 2, 3})) << "DeleteRow";
+  ClickCell(g, 2, kHeader);
+  QTest::keyClick(g->Table(), Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_EQ(col(2), (std::vector<float>{100, 200, 300})) << "DeleteCol";
+  QTest::keyClick(g->Table(), Qt::Key_C, Qt::AltModifier | Qt::ControlModifier);
+  EXPECT_EQ(col(3), (std::vector<float>{100, 200, 300})) << "InsertCol";
+  // Delete on a block deletes it.
+  ClickCell(g, 1, 1);
+  ClickCell(g, 1, 2, Qt::ShiftModifier);
+  QTest::keyClick(g->Table(), Qt::Key_Delete);
+  EXPECT_EQ(col(1), (std::vector<float>{3})) << "DeleteBlock";
+}
+
+namespace {
+// Drags from one client point to another with the left button, through the
+// window system as a user's mouse does (the drag runs its own loop, so the
+// moves that follow the start are queued before it).
+void DragBetween(QWidget* from, QPoint start, QWidget* to, QPoint end, Qt::KeyboardModifiers mods = {}) {
+  QWindow* window = from->window()->windowHandle();
+  const QPoint a = from->mapTo(from->window(), start);
+  const QPoint b = to->mapTo(to->window(), end);
+  QTest::mousePress(window, Qt::LeftButton, {}, a);
+  // Once the drag runs, the mouse goes on to the target and lets go there.
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, window, b, mods] {
+    if (!vexo::ui::UiIsDragRunning()) return;
+    poll->stop();
+    poll->deleteLater();
+    QTest::mouseMove(window, b - QPoint(6, 0));
+    QTest::mouseMove(window, b);
+    QTest::mouseRelease(window, Qt::LeftButton, mods, b);
+  });
+  poll->start();
+  QTest::mouseMove(window, a + QPoint(12, 0));
+  WaitUntil([] { return !vexo::ui::UiIsDragRunning(); });
+}
+}  // namespace
+
+TEST_F(DataEditor, ABlockDraggedInTheSheetMovesAndWithCtrlCopies) {
+  CQvDocument* doc = Open(WriteSheetFile("drag.zyd", {{1, 2, 3, 4}, {10, 20, 30, 40}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 1);
+  ClickCell(g, 1, 2, Qt::ShiftModifier);
+  vexo::spread::GridRect rc = g->GetCellRect(1, 1);
+  QPoint grab(rc.left + 1, (rc.top + rc.bottom) / 2);
+  DragBetween(g->Client(), grab, g->Client(), CellCenter(g, 3, 5) - QPoint((rc.right - rc.left) / 2 - 1, 0));
+  ASSERT_TRUE(WaitUntil([&] { return DSGetColumnLength(s->GetSheetId(), 3) > 0; }));
+  EXPECT_EQ(Float(s, 3, 5), 1.0f);
+  EXPECT_EQ(Float(s, 3, 6), 2.0f);
+  EXPECT_FALSE(std::isfinite(Float(s, 1, 1)) && Float(s, 1, 1) == 1.0f) << "moved, not copied";
+  // With Ctrl held the same sheet copies.
+  ClickCell(g, 2, 1);
+  ClickCell(g, 2, 2, Qt::ShiftModifier);
+  rc = g->GetCellRect(2, 1);
+  grab = QPoint(rc.left + 1, (rc.top + rc.bottom) / 2);
+  DragBetween(g->Client(), grab, g->Client(),
+              CellCenter(g, 4, 1) - QPoint((rc.right - rc.left) / 2 - 1, 0), Qt::ControlModifier);
+  ASSERT_TRUE(WaitUntil([&] { return DSGetColumnLength(s->GetSheetId(), 4) > 0; }));
+  EXPECT_EQ(Float(s, 4, 1), 10.0f);
+  EXPECT_EQ(Float(s, 4, 2), 20.0f);
+  EXPECT_EQ(Float(s, 2, 1), 10.0f);
+}
+
+TEST_F(DataEditor, ADropOntoItsOwnPlaceOrOverlappingIsRefused) {
+  CQvDocument* doc = Open(WriteSheetFile("overlap.zyd", {{1, 2, 3, 4}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 1);
+  ClickCell(g, 1, 3, Qt::ShiftModifier);
+  std::string warning;
+  auto answered = AnswerMessageBox("OK", &warning);
+  vexo::spread::GridRect rc = g->GetCellRect(1, 1);
+  QPoint grab(rc.left + 1, (rc.top + rc.bottom) / 2);
+  DragBetween(g->Client(), grab, g->Client(), QPoint(grab.x(), CellCenter(g, 1, 2).y()));
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  EXPECT_NE(warning.find("overlap"), std::string::npos) << warning;
+  for (int32_t r = 1; r <= 4; ++r) EXPECT_EQ(Float(s, 1, r), float(r));
+}
+
+TEST_F(DataEditor, OnlyTheDragThisProgramRunsIsTakenAsABlock) {
+  CQvDocument* doc = Open(WriteSheetFile("forged.zyd", {{1, 2}}));
+  auto* g = GridOf(doc);
+  // Data under the cell-block type that no drag of this program made: what
+  // another program could offer.
+  QMimeData forged;
+  forged.setData(vexo::ui::UiMimeTypeOfFormat(vexo::ui::UiRegisterClipboardFormat("QVTSYS_16777226")),
+                 QByteArray(16, '\x11'));
+  QDragEnterEvent enter(CellCenter(g, 1, 1), Qt::CopyAction | Qt::MoveAction, &forged, Qt::LeftButton, {});
+  QApplication::sendEvent(g->Client(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  QDropEvent drop(QPointF(CellCenter(g, 2, 2)), Qt::CopyAction, &forged, Qt::LeftButton, {});
+  QApplication::sendEvent(g->Client(), &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  QApplication::processEvents();
+  EXPECT_EQ(SheetOf(doc)->GetColumnCount(), 1);
 }

@@ -129,6 +129,11 @@ CQvDocument* DataEditor::Open(const std::string& path) {
 vexo::spread::SpreadGrid* DataEditor::GridOf(CQvDocument* doc) {
   if (!doc || doc->GetFrames().empty()) return nullptr;
   auto* frame = dynamic_cast<QWidget*>(doc->GetFrames().front());
+  // Room for the cells the tests click, inside the main frame.
+  if (frame && frame->width() < 760) {
+    frame->move(0, 0);
+    frame->resize(780, 520);
+  }
   QWidget* w = frame ? frame->findChild<QWidget*>("DataSheetGrid") : nullptr;
   auto* g = dynamic_cast<vexo::spread::SpreadGrid*>(w);
   if (g) WaitUntil([g] { return g->isVisible() && !g->HasPendingRequests(); }, 10000);
