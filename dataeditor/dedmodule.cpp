@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <memory>
 
 #include "dedexport.h"
 #include "dedtemplate.h"
@@ -152,8 +153,9 @@ QVDED_EXPORT void BINDEXTENSIONS(void*) {
 
 QVDED_EXPORT void UNBINDEXTENSIONS(void*) { M().registry = nullptr; }
 
-// The Import Data dialog for the program's File menu; the caller runs it
-// and deletes it.
-QVDED_EXPORT vexo::ui::CUiDialog* QvNewImportDataDialog(QWidget* parent) {
-  return new CQvImportDSDialog(parent);
+// The program's File > Import Data: the dialog runs, its command executes on
+// OK, and the dialog goes in every case. ID_OK or ID_CANCEL.
+QVDED_EXPORT int QvRunImportDataDialog(QWidget* parent) {
+  std::unique_ptr<CQvImportDSDialog> dialog(new CQvImportDSDialog(parent));
+  return dialog->DoModal();
 }

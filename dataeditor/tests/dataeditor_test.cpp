@@ -6,17 +6,24 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QFile>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QWindow>
 #include <QTableView>
 #include <bit>
+#include <charconv>
 #include <cmath>
 
 #include "ded_fixture.h"
+#include "modload.h"
 #include "qvcommand.h"
+#include "qvwnddoc.h"
 #include "uiclip.h"
 #include "uidrag.h"
 
@@ -403,4 +410,137 @@ TEST_F(DataEditor, OnlyTheDragThisProgramRunsIsTakenAsABlock) {
   EXPECT_FALSE(drop.isAccepted());
   QApplication::processEvents();
   EXPECT_EQ(SheetOf(doc)->GetColumnCount(), 1);
+}
+
+TEST_F(DataEditor, ASelectedRangePrintsToAPdfFileWithItsPages) {
+  std::vector<float> a(300), b(300), c(300);
+  for (int i = 0; i < 300; ++i) a[i] = float(i), b[i] = float(2 * i), c[i] = float(3 * i);
+  CQvDocument* doc = Open(WriteSheetFile("print.zyd", {a, b, c}));
+  auto* g = GridOf(doc);
+  ClickCell(g, 1, 1);
+  g->ShowCell(2, 250, vexo::spread::kShowInView);
+  ASSERT_TRUE(WaitUntil([g] { return !g->HasPendingRequests(); }));
+  ClickCell(g, 2, 250, Qt::ShiftModifier);
+  const std::string pdf = Path("range.pdf");
+  auto answered = vexo::ui::testing::WhenModal<QPrintDialog>([&](QPrintDialog* d) {
+    if (auto* name = d->findChild<QLineEdit*>("filename")) name->setText(QString::fromStdString(pdf));
+    if (auto* selection = d->findChild<QRadioButton*>("printSelection")) selection->setChecked(true);
+    d->accept();
+  });
+  Command(vexo::ui::ID_FILE_PRINT);
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  // The pages the control plans for rows 1 to 250 of columns 1 and 2 on the
+  // document's paper, less its half-inch margins, headings on.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(dynamic_cast<CQvWndDocument*>(doc)->GetPrinter().pageLayout());
+  const double dpi = printer.resolution();
+  vexo::spread::GridModel::PrintLayout layout;
+  layout.scale = dpi / g->Table()->logicalDpiX();
+  const QRectF paper = printer.pageLayout().fullRectPixels(int(dpi));
+  layout.pageWidth = int(paper.width() - dpi);
+  layout.pageHeight = int(paper.height() - dpi);
+  layout.columnHeadings = layout.rowHeadings = true;
+  const size_t expected = g->PlanPages(vexo::spread::GridBlock{1, 1, 2, 250}, layout).size();
+  ASSERT_GT(expected, 1u);
+  EXPECT_EQ(vexo::ui::testing::PdfPageCount(pdf), int(expected));
+  EXPECT_TRUE(DedProgram::Get().frame->isEnabled());
+  // The window shows what it showed before the print.
+  int32_t top = 0;
+  g->GetTopLeft(nullptr, &top);
+  EXPECT_GT(top, 200);
+}
+
+namespace {
+// The program's Import Data: the dialog answered with a file and a sheet.
+int ImportThroughTheDialog(const std::string& file, const std::string& sheet) {
+  auto run = reinterpret_cast<int (*)(QWidget*)>(
+      QvGetProcAddress(DedProgram::Get().qvded, "QvRunImportDataDialog"));
+  if (!run) return -1;
+  auto answered = vexo::ui::testing::WhenModal<vexo::ui::CUiDialog>([&](vexo::ui::CUiDialog* d) {
+    auto* name = d->Control<QLineEdit>(1152);
+    QTest::keyClicks(name, QString::fromStdString(file));
+    name->clearFocus();
+    if (auto* box = d->Control<QComboBox>(4109)) box->setEditText(QString::fromStdString(sheet));
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "OK") return QTest::mouseClick(b, Qt::LeftButton);
+  });
+  return run(DedProgram::Get().frame);
+}
+// The document's Export Data: the dialog answered with a file.
+void ExportThroughTheDialog(const std::string& file) {
+  auto answered = vexo::ui::testing::WhenModal<vexo::ui::CUiDialog>([&](vexo::ui::CUiDialog* d) {
+    auto* name = d->Control<QLineEdit>(1152);
+    name->setText(QString::fromStdString(file));
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "OK") return QTest::mouseClick(b, Qt::LeftButton);
+  });
+  DedProgram::Get().frame->ExecuteCommand(44100);
+}
+std::string Slurp(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+}  // namespace
+
+TEST_F(DataEditor, AMillionRowCsvImportsAndExportsToTheSameText) {
+  constexpr int kRows = 1000000;
+  std::string text;
+  text.reserve(kRows * 40);
+  char buf[32];
+  for (int r = 1; r <= kRows; ++r) {
+    const float v[4] = {float(r), float(r) * 0.25f, 1.0f / float(r), -float(r % 977 + 1) * 3.5e-7f};
+    for (int c = 0; c < 4; ++c) {
+      auto e = std::to_chars(buf, buf + sizeof buf, v[c]);
+      text.append(buf, e.ptr);
+      text += c < 3 ? ',' : '\n';
+    }
+  }
+  const std::string csv = Path("million.csv");
+  {
+    QFile f(QString::fromStdString(csv));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+  }
+  ASSERT_EQ(ImportThroughTheDialog(csv, "MILLION"), static_cast<int>(vexo::ui::ID_OK));
+  auto* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("MILLION"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->GetColumnCount(), 4);
+  EXPECT_EQ(sheet->GetLongestColumnLength(), kRows);
+  EXPECT_EQ(Float(sheet, 3, 3), 1.0f / 3.0f);
+  // Its window, and Export Data from there.
+  CQvDocument* doc = QvFindTemplateByExtension("zyd")->OpenDocumentForObject(sheet, 1);
+  ASSERT_NE(GridOf(doc), nullptr);
+  const std::string out = Path("million.txt");
+  ExportThroughTheDialog(out);
+  const std::string back = Slurp(out);
+  size_t at = 0;
+  while (at < back.size() && at < text.size() && back[at] == text[at]) ++at;
+  EXPECT_EQ(at, text.size()) << "first difference at byte " << at << ": written \""
+                             << text.substr(at > 40 ? at - 40 : 0, 80) << "\" exported \""
+                             << back.substr(at > 40 ? at - 40 : 0, 80) << "\"";
+  EXPECT_EQ(back.size(), text.size());
+}
+
+TEST_F(DataEditor, ImportTakesMissingValuesTextsAndBlankLines) {
+  const std::string file = Path("mixed.txt");
+  {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1,red,2.5\n,green,3\n\n4,,M\n5,blue,6\n");
+  }
+  ASSERT_EQ(ImportThroughTheDialog(file, "MIXED"), static_cast<int>(vexo::ui::ID_OK));
+  auto* s = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("MIXED"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetColumnType(1), 'F');
+  EXPECT_EQ(s->GetColumnType(2), 'S');
+  EXPECT_EQ(Float(s, 1, 1), 1.0f);
+  EXPECT_FALSE(std::isfinite(Float(s, 1, 2)));
+  EXPECT_EQ(Text(s, 2, 2), "green");
+  EXPECT_EQ(Float(s, 3, 1), 2.5f);
+  // The last line's cells are all there, whatever the blank line became.
+  const int32_t n = DSGetColumnLength(s->GetSheetId(), 1);
+  EXPECT_EQ(Float(s, 1, n), 5.0f);
+  EXPECT_EQ(Text(s, 2, n), "blue");
+  EXPECT_EQ(Float(s, 3, n), 6.0f);
+  EXPECT_FALSE(std::isfinite(Float(s, 3, n - 1)));
 }

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvded: %s\n", QvModuleError().c_str());
     return 2;
   }
+  DedProgram::Get().qvded = qvded;
   auto call = [&](const char* name) {
     if (auto* f = reinterpret_cast<void (*)(void*)>(QvGetProcAddress(qvded, name))) f(nullptr);
   };

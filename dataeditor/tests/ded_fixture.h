@@ -29,6 +29,7 @@ struct DedProgram {
   static DedProgram& Get();
   vexo::ui::CUiMainFrame* frame = nullptr;
   int16_t context = 0;
+  void* qvded = nullptr;
 };
 
 class DataEditor : public ::testing::Test {
