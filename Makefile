@@ -1,13 +1,15 @@
 # make test   install what is missing, build everything with ASan and UBSan, run the tests
 # make run    install what is missing, build and start the program
 # make bench  release build of the benchmarks, then run them
+# make fuzz   clang + libFuzzer build of the fuzz targets, each run FUZZ_TIME seconds
 
 JOBS     ?= $(shell nproc)
 TESTDIR  := build/test
 RUNDIR   := build/run
 BENCHDIR := build/bench
+FUZZ_TIME ?= 60
 
-.PHONY: all deps test run bench clean
+.PHONY: all deps test run bench fuzz clean
 
 all: test
 
@@ -34,6 +36,9 @@ bench: deps
 	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXO_TESTS=OFF -DVEXO_BENCH=ON
 	cmake --build $(BENCHDIR) -j $(JOBS)
 	cmake --build $(BENCHDIR) --target run-benchmarks
+
+fuzz: deps
+	@FUZZ_TIME=$(FUZZ_TIME) JOBS=$(JOBS) sh scripts/fuzz
 
 clean:
 	rm -rf build

@@ -28,7 +28,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
+        m_times[r.run_name.function_name +
+                (r.run_name.args.empty() ? std::string() : "/" + r.run_name.args)] =
+            r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
 

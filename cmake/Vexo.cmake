@@ -10,6 +10,10 @@
 #       GoogleTest executable registered with CTest, one CTest entry per test.
 #   vexo_bench(archive_bench SOURCES archive_bench.cpp LIBS qvclasslib)
 #       Google Benchmark executable; `make bench` runs every one.
+#   vexo_fuzz(archive SOURCES tests/fuzz_archive.cpp LIBS qvclasslib FOUND tests/fuzz/archive)
+#       a libFuzzer target for one reader (fuzz/fuzztarget.h): in the fuzz build
+#       (make fuzz) the program fuzz_archive; in the test build the test
+#       fuzz_archive_replay, which reads its seeds and every input in FOUND.
 
 include_guard(GLOBAL)
 
@@ -61,4 +65,27 @@ function(vexo_bench name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY VEXO_BENCHMARKS ${name})
+endfunction()
+
+function(vexo_fuzz name)
+  cmake_parse_arguments(A "" "FOUND" "SOURCES;LIBS" ${ARGN})
+  set(found ${CMAKE_CURRENT_SOURCE_DIR}/${A_FOUND})
+  if(VEXO_FUZZ)
+    add_executable(fuzz_${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/libfuzzer_main.cpp)
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz
+                                                    ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(fuzz_${name} PRIVATE ${A_LIBS} ${VEXO_FUZZER_LIB})
+    set_property(GLOBAL APPEND PROPERTY VEXO_FUZZ_TARGETS fuzz_${name})
+    set_property(GLOBAL APPEND PROPERTY VEXO_FUZZ_LINES "fuzz_${name} ${found}")
+  elseif(VEXO_TESTS)
+    vexo_test(fuzz_${name}_replay
+      SOURCES ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp LIBS ${A_LIBS})
+    target_include_directories(fuzz_${name}_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+    target_compile_definitions(fuzz_${name}_replay PRIVATE VEXO_FUZZ_FOUND="${found}")
+    # A case added to the folder rebuilds the replay, so that its tests are
+    # listed again and the new case runs.
+    file(GLOB found_files CONFIGURE_DEPENDS ${found}/*)
+    set_property(SOURCE ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp APPEND
+                 PROPERTY OBJECT_DEPENDS ${found_files})
+  endif()
 endfunction()

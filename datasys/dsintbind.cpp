@@ -52,6 +52,9 @@ QvDataSystemBinding MakeBinding() {
   QV_BIND(attachColumnVector, DSAttachColumnVector);
   QV_BIND(newVector, NewDSVector);
   QV_BIND(freeVector, FreeDSVector);
+  QV_BIND(growVectorUnset, GrowDSVectorUnset);
+  QV_BIND(setVectorLength, SetDSVectorLength);
+  b.vectorBlockRoom = [](const DSVector* v) { return v ? v->perBlock : 0; };
   b.vectorLength = [](const DSVector* v) { return v ? v->count : 0; };
   QV_BIND(getVectorFloat, GetDSVectorFloat);
   QV_BIND(setVectorFloat, SetDSVectorFloat);

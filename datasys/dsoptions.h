@@ -1,8 +1,8 @@
 // The data system's calls into the options module. The options module links
 // against the data system, so the data system cannot link against it: the
 // options module binds its service here when it starts. Until then (and
-// after it unbinds) every call answers the option store's documented
-// defaults and nothing fails.
+// after it unbinds) every call answers the option store's defaults and
+// nothing fails.
 #pragma once
 
 #include <cstdint>

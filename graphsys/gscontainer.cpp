@@ -42,20 +42,6 @@ class CQvListChildCursor : public CQvChildCursor {
   size_t m_pos = 0;
 };
 
-// The containers whose stored form is being read, innermost last: none of
-// them may turn up as a child of another (a cycle that would never be
-// freed and would walk for ever).
-thread_local std::vector<const CQvObject*> g_loading;
-struct LoadingMark {
-  explicit LoadingMark(const CQvObject* o) { g_loading.push_back(o); }
-  ~LoadingMark() { g_loading.pop_back(); }
-  LoadingMark(const LoadingMark&) = delete;
-  LoadingMark& operator=(const LoadingMark&) = delete;
-};
-bool IsLoading(const CQvObject* o) {
-  return std::find(g_loading.begin(), g_loading.end(), o) != g_loading.end();
-}
-
 // Walk callbacks raise into the caller after being reported once.
 template <class Fn>
 int16_t Guarded(Fn fn) {
@@ -81,6 +67,10 @@ CQvGraphObjectContainer::CQvGraphObjectContainer(const CQvGraphObjectContainer& 
     : CQvGraphDocObject(other), m_lists(new CQvYamYam), m_coords(new CQvCoordSystem2D) {}
 
 CQvGraphObjectContainer::~CQvGraphObjectContainer() {
+  // A container that goes while it still names a parent (a document that
+  // closes, a file that fails half-way) has nothing left to tell the
+  // document: it leaves the tree first.
+  StoreParent(nullptr);
   // Each child leaves through its own SetParent, which asks this container
   // to take it out of its lists: walk a copy of the list, not the list.
   for (CQvRef<CQvObject>& child : Snapshot(m_children))
@@ -349,7 +339,7 @@ int16_t CQvGraphObjectContainer::ForEachChild(int16_t order, QvChildCallback cal
                                               void* data) {
   if (order == 2) return CQvAttrObject::ForEachChild(order, callback, data);
   if ((order != 0 && order != 1) || !callback) return 1;
-  CQvRef<CQvObject> self(this);
+  QvPin self(this);
   return Guarded([&]() -> int16_t {
     std::vector<CQvRef<CQvObject>> children = Snapshot(m_children);
     if (order == 0) std::reverse(children.begin(), children.end());
@@ -371,7 +361,7 @@ int16_t CQvGraphObjectContainer::ForEachChild(int16_t order, QvChildCallback cal
 int16_t CQvGraphObjectContainer::ForEachDirectChild(int16_t order, QvChildCallback callback,
                                                     void* data) {
   if (!callback) return 1;
-  CQvRef<CQvObject> self(this);
+  QvPin self(this);
   return Guarded([&]() -> int16_t {
     std::vector<CQvRef<CQvObject>> children = Snapshot(m_children);
     if (order != 1) std::reverse(children.begin(), children.end());
@@ -389,7 +379,7 @@ int16_t CQvGraphObjectContainer::SetContainerCoordSystem(CQvCoordSystem2D* syste
 }
 
 void CQvGraphObjectContainer::UpdateCoordSystem() {
-  CQvRef<CQvObject> self(this);
+  QvPin self(this);
   CQvRef<CQvCoordTransform> copy;
   if (CQvCoordSystem* system = GetCoordSystem())
     if (CQvCoordTransform* t = system->GetTransform()) {
@@ -454,22 +444,44 @@ void CQvGraphObjectContainer::Serialize(CArchive& ar) {
     ar << m_lists.get() << m_coords.get();
     return;
   }
-  LoadingMark mark(this);
+  // What is read below may hold this object for a while (a damaged list
+  // naming it); letting go again must not destroy it under the archive.
+  QvPin pin(this);
   // The children as the object list stores them, each of a graph class.
   CQvObList children(10);
   const uint32_t count = ar.ReadCount();
   ar.RequireBytes(static_cast<uint64_t>(count) * 2);
   for (uint32_t i = 0; i < count; ++i) {
-    auto* child = static_cast<CQvObject*>(ar.ReadObject(RUNTIME_CLASS(CQvGraphDocObject)));
-    if (!child || children.Find(child) || IsLoading(child))
-      AfxThrowArchiveException(CArchiveException::badIndex);
+    // A child whose loading has not ended would be an ancestor: a cycle.
+    auto* child =
+        static_cast<CQvObject*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvGraphDocObject)));
+    if (!child || children.Find(child)) AfxThrowArchiveException(CArchiveException::badIndex);
     children.AddTail(child);
   }
-  CQvRef<CQvYamYam> lists(static_cast<CQvYamYam*>(ar.ReadObject(RUNTIME_CLASS(CQvYamYam))));
+  CQvRef<CQvYamYam> lists(
+      static_cast<CQvYamYam*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvYamYam))));
   CQvRef<CQvCoordSystem2D> coords(
-      static_cast<CQvCoordSystem2D*>(ar.ReadObject(RUNTIME_CLASS(CQvCoordSystem2D))));
+      static_cast<CQvCoordSystem2D*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvCoordSystem2D))));
   if (!lists) AfxThrowArchiveException(CArchiveException::badClass);
   // Every child stands in exactly the lists of the walk and of its name.
+  // Lists that do not agree are emptied before they go, so that lists that
+  // name each other are freed too.
+  struct Breaker {
+    CQvYamYam* lists;
+    bool armed = true;
+    ~Breaker() {
+      if (!armed) return;
+      std::vector<CQvRef<CQvYam>> yams;
+      for (POSITION pos = lists->Map().GetStartPosition(); pos;) {
+        std::string key;
+        CObject* value;
+        lists->Map().GetNextAssoc(pos, key, value);
+        if (auto* y = dynamic_cast<CQvYam*>(value)) yams.emplace_back(y);
+      }
+      for (auto& y : yams) y->RemoveAll();
+      lists->RemoveAll();
+    }
+  } breaker{lists.get()};
   int listed = 0;
   std::vector<std::string> names;
   CQvYamCursor* cell = nullptr;
@@ -478,6 +490,7 @@ void CQvGraphObjectContainer::Serialize(CArchive& ar) {
       names.push_back(*static_cast<std::string*>(c->GetCurrent()));
   for (const std::string& name : names) {
     CQvYam* yam = lists->GetYam(name, 0);
+    if (!yam) AfxThrowArchiveException(CArchiveException::badIndex);
     for (int i = yam->GetFirstIndex(); i <= yam->GetLastIndex(); ++i) {
       CQvObject* item = yam->GetAt(i);
       if (!item) continue;
@@ -486,6 +499,7 @@ void CQvGraphObjectContainer::Serialize(CArchive& ar) {
     }
   }
   if (listed != children.GetCount()) AfxThrowArchiveException(CArchiveException::badIndex);
+  breaker.armed = false;
   m_children.RemoveAll();
   m_children.AddTailList(&children);
   m_lists = lists;

@@ -17,7 +17,7 @@ void CQvCoordSystem::Serialize(CArchive& ar) {
     ar << m_transform.get();
     return;
   }
-  auto* t = static_cast<CQvCoordTransform*>(ar.ReadObject(RUNTIME_CLASS(CQvCoordTransform)));
+  auto* t = static_cast<CQvCoordTransform*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvCoordTransform)));
   m_transform = t;
 }
 

@@ -11,6 +11,7 @@
 #include "dscontext.h"
 #include "dssheet.h"
 #include "gsdata.h"
+#include "gslinks.h"
 #include "qvexcept.h"
 #include "qvtask.h"
 
@@ -229,6 +230,9 @@ int16_t CQvColumnDataRef::IsOutOfDate() {
   // regard to case.
   if (Upper(current).find(kPartnerPattern) == std::string::npos &&
       !SameNoCase(current, m_strSheet)) {
+    // The data link the old text named has one user less; other plots that
+    // use it keep it.
+    QvForgetDataLink(m_pOwner, m_strSheet);
     return 1;
   }
   for (size_t i = 0; i < m_columnRefs.size(); ++i) {

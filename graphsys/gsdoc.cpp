@@ -2,6 +2,8 @@
 
 #include "gsaxis.h"
 #include "gsdata.h"
+#include "gsgraphdoc.h"
+#include "gsitem.h"
 #include "gspin.h"
 #include "gsview.h"
 #include "qvexcept.h"
@@ -63,12 +65,15 @@ CQvGraphDocument::~CQvGraphDocument() {
 }
 
 void CQvGraphDocument::Serialize(CArchive& ar) {
+  // The tree below names this object; while it loads, nothing it lets go
+  // of may destroy it under the archive.
+  QvPin pin(ar.IsLoading() ? this : nullptr);
   CQvMetaDocument::Serialize(ar);
   if (ar.IsStoring()) {
     ar << static_cast<const CObject*>(m_sheet.get());
     return;
   }
-  auto* sheet = static_cast<CQvGraphSheet*>(ar.ReadObject(RUNTIME_CLASS(CQvGraphSheet)));
+  auto* sheet = static_cast<CQvGraphSheet*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvGraphSheet)));
   CQvRef<CQvGraphSheet> old = std::move(m_sheet);
   m_sheet = sheet;
   if (m_sheet) m_sheet->StoreParent(this);
@@ -318,6 +323,19 @@ int16_t CQvGraphDocument::NewChildCursor(const char* type, CQvRef<CQvChildCursor
 }
 std::vector<std::string> CQvGraphDocument::GetChildTypes() const {
   return m_sheet ? m_sheet->GetChildTypes() : std::vector<std::string>{};
+}
+
+void CQvGraphDocument::SetModified(int16_t modified) {
+  CQvMetaDocument::SetModified(modified);
+  if (!modified) return;
+  if (auto* window = CGraphDocCore::Of(GetDocument()))
+    if (CGraphItem* item = window->GetEmbeddedItem()) item->NotifyChanged();
+}
+
+int16_t CQvGraphDocument::LinkDataSpec(const std::string& text, uint32_t objectRef,
+                                       uint16_t attribute) {
+  auto* window = CGraphDocCore::Of(GetDocument());
+  return window ? window->RegisterLinks(text, objectRef, attribute) : 0;
 }
 
 int16_t CQvGraphDocument::GetStatusText(std::string& text) const {

@@ -91,6 +91,11 @@ class CQvGraphDocument : public CQvMetaDocument {
   std::vector<std::string> GetChildTypes() const override;
 
   // ---- document operations
+  // The framework's mark; a change also tells the sheet's server item, so
+  // that other programs' copies of the picture are redrawn.
+  void SetModified(int16_t modified) override;
+  // Handed to the window document's link registration; 0 without one.
+  virtual int16_t LinkDataSpec(const std::string& text, uint32_t objectRef, uint16_t attribute);
   virtual int16_t GetStatusText(std::string& text) const;
   uint16_t GetStateFlags() const { return m_wStateFlags; }
   void SetStateFlags(uint16_t flags) { m_wStateFlags = flags; }

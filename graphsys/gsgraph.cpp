@@ -1,6 +1,7 @@
 #include "gsgraph.h"
 
 #include "gsclass.h"
+#include "gspin.h"
 
 IMPLEMENT_DYNAMIC(CQvGraphObject, CQvGraphObjectContainer)
 QV_IMPLEMENT_GRAPH_CLASS(CQvGraph, CQvGraphObject, &CQvGraphDocObject::attributeMap)
@@ -76,7 +77,7 @@ void CQvGraphObject::RebuildAxisCoordSystems(int16_t kind, int16_t index) {
 void CQvGraphObject::ForEachChildOnAxis(int16_t kind, int16_t index, QvChildCallback callback,
                                         void* data) {
   if (!callback) return;
-  CQvRef<CQvObject> self(this);
+  QvPin self(this);
   std::vector<CQvRef<CQvObject>> children;
   for (POSITION pos = m_children.GetHeadPosition(); pos;) children.emplace_back(m_children.GetNext(pos));
   try {
@@ -93,7 +94,7 @@ void CQvGraphObject::ForEachChildOnAxis(int16_t kind, int16_t index, QvChildCall
 }
 
 void CQvGraphObject::UpdateCoordSystem() {
-  CQvRef<CQvObject> self(this);
+  QvPin self(this);
   try {
     CQvRef<CQvCoordTransform> copy;
     if (CQvCoordSystem* system = GetCoordSystem(); system && system->GetTransform()) {

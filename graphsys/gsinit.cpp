@@ -8,10 +8,23 @@
 #include "gsaxis.h"
 #include "gsdoc.h"
 #include "gsplot.h"
+#include "gssheetobj.h"
 #include "gsvalues.h"
 #include "gsview.h"
 #include "qvexcept.h"
 #include "qvinit.h"
+
+// The records of the module's types, defined here, before the registration
+// below uses them (the order within one file is the order of construction).
+CQvTypeRecord CQvGraphDocObject::typeInfo;
+CQvTypeRecord CQvGraph::typeInfo;
+CQvTypeRecord CQvGraphSheet::typeInfo;
+CQvTypeRecord CQvAxis::typeInfo;
+CQvTypeRecord CQvAxisX::typeInfo;
+CQvTypeRecord CQvAxisY::typeInfo;
+CQvTypeRecord CQvAxisZ::typeInfo;
+CQvTypeRecord CQvPlot::typeInfo;
+CQvTypeRecord CQvGraphSheetObject::typeInfo;
 
 namespace {
 
@@ -68,6 +81,13 @@ const QV_ATTR_DESCRIPTOR kDescriptors[] = {
     {QV_ATTR_TABLE_END, nullptr, {}, 0, 0, 0, 0, 0, {}, nullptr, 0, nullptr, {}},
 };
 
+// The graph sheet: a document of the project (so the framework opens,
+// names and closes it as one), version 4.
+const uint16_t kSheetAttributeIds[] = {1590, 1628, 1884, 1563, 7075, 1010, 1641, 1577, 1073,
+                                       1856, 1857, 7002, 7003, 7004, 7005, 7006, 0};
+const QV_ATTR_ID_LIST kSheetAttributes = {17, kSheetAttributeIds};
+CStaticPageRecord g_sheetSheet, g_sheetPage;
+
 struct Registration {
   Registration() {
     for (Type& t : g_types) {
@@ -75,10 +95,18 @@ struct Registration {
                      "", t.name);
       QvRegisterPropertySheet(t.record, &t.sheet);
     }
+    QvRegisterType(&CQvGraphSheetObject::typeInfo, CQvGraphSheetObject::kVersion,
+                   &CQvMetaDocument::commandClass, 0, Make<CQvGraphSheetObject>, 0,
+                   &CQvMetaDocument::typeInfo, &kSheetAttributes, "", "GraphSheet");
+    QvRegisterPropertySheet(&CQvGraphSheetObject::typeInfo, &g_sheetSheet);
+    QvRegisterPropertyPage(1, &CQvGraphSheetObject::typeInfo, "Graph Sheet Properties",
+                           static_cast<QvCommandHandler>(nullptr), &g_sheetPage);
+    QvAttachRegistration(&g_sheetPage, nullptr);
     QvRegisterAttributeTable(kDescriptors);
   }
   ~Registration() {
     QvUnregisterAttributeTable(kDescriptors);
+    QvUnregisterType(&CQvGraphSheetObject::typeInfo);
     for (size_t i = std::size(g_types); i-- > 0;) QvUnregisterType(g_types[i].record);
   }
 } g_registration;

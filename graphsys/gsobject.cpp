@@ -11,7 +11,6 @@
 
 IMPLEMENT_SERIAL(CQvGraphDocObject, CQvAttrObject, 0)
 
-CQvTypeRecord CQvGraphDocObject::typeInfo;
 const QV_IDMAP CQvGraphDocObject::attributeMap = {&CQvAttrObject::attributeMap, nullptr};
 
 CQvGraphDocObject::CQvGraphDocObject() = default;

@@ -57,7 +57,7 @@ void CQvCoordDimension::Serialize(CArchive& ar) {
   }
   std::string name;
   ar >> name;
-  auto* scale = static_cast<CQvScalarTransform*>(ar.ReadObject(RUNTIME_CLASS(CQvScalarTransform)));
+  auto* scale = static_cast<CQvScalarTransform*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvScalarTransform)));
   m_strName = std::move(name);
   m_scale = scale;
 }

@@ -93,7 +93,7 @@ void CQvTransform3D::Serialize(CArchive& ar) {
   }
   // A matrix of another class (or none) is a damaged file, not a matrix.
   auto read = [&ar]() {
-    auto* mx = static_cast<CQvMatrix4D*>(ar.ReadObject(RUNTIME_CLASS(CQvMatrix4D)));
+    auto* mx = static_cast<CQvMatrix4D*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvMatrix4D)));
     if (!mx) AfxThrowArchiveException(CArchiveException::badClass);
     return CQvRef<CQvMatrix4D>(mx);
   };

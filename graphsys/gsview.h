@@ -13,7 +13,7 @@ class CQvGraphDocObject;
 class CQvGraphDocument;
 class CQvObject;
 
-// A view of a graph sheet window document (CGraphDoc keeps them in order;
+// A view of a graph sheet window document (the document keeps its views in order;
 // the first is the one that draws for embedding and takes drops).
 class CQvGraphView {
  public:

@@ -172,12 +172,11 @@ QvDialogItems ItemsOf(const CQvCommand* source) {
   return items;
 }
 
+// The dialog's field texts in dialog order, the members of its groups in
+// their place.
 std::vector<std::string> TextsOf(const CQvCommand* source) {
   std::vector<std::string> texts;
-  for (int k = 0; k < source->GetArgumentCount(); ++k) {
-    const CQvCommand::Argument& a = source->GetArgument(k);
-    texts.push_back(a.present ? a.text : std::string(QV_NO_CHANGE));
-  }
+  for (const auto& item : ItemsOf(source)) texts.push_back(item.second);
   return texts;
 }
 

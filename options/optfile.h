@@ -11,9 +11,10 @@ class CArchive;
 
 inline constexpr float QV_OPTIONS_FILE_VERSION = 4.0f;
 
-// Writes through a temporary file renamed over the old one, then the path
-// options to the settings file. A file that could not be read because it
-// was damaged or of a newer version is never replaced.
+// Writes the file whole or not at all (SaveFileAtomically), then the path
+// options to the settings file; a failure of either is reported. A file
+// that could not be read because it was damaged or of a newer version is
+// never replaced.
 void WriteOptionsFile();
 // Reads the file into the store, each record checked like a value set by
 // hand, then lets the settings file's [Paths] entries override the paths.

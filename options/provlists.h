@@ -21,8 +21,9 @@ int FindConvFnName(const char* name);
 int16_t ConvFnNameListFn(CStringArray* items, const char* argument);
 
 // Defaults of command arguments, from the current data sheet (or the sheet
-// the incoming text names, where stated); each answers as documented and
-// gives the no-sheet text without a sheet.
+// the incoming text names, where stated); each answers the value its
+// comment shows for a sheet with its own defaults, and the no-sheet text
+// without a sheet.
 int16_t GetDefaultDataSheetName(std::string& text);     // "" without a sheet
 int16_t GetDefaultPrecisionText(std::string& text);     // "2"
 int16_t GetDefaultFormatTypeText(std::string& text);    // "Decimal"

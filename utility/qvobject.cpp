@@ -1,5 +1,8 @@
 #include "qvobject.h"
 
+#include <new>
+#include <utility>
+
 IMPLEMENT_SERIAL(CQvObject, CObject, 0)
 IMPLEMENT_SERIAL(CQvObList, CQvObject, 0)
 
@@ -36,6 +39,33 @@ int32_t CQvObject::Release() {
 
 CQvObject* CQvObject::CreateCopy() { return nullptr; }
 
+void CQvObject::DeleteAfterFailedLoad() {
+  if (m_nRefCount <= 0) delete this;
+}
+
+namespace {
+// The releases of an outer QvReleaseObjects still to do; set while one runs.
+thread_local std::vector<CQvObject*>* g_pendingReleases = nullptr;
+}  // namespace
+
+void QvReleaseObjects(std::vector<CQvObject*> objects) {
+  if (g_pendingReleases) {
+    try {
+      g_pendingReleases->insert(g_pendingReleases->end(), objects.begin(), objects.end());
+      return;
+    } catch (const std::bad_alloc&) {
+      // No room to queue them: released here, as deep as that goes.
+    }
+    for (CQvObject* ob : objects)
+      if (ob) ob->Release();
+    return;
+  }
+  g_pendingReleases = &objects;
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (CQvObject* ob = objects[i]) ob->Release();
+  g_pendingReleases = nullptr;
+}
+
 void CQvObject::OnCopy(CQvObject*) {}
 
 CQvObject* CQvObject::Duplicate() {
@@ -70,12 +100,22 @@ void CQvObList::Serialize(CArchive& ar) {
   // Every element reference takes at least two bytes; a count the data cannot
   // hold is damage, refused before anything is read.
   ar.RequireBytes(static_cast<uint64_t>(count) * 2);
-  for (; count; --count) {
-    auto* ob = static_cast<CQvObject*>(ar.ReadObject(RUNTIME_CLASS(CQvObject)));
-    // Objects read from an archive start with count 0; the list's reference is
-    // taken as each arrives so a load that fails halfway still frees them.
-    if (ob) ob->AddRef();
-    m_list.AddTail(ob);
+  // Objects read from an archive start with count 0; the list's reference is
+  // taken as each arrives, so a load that fails halfway frees what it read and
+  // leaves the list as it was.
+  const int before = m_list.GetCount();
+  try {
+    for (; count; --count) {
+      auto* ob = static_cast<CQvObject*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvObject)));
+      CQvRef<CQvObject> held(ob);
+      m_list.AddTail(ob);
+      held.Detach();
+    }
+  } catch (...) {
+    std::vector<CQvObject*> read;
+    while (m_list.GetCount() > before) read.push_back(m_list.RemoveTail());
+    QvReleaseObjects(std::move(read));
+    throw;
   }
 }
 
@@ -180,9 +220,16 @@ void CQvObList::AddRefAll() {
 
 void CQvObList::ReleaseAll() {
   // Releasing may destroy an element whose destructor touches other lists,
-  // but never this list's links, so walking on is safe.
-  for (POSITION pos = m_list.GetHeadPosition(); pos;)
-    if (CQvObject* ob = m_list.GetNext(pos)) ob->Release();
+  // but never this list's links.
+  std::vector<CQvObject*> items;
+  try {
+    items = Snapshot();
+  } catch (const std::bad_alloc&) {
+    for (POSITION pos = m_list.GetHeadPosition(); pos;)
+      if (CQvObject* ob = m_list.GetNext(pos)) ob->Release();
+    return;
+  }
+  QvReleaseObjects(std::move(items));
 }
 
 // ---------------------------------------------------------------- CQvUnknown

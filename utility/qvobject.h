@@ -61,9 +61,19 @@ class CQvObject : public CObject {
   virtual void OnCopy(CQvObject* source);
   virtual CQvObject* Duplicate();
 
+  // A counted object is released, never deleted, once referenced: after a
+  // failed load only an object nobody holds is freed.
+  void DeleteAfterFailedLoad() override;
+
  protected:
   int32_t m_nRefCount = 0;
 };
+
+// Releases each object given. Releases that the destructors this causes make
+// in turn (a list in a list in a list) are queued and done here one after
+// another, so that tearing down a chain of any length takes no stack.
+// Null entries are skipped. Without memory to queue, it releases in place.
+void QvReleaseObjects(std::vector<CQvObject*> objects);
 
 // A counted holder: takes a reference on the new object before releasing the
 // old one, so storing the object already held is harmless; releases on
@@ -102,6 +112,15 @@ class CQvRef {
     T* p = m_p;
     m_p = nullptr;
     return p;
+  }
+  // Stores the object counted into a caller's raw cell (the out parameter of
+  // a C-style call), taking its reference before releasing the one the cell
+  // held, so storing what the cell holds already is harmless.
+  static void Store(T*& cell, T* value) {
+    CQvRef hold(value);
+    T* old = cell;
+    cell = hold.Detach();
+    if (old) old->Release();
   }
 
  private:

@@ -7,27 +7,6 @@
 #include "qvreport.h"
 
 namespace {
-template <class T>
-void StoreCounted(T*& cell, T* value) {
-  if (value) value->AddRef();
-  T* old = cell;
-  cell = value;
-  if (old) old->Release();
-}
-
-template <class T>
-T* Referenced(T* p) {
-  if (p) p->AddRef();
-  return p;
-}
-
-template <class T>
-void Drop(T*& p) {
-  T* old = p;
-  p = nullptr;
-  if (old) old->Release();
-}
-
 QV_TASK_CONTEXT_FACTORY_NODE* g_factories = nullptr;
 }  // namespace
 
@@ -109,11 +88,11 @@ void QvUnregisterTaskContextFactory(QV_TASK_CONTEXT_FACTORY_NODE* node) {
 int QvBuildTaskContext(CQvTaskContext** cell) {
   if (!cell) return 0;
   try {
-    StoreCounted(*cell, new CQvTaskContext);
+    CQvRef<CQvTaskContext>::Store(*cell, new CQvTaskContext);
     for (QV_TASK_CONTEXT_FACTORY_NODE* n = g_factories; n; n = n->pNext) {
       CQvTaskContextItem* item = nullptr;
       if (!n->pfnFactory(&item)) {
-        Drop(*cell);
+        CQvRef<CQvTaskContext>::Store(*cell, nullptr);
         if (item) item->Release();
         return 0;
       }
@@ -122,10 +101,10 @@ int QvBuildTaskContext(CQvTaskContext** cell) {
     }
     return 1;
   } catch (const CException&) {
-    Drop(*cell);
+    CQvRef<CQvTaskContext>::Store(*cell, nullptr);
     return 0;
   } catch (const std::bad_alloc&) {
-    Drop(*cell);
+    CQvRef<CQvTaskContext>::Store(*cell, nullptr);
     return 0;
   }
 }
@@ -174,40 +153,27 @@ CQvCallRequest::CQvCallRequest(CQvRequestQueue* target, int16_t waitFlag, QvQueu
                                uintptr_t data, CQvTaskContext* context, CQvReporter* output,
                                CQvMessageReporter* reporter, CQvLockKey* lockKey)
     : CQvQueueRequest(target, waitFlag), m_pfnRoutine(routine), m_dwData(data),
-      m_pContext(Referenced(context)), m_pOutput(Referenced(output)),
-      m_pReporter(Referenced(reporter)), m_pLockKey(Referenced(lockKey)) {}
+      m_pContext(context), m_pOutput(output), m_pReporter(reporter), m_pLockKey(lockKey) {}
 
-CQvCallRequest::~CQvCallRequest() {
-  Drop(m_pContext);
-  Drop(m_pOutput);
-  Drop(m_pReporter);
-  Drop(m_pLockKey);
-}
+CQvCallRequest::~CQvCallRequest() = default;
 
 int CQvCallRequest::Execute() {
-  return m_pTarget->StartCall(m_pfnRoutine, m_dwData, m_pContext, m_pOutput, m_pReporter,
-                              m_pLockKey);
+  return m_pTarget->StartCall(m_pfnRoutine, m_dwData, m_pContext.get(), m_pOutput.get(),
+                              m_pReporter.get(), m_pLockKey.get());
 }
 
 CQvObjectRequest::CQvObjectRequest(CQvRequestQueue* target, int16_t waitFlag,
                                    QvQueueObjectRoutine routine, CQvObject* object,
                                    CQvTaskContext* context, CQvReporter* output,
                                    CQvMessageReporter* reporter, CQvLockKey* lockKey)
-    : CQvQueueRequest(target, waitFlag), m_pfnRoutine(routine), m_pObject(Referenced(object)),
-      m_pContext(Referenced(context)), m_pOutput(Referenced(output)),
-      m_pReporter(Referenced(reporter)), m_pLockKey(Referenced(lockKey)) {}
+    : CQvQueueRequest(target, waitFlag), m_pfnRoutine(routine), m_pObject(object),
+      m_pContext(context), m_pOutput(output), m_pReporter(reporter), m_pLockKey(lockKey) {}
 
-CQvObjectRequest::~CQvObjectRequest() {
-  Drop(m_pObject);
-  Drop(m_pContext);
-  Drop(m_pOutput);
-  Drop(m_pReporter);
-  Drop(m_pLockKey);
-}
+CQvObjectRequest::~CQvObjectRequest() = default;
 
 int CQvObjectRequest::Execute() {
-  return m_pTarget->StartObjectCall(m_pfnRoutine, m_pObject, m_pContext, m_pOutput, m_pReporter,
-                                    m_pLockKey);
+  return m_pTarget->StartObjectCall(m_pfnRoutine, m_pObject.get(), m_pContext.get(),
+                                    m_pOutput.get(), m_pReporter.get(), m_pLockKey.get());
 }
 
 // ---------------------------------------------------------------- the queue
@@ -216,26 +182,31 @@ int CQvObjectRequest::Execute() {
 // finished it, so a task that dies early still finishes its request.
 struct QvQueueTaskLink {
   CQvRequestQueue* queue;
-  CQvQueueRequest* request;  // counted
+  CQvRef<CQvQueueRequest> request;
   bool completed = false;
 };
 
 CQvRequestQueue::CQvRequestQueue(int buildContext, int notify)
     : m_bNotify(static_cast<int16_t>(notify)) {
-  if (buildContext && QvBuildTaskContext(&m_pContext)) m_pContext->OnRunStart();
+  CQvTaskContext* made = nullptr;
+  if (buildContext && QvBuildTaskContext(&made)) {
+    m_pContext = made;
+    made->Release();  // the cell's reference; the queue holds its own
+    m_pContext->OnRunStart();
+  }
 }
 
 CQvRequestQueue::CQvRequestQueue(CQvTaskContext* context, int notify)
-    : m_pContext(Referenced(context)), m_bNotify(static_cast<int16_t>(notify)) {
+    : m_pContext(context), m_bNotify(static_cast<int16_t>(notify)) {
   if (m_pContext) m_pContext->OnRunStart();
 }
 
 CQvRequestQueue::~CQvRequestQueue() {
   CancelCurrent();
-  Drop(m_pCurrent);
+  m_pCurrent = nullptr;
   m_waiting.RemoveAll();
-  Drop(m_pRoutineObject);
-  Drop(m_pContext);
+  m_pRoutineObject = nullptr;
+  m_pContext = nullptr;
 }
 
 int CQvRequestQueue::IsBusy() const { return m_pCurrent ? 1 : 0; }
@@ -250,7 +221,7 @@ int CQvRequestQueue::Post(CQvQueueRequest* made) {
   if (m_pCurrent) {
     m_waiting.AddTail(request.get());
   } else {
-    StoreCounted(m_pCurrent, request.get());
+    m_pCurrent = request.get();
     bool started = false;
     try {
       started = request->Run() != 0;
@@ -307,8 +278,8 @@ int CQvRequestQueue::StartCall(QvQueueRoutine routine, uintptr_t data, CQvTaskCo
   m_pfnStart = routine;
   m_dwStartData = data;
   m_pfnObject = nullptr;
-  Drop(m_pRoutineObject);
-  if (context) StoreCounted(m_pContext, context);
+  m_pRoutineObject = nullptr;
+  if (context) m_pContext = context;
   if (m_bNotify && m_pContext) m_pContext->OnRunStart();
   return StartTask(output, reporter, lockKey);
 }
@@ -317,17 +288,17 @@ int CQvRequestQueue::StartObjectCall(QvQueueObjectRoutine routine, CQvObject* ob
                                      CQvTaskContext* context, CQvReporter* output,
                                      CQvMessageReporter* reporter, CQvLockKey* lockKey) {
   m_pfnObject = routine;
-  StoreCounted(m_pRoutineObject, object);
+  m_pRoutineObject = object;
   m_pfnStart = nullptr;
   m_dwStartData = 0;
-  if (context) StoreCounted(m_pContext, context);
+  if (context) m_pContext = context;
   if (m_bNotify && m_pContext) m_pContext->OnRunStart();
   return StartTask(output, reporter, lockKey);
 }
 
 int CQvRequestQueue::StartTask(CQvReporter* output, CQvMessageReporter* reporter,
                                CQvLockKey* lockKey) {
-  auto* link = new QvQueueTaskLink{this, Referenced(m_pCurrent)};
+  auto* link = new QvQueueTaskLink{this, m_pCurrent};
   // The task holds the queue from here until it ends.
   AddRef();
   int err = QvCreateTaskEx(TaskBody, TaskSwitchOut, TaskSwitchIn, GetTaskId(), 0, TaskEnd,
@@ -335,7 +306,6 @@ int CQvRequestQueue::StartTask(CQvReporter* output, CQvMessageReporter* reporter
                            QV_TASK_CONCURRENT, output ? output : QvGetOutput(), reporter,
                            lockKey ? lockKey : QvGetLockKey());
   if (err) {
-    Drop(link->request);
     delete link;
     DecRef();
     return 0;
@@ -356,7 +326,7 @@ int CQvRequestQueue::RunStep(QvQueueTaskLink* link) {
       QvQueueObjectRoutine routine = m_pfnObject;
       CQvRef<CQvObject> object(m_pRoutineObject);
       m_pfnObject = nullptr;
-      Drop(m_pRoutineObject);
+      m_pRoutineObject = nullptr;
       routine(object.get());
     }
   } catch (...) {
@@ -372,7 +342,7 @@ int CQvRequestQueue::RunStep(QvQueueTaskLink* link) {
 void CQvRequestQueue::AbandonCurrent(CQvQueueRequest* request) {
   request->SetFailed();
   request->Finish();
-  if (m_pCurrent == request) Drop(m_pCurrent);
+  if (m_pCurrent.get() == request) m_pCurrent = nullptr;
 }
 
 void CQvRequestQueue::Complete(QvQueueTaskLink* link, bool failed) {
@@ -388,13 +358,12 @@ void CQvRequestQueue::Complete(QvQueueTaskLink* link, bool failed) {
       observer = std::current_exception();
     }
   }
-  CQvRef<CQvQueueRequest> request(link->request);
-  Drop(link->request);
+  CQvRef<CQvQueueRequest> request = std::move(link->request);
   if (request) {
     if (failed || observer) request->SetFailed();
     request->Finish();
-    if (m_pCurrent == request.get()) {
-      Drop(m_pCurrent);
+    if (m_pCurrent.get() == request.get()) {
+      m_pCurrent = nullptr;
       StartNextWaiting();
     }
   }
@@ -404,7 +373,7 @@ void CQvRequestQueue::Complete(QvQueueTaskLink* link, bool failed) {
 void CQvRequestQueue::StartNextWaiting() {
   while (!m_pCurrent && !m_waiting.IsEmpty()) {
     CQvRef<CQvQueueRequest> next(static_cast<CQvQueueRequest*>(m_waiting.GetHead()));
-    StoreCounted(m_pCurrent, next.get());
+    m_pCurrent = next.get();
     m_waiting.RemoveHead();
     try {
       if (next->Run()) return;

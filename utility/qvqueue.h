@@ -118,10 +118,10 @@ class CQvCallRequest : public CQvQueueRequest {
  private:
   QvQueueRoutine m_pfnRoutine;
   uintptr_t m_dwData;
-  CQvTaskContext* m_pContext;
-  CQvReporter* m_pOutput;
-  CQvMessageReporter* m_pReporter;
-  CQvLockKey* m_pLockKey;
+  CQvRef<CQvTaskContext> m_pContext;
+  CQvRef<CQvReporter> m_pOutput;
+  CQvRef<CQvMessageReporter> m_pReporter;
+  CQvRef<CQvLockKey> m_pLockKey;
 };
 
 class CQvObjectRequest : public CQvQueueRequest {
@@ -134,11 +134,11 @@ class CQvObjectRequest : public CQvQueueRequest {
 
  private:
   QvQueueObjectRoutine m_pfnRoutine;
-  CQvObject* m_pObject;
-  CQvTaskContext* m_pContext;
-  CQvReporter* m_pOutput;
-  CQvMessageReporter* m_pReporter;
-  CQvLockKey* m_pLockKey;
+  CQvRef<CQvObject> m_pObject;
+  CQvRef<CQvTaskContext> m_pContext;
+  CQvRef<CQvReporter> m_pOutput;
+  CQvRef<CQvMessageReporter> m_pReporter;
+  CQvRef<CQvLockKey> m_pLockKey;
 };
 
 // ---------------------------------------------------------------- the queue
@@ -173,8 +173,8 @@ class CQvRequestQueue : public CQvObject {
   // Asks the running request's task to stop; nothing when idle.
   void CancelCurrent();
 
-  CQvTaskContext* GetContext() const { return m_pContext; }
-  CQvQueueRequest* GetCurrent() const { return m_pCurrent; }
+  CQvTaskContext* GetContext() const { return m_pContext.get(); }
+  CQvQueueRequest* GetCurrent() const { return m_pCurrent.get(); }
   int GetWaitingCount() const { return m_waiting.GetCount(); }
   QvTaskId GetTaskId() const { return reinterpret_cast<QvTaskId>(this); }
 
@@ -190,12 +190,12 @@ class CQvRequestQueue : public CQvObject {
   static void TaskSwitchIn(QvTaskId id);
   static void TaskEnd(uintptr_t data, int16_t completed);
 
-  CQvTaskContext* m_pContext = nullptr;  // counted
+  CQvRef<CQvTaskContext> m_pContext;
   int16_t m_bNotify;
   QvQueueRoutine m_pfnStart = nullptr;
   uintptr_t m_dwStartData = 0;
   QvQueueObjectRoutine m_pfnObject = nullptr;
-  CQvObject* m_pRoutineObject = nullptr;  // counted
+  CQvRef<CQvObject> m_pRoutineObject;
   CQvObList m_waiting;
-  CQvQueueRequest* m_pCurrent = nullptr;  // counted
+  CQvRef<CQvQueueRequest> m_pCurrent;
 };

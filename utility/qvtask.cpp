@@ -111,13 +111,6 @@ DefaultHost g_defaultHost;
 CQvTaskHost* g_host = &g_defaultHost;
 QvPumpHook g_pumpHook = nullptr;
 
-template <class T>
-void StoreCounted(T*& cell, T* value) {
-  if (value) value->AddRef();
-  T* old = cell;
-  cell = value;
-  if (old) old->Release();
-}
 
 }  // namespace
 
@@ -158,9 +151,9 @@ class CQvTask {
   CQvObjectLockTable* m_pLocks = nullptr;
   int16_t m_nLockMode = 0;
   uint16_t m_wFlags = 0;
-  CQvReporter* m_pOutput = nullptr;
-  CQvMessageReporter* m_pReporter = nullptr;
-  CQvLockKey* m_pLockKey = nullptr;
+  CQvRef<CQvReporter> m_pOutput;
+  CQvRef<CQvMessageReporter> m_pReporter;
+  CQvRef<CQvLockKey> m_pLockKey;
 
   // removal bookkeeping: 0 none, else the completed flag + 1
   int m_nDeferredRemoval = 0;
@@ -276,9 +269,6 @@ CQvTask::~CQvTask() {
   delete m_pLocks;
   m_pLocks = nullptr;
   if (m_pStackBlock) ::munmap(m_pStackBlock, m_nBlockSize);
-  if (m_pLockKey) m_pLockKey->Release();
-  if (m_pReporter) m_pReporter->Release();
-  if (m_pOutput) m_pOutput->Release();
 }
 
 void CQvTask::AllocateStack() {
@@ -356,7 +346,6 @@ int CQvTask::RunBody() {
 }
 
 inline int CQvTask::Run() {
-  CQvTaskManager& m = Mgr();
   if (m_nState != QV_TASK_READY) QvThrowInternalError("a task was switched in that is not ready");
   m_nState = QV_TASK_RUNNING;
   m_nResumeCode = m_nResult;
@@ -445,9 +434,13 @@ void CQvTask::Unwind() {
 // ---------------------------------------------------------------- CQvTaskManager
 
 void CQvTaskManager::AddTask(CQvTask* task) {
+  // Room first: a removal must bury its task without asking for memory, and
+  // a task that cannot be added leaves no trace.
+  m_list.reserve(m_list.size() + 1);
+  m_graveyard.reserve(m_graveyard.size() + m_list.size() + 1);
+  m_map[task->m_id] = task;
   bool wasEmpty = m_list.empty();
   if (wasEmpty) m_pMain = task;
-  m_map[task->m_id] = task;
   m_list.push_back(task);
   if (!m_nTimer) {
     unsigned timer = g_host->SetTimer(100);
@@ -456,7 +449,6 @@ void CQvTaskManager::AddTask(CQvTask* task) {
       m_list.pop_back();
       auto it = m_map.find(task->m_id);
       if (it != m_map.end() && it->second == task) m_map.erase(it);
-      delete task;
       QvThrowInternalError("the task timer could not be started");
     }
     m_nTimer = timer;
@@ -477,11 +469,13 @@ void CQvTaskManager::RemoveTask(CQvTask* task, int16_t completed) {
   // removals from freeing what they bury.
   QvOnExit bury([&] {
     m_pCurrent = nullptr;
-    m_graveyard.push_back(task);
+    m_graveyard.push_back(task);  // within the room AddTask kept
     if (--m_nRemovalDepth == 0) {
-      std::vector<CQvTask*> dead;
-      dead.swap(m_graveyard);
-      for (CQvTask* t : dead) delete t;
+      while (!m_graveyard.empty()) {
+        CQvTask* dead = m_graveyard.back();
+        m_graveyard.pop_back();
+        delete dead;
+      }
     }
   });
   task->Unwind();
@@ -520,7 +514,7 @@ void CQvTaskManager::RemoveTask(CQvTask* task, int16_t completed) {
 
 void CQvTaskManager::ReportTaskFailure(CQvTask* task, const std::exception_ptr& failure) {
   try {
-    QvReportExceptionTo(task->m_pReporter, failure, -1, -1);
+    QvReportExceptionTo(task->m_pReporter.get(), failure, -1, -1);
   } catch (...) {
     // A reporter that fails leaves nobody else to tell.
     QvPassTaskUnwind();
@@ -625,6 +619,13 @@ void CQvTaskManager::Schedule(uint32_t tick) {
       if (IsSliceOver(nullptr)) break;
     }
   } catch (const CException&) {
+  } catch (const std::bad_alloc&) {
+    // The pass ends as any failed pass does; the user hears why.
+    try {
+      QvReportErrorNoArg(QV_MSG_OUT_OF_MEMORY, -1, -1);
+    } catch (...) {
+      QvPassTaskUnwind();
+    }
   }
 }
 
@@ -676,17 +677,13 @@ int QvCreateTaskEx(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback swi
     task->m_nKind = kind;
     task->m_nState = mode == QV_TASK_STEPPED ? QV_TASK_STOPPED : QV_TASK_READY;
     task->m_pLocks = new CQvObjectLockTable(task.get());
-    CQvReporter* out = output ? output : new CQvReporter(0xFFFF);
-    out->AddRef();
-    task->m_pOutput = out;
-    CQvMessageReporter* rep = reporter ? reporter : new CQvMessageReporter(out, 0xFFFF);
-    rep->AddRef();
-    task->m_pReporter = rep;
-    CQvLockKey* key = lockKey ? lockKey : new CQvLockKey;
-    key->AddRef();
-    task->m_pLockKey = key;
+    task->m_pOutput = output ? output : new CQvReporter(0xFFFF);
+    task->m_pReporter =
+        reporter ? reporter : new CQvMessageReporter(task->m_pOutput.get(), 0xFFFF);
+    task->m_pLockKey = lockKey ? lockKey : new CQvLockKey;
     task->AllocateStack();
-    Mgr().AddTask(task.release());
+    Mgr().AddTask(task.get());
+    task.release();
     return 0;
   });
 }
@@ -746,7 +743,7 @@ int QvRunTaskAndWaitEx(QvTaskBody body, QvTaskCallback, QvTaskCallback switchIn,
                        CQvMessageReporter* reporter) {
   RunAndWaitRecord* rec;
   try {
-    rec = new RunAndWaitRecord{body, switchIn};
+    rec = new RunAndWaitRecord{body, switchIn, 0, 2, nullptr};
   } catch (const std::bad_alloc&) {
     return QV_MSG_OUT_OF_MEMORY;
   }
@@ -949,31 +946,31 @@ int QvTaskSetLockMode(int mode) {
 
 CQvReporter* QvGetOutput() {
   CQvTask* t = Mgr().m_pRunning;
-  return t && t->m_pOutput ? t->m_pOutput : QvGetGlobalOutput();
+  return t && t->m_pOutput ? t->m_pOutput.get() : QvGetGlobalOutput();
 }
 
 void QvSetOutput(CQvReporter* output) {
-  if (CQvTask* t = Mgr().m_pRunning) StoreCounted(t->m_pOutput, output);
+  if (CQvTask* t = Mgr().m_pRunning) t->m_pOutput = output;
   else QvSetGlobalOutput(output);
 }
 
 CQvMessageReporter* QvGetReporter() {
   CQvTask* t = Mgr().m_pRunning;
-  return t && t->m_pReporter ? t->m_pReporter : QvGetGlobalReporter();
+  return t && t->m_pReporter ? t->m_pReporter.get() : QvGetGlobalReporter();
 }
 
 void QvSetReporter(CQvMessageReporter* reporter) {
-  if (CQvTask* t = Mgr().m_pRunning) StoreCounted(t->m_pReporter, reporter);
+  if (CQvTask* t = Mgr().m_pRunning) t->m_pReporter = reporter;
   else QvSetGlobalReporter(reporter);
 }
 
 CQvLockKey* QvGetLockKey() {
   CQvTask* t = Mgr().m_pRunning;
-  return t && t->m_pLockKey ? t->m_pLockKey : QvGetGlobalLockKey();
+  return t && t->m_pLockKey ? t->m_pLockKey.get() : QvGetGlobalLockKey();
 }
 
 void QvSetLockKey(CQvLockKey* key) {
-  if (CQvTask* t = Mgr().m_pRunning) StoreCounted(t->m_pLockKey, key);
+  if (CQvTask* t = Mgr().m_pRunning) t->m_pLockKey = key;
   else QvSetGlobalLockKey(key);
 }
 
@@ -1101,7 +1098,7 @@ std::exception_ptr QvTaskTakeFailure() {
   return std::exchange(t->m_failure, nullptr);
 }
 uint16_t QvTaskGetFlagWord(CQvTask* task) { return task ? task->m_wFlags : 0; }
-CQvLockKey* QvTaskGetOwnLockKey(CQvTask* task) { return task ? task->m_pLockKey : nullptr; }
+CQvLockKey* QvTaskGetOwnLockKey(CQvTask* task) { return task ? task->m_pLockKey.get() : nullptr; }
 
 // ---------------------------------------------------------------- deferred call
 

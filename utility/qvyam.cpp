@@ -1,6 +1,7 @@
 #include "qvyam.h"
 
 #include <exception>
+#include <utility>
 
 #include "qvexcept.h"
 
@@ -9,28 +10,13 @@ IMPLEMENT_SERIAL(CQvYamYam, CQvObject, 0)
 
 namespace {
 constexpr int kMaximumSize = 16000;
-
-template <class T>
-void StoreCounted(T*& cell, T* value) {
-  if (value) value->AddRef();
-  T* old = cell;
-  cell = value;
-  if (old) old->Release();
-}
 }  // namespace
 
 // ---------------------------------------------------------------- CQvYam
 
 CQvYam::CQvYam() = default;
 
-CQvYam::~CQvYam() {
-  for (CQvObject*& item : m_items)
-    if (item) {
-      CQvObject* p = item;
-      item = nullptr;
-      p->Release();
-    }
-}
+CQvYam::~CQvYam() { QvReleaseObjects(std::exchange(m_items, {})); }
 
 int CQvYam::GetSize() const { return Count(); }
 int CQvYam::GetNameCount() const { return m_names.GetCount(); }
@@ -245,7 +231,7 @@ int PutCursor(CQvYamCursor** cell, CQvYamCursor* cursor) {
     delete cursor;
     return 0;
   }
-  StoreCounted(*cell, cursor);
+  CQvRef<CQvYamCursor>::Store(*cell, cursor);
   return 1;
 }
 }  // namespace
@@ -296,18 +282,19 @@ void CQvYam::Serialize(CArchive& ar) {
     ar.RequireBytes(static_cast<uint64_t>(count) * 2);
     m_items.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-      auto* item = static_cast<CQvObject*>(ar.ReadObject(RUNTIME_CLASS(CQvObject)));
+      auto* item = static_cast<CQvObject*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvObject)));
       if (item) item->AddRef();
       m_items[i] = item;
     }
     for (;;) {
-      auto* item = static_cast<CQvObject*>(ar.ReadObject(RUNTIME_CLASS(CQvObject)));
+      // A name belongs to an item read above: a new object here would be one
+      // that nothing holds, and a name for an object that is not an item
+      // would keep a pointer nobody owns; either is damage.
+      auto* item = static_cast<CQvObject*>(ar.ReadObjectReference(RUNTIME_CLASS(CQvObject)));
       if (!item) break;
       std::string name;
       ar >> name;
       int index;
-      // A name for an object that is not held would keep a pointer nobody
-      // owns; such a stream is damaged.
       if (!IndexOfItem(item, index)) AfxThrowArchiveException(CArchiveException::badIndex);
       Unname(item);
       m_names.SetAt(name, item, false);
@@ -439,16 +426,17 @@ int CQvYamYam::Rename(const std::string& yam, const std::string& o, const std::s
 int CQvYamYam::SetNameAt(const std::string& yam, int index, const std::string& name) { QV_YAM_OR(0); return y->SetNameAt(index, name); }
 
 void CQvYamYam::RemoveAll() {
-  std::vector<CObject*> yams;
+  // Every value is a referenced collection: checked and referenced as it
+  // arrived (Serialize) or made here (GetYam).
+  std::vector<CQvObject*> yams;
   for (POSITION pos = m_map.GetStartPosition(); pos;) {
     std::string key;
     CObject* value;
     m_map.GetNextAssoc(pos, key, value);
-    yams.push_back(value);
+    yams.push_back(static_cast<CQvYam*>(value));
   }
   m_map.RemoveAll();
-  for (CObject* y : yams)
-    if (y) static_cast<CQvYam*>(y)->Release();
+  QvReleaseObjects(std::move(yams));
 }
 
 void CQvYamYam::RemoveYam(const std::string& yam) {
@@ -511,31 +499,26 @@ void CQvYamYam::Serialize(CArchive& ar) {
     m_map.Serialize(ar);
     return;
   }
+  // The map's own form, read here so that each value is checked to be a
+  // collection and referenced as it arrives: a damaged stream leaves nothing
+  // unowned or of the wrong class behind.
   RemoveAll();
-  m_map.Serialize(ar);
-  bool bad = false;
-  for (POSITION pos = m_map.GetStartPosition(); pos;) {
-    std::string key;
-    CObject* value;
-    m_map.GetNextAssoc(pos, key, value);
-    if (value && !value->IsKindOf(RUNTIME_CLASS(CQvYam))) bad = true;
-  }
-  if (bad) {
-    // Objects of the wrong class are not ours to hold; free them.
-    for (POSITION pos = m_map.GetStartPosition(); pos;) {
+  try {
+    uint32_t count = ar.ReadCount();
+    ar.RequireBytes(static_cast<uint64_t>(count) * 3);
+    for (; count; --count) {
       std::string key;
-      CObject* value;
-      m_map.GetNextAssoc(pos, key, value);
-      delete value;
+      ar >> key;
+      CObject* known = nullptr;
+      if (m_map.Lookup(key, known)) AfxThrowArchiveException(CArchiveException::badIndex);
+      auto* yam = static_cast<CQvYam*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvYam)));
+      CQvRef<CQvYam> held(yam);
+      m_map.SetAt(key, yam);
+      held.Detach();
     }
-    m_map.RemoveAll();
-    AfxThrowArchiveException(CArchiveException::badClass);
-  }
-  for (POSITION pos = m_map.GetStartPosition(); pos;) {
-    std::string key;
-    CObject* value;
-    m_map.GetNextAssoc(pos, key, value);
-    if (value) static_cast<CQvYam*>(value)->AddRef();
+  } catch (...) {
+    RemoveAll();
+    throw;
   }
 }
 

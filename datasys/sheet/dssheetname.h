@@ -24,8 +24,8 @@ int16_t CheckSheetNameText(std::string& name);
 // pair of backslashes is skipped first). An empty or null path is the
 // internal error.
 std::string DataSheetNameFromPath(const char* path);
-// The same into a caller's buffer of size bytes (256 in the original
-// calling convention), cut to fit and always terminated; answers buffer.
+// The same into a caller's buffer of size bytes (256 unless said), cut to
+// fit and always terminated; answers buffer.
 char* DataSheetNameFromPathInto(const char* path, char* buffer, size_t size = 256);
 
 int16_t GetMaxColumns();

@@ -21,3 +21,4 @@ const QV_IDMAP_ENTRY kEntries[] = {
 }  // namespace
 
 const QV_IDMAP TPlot::attributeMap = {&CQvPlot::attributeMap, kEntries};
+IMPLEMENT_SERIAL(TPlot, CQvPlot, 0)

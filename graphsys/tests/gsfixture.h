@@ -16,12 +16,17 @@
 #include "dssheet.h"
 #include "dsstartup.h"
 #include "gsattr.h"
+#include "gsgraphdoc.h"
 #include "gsinit.h"
 #include "gsplot.h"
 #include "qvint.h"
 #include "qvint_sheet.h"
 #include "qvexcept.h"
 #include "qvreport.h"
+
+// A graph sheet document of a program without windows (the framework's
+// model document answers the questions the window layer would ask).
+using SheetDoc = CGraphDocOf<CQvDocument>;
 
 class GsCapture : public CQvBufferReporter {
  public:
@@ -52,6 +57,7 @@ class GsRecorder : public CQvMessageReporter {
 // A plot of the graph modules' kind: dimensions 0..3 are columns of the
 // sheet named in 1088 whenever their column text is set.
 class TPlot : public CQvPlot {
+  DECLARE_SERIAL(TPlot)
  public:
   static const QV_IDMAP attributeMap;
   const QV_IDMAP* GetAttributeMap() const override { return &attributeMap; }

@@ -15,7 +15,6 @@ CQvTypeRecord CQvCommand::typeInfo;
 
 namespace {
 QvCommandExecutor g_executor = nullptr;
-QvCommandDialog g_dialog = nullptr;
 
 bool IsFrameworkArg(uint16_t id) { return id == QV_ATTR_NAME || id == QV_ATTR_TYPE; }
 
@@ -41,14 +40,6 @@ QvCommandExecutor QvSetCommandExecutor(QvCommandExecutor executor) {
   g_executor = executor;
   return old;
 }
-
-QvCommandDialog QvSetCommandDialog(QvCommandDialog dialog) {
-  QvCommandDialog old = g_dialog;
-  g_dialog = dialog;
-  return old;
-}
-
-QvCommandDialog QvGetCommandDialog() { return g_dialog; }
 
 // ---------------------------------------------------------------- CQvCommand
 
@@ -389,6 +380,14 @@ CQvCommand* QvCreateCommandByName(const char* name) {
   }
   CQvTypeRecord* type = QvGetType(n.c_str());
   if (type && type->IsCommandType()) {
+    // A command with a command-object class of its own (the bridge from its
+    // dialog form) is made of that class: "CQvCommandObject" and its name.
+    if (CRuntimeClass* cls = CRuntimeClass::FromName("CQvCommandObject" + type->GetTypeName());
+        cls && cls->m_pfnCreateObject && cls->IsDerivedFrom(RUNTIME_CLASS(CQvCommand))) {
+      CObject* made = cls->CreateObject();
+      if (auto* c = dynamic_cast<CQvCommand*>(made)) return c;
+      delete made;
+    }
     CQvRef<CQvObject> object(QvNewObjectOfType(type, 1));
     if (auto* c = dynamic_cast<CQvCommand*>(object.get())) {
       object.Detach();
@@ -412,17 +411,6 @@ CQvCommand* QvCreateCommandByName(const char* name) {
   }
   qvcmd::Report(9002, n);
   return nullptr;
-}
-
-CQvCommand* QvCreateCommandObject(const char* scriptName) {
-  if (!scriptName || !*scriptName) return nullptr;
-  CRuntimeClass* cls = CRuntimeClass::FromName(std::string("CQvCommandObject") + scriptName);
-  if (!cls || !cls->m_pfnCreateObject || !cls->IsDerivedFrom(RUNTIME_CLASS(CQvCommand)))
-    return nullptr;
-  CObject* object = cls->CreateObject();
-  auto* command = dynamic_cast<CQvCommand*>(object);
-  if (!command) delete object;
-  return command;
 }
 
 bool QvIsCommandName(const char* name) {

@@ -584,6 +584,8 @@ void QvSetCommandDialogFunctions(QvCommandDialogFn dialog, QvPropertiesDialogFn 
   g_propertiesDialog = properties;
 }
 
+int16_t QvHasCommandDialog() { return g_commandDialog ? 1 : 0; }
+
 int16_t CQvCommand::RunDialog(uint16_t helpId, int32_t, int32_t, int32_t, int32_t) {
   if (!g_commandDialog) return 0;
   CQvRef<CQvCommand> keep(this);

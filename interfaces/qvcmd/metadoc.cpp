@@ -727,6 +727,10 @@ CQvMetaDocument* QvNewTempDataSheet(const char* name) {
   return d;
 }
 
+bool QvIsTempDataSheet(const CQvMetaDocument* sheet) {
+  return sheet && (sheet->GetFlagWord() & kTempSheetFlag) != 0;
+}
+
 int16_t QvDisposeDataSheet(CQvMetaDocument* sheet) {
   return static_cast<int16_t>(QvCloseObject(sheet, 1, 1, 0, 2, 0, nullptr, 0));
 }

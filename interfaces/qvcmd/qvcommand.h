@@ -166,10 +166,6 @@ class CQvCommand : public CQvAttrObject {
 // name, then command name) or a general command; count 0. Null, reported,
 // for an unknown name.
 CQvCommand* QvCreateCommandByName(const char* name);
-// The command object that bridges a script command from its dialog form:
-// an instance of the class named "CQvCommandObject" and the script name,
-// count 0; null when no loaded module has one.
-CQvCommand* QvCreateCommandObject(const char* scriptName);
 // Whether a statement may begin with the name: a command type, a general
 // command or a setting command's name.
 bool QvIsCommandName(const char* name);
@@ -185,6 +181,8 @@ int16_t QvExecuteCommand(CQvCommand* command, int16_t flag, int32_t reserved);
 using QvCommandDialogFn = int16_t (*)(CQvCommand* command, uint16_t helpId);
 using QvPropertiesDialogFn = int16_t (*)(CQvAttrObject* object);
 void QvSetCommandDialogFunctions(QvCommandDialogFn dialog, QvPropertiesDialogFn properties);
+// 1 when the window layer has installed its command dialog.
+int16_t QvHasCommandDialog();
 // Shows the object's properties (its setting command in a dialog); 1 when
 // the user applied them, 0 when cancelled or without windows.
 int16_t QvShowObjectProperties(CQvAttrObject* object, int16_t reserved1 = 0, int16_t reserved2 = 0,
@@ -194,14 +192,6 @@ int16_t QvShowObjectProperties(CQvAttrObject* object, int16_t reserved1 = 0, int
 // commands): the interpreter installs it when it starts. 1 when done.
 using QvCommandExecutor = int16_t (*)(CQvCommand* command);
 QvCommandExecutor QvSetCommandExecutor(QvCommandExecutor executor);
-
-// The command dialog of the window layer: shows a command's arguments for
-// the user to fill (a dialog form such as RegressDialog) and answers 1 on
-// OK, 0 when cancelled. Without windows there is none, and dialog forms run
-// with the values they have.
-using QvCommandDialog = int16_t (*)(CQvCommand* command);
-QvCommandDialog QvSetCommandDialog(QvCommandDialog dialog);
-QvCommandDialog QvGetCommandDialog();
 
 // The descriptor with that script name (case ignored) and the lowest id.
 const QV_ATTR_DESCRIPTOR* QvFindAttributeDescriptorByName(const char* name);

@@ -322,6 +322,8 @@ CQvMetaDocument* QvFindOrCreateDataSheet(const char* name, int32_t* number);
 // dispose of it.
 CQvMetaDocument* QvNewTempDataSheet(const char* name);
 int16_t QvDisposeDataSheet(CQvMetaDocument* sheet);
+// Whether the sheet was made by QvNewTempDataSheet.
+bool QvIsTempDataSheet(const CQvMetaDocument* sheet);
 
 // The current data sheet with one reference added for the caller; null when
 // none.

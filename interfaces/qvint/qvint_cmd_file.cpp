@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 #include "qvint_exec.h"
 #include "qvint_task.h"
@@ -80,15 +81,15 @@ std::string Extension(const std::string& path) {
 // The type a file's extension names; ASCII for any other.
 const TypeName& TypeOfExtension(const std::string& path) {
   const std::string e = Extension(path);
-  const char* name = e == "xls"                                ? "Excel"
-                     : e == "sav" || e == "por" || e == "zsav" ? "SPSS"
-                     : e == "dta"                              ? "STATA"
-                     : e == "sas7bdat" || e == "xpt"           ? "SAS"
-                     : e == "dbf"                              ? "dBASE"
-                     : e == "wk1" || e == "wks" || e == "123"  ? "LOTUS"
-                                                               : "ASCII";
+  const std::string_view name = e == "xls"                                ? "Excel"
+                                : e == "sav" || e == "por" || e == "zsav" ? "SPSS"
+                                : e == "dta"                              ? "STATA"
+                                : e == "sas7bdat" || e == "xpt"           ? "SAS"
+                                : e == "dbf"                              ? "dBASE"
+                                : e == "wk1" || e == "wks" || e == "123"  ? "LOTUS"
+                                                                          : "ASCII";
   for (const TypeName& t : kTypes)
-    if (std::strcmp(t.name, name) == 0) return t;
+    if (name == t.name) return t;
   return kTypes[0];
 }
 
@@ -161,7 +162,8 @@ Table ReadExcel(const std::string& path) {
   });
   if (r != FREEXL_OK) Damaged(path, "Excel", "the file is no Excel workbook (code " + std::to_string(r) + ")");
   unsigned int password = 0;
-  if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password)
+  if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
+      password == FREEXL_BIFF_OBFUSCATED)
     Damaged(path, "Excel", "the workbook is protected by a password");
   if (freexl_select_active_worksheet(h, 0) != FREEXL_OK) Damaged(path, "Excel", "it has no worksheet");
   unsigned int rows = 0;
@@ -362,7 +364,10 @@ Table ReadAscii(const std::string& path, const Args& a, long nameRow, long start
     int32_t id;
     ~Close() { ds_bound().closeSheet(id, 0); }
   } close{scratch};
-  const std::string delimiters = a.has(kDelimiters) ? a.text(kDelimiters) : std::string(",\t ");
+  // "/t" (and "\t") stand for the tab, as the export delimiter list writes it.
+  std::string delimiters = a.has(kDelimiters) ? a.text(kDelimiters) : std::string(",\t ");
+  for (const char* tab : {"/t", "\\t"})
+    for (size_t at; (at = delimiters.find(tab)) != std::string::npos;) delimiters.replace(at, 2, "\t");
   const int32_t firstLine = nameRow > 0 ? static_cast<int32_t>(nameRow) : static_cast<int32_t>(startRow);
   const int32_t skip = nameRow > 0 && startRow > nameRow + 1 ? static_cast<int32_t>(startRow - nameRow - 1) : 0;
   if (!QvImportFileIntoSheet(0, path.c_str(), ds_sheet_name(scratch).c_str(), 1, 1, 1, firstLine,
@@ -400,6 +405,7 @@ std::string ColumnName(const std::string& raw) {
 }
 
 long RowArg(const Args& a, uint16_t id, long fallback) {
+  if (!a.has(id)) return fallback;
   const std::string t = a.text(id);
   if (t.empty() || ds_keyword(t, "END")) return fallback;
   return a.integer(id, 1, kMaxRows);

@@ -7,9 +7,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numeric>
 
+#include "qvcommand.h"
 #include "qvint_exec.h"
 #include "qvint_lex.h"
 #include "qvint_task.h"
@@ -65,12 +67,14 @@ void FillNumCol(const Args& a) {
   for (int k = 0; k < 4; ++k)
     if (fn == names[k][0] || fn == names[k][1]) kind = k;
   if (kind < 0) throw Fault{kMsgUnknownFunction, {a.text(kFillContent), a.command()}};
+  // The arguments in order; one a dialog left unset takes its default.
   std::vector<double> v;
   for (const std::string& t : a.has(kFunctionArgs) ? split_list(a.text(kFunctionArgs))
                                                    : std::vector<std::string>{}) {
     char* end = nullptr;
     double x = std::strtod(t.c_str(), &end);
-    if (ds_keyword(t, "Longest") || ds_keyword(t, "Longest Column")) x = -1;
+    if (t == QV_NO_CHANGE) x = std::numeric_limits<double>::quiet_NaN();
+    else if (ds_keyword(t, "Longest") || ds_keyword(t, "Longest Column")) x = -1;
     else if (t.empty() || *end || !std::isfinite(x)) a.bad(kFunctionArgs, "the arguments are numbers: " + t);
     v.push_back(x);
   }
@@ -78,13 +82,14 @@ void FillNumCol(const Args& a) {
   if (v.size() > most[kind]) a.bad(kFunctionArgs, "too many arguments");
   SheetEdit edit("Fill Numeric Column(s)");
   Image& im = edit.sheet(sheet);
-  double length = v.empty() ? -1 : v[0];
+  double length = v.empty() || std::isnan(v[0]) ? -1 : v[0];
   if (length == -1) length = im.longest();
   if (length < 1 || length != std::floor(length) || length > static_cast<double>(kMaxMade))
     a.bad(kFunctionArgs, "the length must be a whole number from 1 (or -1 for the longest column)");
   const size_t n = static_cast<size_t>(length);
-  auto arg = [&](size_t k, double dflt) { return k < v.size() ? v[k] : dflt; };
-  if (kind >= 2 && v.size() == 4) gsl_rng_set(Generator(), static_cast<unsigned long>(v[3]));
+  auto arg = [&](size_t k, double dflt) { return k < v.size() && !std::isnan(v[k]) ? v[k] : dflt; };
+  if (kind >= 2 && v.size() == 4 && !std::isnan(v[3]))
+    gsl_rng_set(Generator(), static_cast<unsigned long>(v[3]));
   for (size_t k = 0; k < targets.size(); ++k) {
     const int t = targets[k];
     if (im.has(t) && im.get(t).text() && im.get(t).length() > 0)
@@ -445,6 +450,7 @@ void FuncEval(const Args& a) {
 }
 
 void FillNumColDialog(const Args& a) { run_dialog_form(a, "FillNumCol"); }
+void FuncEvalDialog(const Args& a) { run_dialog_form(a, "FuncEval"); }
 void ConvertDialog(const Args& a) { run_dialog_form(a, "Convert"); }
 
 }  // namespace
@@ -457,11 +463,23 @@ const std::vector<CommandEntry>& fill_commands() {
       {"ConvertDialog", &ConvertDialog},
       {"Sort", &Sort},
       {"FuncEval", &FuncEval},
-      // The dialog form has the same arguments; the window layer's dialog
-      // fills them first.
-      {"FuncEvalDialog", &FuncEval},
+      {"FuncEvalDialog", &FuncEvalDialog},
   };
   return commands;
 }
 
 }  // namespace qvint::exec
+
+namespace qvint {
+
+int16_t func_eval_from_fields(const std::vector<std::string>& fields) {
+  static const uint16_t ids[] = {7033, 7035, 7036, 7064, 7037, 7032, 7034,
+                                 7038, 7039, 7065, 7040, 15,   7031};
+  CQvRef<CQvCommand> c(QvCreateCommandByName("FuncEval"));
+  if (!c) return 0;
+  for (size_t k = 0; k < std::size(ids) && k < fields.size(); ++k)
+    if (!QvIsAbsentText(fields[k].c_str())) c->SetSubCommand(ids[k], fields[k].c_str());
+  return QvExecuteCommand(c.get(), 1, 0);
+}
+
+}  // namespace qvint

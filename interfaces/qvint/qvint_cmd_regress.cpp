@@ -61,6 +61,13 @@ std::string ColumnLabel(const Image& im, int n) {
   return name.empty() ? std::to_string(n) : name;
 }
 
+// A numeric column's cells; a character column is refused.
+std::vector<float> CellsOf(const Image& im, int n) {
+  const Column& c = im.get(n);
+  if (c.text()) throw Fault{kMsgWrongType, {ColumnLabel(im, n)}};
+  return read_floats(c);
+}
+
 std::vector<double> Floats(const Image& im, int n) {
   const Column& c = im.get(n);
   if (c.text()) throw Fault{kMsgWrongType, {ColumnLabel(im, n)}};
@@ -177,36 +184,17 @@ void Regress(const Args& a) {
   const bool constant = !a.flag(kNoConstant);
   const std::vector<double> levels = Levels(a);
 
-  const std::vector<double> ycol = Floats(im, ycols[0]);
-  std::vector<std::vector<double>> xs;
+  // The cells as stored, read once; the design is built in one pass over
+  // the rows used: every variable present (and in the curve's domain).
+  const std::vector<float> ycol = CellsOf(im, ycols[0]);
+  std::vector<std::vector<float>> xs;
   std::vector<std::string> xnames;
   for (int n : xcols) {
-    xs.push_back(Floats(im, n));
+    xs.push_back(CellsOf(im, n));
     xnames.push_back(ColumnLabel(im, n));
-  }
-  for (auto& x : xs)
-    for (double& v : x) v = TransformX(curve, v);
-
-  // The rows used: every variable present (and in the curve's domain).
-  std::vector<size_t> used;
-  std::vector<double> y;
-  for (size_t r = 0; r < ycol.size(); ++r) {
-    double v = ycol[r];
-    if (!Valid(ycol, r)) continue;
-    bool ok = true;
-    for (const auto& x : xs) ok = ok && Valid(x, r);
-    if (!ok) continue;
-    if (LogY(curve)) {
-      if (v <= 0) continue;
-      v = std::log(v);
-    }
-    used.push_back(r);
-    y.push_back(v);
   }
   const size_t terms = xs.size() * static_cast<size_t>(order);
   const size_t p = terms + (constant ? 1 : 0);
-  std::vector<double> design;
-  design.reserve(used.size() * p);
   auto row = [&](const std::vector<double>& xv, std::vector<double>& out) {
     if (constant) out.push_back(1);
     for (double x : xv) {
@@ -214,10 +202,32 @@ void Regress(const Args& a) {
       for (long k = 0; k < order; ++k) out.push_back(power *= x);
     }
   };
-  for (size_t r : used) {
-    std::vector<double> xv;
-    for (const auto& x : xs) xv.push_back(x[r]);
+  std::vector<uint32_t> used;
+  std::vector<double> y, design, xv(xs.size());
+  y.reserve(ycol.size());
+  design.reserve(ycol.size() * p);
+  double xlo = kNaN, xhi = kNaN;  // the first variable's range over the rows used
+  for (size_t r = 0; r < ycol.size(); ++r) {
+    double v = ycol[r];
+    if (!std::isfinite(v)) continue;
+    bool ok = true;
+    for (size_t k = 0; k < xs.size() && ok; ++k) {
+      xv[k] = r < xs[k].size() ? TransformX(curve, xs[k][r]) : kNaN;
+      ok = std::isfinite(xv[k]);
+    }
+    if (!ok) continue;
+    if (LogY(curve)) {
+      if (v <= 0) continue;
+      v = std::log(v);
+    }
+    used.push_back(static_cast<uint32_t>(r));
+    y.push_back(v);
     row(xv, design);
+    if (!xs.empty()) {
+      const double x0 = xs[0][r];
+      xlo = std::isnan(xlo) ? x0 : std::min(xlo, x0);
+      xhi = std::isnan(xhi) ? x0 : std::max(xhi, x0);
+    }
   }
   num::LinearFit fit = num::linear_fit(design, p, y, constant);
 
@@ -298,13 +308,7 @@ void Regress(const Args& a) {
   }
   if (a.has(kRange)) {
     if (xs.size() != 1) a.bad(kRange, "a prediction range needs one independent variable");
-    const std::vector<double> x0 = Floats(im, xcols[0]);
-    double lo = kNaN, hi = kNaN;
-    for (size_t r : used) {
-      lo = std::isnan(lo) ? x0[r] : std::min(lo, x0[r]);
-      hi = std::isnan(hi) ? x0[r] : std::max(hi, x0[r]);
-    }
-    std::vector<double> px = PredictionRange(a, lo, hi), py(px.size(), kNaN);
+    std::vector<double> px = PredictionRange(a, xlo, xhi), py(px.size(), kNaN);
     std::vector<std::vector<double>> plo(levels.size(), py), phi(levels.size(), py);
     for (size_t i = 0; i < px.size(); ++i) {
       const double tx = TransformX(curve, px[i]);
@@ -519,8 +523,8 @@ void NonlinLS(const Args& a) {
   out.push_back(Numbers("Value", {static_cast<double>(fit.n), static_cast<double>(p), fit.dfError,
                                   fit.sse, fit.residualSD, fit.r2,
                                   static_cast<double>(fit.iterations)}));
-  out.push_back(Texts("Convergence", {"converged: " + fit.stopReason + " after " +
-                                      std::to_string(fit.iterations) + " iterations"}));
+  out.push_back(Texts("Convergence", {fit.stopReason + ", " + std::to_string(fit.iterations) +
+                                      " iterations"}));
 
   const bool predicted = a.flag(kPredicted), residuals = a.flag(kResiduals);
   if (predicted || residuals) {
@@ -596,20 +600,23 @@ void NonlinLSDialog(const Args& a) { run_dialog_form(a, "NonlinLS"); }
 
 }  // namespace
 
-// The window layer installs the command dialog (QvSetCommandDialog); a
-// program without windows runs the dialog form with the values it has.
+// With windows the dialog form shows the command dialog, which runs the
+// script form on OK; without, the script form runs with the values the
+// dialog form has.
 void run_dialog_form(const Args& a, const char* scriptName) {
-  CQvRef<CQvCommand> script(QvCreateCommandObject(scriptName));
-  if (!script) throw Fault{9012, {scriptName}};
   CQvCommand* source = a.get();
-  if (QvCommandDialog dialog = QvGetCommandDialog())
-    if (!dialog(source)) throw Fault{kMsgAlreadyReported, {}};
   // The history keeps the script form, which the script command writes.
   source->SetFlags(source->GetFlags() | CQvCommand::flagNoHistory);
+  if (QvHasCommandDialog()) {
+    if (!source->RunDialog(0)) throw Fault{kMsgAlreadyReported, {}};
+    return;
+  }
+  CQvRef<CQvCommand> script(QvCreateCommandByName(scriptName));
+  if (!script) throw Fault{kMsgAlreadyReported, {}};
   script->SetFlags(script->GetFlags() | (source->GetFlags() & CQvCommand::flagFromScript));
   // The script command reports its own failures; the dialog form only says
   // that it did not run.
-  if (!script->ApplyDialogCommand(source, nullptr)) throw Fault{kMsgAlreadyReported, {}};
+  if (script->ApplyDialogCommand(source, nullptr) != 1) throw Fault{kMsgAlreadyReported, {}};
 }
 
 const std::vector<CommandEntry>& regress_commands() {

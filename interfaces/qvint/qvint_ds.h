@@ -78,6 +78,11 @@ T ds_guard(T fail, F body) {
 
 bool ds_keyword(const std::string& text, const char* keyword);
 
+// Function evaluation from a dialog's fields in dialog order (variable 1's
+// name, length, start, end, increment; gridded; variable 2's five; data
+// sheet; expression), run as the FuncEval command (qvint_cmd_fill.cpp).
+int16_t func_eval_from_fields(const std::vector<std::string>& fields);
+
 // The column and row list language on a sheet (qvint_list.cpp): column
 // numbers as written (allowNew: names and numbers the sheet does not have
 // name new columns after its last), and the rows a row text selects within

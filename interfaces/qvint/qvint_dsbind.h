@@ -51,6 +51,13 @@ struct QvDataSystemBinding {
   // vectors: elements 1..count, in blocks
   DSVector* (*newVector)(int32_t count, char type);
   void (*freeVector)(DSVector** holder);
+  // Grows the vector to count elements and leaves the new ones unset, for a
+  // producer that writes every one before anything reads the vector; below
+  // the vector's count it answers -7.
+  int (*growVectorUnset)(DSVector* vector, int32_t count);
+  // Sets the count; fill 1: new elements are missing, 0: zero bytes.
+  int (*setVectorLength)(DSVector* vector, int32_t count, int fill);
+  int32_t (*vectorBlockRoom)(const DSVector* vector);  // elements of a full block
   int32_t (*vectorLength)(const DSVector* vector);  // 0 for none
   int (*getVectorFloat)(const DSVector* vector, int32_t n, float* out);
   int (*setVectorFloat)(DSVector* vector, int32_t n, float value);

@@ -103,9 +103,7 @@ NonlinFit nonlin_fit(const ModelFn& model, const std::vector<double>& y,
                                 : gsl_strerror(status);
     throw NumError{kMsgNoConvergence, {"NonlinLS", why}};
   }
-  fit.stopReason = info == 1   ? "small step"
-                   : info == 2 ? "small gradient"
-                               : "no further progress";
+  fit.stopReason = info == 1 ? "small step" : "no progress";
   fit.coef.assign(b->data, b->data + p);
   fit.sse = chisq;
   fit.dfError = static_cast<double>(n - p);

@@ -1,6 +1,7 @@
-// Cells as delimited text and between sheets: the block writer, the
-// delimited text reader, the block copier, and the function evaluation that
-// fills a sheet from an expression.
+// Cells as delimited text and between sheets: the entry points of the block
+// writer and the delimited text reader (their work is in qvint_delim.cpp),
+// the block copier, and the function evaluation that fills a sheet from an
+// expression.
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "qvcommand.h"
 #include "qvint.h"
+#include "qvint_delim.h"
 #include "qvint_ds.h"
 #include "qvint_lex.h"
 #include "qvint_task.h"
@@ -19,29 +21,11 @@ namespace {
 
 constexpr size_t kMaxDelimiters = 25;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 std::string Delimiters(const char* given) {
   std::string d = given ? std::string(given).substr(0, kMaxDelimiters) : std::string();
   return d.empty() ? std::string("\t") : d;
 }
 
-std::string Quoted(const std::string& text, const std::string& delimiters) {
-  if (text.find_first_of(delimiters + "\"\r\n") == std::string::npos) return text;
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-// The rows of the block in order.
 // The block's row ranges cut at the sheet's data: rows past its longest
 // column hold nothing to write or copy, and a range may reach the largest
 // row number of all.
@@ -77,187 +61,6 @@ std::vector<int> BlockColumns(const DSColumnList* list, const QvBlock& b) {
   return cols;
 }
 
-// ---------------------------------------------------------------- reading
-
-struct Field {
-  std::string text;
-  bool quoted = false;
-};
-using Line = std::vector<Field>;
-
-// Lines of fields. A field in quotation marks may hold delimiters and line
-// ends; "" inside it is one quotation mark.
-std::vector<Line> SplitLines(const std::string& s, const std::string& delimiters) {
-  std::vector<Line> lines;
-  Line line;
-  Field field;
-  bool inQuotes = false, any = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (inQuotes) {
-      if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') {
-        field.text += '"';
-        ++i;
-      } else if (c == '"') {
-        inQuotes = false;
-      } else {
-        field.text += c;
-      }
-      continue;
-    }
-    if (c == '"' && field.text.empty() && !field.quoted) {
-      inQuotes = field.quoted = any = true;
-      continue;
-    }
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-      line.push_back(std::move(field));
-      lines.push_back(std::move(line));
-      line.clear();
-      field = Field{};
-      any = false;
-      continue;
-    }
-    if (delimiters.find(c) != std::string::npos) {
-      line.push_back(std::move(field));
-      field = Field{};
-      any = true;
-      continue;
-    }
-    field.text += c;
-    any = true;
-  }
-  if (any || !field.text.empty()) {
-    line.push_back(std::move(field));
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-bool IsMissingText(const std::string& t) { return t == "M" || t == "m"; }
-
-bool ReadNumber(const std::string& text, float& out) {
-  std::string t = ds_trim(text);
-  if (t.empty()) return false;
-  double v = 0;
-  const char* b = t.data();
-  if (*b == '+') ++b;
-  auto r = std::from_chars(b, t.data() + t.size(), v);
-  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
-  out = ToCell(v);
-  return true;
-}
-
-float NumberCell(const Field& f) {
-  if (!f.quoted && ds_trim(f.text).empty()) return EmptyFloat();
-  if (!f.quoted && IsMissingText(ds_trim(f.text))) return MissingFloat();
-  float v;
-  return !f.quoted && ReadNumber(f.text, v) ? v : MissingFloat();
-}
-
-bool LooksNumeric(const Field& f) {
-  float v;
-  std::string t = ds_trim(f.text);
-  return !f.quoted && (t.empty() || IsMissingText(t) || ReadNumber(t, v));
-}
-
-std::string ReadWholeFile(const char* file, char* buffer, size_t size) {
-  File in(std::fopen(file, "rb"));
-  if (!in) throw Fault{kMsgCannotRead, {file}};
-  std::vector<char> own;
-  if (!buffer || size == 0) {
-    own.resize(4096);
-    buffer = own.data();
-    size = own.size();
-  }
-  std::string text;
-  for (;;) {
-    size_t n = std::fread(buffer, 1, size, in.get());
-    text.append(buffer, n);
-    if (n < size) break;
-  }
-  if (std::ferror(in.get())) throw Fault{kMsgCannotRead, {file}};
-  return text;
-}
-
-struct ReadSettings {
-  std::string delimiters = "\t";
-  bool names = false;
-  int firstColumn = 1;
-  int32_t firstRow = 1;
-  int32_t firstLine = 1;
-  int32_t lastLine = -1;
-  int32_t skip = 0;
-  bool clear = false;
-};
-
-void ReadIntoSheet(const std::string& text, int32_t sheet, const ReadSettings& s) {
-  const QvDataSystemBinding& d = ds_bound();
-  std::vector<Line> lines = SplitLines(text, s.delimiters);
-  size_t begin = static_cast<size_t>(std::max(1, s.firstLine) - 1);
-  size_t end =
-      s.lastLine < 0 ? lines.size() : std::min(lines.size(), static_cast<size_t>(s.lastLine));
-  if (begin > end) begin = end;
-  std::vector<std::string> names;
-  if (s.names && begin < end) {
-    bool header = true;
-    for (const Field& f : lines[begin]) {
-      float v;
-      if (!f.quoted && ReadNumber(f.text, v)) header = false;
-    }
-    if (header) {
-      for (const Field& f : lines[begin]) names.push_back(ds_trim(f.text));
-      ++begin;
-    }
-  }
-  begin = std::min(end, begin + static_cast<size_t>(std::max(0, s.skip)));
-  size_t width = names.size();
-  for (size_t i = begin; i < end; ++i) width = std::max(width, lines[i].size());
-  if (s.firstColumn - 1 + static_cast<int64_t>(width) > kMaxColumns)
-    throw Fault{kMsgNoColumn, {ds_sheet_name(sheet), std::to_string(kMaxColumns + 1)}};
-  const int64_t rows = static_cast<int64_t>(end - begin);
-  if (s.firstRow - 1 + rows > kMaxRows)
-    throw Fault{kMsgBadRow, {std::to_string(s.firstRow + rows)}};
-  if (s.clear) {
-    int16_t r = d.clearSheetValues(sheet);
-    if (r != 0) throw Fault{r, {ds_sheet_name(sheet)}};
-  }
-  static const Field kNone;
-  for (size_t j = 0; j < width; ++j) {
-    const int n = s.firstColumn + static_cast<int>(j);
-    auto at = [&](size_t i) -> const Field& { return j < lines[i].size() ? lines[i][j] : kNone; };
-    char type = 0;
-    if (ds_column_exists(sheet, n)) {
-      d.getColumnType(sheet, static_cast<int16_t>(n), &type);
-    } else {
-      type = 'F';
-      for (size_t i = begin; i < end && type == 'F'; ++i)
-        if (!LooksNumeric(at(i))) type = 'S';
-    }
-    Value old = ds_read_column(sheet, n);
-    const size_t keep = static_cast<size_t>(s.firstRow - 1);
-    const size_t len = keep + static_cast<size_t>(rows);
-    if (type == 'S') {
-      auto col = std::make_shared<TextColumn>();
-      if (old.index() == 4) *col = *std::get<TextColPtr>(old);
-      if (col->size() < len) col->resize(len);
-      for (size_t i = begin; i < end; ++i) (*col)[keep + (i - begin)] = at(i).text;
-      ds_write_column(sheet, n, col);
-    } else {
-      auto col = std::make_shared<NumColumn>();
-      if (old.index() == 3) *col = *std::get<NumColPtr>(old);
-      if (col->size() < len) col->resize(len, EmptyFloat());
-      for (size_t i = begin; i < end; ++i) (*col)[keep + (i - begin)] = NumberCell(at(i));
-      ds_write_column(sheet, n, col);
-    }
-    if (j < names.size() && !names[j].empty()) {
-      int16_t r = d.renameColumn(sheet, static_cast<int16_t>(n), names[j].c_str());
-      // The values are in; a name the sheet refuses is said and skipped.
-      if (r != 0) ds_report(r, {names[j]});
-    }
-  }
-}
-
 }  // namespace
 
 }  // namespace qvint
@@ -269,47 +72,12 @@ extern "C" int16_t QvWriteBlockText(const DSColumnList* columns, const QvBlock* 
                                     const char* delimiters, int16_t crlf, int16_t numberForm) {
   return ds_guard<int16_t>(0, [&]() -> int16_t {
     if (!block || !file || !*file || numberForm != 'C') throw Fault{kMsgInternal, {}};
-    const std::string delims = Delimiters(delimiters);
-    const char sep = delims[0];
-    const char* eol = crlf == 1 ? "\r\n" : "\n";
-    std::vector<int> cols = BlockColumns(columns, *block);
-    std::vector<Value> values;
-    for (int n : cols) values.push_back(ds_read_column(block->sheet, n));
-    File out(std::fopen(file, "wb"));
-    if (!out) throw Fault{kMsgCannotWrite, {file}};
-    const size_t flushAt = static_cast<size_t>(std::max(1, bufferSize));
-    std::string buf;
-    auto flush = [&](bool force) {
-      if (buf.empty() || (!force && buf.size() < flushAt)) return;
-      if (std::fwrite(buf.data(), 1, buf.size(), out.get()) != buf.size())
-        throw Fault{kMsgCannotWrite, {file}};
-      buf.clear();
-    };
-    if (names == 1) {
-      for (size_t j = 0; j < cols.size(); ++j) {
-        if (j) buf += sep;
-        buf += Quoted(ds_column_name(block->sheet, cols[j]), delims);
-      }
-      buf += eol;
-    }
-    for (const QvRowRange& range : BlockRanges(*block)) {
-      for (int32_t r = range.first; r <= range.last; ++r) {
-        const size_t i = static_cast<size_t>(r - 1);
-        for (size_t j = 0; j < values.size(); ++j) {
-          if (j) buf += sep;
-          if (const auto* num = std::get_if<NumColPtr>(&values[j])) {
-            if (i < (*num)->size()) buf += CellText((**num)[i]);
-          } else {
-            const TextColumn& t = *std::get<TextColPtr>(values[j]);
-            if (i < t.size()) buf += Quoted(t[i], delims);
-          }
-        }
-        buf += eol;
-        flush(false);
-      }
-    }
-    flush(true);
-    if (std::fclose(out.release()) != 0) throw Fault{kMsgCannotWrite, {file}};
+    DelimitedWrite how;
+    how.delimiters = Delimiters(delimiters);
+    how.names = names == 1;
+    how.crlf = crlf == 1;
+    how.bufferSize = static_cast<size_t>(std::max(1, bufferSize));
+    delim_write_file(file, block->sheet, BlockColumns(columns, *block), BlockRanges(*block), how);
     return 1;
   });
 }
@@ -396,17 +164,18 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
 }
 
 extern "C" int16_t QvReadDelimitedText(const char* file, const char* sheetName,
-                                       const char* delimiters, char* buffer, size_t size,
+                                       const char* delimiters, char*, size_t size,
                                        int32_t names, int16_t firstColumn, int32_t firstRow) {
   return ds_guard<int16_t>(0, [&]() -> int16_t {
     if (!file || !sheetName) throw Fault{kMsgInternal, {}};
     int32_t id = ds_sheet_named(sheetName);
-    ReadSettings s;
-    s.delimiters = Delimiters(delimiters);
-    s.names = names > 0;
-    s.firstColumn = std::max<int>(1, firstColumn);
-    s.firstRow = std::max<int32_t>(1, firstRow);
-    ReadIntoSheet(ReadWholeFile(file, buffer, size), id, s);
+    DelimitedRead how;
+    how.delimiters = Delimiters(delimiters);
+    how.names = names > 0;
+    how.firstColumn = std::max<int>(1, firstColumn);
+    how.firstRow = std::max<int32_t>(1, firstRow);
+    how.readSize = size ? size : 4096;
+    delim_read_file(file, id, how);
     return 1;
   });
 }
@@ -419,17 +188,17 @@ extern "C" int16_t QvImportFileIntoSheet(int16_t mode, const char* file, const c
   return ds_guard<int16_t>(0, [&]() -> int16_t {
     if (mode != 0 || !file || !sheetName) throw Fault{kMsgInternal, {}};
     int32_t id = ds_sheet_named(sheetName);
-    ReadSettings s;
-    s.delimiters = Delimiters(delimiters);
-    s.names = names > 0;
-    s.firstColumn = firstColumn >= 1 && firstColumn <= kMaxColumns ? firstColumn : 1;
-    s.firstRow = firstRow >= 1 ? firstRow : 1;
-    s.firstLine = firstLine >= 1 ? firstLine : 1;
-    s.lastLine = lastLine;
-    s.skip = skip;
-    s.clear = clear == 1;
-    std::vector<char> buf(static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096));
-    ReadIntoSheet(ReadWholeFile(file, buf.data(), buf.size()), id, s);
+    DelimitedRead how;
+    how.delimiters = Delimiters(delimiters);
+    how.names = names > 0;
+    how.firstColumn = firstColumn >= 1 && firstColumn <= kMaxColumns ? firstColumn : 1;
+    how.firstRow = firstRow >= 1 ? firstRow : 1;
+    how.firstLine = firstLine >= 1 ? firstLine : 1;
+    how.lastLine = lastLine;
+    how.skip = skip;
+    how.clear = clear == 1;
+    how.readSize = static_cast<size_t>(bufferSize > 0 ? bufferSize : 4096);
+    delim_read_file(file, id, how);
     return 1;
   });
 }
@@ -516,6 +285,8 @@ bool IsYes(const std::string& text) {
 }  // namespace qvint
 
 int16_t QvConvertCommandResult(std::string*, const std::vector<std::string>& arguments) {
+  // A dialog's fields, each of its own (the command's groups expanded).
+  if (arguments.size() >= 13) return func_eval_from_fields(arguments);
   return ds_guard<int16_t>(0, [&]() -> int16_t {
     auto arg = [&](size_t i) {
       return i < arguments.size() ? ds_trim(arguments[i]) : std::string();

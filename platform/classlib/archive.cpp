@@ -268,31 +268,50 @@ CObject* CArchive::ReadObjectReference(const CRuntimeClass* requested) {
   return ob;
 }
 
-CObject* CArchive::ReadObject(const CRuntimeClass* requested) {
+CObject* CArchive::ReadObject(const CRuntimeClass* requested, bool* created) {
+  return ReadObjectOf(requested, created, false);
+}
+
+CObject* CArchive::ReadFinishedObject(const CRuntimeClass* requested) {
+  return ReadObjectOf(requested, nullptr, true);
+}
+
+CObject* CArchive::ReadObjectOf(const CRuntimeClass* requested, bool* created, bool finishedOnly) {
+  if (created) *created = false;
   uint32_t tag = 0;
   CRuntimeClass* cls = ReadClassTag(requested, nullptr, &tag);
   if (!cls) {
     if (tag == 0) return nullptr;
-    if (tag >= m_loadArray.size() || m_loadArray[tag].isClass || !m_loadArray[tag].ptr)
+    if (tag >= m_loadArray.size() || m_loadArray[tag].isClass || !m_loadArray[tag].ptr ||
+        (finishedOnly && m_loadArray[tag].loading))
       AfxThrowArchiveException(CArchiveException::badIndex);
     auto* ob = static_cast<CObject*>(m_loadArray[tag].ptr);
     if (requested && !ob->IsKindOf(requested))
       AfxThrowArchiveException(CArchiveException::badClass);
     return ob;
   }
+  if (m_nLoadDepth >= nMaxLoadDepth) AfxThrowArchiveException(CArchiveException::badIndex);
+  CheckMapCount();
+  m_loadArray.reserve(m_loadArray.size() + 1);
   CObject* ob = cls->CreateObject();
   if (!ob) AfxThrowArchiveException(CArchiveException::badClass);
-  CheckMapCount();
-  size_t slot = m_loadArray.size();
-  m_loadArray.push_back({false, ob});
+  const size_t slot = m_loadArray.size();
+  m_loadArray.push_back({false, ob, true});
   ++m_nMapCount;
+  ++m_nLoadDepth;
   try {
     ob->Serialize(*this);
   } catch (...) {
-    // Nothing refers to a half-loaded object once it is gone.
-    m_loadArray[slot].ptr = nullptr;
-    delete ob;
+    --m_nLoadDepth;
+    // Nothing made inside a failed load may be named by what follows; what
+    // it made is its own to free.
+    for (size_t i = slot; i < m_loadArray.size(); ++i)
+      if (!m_loadArray[i].isClass) m_loadArray[i] = {false, nullptr, false};
+    ob->DeleteAfterFailedLoad();
     throw;
   }
+  --m_nLoadDepth;
+  m_loadArray[slot].loading = false;
+  if (created) *created = true;
   return ob;
 }

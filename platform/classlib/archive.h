@@ -9,6 +9,8 @@
 // seen before as its index. Classes and objects share one index space from 1.
 // Indexes past 0x7FFE use 0x7FFF followed by the 32-bit index (with
 // 0x80000000 set for a class). Counts are 16-bit, or 0xFFFF and 32-bit.
+// Objects nest at most nMaxLoadDepth deep when loaded: deeper is damage, not
+// a document, and must not run the stack out.
 //
 // An archive that stores must be Close()d to find out whether the last
 // buffer reached the file; the destructor flushes but cannot report.
@@ -35,6 +37,7 @@ class CArchive {
   static constexpr uint16_t wBigObjectTag = 0x7FFF;
   static constexpr uint32_t dwBigClassTag = 0x80000000u;
   static constexpr uint32_t nMaxMapCount = 0x3FFFFFFEu;
+  static constexpr int nMaxLoadDepth = 128;
 
   CArchive(CFile* file, unsigned mode, size_t bufSize = 65536);
   ~CArchive();
@@ -95,9 +98,19 @@ class CArchive {
 
   void WriteObject(const CObject* ob);
   // Reads one object reference. A new object is created from its class and
-  // loaded; when its loading fails it is deleted again before the exception
-  // passes on. requested, when given, is the class the object must be of.
-  CObject* ReadObject(const CRuntimeClass* requested);
+  // loaded; a reference may name any object read before, an enclosing one
+  // still loading included (a child's pointer to its parent). When a load
+  // fails, the object goes through DeleteAfterFailedLoad and nothing made
+  // inside it can be named by the rest of the stream, before the exception
+  // passes on. requested, when given, is the class the object must be of;
+  // created, when given, tells whether this read made the object (else it
+  // named one read before, which belongs to whoever holds it).
+  CObject* ReadObject(const CRuntimeClass* requested, bool* created = nullptr);
+  // The same for a holder that takes a counted reference: an object whose
+  // loading has not ended is refused as damage (badIndex), since a container
+  // named inside itself would hold itself and could be freed by its own
+  // failure while it holds itself.
+  CObject* ReadFinishedObject(const CRuntimeClass* requested);
 
   // Whether the object is in this storing archive already, so that writing
   // it again gives a reference.
@@ -146,11 +159,13 @@ class CArchive {
   }
   void FillBuffer(size_t need);  // raises endOfFile when the data ends first
   CRuntimeClass* ReadClassTag(const CRuntimeClass* requested, unsigned* schema, uint32_t* obTag);
+  CObject* ReadObjectOf(const CRuntimeClass* requested, bool* created, bool finishedOnly);
   void CheckMapCount() const;
 
   struct LoadEntry {
     bool isClass;
     void* ptr;
+    bool loading = false;  // an object whose Serialize has not returned
   };
 
   CFile* m_pFile;
@@ -160,6 +175,7 @@ class CArchive {
   uint8_t* m_cur;
   uint8_t* m_max;
   uint32_t m_nMapCount = 1;
+  int m_nLoadDepth = 0;
   std::unordered_map<const void*, uint32_t> m_storeMap;
   std::vector<LoadEntry> m_loadArray;
 };

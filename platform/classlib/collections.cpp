@@ -1,6 +1,8 @@
 #include "collections.h"
 
 #include <set>
+#include <utility>
+#include <vector>
 
 IMPLEMENT_SERIAL(CObList, CObject, 0)
 IMPLEMENT_DYNAMIC(CPtrList, CObject)
@@ -28,12 +30,76 @@ static uint32_t ReadCheckedCount(CArchive& ar, unsigned minBytesEach) {
   return n;
 }
 
+namespace {
+// The objects one read of a collection made. The collections do not own
+// their objects, but what a read made and could not hand over (the stream
+// turned out damaged) has no other owner: it is freed again. Objects the
+// stream only named belong to whoever held them. The earliest go first: an
+// object can hold only objects made before it, so a counted one that a later
+// one holds is left to that one's release.
+class MadeObjects {
+ public:
+  explicit MadeObjects(uint32_t count) { m_made.reserve(count); }
+  ~MadeObjects() {
+    for (CObject* ob : m_made) ob->DeleteAfterFailedLoad();
+  }
+  MadeObjects(const MadeObjects&) = delete;
+  MadeObjects& operator=(const MadeObjects&) = delete;
+
+  CObject* Read(CArchive& ar) {
+    bool created = false;
+    CObject* ob = ar.ReadObject(nullptr, &created);
+    if (created) m_made.push_back(ob);  // reserved: cannot throw
+    return ob;
+  }
+  // Everything read is in the collection now.
+  void HandedOver() { m_made.clear(); }
+
+ private:
+  std::vector<CObject*> m_made;
+};
+
+// Applies what a map read to the map, or, when that fails halfway, takes the
+// map back to how it was.
+template <class Map, class Key>
+void ApplyToMap(Map& map, const std::vector<std::pair<Key, CObject*>>& read) {
+  std::vector<std::pair<Key, std::pair<bool, CObject*>>> undo;
+  undo.reserve(read.size());
+  try {
+    for (const auto& [k, ob] : read) {
+      CObject* old = nullptr;
+      bool had = map.Lookup(k, old);
+      undo.push_back({k, {had, old}});
+      map.SetAt(k, ob);
+    }
+  } catch (...) {
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) {
+      if (it->second.first) map.SetAt(it->first, it->second.second);
+      else map.RemoveKey(it->first);
+    }
+    throw;
+  }
+}
+}  // namespace
+
 void CObList::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
     ar.WriteCount(static_cast<uint32_t>(GetCount()));
     for (Node* n = m_pNodeHead; n; n = n->next) ar << n->data;
   } else {
-    for (uint32_t n = ReadCheckedCount(ar, 2); n; --n) AddTail(ar.ReadObject(nullptr));
+    uint32_t n = ReadCheckedCount(ar, 2);
+    MadeObjects made(n);
+    std::vector<CObject*> read;
+    read.reserve(n);
+    for (; n; --n) read.push_back(made.Read(ar));
+    const int before = GetCount();
+    try {
+      for (CObject* ob : read) AddTail(ob);
+    } catch (...) {
+      while (GetCount() > before) RemoveTail();
+      throw;
+    }
+    made.HandedOver();
   }
 }
 
@@ -55,9 +121,12 @@ void CObArray::Serialize(CArchive& ar) {
     for (CObject* o : m_data) ar << o;
   } else {
     uint32_t n = ReadCheckedCount(ar, 2);
-    m_data.clear();
-    m_data.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) m_data.push_back(ar.ReadObject(nullptr));
+    MadeObjects made(n);
+    std::vector<CObject*> read;
+    read.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) read.push_back(made.Read(ar));
+    m_data.swap(read);
+    made.HandedOver();
   }
 }
 
@@ -102,12 +171,19 @@ void CMapStringToOb::Serialize(CArchive& ar) {
     // A key the stream gives twice would orphan the first object read for
     // it; it is refused before the second object is read.
     std::set<std::string> seen;
-    for (uint32_t n = ReadCheckedCount(ar, 3); n; --n) {
+    uint32_t n = ReadCheckedCount(ar, 3);
+    MadeObjects made(n);
+    std::vector<std::pair<std::string, CObject*>> read;
+    read.reserve(n);
+    for (; n; --n) {
       std::string k;
       ar >> k;
       if (!seen.insert(k).second) AfxThrowArchiveException(CArchiveException::badIndex);
-      SetAt(k, ar.ReadObject(nullptr));
+      CObject* ob = made.Read(ar);
+      read.emplace_back(std::move(k), ob);
     }
+    ApplyToMap(*this, read);
+    made.HandedOver();
   }
 }
 
@@ -139,11 +215,17 @@ void CMapWordToOb::Serialize(CArchive& ar) {
     }
   } else {
     std::set<uint16_t> seen;
-    for (uint32_t n = ReadCheckedCount(ar, 4); n; --n) {
+    uint32_t n = ReadCheckedCount(ar, 4);
+    MadeObjects made(n);
+    std::vector<std::pair<uint16_t, CObject*>> read;
+    read.reserve(n);
+    for (; n; --n) {
       uint16_t k;
       ar >> k;
       if (!seen.insert(k).second) AfxThrowArchiveException(CArchiveException::badIndex);
-      SetAt(k, ar.ReadObject(nullptr));
+      read.emplace_back(k, made.Read(ar));
     }
+    ApplyToMap(*this, read);
+    made.HandedOver();
   }
 }

@@ -53,6 +53,10 @@ class CObject {
   virtual void Serialize(CArchive& ar);
   virtual void AssertValid() const;
   virtual void Dump(CDumpContext& dc) const;
+  // Frees an object whose loading from an archive failed. A class whose
+  // objects can be held by others by then (counted objects) frees only what
+  // nobody holds.
+  virtual void DeleteAfterFailedLoad();
 
   bool IsKindOf(const CRuntimeClass* cls) const;
   bool IsSerializable() const;

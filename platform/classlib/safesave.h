@@ -1,5 +1,5 @@
 // Saving a file whole or not at all: the one way every saver of the program
-// (sheet files, the options file, settings files, the savers to come) puts
+// (sheet files, the options file, settings files and every other) puts
 // its bytes on disk.
 #pragma once
 

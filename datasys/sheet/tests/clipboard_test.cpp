@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 
 #include "dsclipboard.h"
@@ -87,10 +89,18 @@ class CellClipboard : public ::testing::Test {
     Question::text.clear();
     previousBox = QvSetMessageBoxFunction(&Question::Ask);
     vexo::datasys::DSBindClipboardService(&kService);
+    // A temporary folder of this test's own: the tests run side by side, and
+    // another's files in the shared one would change the count.
+    tempDir = fs::temp_directory_path() / ("vexo-clipboard-test-" + std::to_string(::getpid()));
+    fs::create_directories(tempDir);
+    ::setenv("TMPDIR", tempDir.c_str(), 1);
     tempsBefore = TempFilesLeft();
   }
   void TearDown() override {
     EXPECT_EQ(TempFilesLeft(), tempsBefore);
+    ::unsetenv("TMPDIR");
+    std::error_code ec;
+    fs::remove_all(tempDir, ec);
     EXPECT_EQ(Clipboard::waits, 0);
     vexo::datasys::DSBindClipboardService(nullptr);
     QvSetMessageBoxFunction(previousBox);
@@ -138,6 +148,7 @@ class CellClipboard : public ::testing::Test {
   CQvMessageReporter* reporter = nullptr;
   QvMessageBoxFn previousBox = nullptr;
   int tempsBefore = 0;
+  fs::path tempDir;
 };
 
 }  // namespace

@@ -251,3 +251,103 @@ TEST_F(DataCommands, StatementsReadBackIntoTheSameArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DataCommands, DialogFormsRunAsTheirScriptForms) {
+  const int32_t id = NewSheet("DS1", kSheet);
+  QvSetContextDataSheet(id);
+  QvClearHistory(-1);
+  ASSERT_TRUE(Run("FillNumColDialog 7067=C, 7007=5, 114=Sequence, 7008=2, 7009=3")) << Reports();
+  EXPECT_EQ(Floats(id, 4), (std::vector<float>{2, 5, 8, 11, 14}));
+  ASSERT_TRUE(Run("ConvertDialog 54=A, 112=add, 7014=10")) << Reports();
+  EXPECT_EQ(Dump(id).substr(0, 17), "1 A F 11,12,M,14\n");
+  EXPECT_FALSE(Run("ConvertDialog 54=A, 112=sqrtt"));
+  EXPECT_EQ(QvGetUndoCount(), 2);
+  // The history holds the script forms, which run again to the same effect.
+  ASSERT_EQ(QvGetHistoryCount(), 2);
+  EXPECT_EQ(QvGetHistoryEntry(0).rfind("FillNumCol ", 0), 0u) << QvGetHistoryEntry(0);
+  EXPECT_EQ(QvGetHistoryEntry(1).rfind("Convert ", 0), 0u) << QvGetHistoryEntry(1);
+  const std::string convert = QvGetHistoryEntry(1);
+  ASSERT_TRUE(Run(convert)) << convert << "\n" << Reports();
+  EXPECT_EQ(Dump(id).substr(0, 17), "1 A F 21,22,M,24\n");
+
+  ASSERT_TRUE(Run("FuncEvalDialog 7033=x, 7035=3, 7036=1, 7037=1, 7031=\"y = x*x\", 15=E")) << Reports();
+  EXPECT_EQ(Dump(Sheet("E")), "1 x F 1,2,3\n2 y F 1,4,9\n");
+  ASSERT_TRUE(Run("FuncEval 7033=x, 7036=0, 7064=1, 7035=2, 7034=t, 7039=10, 7040=5, 7038=2, "
+                  "7032=1, 7031=\"x + t\", 15=G"))
+      << Reports();
+  EXPECT_EQ(Dump(Sheet("G")), "1 x F 0,1,0,1\n2 t F 10,10,15,15\n3 - F 10,11,15,16\n");
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Sheet("G"), -1);
+
+  ASSERT_TRUE(Run("NonlinLSDialog DependentVariable=B, Model=\"k*A + c\", Parameters=\"k=1, c=0\", "
+                  "IndependentVariable=A, OutputDS=Fit"))
+      << Reports();
+  EXPECT_EQ(TextCell(Sheet("Fit"), 1, 2), "c");
+  EXPECT_EQ(QvGetHistoryEntry(QvGetHistoryCount() - 1).rfind("NonlinLS ", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Sort against std::stable_sort of the same rows: 50,000 rows of four
+// columns, an ascending key with ties and missing values, a descending key
+// with ties, a text column and the row number, so the order and its
+// stability show in every cell.
+TEST_F(DataCommands, SortMatchesAStableSortOfTheSameKeys) {
+  constexpr int32_t kRows = 50000;
+  const int32_t id = NewSheet("DS1");
+  QvSetContextDataSheet(id);
+  const char* names[] = {"K1", "K2", "T", "Row"};
+  for (int16_t c = 1; c <= 4; ++c) {
+    ASSERT_EQ(DSCreateColumn(id, c, c == 3 ? 'S' : 'F'), 0);
+    ASSERT_EQ(DSRenameColumn(id, c, names[c - 1]), 0);
+  }
+  struct Row {
+    float k1, k2;
+    std::string t;
+    float row;
+  };
+  std::vector<Row> rows;
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+  for (int32_t r = 1; r <= kRows; ++r) {
+    Row x;
+    x.k1 = next() % 20 == 0 ? std::bit_cast<float>(0xFFFFFFFFu) : static_cast<float>(next() % 50);
+    x.k2 = static_cast<float>(next() % 7) * 0.5f;
+    x.t = "t" + std::to_string(next() % 30);
+    x.row = static_cast<float>(r);
+    rows.push_back(x);
+    ASSERT_EQ(DSSetFloatCell(id, 1, r, x.k1), 0);
+    ASSERT_EQ(DSSetFloatCell(id, 2, r, x.k2), 0);
+    ASSERT_EQ(DSSetStringCell(id, 3, r, x.t.c_str()), 0);
+    ASSERT_EQ(DSSetFloatCell(id, 4, r, x.row), 0);
+  }
+  std::vector<Row> expected = rows;
+  std::stable_sort(expected.begin(), expected.end(), [](const Row& a, const Row& b) {
+    const bool am = !std::isfinite(a.k1), bm = !std::isfinite(b.k1);
+    if (am != bm) return bm;
+    if (!am && a.k1 != b.k1) return a.k1 < b.k1;
+    return a.k2 > b.k2;
+  });
+  ASSERT_TRUE(Run("Sort 66=ALL, AscendingBy=K1, DescendingBy=K2")) << Reports();
+  const std::vector<float> k1 = Floats(id, 1), k2 = Floats(id, 2), row = Floats(id, 4);
+  ASSERT_EQ(row.size(), static_cast<size_t>(kRows));
+  for (int32_t r = 0; r < kRows; ++r) {
+    ASSERT_EQ(row[r], expected[r].row) << r;
+    ASSERT_EQ(std::bit_cast<uint32_t>(k1[r]), std::bit_cast<uint32_t>(expected[r].k1)) << r;
+    ASSERT_EQ(k2[r], expected[r].k2) << r;
+  }
+  EXPECT_EQ(TextCell(id, 3, 1), expected[0].t);
+  EXPECT_EQ(TextCell(id, 3, kRows), expected[kRows - 1].t);
+  // Sorting by the text orders by its bytes: "t10" before "t2".
+  ASSERT_TRUE(Run("Sort 66=ALL, AscendingBy=T")) << Reports();
+  EXPECT_EQ(TextCell(id, 3, 1), "t0");
+  EXPECT_EQ(TextCell(id, 3, kRows), "t9");
+  ASSERT_EQ(QvUndoLastCommand(2), 1);
+  EXPECT_EQ(Floats(id, 4)[0], 1.0f);
+}
+
+}  // namespace

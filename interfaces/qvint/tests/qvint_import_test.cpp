@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "qvint_sheet.h"
 #include "qvmetadoc.h"
 #include "qvreport.h"
+#include "qvtask.h"
 #include "run_capture.h"
+#include "safesave.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -169,6 +172,12 @@ const std::vector<FileCase>& Cases() {
        {},
        "1 S \"\" 3: \"abcd\" \"x\\\"yz\" \"\\\"\"\n"
        "2 S \"\" 3: \"x\\\"y\\\"\" \" \\\"q\\\"\" \"a\\\"\\x0a\"\n"},
+      {"a quotation mark inside a field opens nothing", "a\"b,\"x\ny\"\n1,2\n", {},
+       "1 S \"\" 2: \"a\\\"b\" \"1\"\n"
+       "2 S \"\" 2: \"x\\x0ay\" \"2\"\n"},
+      {"quoted fields after lone CRs hold CRs", "1\r\"a\rb\",2\r\"\r\"\r", {},
+       "1 S \"\" 3: \"1\" \"a\\x0db\" \"\\x0d\"\n"
+       "2 F \"\" 3: fffffffe 40000000 fffffffe\n"},
       {"blank cells and blank lines", "1,,3\n,2,\n\n , \n4\n", {},
        "1 F \"\" 5: 3f800000 fffffffe fffffffe fffffffe 40800000\n"
        "2 F \"\" 5: fffffffe 40000000 fffffffe fffffffe fffffffe\n"
@@ -237,6 +246,10 @@ const std::vector<FileCase>& Cases() {
        "2 F \"\" 2: 40000000 fffffffe\n"
        "3 F \"\" 2: 40400000 40c00000\n"
        "4 F \"\" 2: 40800000 40e00000\n"},
+      {"delimiters that numbers are made of", "1.5.2\n3..4\n-1.e\n", {".e"},
+       "1 F \"\" 3: 3f800000 40400000 bf800000\n"
+       "2 F \"\" 3: 40a00000 fffffffe fffffffe\n"
+       "3 F \"\" 3: 40000000 40800000 fffffffe\n"},
       {"the quotation mark among the delimiters", "\"a\"b\"c,\"d,e\"\n1\"2,3\n", {",\""},
        "1 S \"\" 2: \"ab\" \"1\"\n"
        "2 S \"\" 2: \"c\" \"2\"\n"
@@ -379,6 +392,324 @@ TEST_F(ImportFiles, AFileOfManyBlocksGivesTheSameSheet) {
     EXPECT_EQ(Digest(got), 10352480171222685619ull) << "read buffer " << size;
     DSCloseSheet(id);
   }
+}
+
+// A clock that moves on 40 ms at every reading, and a message bar that
+// keeps what it was given.
+class TrailHost : public CQvTaskHost {
+ public:
+  uint32_t tick = 1000;
+  std::vector<std::string> shown;
+  uint32_t GetTickCount() override { return tick += 40; }
+  bool HasMainWindow() override { return true; }
+  void ShowStatusText(const std::string& text) override { shown.push_back(text); }
+};
+
+std::string NumberLines(int lines) {
+  std::string s;
+  for (int i = 0; i < lines; ++i) s += std::to_string(i) + "," + std::to_string(i * 2) + "\n";
+  return s;
+}
+
+// A read of more than a second says on the message bar how far it has got,
+// in bytes of the file, and takes the text away when it ends.
+TEST_F(ImportFiles, ALongReadShowsItsBytesOnTheStatusTrail) {
+  TrailHost host;
+  QvSetTaskHost(&host);
+  const fs::path file = dir / "long.txt";
+  const std::string bytes = NumberLines(30000);
+  std::ofstream(file, std::ios::binary) << bytes;
+  const int32_t id = NewSheet("Imp");
+  ASSERT_EQ(Import(file, "Imp", Settings{}, 4096), 1);
+  QvSetTaskHost(nullptr);
+  EXPECT_EQ(DSGetColumnLength(id, 2), 30000);
+  const std::string prefix = "Reading " + file.string() + ": ";
+  const std::string total = " of " + std::to_string(bytes.size()) + " bytes";
+  std::vector<uint64_t> counts;
+  for (const std::string& t : host.shown) {
+    if (t.rfind(prefix, 0) != 0) continue;
+    ASSERT_NE(t.find(total), std::string::npos) << t;
+    counts.push_back(std::stoull(t.substr(prefix.size())));
+  }
+  ASSERT_GE(counts.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+  EXPECT_LE(counts.back(), bytes.size());
+  EXPECT_EQ(host.shown.back(), "");
+}
+
+int16_t MainBody(QvTaskId, QV_TASK_CREATE*) { return 0; }
+
+struct ImportRun {
+  std::string file;
+  int16_t result = -1;
+  bool ended = false;
+};
+
+int16_t ImportBody(QvTaskId, QV_TASK_CREATE* create) {
+  auto* run = reinterpret_cast<ImportRun*>(create->dwEndData);
+  run->result = QvImportFileIntoSheet(0, run->file.c_str(), "Imp", 1, 0, 0, 1, -1, 0, 0, ",", 0,
+                                      4096, -1);
+  run->ended = true;
+  return 1;
+}
+
+// Stopping the task that reads, or removing it, ends the read with the sheet
+// as it was.
+TEST_F(ImportFiles, AStoppedOrRemovedReadLeavesTheSheetAsItWas) {
+  const fs::path file = dir / "long.txt";
+  std::ofstream(file, std::ios::binary) << NumberLines(200000);
+  for (bool remove : {false, true}) {
+    TrailHost host;
+    QvSetTaskHost(&host);
+    constexpr QvTaskId kMainTask = 1, kImportTask = 2;
+    ASSERT_EQ(QvCreateTask(&MainBody, nullptr, nullptr, kMainTask, 0, nullptr, 0, 1, 2), 0);
+    const int32_t id = NewSheet("Imp");
+    DSSetFloatCell(id, 1, 1, 7);
+    DSSetStringCell(id, 2, 3, "keep");
+    reporter->reports.clear();
+    const std::string before = Dump(id);
+    ImportRun run;
+    run.file = file.string();
+    ASSERT_EQ(QvCreateTask(&ImportBody, nullptr, nullptr, kImportTask, 0, nullptr,
+                           reinterpret_cast<uintptr_t>(&run), 1, 2),
+              0);
+    // Until the read has yielded at least once on its way.
+    for (int i = 0; i < 100 && !host.shown.size(); ++i) QvRunTasks();
+    ASSERT_FALSE(run.ended) << "the read ended before it could be stopped";
+    if (remove) QvKillTask(kImportTask, 0);
+    else QvTaskRequestAbortById(kImportTask);
+    for (int i = 0; i < 100 && QvTaskExists(kImportTask); ++i) QvRunTasks();
+    EXPECT_FALSE(QvTaskExists(kImportTask));
+    if (!remove) {
+      EXPECT_TRUE(run.ended);
+      EXPECT_EQ(run.result, 0);
+      ASSERT_FALSE(reporter->reports.empty());
+      EXPECT_EQ(reporter->reports.back().id, 20273);
+      reporter->reports.pop_back();
+    } else {
+      EXPECT_FALSE(run.ended) << "a removed task does not finish its read";
+    }
+    EXPECT_EQ(Dump(id), before) << (remove ? "removed" : "stopped");
+    EXPECT_EQ(host.shown.back(), "") << "the status text is taken away";
+    QvKillTask(kMainTask, 1);
+    while (QvTaskExists(0) > 0) QvRunTasks();
+    QvSetTaskHost(nullptr);
+    DSCloseSheet(id);
+  }
+}
+
+// ---------------------------------------------------------------- writing
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    if (c == '\n') s += "\\n";
+    else if (c == '\r') s += "\\r";
+    else if (c == '\t') s += "\\t";
+    else s += static_cast<char>(c);
+  }
+  return s;
+}
+
+// Numbers of every kind, texts that need quotation marks and texts that do
+// not, columns of other lengths: written as delimited text, byte for byte.
+class WriteFiles : public ImportFiles {
+ protected:
+  int32_t Fill() {
+    const int32_t id = NewSheet("Out");
+    const uint32_t numbers[] = {0x3FC00000u, 0x80000000u, 0, 0xFFFFFFFEu, 0xFFFFFFFFu, 1,
+                                0x7F7FFFFFu, 0x3EAAAAABu, 0x4CEB79A3u, 0xB4863338u, 0x7F800000u};
+    DSVector* v = NewDSVector(static_cast<int32_t>(std::size(numbers)), 'F');
+    for (size_t i = 0; i < std::size(numbers); ++i) {
+      float f;
+      std::memcpy(&f, &numbers[i], 4);
+      SetDSVectorFloat(v, static_cast<int32_t>(i + 1), f);
+    }
+    DSAttachColumnVector(id, 1, v);
+    DSRenameColumn(id, 1, "Num");
+    const char* texts[] = {"", "plain", "a,b", "say \"hi\"", "two\nlines", "cr\rhere",
+                           "tab\there", "semi;colon", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"};
+    for (size_t i = 0; i < std::size(texts); ++i)
+      DSSetStringCell(id, 2, static_cast<int32_t>(i + 1), texts[i]);
+    DSRenameColumn(id, 2, "Label");
+    for (int32_t r = 1; r <= 3; ++r) DSSetFloatCell(id, 3, r, static_cast<float>(r) / 8);
+    return id;
+  }
+  std::string Write(const char* rowList, const char* columnList, int16_t names,
+                    const char* delimiters, int16_t crlf, int32_t bufferSize) {
+    const int32_t id = DSFindSheetId(0, "Out");
+    int16_t err = 0, status = 0;
+    QvRowSelection* rows = QvSelectColumns(rowList, -1, -1, &err, id);
+    DSColumnList* cols = QvParseSheetColumns("Out", columnList, 1, &status);
+    QvBlock* block = QvReadBlock(rows, cols);
+    const fs::path file = dir / "out.txt";
+    std::error_code ec;
+    fs::remove(file, ec);
+    const int16_t ok =
+        QvWriteBlockText(cols, block, file.c_str(), bufferSize, names, delimiters, crlf, 67);
+    QvFreeBlock(block);
+    FreeDSColumnList(cols);
+    QvFreeColumnSelection(rows);
+    return ok == 1 ? FileBytes(file) : "failed";
+  }
+};
+
+TEST_F(WriteFiles, CellsBecomeTheSameBytesWhateverTheWriteBuffer) {
+  Fill();
+  struct Case {
+    const char* rows;
+    const char* columns;
+    int16_t names;
+    const char* delimiters;
+    int16_t crlf;
+    const char* want;
+  } cases[] = {
+      {"ALL", "ALL", 1, "\t", 1,
+       "Num\\tLabel\\t\\r\\n"
+       "1.5\\t\\t0.125\\r\\n"
+       "0\\tplain\\t0.25\\r\\n"
+       "0\\ta,b\\t0.375\\r\\n"
+       "\\t\"say \"\"hi\"\"\"\\t\\r\\n"
+       "M\\t\"two\\n"
+       "lines\"\\t\\r\\n"
+       "1e-45\\t\"cr\\rhere\"\\t\\r\\n"
+       "3.4028235e+38\\t\"tab\\there\"\\t\\r\\n"
+       "0.33333334\\tsemi;colon\\t\\r\\n"
+       "123456792\\txxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\t\\r\\n"
+       "-2.4996712e-07\\t\\t\\r\\n"
+       "M\\t\\t\\r\\n"},
+      {"ALL", "ALL", 0, ",;", 0,
+       "1.5,,0.125\\n"
+       "0,plain,0.25\\n"
+       "0,\"a,b\",0.375\\n"
+       ",\"say \"\"hi\"\"\",\\n"
+       "M,\"two\\n"
+       "lines\",\\n"
+       "1e-45,\"cr\\rhere\",\\n"
+       "3.4028235e+38,tab\\there,\\n"
+       "0.33333334,\"semi;colon\",\\n"
+       "123456792,xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx,\\n"
+       "-2.4996712e-07,,\\n"
+       "M,,\\n"},
+      {"5..7,1..2", "3,1", 1, ",", 1,
+       ",Num\\r\\n"
+       ",M\\r\\n"
+       ",1e-45\\r\\n"
+       ",3.4028235e+38\\r\\n"
+       "0.125,1.5\\r\\n"
+       "0.25,0\\r\\n"},
+      {"10..2147483647", "ALL", 0, "\t", 0,
+       "-2.4996712e-07\\t\\t\\n"
+       "M\\t\\t\\n"},
+  };
+  for (const Case& c : cases) {
+    for (int32_t size : {1, 7, 100, 1024, 65536}) {
+      const std::string got = Write(c.rows, c.columns, c.names, c.delimiters, c.crlf, size);
+      EXPECT_EQ(Visible(got), c.want) << c.rows << " " << c.columns << ", buffer " << size;
+    }
+  }
+}
+
+// A write that fails at any of its writes or allocations leaves the old
+// file as it was and nothing beside it.
+TEST_F(WriteFiles, AFailedWriteLeavesTheOldFile) {
+  Fill();
+  const fs::path file = dir / "out.txt";
+  const std::string old = "old contents\n";
+  auto writeAll = [&] {
+    const int32_t id = DSFindSheetId(0, "Out");
+    int16_t err = 0, status = 0;
+    QvRowSelection* rows = QvSelectColumns("ALL", -1, -1, &err, id);
+    DSColumnList* cols = QvParseSheetColumns("Out", "ALL", 1, &status);
+    QvBlock* block = QvReadBlock(rows, cols);
+    const int16_t ok = QvWriteBlockText(cols, block, file.c_str(), 16, 1, "\t", 1, 67);
+    QvFreeBlock(block);
+    FreeDSColumnList(cols);
+    QvFreeColumnSelection(rows);
+    return ok;
+  };
+  std::ofstream(file, std::ios::binary) << old;
+  ASSERT_EQ(writeAll(), 1);
+  const std::string written = FileBytes(file);
+  const SaveCounts counts = GetSaveCounts();
+  ASSERT_GT(counts.writes, 5) << "a write buffer of 16 bytes writes often";
+  ASSERT_GT(counts.allocations, 0) << "the allocation counter is linked";
+  for (int kind = 0; kind < 2; ++kind) {
+    const long total = kind == 0 ? counts.writes : counts.allocations;
+    for (long n = 1; n <= total; ++n) {
+      std::ofstream(file, std::ios::binary) << old;
+      SaveFaults faults;
+      (kind == 0 ? faults.failWriteAt : faults.failAllocationAt) = n;
+      SetSaveFaults(faults);
+      reporter->reports.clear();
+      const int16_t ok = writeAll();
+      SetSaveFaults({});
+      EXPECT_EQ(ok, 0) << kind << " " << n;
+      ASSERT_FALSE(reporter->reports.empty()) << kind << " " << n;
+      EXPECT_EQ(reporter->reports.back().id, kind == 0 ? 535 : 45504) << kind << " " << n;
+      EXPECT_EQ(FileBytes(file), old) << kind << " " << n;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+          << kind << " " << n << ": nothing left beside the file";
+    }
+  }
+  EXPECT_EQ(writeAll(), 1);
+  EXPECT_EQ(FileBytes(file), written);
+}
+
+// Stopping the task that writes leaves the old file.
+TEST_F(WriteFiles, AStoppedWriteLeavesTheOldFile) {
+  TrailHost host;
+  QvSetTaskHost(&host);
+  constexpr QvTaskId kMainTask = 1, kWriteTask = 2;
+  ASSERT_EQ(QvCreateTask(&MainBody, nullptr, nullptr, kMainTask, 0, nullptr, 0, 1, 2), 0);
+  const int32_t id = NewSheet("Out");
+  DSVector* v = NewDSVector(300000, 'F');
+  for (int32_t r = 1; r <= 300000; ++r) SetDSVectorFloat(v, r, static_cast<float>(r) / 3);
+  DSAttachColumnVector(id, 1, v);
+  const fs::path file = dir / "out.txt";
+  std::ofstream(file, std::ios::binary) << "old contents\n";
+  struct Run {
+    std::string file;
+    int16_t result = -1;
+    bool ended = false;
+  } run{file.string()};
+  auto body = [](QvTaskId, QV_TASK_CREATE* create) -> int16_t {
+    auto* r = reinterpret_cast<Run*>(create->dwEndData);
+    const int32_t sheet = DSFindSheetId(0, "Out");
+    int16_t err = 0, status = 0;
+    QvRowSelection* rows = QvSelectColumns("ALL", -1, -1, &err, sheet);
+    DSColumnList* cols = QvParseSheetColumns("Out", "ALL", 1, &status);
+    QvBlock* block = QvReadBlock(rows, cols);
+    r->result = QvWriteBlockText(cols, block, r->file.c_str(), 4096, 0, "\t", 1, 67);
+    QvFreeBlock(block);
+    FreeDSColumnList(cols);
+    QvFreeColumnSelection(rows);
+    r->ended = true;
+    return 1;
+  };
+  ASSERT_EQ(QvCreateTask(body, nullptr, nullptr, kWriteTask, 0, nullptr,
+                         reinterpret_cast<uintptr_t>(&run), 1, 2),
+            0);
+  for (int i = 0; i < 100 && host.shown.empty(); ++i) QvRunTasks();
+  ASSERT_FALSE(run.ended) << "the write ended before it could be stopped";
+  ASSERT_EQ(host.shown.back().rfind("Writing " + file.string() + ": ", 0), 0u) << host.shown.back();
+  QvTaskRequestAbortById(kWriteTask);
+  for (int i = 0; i < 100 && QvTaskExists(kWriteTask); ++i) QvRunTasks();
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.result, 0);
+  ASSERT_FALSE(reporter->reports.empty());
+  EXPECT_EQ(reporter->reports.back().id, 20273);
+  EXPECT_EQ(FileBytes(file), "old contents\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(host.shown.back(), "");
+  QvKillTask(kMainTask, 1);
+  while (QvTaskExists(0) > 0) QvRunTasks();
+  QvSetTaskHost(nullptr);
 }
 
 }  // namespace

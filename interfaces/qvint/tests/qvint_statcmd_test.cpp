@@ -320,3 +320,27 @@ TEST_F(StatCommands, BadInputIsRefusedAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A script runs Stats, Regress and NonlinLS and writes their output sheets
+// as text: the files are those in tests/datacmd, byte for byte.
+TEST_F(StatCommands, AScriptWritesTheOutputSheetsAsText) {
+  const fs::path here = fs::path(QVINT_TEST_DIR) / "datacmd";
+  QvSetContextDataSheet(NewSheet("DS1"));
+  ASSERT_TRUE(Run("outdir = \"" + dir.string() + "\"\n" + FileBytes(here / "report.qvs")))
+      << Reports();
+  for (const char* name : {"stats.txt", "regress.txt", "nonlin.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string expected = FileBytes(here / name), got = FileBytes(dir / name);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got, expected);
+  }
+}
+
+}  // namespace

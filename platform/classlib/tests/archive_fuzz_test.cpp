@@ -12,6 +12,7 @@
 #include "archive.h"
 #include "bytemutator.h"
 #include "collections.h"
+#include "fnode.h"
 
 namespace {
 
@@ -26,82 +27,6 @@ Bytes Store(const std::function<void(CArchive&)>& fn) {
     ar.Close();
   }
   return f.Detach();
-}
-
-// A node that owns its kids and points at a peer it does not own. A damaged
-// stream can name any loaded object where a kid is expected; the node takes
-// only a kid made for it, so that nothing is owned twice, and refuses a peer
-// that nothing would own.
-class FNode : public CObject {
-  DECLARE_SERIAL(FNode)
- public:
-  static int live;
-  static int made;
-  FNode() : serial(++made) { ++live; }
-  ~FNode() override {
-    --live;
-    for (FNode* c : kids) delete c;
-  }
-  void Serialize(CArchive& ar) override {
-    if (ar.IsStoring()) {
-      ar << value << label;
-      ar.WriteCount(static_cast<uint32_t>(kids.size()));
-      for (FNode* c : kids) ar << c;
-      ar << peer;
-      return;
-    }
-    ar >> value >> label;
-    uint32_t n = ar.ReadCount();
-    for (uint32_t i = 0; i < n; ++i) {
-      FNode* c = nullptr;
-      ar >> c;
-      if (!c) continue;
-      if (c->parent || c->serial <= serial) AfxThrowArchiveException(CArchiveException::badIndex);
-      c->parent = this;
-      kids.push_back(c);
-    }
-    ar >> peer;
-    if (peer && !peer->parent && peer->serial > serial) {
-      delete peer;
-      peer = nullptr;
-      AfxThrowArchiveException(CArchiveException::badIndex);
-    }
-  }
-  int32_t value = 0;
-  std::string label;
-  std::vector<FNode*> kids;
-  FNode* peer = nullptr;
-  FNode* parent = nullptr;
-  int serial;
-};
-int FNode::live = 0;
-int FNode::made = 0;
-IMPLEMENT_SERIAL(FNode, CObject, 2)
-
-// Deletes the nodes a collection holds: each owner once, never a kid.
-void DeleteRoots(const std::vector<CObject*>& held) {
-  std::set<FNode*> roots;
-  for (CObject* o : held) {
-    auto* n = dynamic_cast<FNode*>(o);
-    if (n && !n->parent) roots.insert(n);
-  }
-  for (FNode* n : roots) delete n;
-}
-
-// A small graph: kids written first where they are owned, peers pointing at
-// nodes already written (back-references).
-FNode* Graph(int32_t base, int depth) {
-  auto* root = new FNode;
-  root->value = base;
-  root->label = std::string(static_cast<size_t>(base % 7) * 40, 'n');
-  if (depth > 0)
-    for (int k = 0; k < 2; ++k) {
-      FNode* kid = Graph(base * 3 + k, depth - 1);
-      kid->parent = root;
-      kid->peer = root;
-      root->kids.push_back(kid);
-    }
-  return root;
 }
 
 bool DamagedStreamCause(int cause) {
@@ -281,8 +206,9 @@ TEST(ArchiveDamaged, ValueCollectionsKeepTheirContentsWhenRefused) {
       });
 }
 
-// Collections of objects do not own them: what a refused read had read
-// stays in the collection for its owner to free, and nothing else is left.
+// Collections of objects do not own them, but what a refused read made has
+// no owner: the read frees it and leaves the collection as it was, so that
+// after a refusal nothing is live and the collection holds its old contents.
 TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
   FNode* a = Graph(2, 1);
   FNode* b = Graph(3, 0);
@@ -310,11 +236,14 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
   delete a;
   delete b;
 
+  // each answers what the collection holds and frees it; a refused read
+  // must have left it empty and every node freed already.
   auto listHeld = [](CArchive& ar, auto& c, auto&& each) {
     try {
       c.Serialize(ar);
-    } catch (...) {
-      each();
+    } catch (const CArchiveException&) {
+      EXPECT_EQ(FNode::live, 0) << "a refused read leaves nothing unowned";
+      EXPECT_EQ(each(), 0u) << "a refused read adds nothing";
       throw;
     }
     each();
@@ -326,6 +255,7 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
       std::vector<CObject*> held;
       for (POSITION p = l.GetHeadPosition(); p;) held.push_back(l.GetNext(p));
       DeleteRoots(held);
+      return held.size();
     });
   });
   ReadMutants({list}, 1200, 0x5EED000Au, [&](CArchive& ar) {
@@ -334,6 +264,7 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
       std::vector<CObject*> held;
       for (int i = 0; i < v.GetSize(); ++i) held.push_back(v.GetAt(i));
       DeleteRoots(held);
+      return held.size();
     });
   });
   ReadMutants({strMap}, 1200, 0x5EED000Bu, [&](CArchive& ar) {
@@ -347,6 +278,7 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
         held.push_back(o);
       }
       DeleteRoots(held);
+      return held.size();
     });
   });
   ReadMutants({wordMap}, 1200, 0x5EED000Cu, [&](CArchive& ar) {
@@ -360,6 +292,7 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
         held.push_back(o);
       }
       DeleteRoots(held);
+      return held.size();
     });
   });
 }
@@ -408,8 +341,8 @@ TEST(ArchiveDamaged, FoundCasesGiveTheirCause) {
       }
       CObject* o = nullptr;
       EXPECT_TRUE(m.Lookup("kept", o));
-      ASSERT_TRUE(m.Lookup("a", o));
-      held.push_back(o);
+      EXPECT_FALSE(m.Lookup("a", o)) << "the refused read adds nothing";
+      EXPECT_EQ(m.GetCount(), 1);
     } else {
       CMapWordToOb m;
       try {
@@ -417,14 +350,10 @@ TEST(ArchiveDamaged, FoundCasesGiveTheirCause) {
       } catch (const CArchiveException& e) {
         cause = e.m_cause;
       }
-      CObject* o = nullptr;
-      ASSERT_TRUE(m.Lookup(7, o));
-      held.push_back(o);
+      EXPECT_EQ(m.GetCount(), 0) << "the refused read adds nothing";
     }
     EXPECT_EQ(cause, c.cause);
-    EXPECT_EQ(FNode::live, 1);  // the first object, in the map for its owner
-    DeleteRoots(held);
-    EXPECT_EQ(FNode::live, 0);
+    EXPECT_EQ(FNode::live, 0) << "the object read before the damage was freed by the read";
   }
 }
 

@@ -1,0 +1,89 @@
+// Data links of a graph sheet. A link item holds one link: the display name
+// of its source and the source's data as tab-separated text, read into a data
+// sheet of its own named "{" + escaped name + "}", which the plots' data
+// specifications name. It knows the (object, attribute) pairs that use it
+// and leaves its document with the last of them.
+//
+// On Linux no other program offers its data as a live link: a link's data
+// come with it (from a paste or a drop, kept in the graph sheet file), and a
+// source named only by its display name is reached through the resolver a
+// module installs (none by default).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qvcmd.h"
+
+class CGraphDocCore;
+class CQvPlot;
+
+// Fresh data of a link source by its display name; false when there is no
+// such source.
+using QvLinkSourceResolver = bool (*)(const std::string& displayName, std::string& text);
+QvLinkSourceResolver QvSetLinkSourceResolver(QvLinkSourceResolver resolver);
+
+class CQvCntrDatumItem : public CQvObject {
+  DECLARE_SERIAL(CQvCntrDatumItem)
+ public:
+  explicit CQvCntrDatumItem(CGraphDocCore* document = nullptr);
+  ~CQvCntrDatumItem() override;
+  CQvCntrDatumItem(const CQvCntrDatumItem&) = delete;
+  CQvCntrDatumItem& operator=(const CQvCntrDatumItem&) = delete;
+
+  // The link's display name and its data, as the file keeps them.
+  void Serialize(CArchive& ar) override;
+  void SetDocument(CGraphDocCore* document) { m_pDocument = document; }
+  CGraphDocCore* GetDocument() const { return m_pDocument; }
+
+  // Links to data given with its source's name (a paste or drop of linked
+  // data) and hands them to the plot as a cell block. 1 when done; a link
+  // that yields no data is reported ("Vexo was unable to establish a link
+  // to the data. Please try again.") and raised as already reported.
+  virtual int16_t LinkDataToTarget(const std::string& displayName, const std::string& text,
+                                   CQvPlot* target);
+  // Links to the source of the display name through the resolver; 0 when it
+  // cannot be reached.
+  virtual int16_t LinkToSource(const std::string& displayName);
+  // Notification 0 (changed) or 1 (saved): the data sheet is filled from the
+  // link's data (the sheet is made, or shared with an item of the same
+  // link, first). 1 when the sheet holds the data.
+  virtual int16_t UpdateData(int16_t notification, int32_t parameter);
+  // The link's data again from its source, when the resolver reaches it;
+  // then UpdateData.
+  int16_t UpdateFromSource();
+  // The source is known by a new name (null: the name it has): the sheet is
+  // renamed, subscribers' texts that refer to the old name are rewritten,
+  // and the registry entry follows.
+  int16_t RefreshLinkName(const std::string* newName = nullptr);
+
+  // A user of the link; a pair is kept once.
+  int16_t AddSubscriber(uint32_t objectRef, uint16_t attribute);
+  // The first equal pair goes; without users the item leaves its document.
+  int16_t RemoveSubscriber(uint32_t objectRef, uint16_t attribute);
+  int SubscriberCount() const { return static_cast<int>(m_subscribers.size()); }
+
+  const std::string& GetLinkName() const { return m_strLinkName; }
+  const std::string& GetRegistryKey() const { return m_strKey; }
+  const std::string& GetData() const { return m_strData; }
+  CQvMetaDocument* GetDataSheet() const { return m_sheet.get(); }
+  int16_t GetUseCount() const { return m_nUseCount; }
+
+ private:
+  // Reads the text into the sheet through a private temporary file.
+  int16_t ImportText(CQvMetaDocument* sheet, const std::string& text);
+  void ForgetSheet();
+
+  struct Subscriber {
+    uint32_t objectRef;
+    uint16_t attribute;
+  };
+  CGraphDocCore* m_pDocument;  // not counted: the document holds its items
+  CQvRef<CQvMetaDocument> m_sheet;
+  std::vector<Subscriber> m_subscribers;
+  std::string m_strLinkName;
+  std::string m_strData;
+  std::string m_strKey;  // this item's own registry key; empty when unregistered
+  int16_t m_nUseCount = 0;
+};

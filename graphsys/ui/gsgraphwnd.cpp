@@ -1,0 +1,3 @@
+#include "gsgraphwnd.h"
+
+IMPLEMENT_DYNCREATE(CGraphDoc, CQvWndDocument)

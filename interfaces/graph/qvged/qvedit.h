@@ -1,0 +1,181 @@
+// The graph editor's shapes and items. A document object of a graph sheet
+// that can be seen makes a shape for each editor that shows it (the object
+// implements CQvShapeSource); the shape knows where the object lies in
+// device units (1/455 inch of the page), hit-tests and draws it. A selected
+// shape makes an item: the handles the user drags to move or resize the
+// object, whose change goes back to the object's attributes as one
+// undoable step.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QTransform>
+#include <cstdint>
+#include <vector>
+
+#include "gscoordsys.h"
+#include "gsdoc.h"
+#include "gsobject.h"
+#include "gsoutline.h"
+#include "qvdrawctx.h"
+#include "qvhandles.h"
+
+class CQvEditItem;
+class CQvEditShape;
+class QPainter;
+
+// What an editor gives its shapes.
+class CQvEditorContext {
+ public:
+  virtual ~CQvEditorContext() = default;
+  // Nonzero when no shapes are to be made (the object draws without one).
+  virtual int16_t QueryNoShapes() const { return 0; }
+  // One pixel of the screen in device units: the hit tolerance grows with it.
+  virtual double DevicePixel() const { return 1.0; }
+  virtual CQvGraphDocument* GetGraphDocument() const = 0;
+  // The shape's picture changed: shown again.
+  virtual void InvalidateShape(CQvEditShape* shape) {}
+  // The item that is being edited, or null.
+  virtual CQvEditItem* GetCurrentItem() const { return nullptr; }
+};
+
+// Objects that editors can show.
+class CQvShapeSource {
+ public:
+  virtual ~CQvShapeSource() = default;
+  // A new shape for the editor, count 0; null when the object shows none.
+  virtual CQvEditShape* CreateShape(CQvEditorContext* context) = 0;
+};
+
+class CQvEditShape : public CQvObject {
+ public:
+  CQvEditShape(CQvEditorContext* context, CQvGraphDocObject* object);
+  ~CQvEditShape() override;
+  CQvEditShape(const CQvEditShape&) = delete;
+  CQvEditShape& operator=(const CQvEditShape&) = delete;
+
+  CQvEditorContext* GetView() const { return m_context; }
+  CQvGraphDocObject* GetObject() const { return m_object.get(); }
+  CQvGraphDocObject* GetDocObject() const { return m_object.get(); }
+  // Drops the object (the object is going away).
+  void ReleaseObject() { m_object = nullptr; }
+
+  // ---- coordinates: the object's to device units and back
+  bool CoordToDevice(const CQvCoord& c, CQvCoordPoint& out) const;
+  bool MapToView(const CQvCoord& c, CQvCoordPoint& out) const { return CoordToDevice(c, out); }
+  QPointF CoordToDeviceF(const CQvCoord& c) const;
+  bool DeviceToCoord(QPointF device, CQvCoord2D& out) const;
+  // Keeps an outline made in the object's coordinates, brought into device
+  // units.
+  void TakeOutline(CQvOutline* outline);
+  void OnOutlineChanged(CQvOutline* outline) { TakeOutline(outline); }
+  CQvOutline* GetOutline() const { return m_outline.get(); }
+
+  // ---- what shapes answer
+  // The shape under a device point (itself), or null.
+  virtual CQvEditShape* HitTest(QPointF device);
+  // The device rectangle the shape covers; 0 when it has none.
+  virtual int16_t GetBounds(QRect& bounds) const;
+  // The handles that edit the object; null when it cannot be edited.
+  virtual CQvEditItem* CreateItem() { return nullptr; }
+  virtual int16_t Activate() { return 0; }
+  virtual void Draw(CQvDrawContext* dc) {}
+  // The object changed: the shape works out its place again.
+  virtual void Recompute() {}
+
+ protected:
+  CQvEditorContext* m_context;
+  CQvRef<CQvGraphDocObject> m_object;
+  CQvRef<CQvOutline> m_outline;  // device units
+};
+
+// An item: the handles of a selected shape and the edit they make.
+class CQvEditItem : public CQvObject {
+ public:
+  CQvEditItem(CQvEditShape* shape, int16_t flag);
+  ~CQvEditItem() override;
+  CQvEditItem(const CQvEditItem&) = delete;
+  CQvEditItem& operator=(const CQvEditItem&) = delete;
+
+  CQvEditShape* GetShape() const { return m_shape.get(); }
+  CQvEditorContext* GetView() const { return m_shape ? m_shape->GetView() : nullptr; }
+
+  // The handle under a device point: a handle number, QV_HANDLE_BODY
+  // inside, QV_HANDLE_NONE elsewhere.
+  virtual int HitHandle(QPointF device, double tolerance) const { return QV_HANDLE_NONE; }
+  // Marks the handles, drawn in window pixels (toWindow maps device units).
+  virtual void DrawHandles(QPainter& painter, const QTransform& toWindow) const {}
+  // A drag of handle h from a device point: feedback while it moves, the
+  // change when it ends (1 when the object changed), or nothing.
+  virtual void BeginDrag(int handle, QPointF device);
+  virtual void DragTo(QPointF device) { m_last = device; }
+  virtual void DrawFeedback(QPainter& painter, const QTransform& toWindow) const {}
+  virtual int16_t EndDrag(QPointF device) { return 0; }
+  virtual void CancelDrag() { m_handle = QV_HANDLE_NONE; }
+  bool IsDragging() const { return m_handle != QV_HANDLE_NONE; }
+  // Which of an item's two rectangles is edited first.
+  virtual void SetEditMode(int16_t primary, int16_t secondary) {}
+
+ protected:
+  CQvRef<CQvEditShape> m_shape;
+  int16_t m_flag;
+  int m_handle = QV_HANDLE_NONE;
+  QPointF m_start, m_last;
+};
+
+// The eight handles of a rectangle given by a corner and a size attribute
+// (coordinate values in the object's units); with a second pair, the other
+// rectangle is edited with the handles when the edit mode says so.
+class CQvRectItem : public CQvEditItem {
+ public:
+  CQvRectItem(CQvEditShape* shape, int16_t flag, uint16_t cornerId, uint16_t sizeId,
+              uint16_t secondCornerId = 0, uint16_t secondSizeId = 0, int16_t firstIsOuter = 1);
+  // The rectangle edited now, device units (the second one relative to the
+  // first's corner when it is the inner one).
+  QRectF DeviceRect() const;
+  int HitHandle(QPointF device, double tolerance) const override;
+  void DrawHandles(QPainter& painter, const QTransform& toWindow) const override;
+  void DrawFeedback(QPainter& painter, const QTransform& toWindow) const override;
+  int16_t EndDrag(QPointF device) override;
+  void SetEditMode(int16_t primary, int16_t secondary) override { m_second = secondary != 0; }
+
+ protected:
+  // The first rectangle is about to change from (corner, size) to the new
+  // ones: values that go with it (in the same undo step) are added here.
+  virtual void AddValuesFor(const CQvCoord2D& oldCorner, const CQvCoord2D& oldSize,
+                            const CQvCoord2D& newCorner, const CQvCoord2D& newSize,
+                            std::vector<CQvRef<CQvAttrValue>>& extra) {}
+
+ private:
+  bool ReadPair(uint16_t corner, uint16_t size, CQvCoord2D& c, CQvCoord2D& s) const;
+  QRectF RectOf(uint16_t corner, uint16_t size, const CQvCoord2D& base) const;
+  uint16_t m_corner, m_size, m_corner2, m_size2;
+  int16_t m_firstIsOuter;
+  bool m_second = false;
+};
+
+// Two end handles of a segment given by a start and an end attribute.
+class CQvLineItem : public CQvEditItem {
+ public:
+  CQvLineItem(CQvEditShape* shape, int16_t flag, uint16_t startId = 1395, uint16_t endId = 1124);
+  int HitHandle(QPointF device, double tolerance) const override;
+  void DrawHandles(QPainter& painter, const QTransform& toWindow) const override;
+  void DrawFeedback(QPainter& painter, const QTransform& toWindow) const override;
+  int16_t EndDrag(QPointF device) override;
+
+ private:
+  bool Ends(QPointF& a, QPointF& b) const;
+  uint16_t m_startId, m_endId;
+};
+
+// Applies values to an object as one undoable step through its document's
+// change object (directly when the object has no document); 1 when every
+// value was taken.
+int16_t QvApplyValues(CQvAttrObject* object, CQvAttrValue* const* values, int count);
+
+// Lengths in the object's units (float) to device units and back.
+int16_t QvLogicalToDeviceSize(CQvEditorContext* view, float length);
+float QvDeviceToLogicalSize(CQvEditorContext* view, int16_t length);
+// Document lengths (page units) to drawing units of 1/455 inch and back.
+int16_t QvDocLengthToDrawing(CQvGraphDocument* doc, float length);
+float QvDrawingLengthToDoc(CQvGraphDocument* doc, int16_t length);

@@ -1,0 +1,195 @@
+#include "qvgraphview.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "uidc.h"
+#include "uiprint.h"
+
+IMPLEMENT_DYNCREATE(CQvGraphSheetView, CQvViewWnd)
+
+CQvGraphSheetView::CQvGraphSheetView() {
+  setMouseTracking(false);
+  setFocusPolicy(Qt::StrongFocus);
+  m_viewport.SetScreenResolution(logicalDpiX() > 0 ? logicalDpiX() : 96.0);
+}
+
+CQvGraphSheetView::~CQvGraphSheetView() {
+  m_item = nullptr;
+  m_selected = nullptr;
+  m_painter.Forget();
+}
+
+CQvGraphDocument* CQvGraphSheetView::GetGraphDocument() const {
+  CQvDocument* doc = GetDocument();
+  return doc ? dynamic_cast<CQvGraphDocument*>(doc->GetMetaDoc()) : nullptr;
+}
+
+void CQvGraphSheetView::SetZoom(int percent) {
+  m_viewport.SetZoom(percent);
+  update();
+}
+
+CQvGraphDocObject* CQvGraphSheetView::GetSelected() const {
+  return m_selected ? m_selected->GetObject() : nullptr;
+}
+
+void CQvGraphSheetView::Select(CQvGraphDocObject* object) {
+  m_item = nullptr;
+  m_selected = object ? m_painter.ShapeOf(object) : nullptr;
+  if (m_selected) {
+    m_selected->Recompute();
+    m_item = m_selected->CreateItem();
+  }
+  update();
+}
+
+CQvEditShape* CQvGraphSheetView::ShapeAt(QPointF device) {
+  std::vector<CQvEditShape*> shapes = m_painter.Shapes(GetGraphDocument());
+  // The topmost first: the last drawn.
+  for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
+    (*it)->Recompute();
+    if (CQvEditShape* hit = (*it)->HitTest(device)) return hit;
+  }
+  return nullptr;
+}
+
+void CQvGraphSheetView::OnInitialUpdate() {
+  m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
+  CQvViewWnd::OnInitialUpdate();
+}
+
+void CQvGraphSheetView::OnUpdate(CQvView* sender, int32_t hint, CQvObject* object) {
+  m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
+  CQvViewWnd::OnUpdate(sender, hint, object);
+}
+
+void CQvGraphSheetView::OnObjectNotify(CQvAttrObject* object, CQvObject* sender, int16_t code,
+                                       CQvObject* hint) {
+  // An object that leaves the sheet takes its selection with it.
+  if (m_selected && m_selected->GetObject()) {
+    CQvGraphDocument* doc = GetGraphDocument();
+    CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+    if (!sheet || m_selected->GetObject()->GetParent() != sheet) {
+      m_item = nullptr;
+      m_selected = nullptr;
+    }
+  }
+  update();
+}
+
+void CQvGraphSheetView::OnDraw(vexo::ui::CUiDC& dc) {
+  QPainter* p = dc.GetPainter();
+  if (!p) return;
+  p->save();
+  p->fillRect(rect(), QColor(160, 160, 160));
+  const QRectF page = m_viewport.PageInWindow();
+  p->fillRect(page.translated(3, 3), QColor(96, 96, 96));
+  p->fillRect(page, Qt::white);
+  p->setClipRect(page);
+  p->setTransform(m_viewport.DeviceToWindow());
+  m_painter.DrawPage(GetGraphDocument(), *p, 0);
+  p->setClipping(false);
+  if (m_item) {
+    m_item->DrawHandles(*p, m_viewport.DeviceToWindow());
+    m_item->DrawFeedback(*p, m_viewport.DeviceToWindow());
+  }
+  p->restore();
+}
+
+void CQvGraphSheetView::DrawForEmbedding(void* deviceContext, int16_t cx, int16_t cy) {
+  auto* dc = static_cast<vexo::ui::CUiDC*>(deviceContext);
+  QPainter* p = dc ? dc->GetPainter() : nullptr;
+  if (!p) return;
+  const QSizeF page = CQvSheetPainter::PageInches(GetGraphDocument());
+  p->save();
+  if (cx > 0 && cy > 0)
+    p->scale(cx / (page.width() * QV_DRAWING_UNITS_PER_INCH),
+             cy / (page.height() * QV_DRAWING_UNITS_PER_INCH));
+  m_painter.DrawPage(GetGraphDocument(), *p, 1);
+  p->restore();
+}
+
+bool CQvGraphSheetView::OnPreparePrinting(vexo::ui::CUiPrintInfo& info) {
+  info.minPage = 1;
+  info.maxPage = 1;
+  return true;
+}
+
+void CQvGraphSheetView::OnPrint(vexo::ui::CUiDC& dc, vexo::ui::CUiPrintInfo& info) {
+  QPainter* p = dc.GetPainter();
+  if (!p) return;
+  // The page fitted to the paper's printable area, centred.
+  const QSizeF page = CQvSheetPainter::PageInches(GetGraphDocument()) * QV_DRAWING_UNITS_PER_INCH;
+  const QRectF area = info.drawRect.isEmpty() ? QRectF(p->viewport()) : QRectF(info.drawRect);
+  const double s = std::min(area.width() / page.width(), area.height() / page.height());
+  p->save();
+  p->resetTransform();
+  p->translate(area.left() + (area.width() - page.width() * s) / 2,
+               area.top() + (area.height() - page.height() * s) / 2);
+  p->scale(s, s);
+  m_painter.DrawPage(GetGraphDocument(), *p, 1);
+  p->restore();
+}
+
+// ---------------------------------------------------------------- mouse and keys
+
+void CQvGraphSheetView::mousePressEvent(QMouseEvent* event) {
+  setFocus();
+  if (event->button() != Qt::LeftButton) return CQvViewWnd::mousePressEvent(event);
+  const QPointF device = m_viewport.ToDevice(event->position());
+  if (m_item) {
+    const int handle = m_item->HitHandle(device, Tolerance());
+    if (handle != QV_HANDLE_NONE) {
+      m_item->BeginDrag(handle, device);
+      return;
+    }
+  }
+  CQvEditShape* hit = ShapeAt(device);
+  Select(hit ? hit->GetObject() : nullptr);
+  if (m_item) {
+    const int handle = m_item->HitHandle(device, Tolerance());
+    m_item->BeginDrag(handle == QV_HANDLE_NONE ? QV_HANDLE_BODY : handle, device);
+  }
+}
+
+void CQvGraphSheetView::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_item || !m_item->IsDragging()) return CQvViewWnd::mouseMoveEvent(event);
+  m_item->DragTo(m_viewport.ToDevice(event->position()));
+  update();
+}
+
+void CQvGraphSheetView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_item || !m_item->IsDragging() || event->button() != Qt::LeftButton)
+    return CQvViewWnd::mouseReleaseEvent(event);
+  CQvRef<CQvEditItem> item(m_item);
+  item->EndDrag(m_viewport.ToDevice(event->position()));
+  update();
+}
+
+void CQvGraphSheetView::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / 120;
+  if (!steps) return;
+  if (event->modifiers() & Qt::ControlModifier) {
+    SetZoom(m_viewport.NextZoom(steps > 0 ? 1 : -1));
+  } else {
+    QPoint s = m_viewport.Scroll();
+    s.ry() = std::clamp(s.y() - steps * 40, 0, std::max(0, m_viewport.Extent().height() - height()));
+    m_viewport.SetScroll(s);
+    update();
+  }
+  event->accept();
+}
+
+void CQvGraphSheetView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (m_item && m_item->IsDragging()) m_item->CancelDrag();
+    else Select(nullptr);
+    update();
+    return;
+  }
+  CQvViewWnd::keyPressEvent(event);
+}

@@ -1,0 +1,68 @@
+// The graph sheet window's view: the page at a zoom with its objects drawn
+// through their shapes; a click selects the object under it and shows its
+// handles; dragging the body moves it and dragging a handle resizes it,
+// each drag one undoable change of the object's attributes. It prints the
+// page fitted to the paper and is the active editor of its graph document.
+#pragma once
+
+#include <QPoint>
+#include <memory>
+
+#include "gsview.h"
+#include "qvedit.h"
+#include "qvsheetpaint.h"
+#include "qvviewport.h"
+#include "qvwnddoc.h"
+
+class CQvGraphSheetView : public CQvViewWnd,
+                          public CQvEditorContext,
+                          public CQvGraphView,
+                          public CQvGraphEditor {
+  DECLARE_DYNCREATE(CQvGraphSheetView)
+ public:
+  CQvGraphSheetView();
+  ~CQvGraphSheetView() override;
+
+  CQvViewport& Viewport() { return m_viewport; }
+  void SetZoom(int percent);
+  // The object selected now, or null.
+  CQvGraphDocObject* GetSelected() const;
+  // Selects an object of the sheet (null: nothing) and shows its handles.
+  void Select(CQvGraphDocObject* object);
+  CQvEditShape* ShapeAt(QPointF device);
+
+  // ---- CQvEditorContext
+  double DevicePixel() const override { return m_viewport.PixelsToDevice(1.0); }
+  CQvGraphDocument* GetGraphDocument() const override;
+  void InvalidateShape(CQvEditShape*) override { update(); }
+  CQvEditItem* GetCurrentItem() const override { return m_item.get(); }
+
+  // ---- CQvGraphView, CQvGraphEditor
+  void DrawForEmbedding(void* deviceContext, int16_t cx, int16_t cy) override;
+  CQvAttrObject* GetCurrentObject() override { return GetSelected(); }
+  int16_t Drop(int16_t x, int16_t y, CQvObject* dataObject) override { return 0; }
+  int16_t PlaceItem(CQvObject* item, int16_t position) override { return 0; }
+
+  // ---- the window layer
+  void OnDraw(vexo::ui::CUiDC& dc) override;
+  void OnInitialUpdate() override;
+  void OnUpdate(CQvView* sender, int32_t hint, CQvObject* object) override;
+  void OnObjectNotify(CQvAttrObject* object, CQvObject* sender, int16_t code,
+                      CQvObject* hint) override;
+  bool OnPreparePrinting(vexo::ui::CUiPrintInfo& info) override;
+  void OnPrint(vexo::ui::CUiDC& dc, vexo::ui::CUiPrintInfo& info) override;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  double Tolerance() const { return m_viewport.PixelsToDevice(4.0); }
+  CQvViewport m_viewport;
+  CQvSheetPainter m_painter{this};
+  CQvRef<CQvEditShape> m_selected;
+  CQvRef<CQvEditItem> m_item;
+};

@@ -1,0 +1,154 @@
+// Property pages from binding tables, filled in and confirmed as a user
+// does it.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "qvgr.h"
+#include "qvgrc.h"
+#include "qvint.h"
+#include "dsstartup.h"
+#include "tests/ui_test_support.h"
+#include "uicmd.h"
+
+extern std::vector<std::string> g_reported;
+
+using vexo::ui::testing::WaitUntil;
+using vexo::ui::testing::WhenModal;
+
+namespace {
+
+const uint16_t kPlotFields[] = {1165, 1006, 1071, 1698, 1699, 1181, 1183, 1309, 0};
+const QV_ATTR_ID_LIST kPlotList = {9, kPlotFields};
+const QvBindingEntry kPlotEntries[] = {
+    {1071, ATTR_LINE_COLOR, -1, nullptr},     {1071, ATTR_SYMBOL_COLOR, -1, nullptr},
+    {1698, ATTR_LINE_STYLE, -1, nullptr},     {1699, ATTR_LINE_WIDTH, -1, QvLineConverter},
+    {1181, ATTR_SYMBOL_SIZE, -1, nullptr},    {1183, ATTR_HIDDEN, -1, nullptr},
+};
+const QvBindingRecord kPlotPage = {1006, 0, kPlotEntries, 6, "Plot2D", nullptr, nullptr, nullptr};
+
+const uint16_t kGraphFields[] = {1165, 1496, 1518, 0};
+const QV_ATTR_ID_LIST kGraphList = {4, kGraphFields};
+const QvBindingEntry kGraphEntries[] = {
+    {1496, ATTR_GRAPH_ORIGIN, 0, nullptr},
+    {1518, ATTR_GRAPH_ORIGIN, 1, nullptr},
+};
+const QvBindingRecord kGraphPage = {0, 0, kGraphEntries, 2, "Graph2D", nullptr, nullptr, nullptr};
+
+void Choose(CQvBindingPage* page, uint16_t id, const char* text) {
+  auto* combo = qobject_cast<QComboBox*>(page->GetField(id));
+  ASSERT_NE(combo, nullptr) << id;
+  const int at = combo->findText(text);
+  ASSERT_GE(at, 0) << text;
+  combo->setCurrentIndex(at);
+}
+
+void Type(CQvBindingPage* page, uint16_t id, const char* text) {
+  auto* edit = qobject_cast<QLineEdit*>(page->GetField(id));
+  ASSERT_NE(edit, nullptr) << id;
+  edit->clear();
+  QTest::keyClicks(edit, text);
+}
+
+class Pages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QVINTINIT();
+    QVDATASYSINIT();
+    QVGRINIT();
+    QvEnableUndo(20);
+    g_reported.clear();
+  }
+  void TearDown() override {
+    QVGREXIT();
+    QVDATASYSEXIT();
+    QVINTEXIT();
+  }
+};
+
+}  // namespace
+
+TEST_F(Pages, FieldsShowTheObjectAndOkAppliesEveryEntryAsOneStep) {
+  CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE_SYMBOL));
+  std::vector<uint16_t> ids;
+  std::string shownColor, shownWidth;
+  auto done = WhenModal<CQvBindingPage>([&](CQvBindingPage* page) {
+    ids = page->GetFieldIds();
+    shownColor = page->FieldText(1071);
+    shownWidth = page->FieldText(1699);
+    Choose(page, 1071, "Lt Red");
+    Choose(page, 1698, "Dots");
+    Type(page, 1699, "2.6");
+    Type(page, 1181, "0.2");
+    QTest::keyClick(page->GetField(1181), Qt::Key_Return);
+  });
+  EXPECT_EQ(QvBuildPropertyPage(plot.get(), &kPlotList, &kPlotPage), 1);
+  ASSERT_TRUE(*done);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{1071, 1698, 1699, 1181, 1183}))
+      << "the kind field and the unbound ones are not shown";
+  EXPECT_EQ(shownColor, "Blue");
+  EXPECT_EQ(shownWidth, "0");
+  EXPECT_EQ(plot->Settings().lineColor, 12);
+  EXPECT_EQ(plot->Settings().symbolColor, 12) << "one field, two entries";
+  EXPECT_EQ(plot->Settings().lineStyle, 2);
+  EXPECT_EQ(plot->Settings().lineWidth, 3) << "the converter rounds to whole points";
+  EXPECT_FLOAT_EQ(plot->Settings().symbolSize, 0.2f);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(plot->Settings().lineColor, 1);
+  EXPECT_EQ(plot->Settings().symbolColor, 4);
+  EXPECT_EQ(plot->Settings().lineWidth, 0);
+}
+
+TEST_F(Pages, ARefusedTextKeepsThePageOpenAndChangesNothing) {
+  CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE));
+  bool stillOpen = false;
+  auto done = WhenModal<CQvBindingPage>([&](CQvBindingPage* page) {
+    Choose(page, 1071, "Green");
+    Type(page, 1181, "big");
+    QTest::keyClick(page->GetField(1181), Qt::Key_Return);
+    stillOpen = page->isVisible();
+    page->EndDialog(vexo::ui::ID_CANCEL);
+  });
+  EXPECT_EQ(QvBuildPropertyPage(plot.get(), &kPlotList, &kPlotPage), 0);
+  ASSERT_TRUE(*done);
+  EXPECT_TRUE(stillOpen);
+  ASSERT_FALSE(g_reported.empty());
+  EXPECT_NE(g_reported.back().find("The value \"big\" is not valid for"), std::string::npos)
+      << g_reported.back();
+  EXPECT_EQ(plot->Settings().lineColor, 1) << "nothing applied";
+}
+
+TEST_F(Pages, ComponentsEditOneCoordinateOfTheAttribute) {
+  CQvRef<CQvGcGraph> graph(QvNewGraph2D());
+  std::string x, y;
+  auto done = WhenModal<CQvBindingPage>([&](CQvBindingPage* page) {
+    x = page->FieldText(1496);
+    y = page->FieldText(1518);
+    Type(page, 1496, "2.5");
+    QTest::keyClick(page->GetField(1496), Qt::Key_Return);
+  });
+  EXPECT_EQ(QvBuildPropertyPage(graph.get(), &kGraphList, &kGraphPage), 1);
+  ASSERT_TRUE(*done);
+  EXPECT_EQ(x, "1");
+  EXPECT_EQ(y, "0.75");
+  EXPECT_FLOAT_EQ(graph->Layout().origin[0], 2.5f);
+  EXPECT_FLOAT_EQ(graph->Layout().origin[1], 0.75f);
+}
+
+TEST_F(Pages, APageServesOnlyItsTypes) {
+  CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE));
+  CQvRef<CQvGcGraph> graph(QvNewGraph2D());
+  EXPECT_TRUE(QvBindingServes(&kPlotPage, plot.get()));
+  EXPECT_FALSE(QvBindingServes(&kPlotPage, graph.get()));
+  EXPECT_EQ(QvBuildPropertyPage(graph.get(), &kPlotList, &kPlotPage), 0) << "no page shown";
+  QvBindingRecord chosen = kPlotPage;
+  chosen.typeName = nullptr;
+  chosen.chooser = [](const char* text, std::string& type) -> int16_t {
+    type = std::string(text) == "1" ? "Graph2D" : "Plot2D";
+    return 1;
+  };
+  EXPECT_TRUE(QvBindingServes(&chosen, graph.get(), "1"));
+  EXPECT_FALSE(QvBindingServes(&chosen, graph.get(), "0"));
+}

@@ -1,0 +1,279 @@
+// Import and ExportDS with other programs' files: an Excel workbook written
+// here in the file's own format (a compound file holding a BIFF8 stream)
+// and read by freexl; an SPSS file written with ReadStat's own writer,
+// with a user-defined missing value; dBASE and Stata files written by
+// ExportDS and read back; formatted text; the file types nothing here reads.
+#include <readstat.h>
+#include <shapefil.h>
+
+#include "datacmd_fixture.h"
+
+namespace {
+
+// ---------------------------------------------------------------- a tiny .xls
+
+struct XlsCell {
+  int row, col;
+  bool text;
+  double number;
+  std::string s;
+};
+
+void Put16(std::string& b, uint16_t v) { b.append({char(v & 0xFF), char(v >> 8)}); }
+void Put32(std::string& b, uint32_t v) {
+  Put16(b, static_cast<uint16_t>(v));
+  Put16(b, static_cast<uint16_t>(v >> 16));
+}
+void Record(std::string& b, uint16_t type, const std::string& body) {
+  Put16(b, type);
+  Put16(b, static_cast<uint16_t>(body.size()));
+  b += body;
+}
+std::string Bof(uint16_t kind) {
+  std::string r;
+  Put16(r, 0x0600);
+  Put16(r, kind);
+  Put16(r, 0x18AF);
+  Put16(r, 0x07CD);
+  Put32(r, 0);
+  Put32(r, 6);
+  return r;
+}
+
+// The workbook stream: globals (code page, a font, a cell format, the sheet)
+// and one worksheet with its dimensions and NUMBER and LABEL cells.
+std::string WorkbookStream(const std::vector<XlsCell>& cells) {
+  std::string globals, sheet;
+  Record(globals, 0x0809, Bof(0x0005));
+  Record(globals, 0x0042, std::string("\xB0\x04", 2));
+  std::string font;
+  Put16(font, 200);
+  Put16(font, 0);
+  Put16(font, 0x7FFF);
+  Put16(font, 400);
+  Put16(font, 0);
+  font += std::string("\0\0\0\0\x05\0Arial", 12);
+  Record(globals, 0x0031, font);
+  std::string xf;
+  Put16(xf, 0);
+  Put16(xf, 0);
+  Put16(xf, 0x0001);
+  xf += std::string(14, '\0');
+  Record(globals, 0x00E0, xf);
+  const size_t boundsheetAt = globals.size();
+  std::string bs;
+  Put32(bs, 0);  // the worksheet's offset, filled in below
+  bs += std::string("\0\0\x06\0Sheet1", 10);
+  Record(globals, 0x0085, bs);
+  Record(globals, 0x000A, "");
+
+  int rows = 0, cols = 0;
+  for (const XlsCell& c : cells) {
+    rows = std::max(rows, c.row + 1);
+    cols = std::max(cols, c.col + 1);
+  }
+  Record(sheet, 0x0809, Bof(0x0010));
+  std::string dim;
+  Put32(dim, 0);
+  Put32(dim, static_cast<uint32_t>(rows));
+  Put16(dim, 0);
+  Put16(dim, static_cast<uint16_t>(cols));
+  Put16(dim, 0);
+  Record(sheet, 0x0200, dim);
+  for (const XlsCell& c : cells) {
+    std::string r;
+    Put16(r, static_cast<uint16_t>(c.row));
+    Put16(r, static_cast<uint16_t>(c.col));
+    Put16(r, 0);
+    if (c.text) {
+      Put16(r, static_cast<uint16_t>(c.s.size()));
+      r += '\0';
+      r += c.s;
+      Record(sheet, 0x0204, r);
+    } else {
+      char d[8];
+      std::memcpy(d, &c.number, 8);
+      r.append(d, 8);
+      Record(sheet, 0x0203, r);
+    }
+  }
+  Record(sheet, 0x000A, "");
+  const uint32_t offset = static_cast<uint32_t>(globals.size());
+  std::memcpy(&globals[boundsheetAt + 4], &offset, 4);
+  return globals + sheet;
+}
+
+// A compound file of 512-byte sectors: the header, the stream, one sector of
+// the allocation table and one of the directory (root and "Workbook"). The
+// stream is padded to 4096 bytes so that it lives in regular sectors.
+void WriteXls(const fs::path& path, const std::vector<XlsCell>& cells) {
+  std::string stream = WorkbookStream(cells);
+  const size_t size = stream.size();
+  stream.resize(std::max<size_t>(4096, (size + 511) / 512 * 512), '\0');
+  const uint32_t n = static_cast<uint32_t>(stream.size() / 512);
+  const uint32_t fatSector = n, dirSector = n + 1;
+  std::string header;
+  header += std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(16, '\0');
+  Put16(header, 0x003E);
+  Put16(header, 0x0003);
+  Put16(header, 0xFFFE);
+  Put16(header, 9);
+  Put16(header, 6);
+  header += std::string(6, '\0');
+  Put32(header, 0);
+  Put32(header, 1);  // one FAT sector
+  Put32(header, dirSector);
+  Put32(header, 0);
+  Put32(header, 4096);
+  Put32(header, 0xFFFFFFFE);
+  Put32(header, 0);
+  Put32(header, 0xFFFFFFFE);
+  Put32(header, 0);
+  Put32(header, fatSector);
+  for (int i = 1; i < 109; ++i) Put32(header, 0xFFFFFFFF);
+  std::string fat;
+  for (uint32_t i = 0; i < n; ++i) Put32(fat, i + 1 < n ? i + 1 : 0xFFFFFFFE);
+  Put32(fat, 0xFFFFFFFD);
+  Put32(fat, 0xFFFFFFFE);
+  while (fat.size() < 512) Put32(fat, 0xFFFFFFFF);
+  auto entry = [](const std::string& name, uint8_t type, uint32_t child, uint32_t start, uint32_t bytes) {
+    std::string e;
+    for (char c : name) {
+      e += c;
+      e += '\0';
+    }
+    e.resize(64, '\0');
+    Put16(e, static_cast<uint16_t>((name.size() + 1) * 2));
+    e += static_cast<char>(type);
+    e += '\1';
+    Put32(e, 0xFFFFFFFF);
+    Put32(e, 0xFFFFFFFF);
+    Put32(e, child);
+    e += std::string(36, '\0');
+    Put32(e, start);
+    Put32(e, bytes);
+    Put32(e, 0);
+    return e;
+  };
+  std::string dir = entry("Root Entry", 5, 1, 0xFFFFFFFE, 0) +
+                    entry("Workbook", 2, 0xFFFFFFFF, 0, static_cast<uint32_t>(stream.size()));
+  dir.resize(512, '\0');
+  std::ofstream out(path, std::ios::binary);
+  out << header << stream << fat << dir;
+}
+
+class FileCommands : public DataCommands {};
+
+TEST_F(FileCommands, AnExcelWorkbookWithNumbersTextsAndGaps) {
+  const fs::path file = dir / "small.xls";
+  WriteXls(file, {{0, 0, true, 0, "Time"},   {0, 1, true, 0, "Label"},  {0, 2, true, 0, "Temp"},
+                  {1, 0, false, 0.5, ""},    {1, 1, true, 0, "first"},  {1, 2, false, 21.25, ""},
+                  {2, 0, false, 1.5, ""},    {2, 1, true, 0, "second"}, /* row 2 has no Temp */
+                  {3, 0, false, 2.5, ""},    {3, 2, false, -4, ""}});
+  const int32_t id = NewSheet("DS1", "1 Old F 9,9\n");
+  QvSetContextDataSheet(id);
+  ASSERT_TRUE(Run("Import FileName=\"" + file.string() + "\", FileType=Excel, NameRow=1, TargetStartCol=2"))
+      << Reports();
+  EXPECT_EQ(Dump(id),
+            "1 Old F 9,9\n2 Time F 0.5,1.5,2.5\n3 Label S first,second\n4 Temp F 21.25,M,-4\n");
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Dump(id), "1 Old F 9,9\n");
+  // The extension names the type when FileType is not given; rows and
+  // columns of the file may be chosen.
+  ASSERT_TRUE(Run("Import FileName=\"" + file.string() + "\", StartRow=3, StartCol=2, EndCol=3"))
+      << Reports();
+  EXPECT_EQ(Dump(id), "1 - S second\n2 - F M,-4\n");
+  // Something that is no workbook is refused and changes nothing.
+  const fs::path bad = dir / "bad.xls";
+  std::ofstream(bad, std::ios::binary) << "not a workbook at all";
+  const std::string before = Dump(id);
+  EXPECT_FALSE(Run("Import FileName=\"" + bad.string() + "\", FileType=Excel"));
+  EXPECT_EQ(Ids(), std::vector<int>{549});
+  EXPECT_EQ(Dump(id), before);
+}
+
+TEST_F(FileCommands, AnSpssFileWrittenByReadStat) {
+  const fs::path file = dir / "small.sav";
+  {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    readstat_writer_t* w = readstat_writer_init();
+    readstat_set_data_writer(w, [](const void* bytes, size_t n, void* ctx) -> ssize_t {
+      return static_cast<ssize_t>(std::fwrite(bytes, 1, n, static_cast<FILE*>(ctx)));
+    });
+    readstat_variable_t* dose = readstat_add_variable(w, "dose", READSTAT_TYPE_DOUBLE, 0);
+    readstat_variable_add_missing_double_value(dose, -99);  // a user-defined missing value
+    readstat_variable_t* site = readstat_add_variable(w, "site", READSTAT_TYPE_STRING, 8);
+    ASSERT_EQ(readstat_begin_writing_sav(w, f, 3), READSTAT_OK);
+    const double doses[] = {1.5, -99, 3};
+    const char* sites[] = {"north", "", "south"};
+    for (int r = 0; r < 3; ++r) {
+      readstat_begin_row(w);
+      if (r == 2) readstat_insert_missing_value(w, dose);
+      else readstat_insert_double_value(w, dose, doses[r]);
+      readstat_insert_string_value(w, site, sites[r]);
+      readstat_end_row(w);
+    }
+    ASSERT_EQ(readstat_end_writing(w), READSTAT_OK);
+    readstat_writer_free(w);
+    std::fclose(f);
+  }
+  const int32_t id = NewSheet("DS1");
+  QvSetContextDataSheet(id);
+  ASSERT_TRUE(Run("Import FileName=\"" + file.string() + "\", FileType=SPSS")) << Reports();
+  EXPECT_EQ(Dump(id), "1 dose F 1.5,M,M\n2 site S north,,south\n");
+}
+
+TEST_F(FileCommands, ExportedFilesReadBack) {
+  const int32_t id = NewSheet("DS1", "1 X F 1.5,M,3\n2 Name S ab,,cd\n");
+  QvSetContextDataSheet(id);
+  for (const char* ext : {"dta", "sav", "dbf"}) {
+    SCOPED_TRACE(ext);
+    const fs::path file = dir / (std::string("out.") + ext);
+    ASSERT_TRUE(Run("ExportDS Columns=ALL, To=\"" + file.string() + "\"")) << Reports();
+    const int32_t back = NewSheet((std::string("B") + ext).c_str());
+    ASSERT_TRUE(Run("Import FileName=\"" + file.string() + "\", 15=B" + ext)) << Reports();
+    EXPECT_EQ(Dump(back), Dump(id));
+  }
+  // A dBASE table as another program would see it.
+  DBFHandle h = DBFOpen((dir / "out.dbf").c_str(), "rb");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(DBFGetRecordCount(h), 3);
+  EXPECT_TRUE(DBFIsAttributeNULL(h, 1, 0));
+  EXPECT_STREQ(DBFReadStringAttribute(h, 2, 1), "cd");
+  DBFClose(h);
+  // Delimited text through the block writer, then back.
+  const fs::path text = dir / "out.txt";
+  ASSERT_TRUE(Run("ExportDS Columns=ALL, To=\"" + text.string() + "\", Delimiter=\"/t\"")) << Reports();
+  std::ifstream in(text, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "X\tName\n1.5\tab\nM\t\n3\tcd\n");
+  const int32_t back = NewSheet("Txt");
+  ASSERT_TRUE(Run("Import FileName=\"" + text.string() + "\", NameRow=1, Delimiters=\"/t\", 15=Txt"))
+      << Reports();
+  EXPECT_EQ(Dump(back), Dump(id));
+}
+
+TEST_F(FileCommands, FormattedTextAndTypesNothingReads) {
+  const fs::path file = dir / "fixed.txt";
+  std::ofstream(file, std::ios::binary) << "alpha  12.5 7\r\nbeta    3.0 8\nga      M   9\n";
+  const int32_t id = NewSheet("DS1");
+  QvSetContextDataSheet(id);
+  ASSERT_TRUE(Run("Import FileName=\"" + file.string() +
+                  "\", FileType=FASCII, Format=\"%6s %5f %1* %1d\", ColNames=\"Who, Value, N\""))
+      << Reports();
+  EXPECT_EQ(Dump(id), "1 Who S alpha,beta,ga\n2 Value F 12.5,3,M\n3 N F 7,8,9\n");
+  EXPECT_FALSE(Run("Import FileName=\"" + file.string() + "\", FileType=FASCII, Format=\"%6q\""));
+  EXPECT_EQ(Ids(), std::vector<int>{543});
+  for (const char* type : {"LOTUS", "Paradox", "Gauss"}) {
+    EXPECT_FALSE(Run("Import FileName=\"" + file.string() + "\", FileType=" + type));
+    ASSERT_EQ(Ids(), std::vector<int>{548});
+    EXPECT_EQ(reporter->reports[0].args, std::vector<std::string>{type});
+  }
+  EXPECT_FALSE(Run("ExportDS To=\"" + (dir / "out.xls").string() + "\""));
+  EXPECT_EQ(Ids(), std::vector<int>{548});
+  EXPECT_FALSE(Run("Import FileName=\"" + (dir / "none.sav").string() + "\""));
+  EXPECT_EQ(Ids(), std::vector<int>{536});
+}
+
+}  // namespace
