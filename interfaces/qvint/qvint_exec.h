@@ -28,7 +28,7 @@ namespace qvint::exec {
 
 // Message ids of the commands (support/messages.txt).
 enum : int {
-  kMsgWrongType = 601,        // (%s) a column of the wrong type
+  kMsgWrongType = 601,  // (%s) a column of the wrong type
   kMsgTypesDiffer = 97,
   kMsgDuplicateColumn = -15,
   kMsgTooFewValues = 540,
@@ -68,15 +68,7 @@ class VecRef {
 
 // ---------------------------------------------------------------- layouts in memory
 
-struct Column {
-  bool present = false;
-  std::string name;
-  char type = 'F';
-  char justification = 'R';
-  uint8_t width = 12;
-  char format = 'D';
-  int8_t precision = 2;
-  std::string description;
+struct Column : QvColumnProperties {
   VecRef values;
 
   bool text() const { return type == 'S'; }
@@ -121,7 +113,7 @@ struct Cells {
   std::vector<std::string> s;
 
   size_t size() const { return text ? s.size() : f.size(); }
-  void resize(size_t n);  // grows with missing cells
+  void resize(size_t n);                    // grows with missing cells
   Cells slice(size_t pos, size_t n) const;  // n cells from pos, missing past the end
   void erase(size_t pos, size_t n);
   void insert(size_t pos, const Cells& c);     // missing cells up to pos first
@@ -198,6 +190,9 @@ int32_t sheet_arg(const Args& a, uint16_t id);
 // Column numbers of a list on a sheet; allowNew lets names and numbers the
 // sheet does not have name new columns.
 std::vector<int> columns_arg(const std::string& text, int32_t sheet, bool allowNew);
+// The one column an argument names (its default asked of the sheet); 543
+// when it names none or several.
+int column_arg(const Args& a, uint16_t id, int32_t sheet, bool allowNew);
 // For a column list that may name new columns: the name of each part that
 // names no column of the sheet (empty for the others), when the parts are
 // the count columns; one part naming several gives its name to the first.
@@ -223,8 +218,18 @@ struct Result {
   std::vector<double> numbers;
   std::vector<std::string> texts;
 };
-void write_results(SheetEdit& edit, const std::string& outputName, int32_t dataSheet,
+void write_results(const Args& a, SheetEdit& edit, const std::string& outputName, int32_t dataSheet,
                    std::vector<Result> results);
+Result text_result(std::string name, std::vector<std::string> texts);
+Result number_result(std::string name, std::vector<double> numbers);
+// A column as results and messages name it: its name, else its number.
+std::string column_label(const Image& im, int n);
+// Confidence levels of an argument (a list; its default when absent): each
+// between 0 and 1 (468 otherwise); 0 asks for none; 1 is warned about
+// (10557) and left out.
+std::vector<double> confidence_levels(const Args& a, uint16_t id);
+// A level as result column names carry it: 0.95 gives 95, 0.995 99_5.
+std::string level_tag(double level);
 
 // ---------------------------------------------------------------- the commands
 
