@@ -27,6 +27,9 @@ int QvStartGraphEditor() {
   g_template->SetDocString(
       "\nGraph\nGraphSheet\nGraph Sheets (*.zyg)\n.zyg\nVexoGraphSheetFileType\nVexo Graph Sheet");
   g_template->SetDocumentType(QvGetGraphSheetType());
+  // Held here as well: the program removes its templates before the
+  // modules that made them end.
+  g_template->AddRef();
   QvAddDocTemplate(g_template);
   QvSetGraphPictureRenderer(QvRenderSheetPicture);
   QvInitCommandBindings(reinterpret_cast<CMapWordToPtr*>(g_registryStorage));
@@ -40,6 +43,7 @@ void QvEndGraphEditor() {
     for (CQvDocument* d : std::vector<CQvDocument*>(g_template->GetDocuments()))
       d->OnCloseDocument();
     QvRemoveDocTemplate(g_template);
+    g_template->Release();
     g_template = nullptr;
   }
   if (QvGetGraphPictureRenderer() == QvRenderSheetPicture) QvSetGraphPictureRenderer(nullptr);
