@@ -5,16 +5,14 @@
 #include <QFileDialog>
 #include <filesystem>
 
-#include "appstrings.h"
-#include "extensions.h"
 #include "mainframe.h"
-#include "uimsgbox.h"
 #include "optstore.h"
 #include "paths.h"
 #include "qvcmd.h"
 #include "qvexcept.h"
 #include "qvint.h"
 #include "qvtask.h"
+#include "qvted.h"
 #include "vexoapp.h"
 
 namespace {
@@ -118,18 +116,7 @@ void AutoSaveProjectWrite(const std::string& text) {
 
 void ShowProject() {
   if (QvFindProjectOutline()) return;
-  // The project outline window is a module of its own; without it the
-  // program says the feature is not there.
-  using TemplateFn = CQvDocTemplate* (*)();
-  TemplateFn fn = nullptr;
-  for (HQVMODULE m : GetExtensionHandles())
-    if (m && !fn) fn = reinterpret_cast<TemplateFn>(QvGetOwnProcAddress(m, "GetToolEdDocTemplate"));
-  if (!fn) {
-    vexo::ui::UiMessageBox(nullptr, VexoString(50000), "",
-                           vexo::ui::MB_OK | vexo::ui::MB_ICONEXCLAMATION);
-    return;
-  }
-  if (CQvDocTemplate* t = fn())
+  if (CQvDocTemplate* t = GetToolEdDocTemplate())
     if (!t->OpenDocumentFile(nullptr, 1)) QvShowProjectOutline(0, 0);
 }
 

@@ -548,13 +548,18 @@ int16_t CQvProject::AddDocument(CQvMetaDocument* document, const char* name, int
   GetFreeChildIndex(type.c_str(), &pos);
   if (!SetChildAt(type.c_str(), pos, document, n.c_str())) return 0;
   document->SetObjectNumber(m_nNextNumber++);
+  // Whoever shows the project (its outline) hears of the new document.
+  Notify(document, QV_NOTIFY_CHILD_ADDED, document);
   return 1;
 }
 
 int16_t CQvProject::RemoveDocument(CQvMetaDocument* document) {
   int16_t pos = 0;
   if (!document || !IndexOfChild(document->GetTypeName().c_str(), document, &pos)) return 0;
-  return RemoveChildAt(document->GetTypeName().c_str(), pos, 1, 0);
+  CQvRef<CQvMetaDocument> keep(document);
+  if (!RemoveChildAt(document->GetTypeName().c_str(), pos, 1, 0)) return 0;
+  Notify(document, QV_NOTIFY_CHILD_REMOVED, document);
+  return 1;
 }
 
 CQvMetaDocument* CQvProject::FindDocument(const char* type, const char* name) const {
@@ -834,7 +839,17 @@ int QvCloseObject(CQvObject* object, int16_t, int16_t, int16_t, int16_t, int16_t
   if (!container) return 0;
   int16_t pos = 0;
   std::string type = a->GetTypeName();
-  if (!container->IndexOfChild(type.c_str(), a, &pos)) return 0;
+  // A container may keep kinds of objects under one child type (a sheet's
+  // numeric and character columns are its "Column"s).
+  bool found = container->IndexOfChild(type.c_str(), a, &pos) != 0;
+  for (const std::string& t : container->GetChildTypes()) {
+    if (found) break;
+    if (container->IndexOfChild(t.c_str(), a, &pos)) {
+      type = t;
+      found = true;
+    }
+  }
+  if (!found) return 0;
   CQvRef<CQvAttrObject> keep(a);
   return container->RemoveChildAt(type.c_str(), pos, 1, 1);
 }

@@ -253,6 +253,8 @@ class CQvProject : public CQvMetaDocument {
   // and, when it has no name, the default name (prefix and the lowest free
   // number: "DS1", "DS2"). A name another document of the type has is
   // refused (0, reported unless quiet).
+  // The project's observers hear of documents added (QV_NOTIFY_CHILD_ADDED)
+  // and taken out (QV_NOTIFY_CHILD_REMOVED), the document as the sender.
   int16_t AddDocument(CQvMetaDocument* document, const char* name, int16_t quiet = 0);
   // Takes the document out (its number is not reused).
   int16_t RemoveDocument(CQvMetaDocument* document);
