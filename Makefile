@@ -29,8 +29,13 @@ test: deps $(TESTDIR)/build.ninja
 run: deps
 	cmake -S . -B $(RUNDIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_TESTS=OFF
 	cmake --build $(RUNDIR) -j $(JOBS)
-	@if [ -x $(RUNDIR)/bin/vexo ]; then $(RUNDIR)/bin/vexo; \
-	 else echo "the vexo program is not built yet"; fi
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] || [ -n "$$QT_QPA_PLATFORM" ]; then \
+	  $(RUNDIR)/bin/vexo; \
+	else \
+	  echo "There is no display to show Vexo on. Without one, run scripts in batch:"; \
+	  echo "  QT_QPA_PLATFORM=offscreen $(RUNDIR)/bin/vexo -Q script.zys"; \
+	  echo "or start it with a display (for example under xvfb-run)."; \
+	fi
 
 bench: deps
 	cmake -S . -B $(BENCHDIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEXO_TESTS=OFF -DVEXO_BENCH=ON

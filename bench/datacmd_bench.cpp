@@ -53,7 +53,8 @@ const Data& Columns() {
     for (int32_t i = 0; i < kRows; ++i) {
       const float x = static_cast<float>(i % 100000) * 0.01f;
       d.x.push_back(x);
-      d.y.push_back(i % 100 == 0 ? kMissing : 3.0f + 2.0f * x + static_cast<float>(next() % 1000) * 1e-3f);
+      d.y.push_back(i % 100 == 0 ? kMissing
+                                 : 3.0f + 2.0f * x + static_cast<float>(next() % 1000) * 1e-3f);
       d.k1.push_back(next() % 50 == 0 ? kMissing : static_cast<float>(next() % 1000));
       d.k2.push_back(static_cast<float>(next() % 1000) * 0.5f);
     }

@@ -1,14 +1,15 @@
 // A sheet of 10 million rows in 4 numeric columns saved as a data sheet file
 // and loaded again, against the same bytes through stdio in the same run.
 // Save: the sheet's save (a temporary file, written, synced, renamed over
-// the old one) against fwrite of the 4 columns into a temporary file, fflush,
-// fsync and rename. Load: reading the file into a new sheet and summing
+// the old one, the folder synced) against fwrite of the 4 columns into a
+// temporary file, fflush, fsync, rename and fsync of the folder. Load: reading the file into a new sheet and summing
 // every value through the block walk, against fread of the same bytes into
 // memory allocated once and summing every value. Both sides start warm: the
 // data is built and written once before timing, the file is in the page
 // cache, the raw side's memory and the sheet's heap blocks are reused.
 // Goals: save within 1.1x, load within 1.2x.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,6 +78,8 @@ int32_t SheetId() {
   return id;
 }
 
+// As the save does: the new bytes synced, renamed over the old file, and
+// the folder synced so that the rename lasts.
 void RawSave(const std::string& path) {
   const std::string temp = path + ".tmp";
   FILE* f = std::fopen(temp.c_str(), "wb");
@@ -85,6 +88,9 @@ void RawSave(const std::string& path) {
   ::fsync(fileno(f));
   std::fclose(f);
   std::rename(temp.c_str(), path.c_str());
+  const int folder = ::open(VEXO_BENCH_DATA, O_RDONLY | O_DIRECTORY);
+  ::fsync(folder);
+  ::close(folder);
 }
 
 void SheetSave(const std::string& path) { DSSaveSheetFile(SheetId(), path.c_str()); }

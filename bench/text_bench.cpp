@@ -10,8 +10,8 @@
 //   1.5, plus one read buffer).
 //   Export: QvWriteBlockText of the sheet's 4 columns with a 64 KB write
 //   buffer against formatting the same floats with std::to_chars into a
-//   64 KB buffer, writing it, fsync and rename, as the save does; the two
-//   files are checked byte-equal.
+//   64 KB buffer, writing it, fsync, rename and fsync of the folder, as the
+//   save does; the two files are checked byte-equal.
 // Goals: import of 1M within 1.2x of the loop, of 10M below 1.0x; export
 // within 1.2x. The files are made once under the build folder.
 #include <benchmark/benchmark.h>
@@ -258,6 +258,9 @@ void FormatLoop(const Arrays& a, const std::string& path) {
   ::fsync(fd);
   ::close(fd);
   std::rename(temp.c_str(), path.c_str());
+  const int folder = ::open(VEXO_BENCH_DATA, O_RDONLY | O_DIRECTORY);
+  ::fsync(folder);
+  ::close(folder);
 }
 
 std::string OutFile(const char* who, int64_t rows) {

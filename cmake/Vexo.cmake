@@ -6,6 +6,8 @@
 #       directory is on its users' include path.
 #   vexo_module(qvded SOURCES ... LIBS ...)
 #       loadable module qvded.so (no "lib" prefix), found by name at run time.
+# Libraries and modules install into the program's module directory
+# (lib/vexo), except modules built from a tests/ folder (the tests' own).
 #   vexo_test(utility_tests SOURCES tests/x.cpp LIBS qvutl)
 #       GoogleTest executable registered with CTest, one CTest entry per test.
 #   vexo_bench(archive_bench SOURCES archive_bench.cpp LIBS qvclasslib)
@@ -29,17 +31,24 @@ function(_vexo_common target)
   endif()
 endfunction()
 
+set(VEXO_INSTALL_MODULE_DIR lib/vexo)
+
 function(vexo_library name)
   add_library(${name} SHARED)
   _vexo_common(${name} ${ARGN})
   # A deliverable must not leave symbols for its users to resolve.
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  install(TARGETS ${name} LIBRARY DESTINATION ${VEXO_INSTALL_MODULE_DIR})
 endfunction()
 
 function(vexo_module name)
   add_library(${name} MODULE)
   set_target_properties(${name} PROPERTIES PREFIX "")
   _vexo_common(${name} ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+  if(NOT A_SOURCES MATCHES "(^|;|/)tests/")
+    install(TARGETS ${name} LIBRARY DESTINATION ${VEXO_INSTALL_MODULE_DIR})
+  endif()
 endfunction()
 
 function(vexo_test name)

@@ -10,6 +10,8 @@
 
 namespace vexo::datasys {
 
+void* OwnModuleHandle() { return QvGetModuleOf(reinterpret_cast<const void*>(&OwnModuleHandle)); }
+
 std::string ReadDataSheetsSetting(const char* key, const std::string& def) {
   return vexo::win::GetPrivateProfileString("Data Sheets", key, def.c_str(), "VEXO.INI");
 }

@@ -21,4 +21,8 @@ void* LoadProgramModule(const char* module);
 void* GetProgramModuleExport(void* handle, const char* name);
 void FreeProgramModule(void* handle);
 
+// The data system's own module, for the chain of modules that broadcasts
+// reach.
+void* OwnModuleHandle();
+
 }  // namespace vexo::datasys

@@ -154,7 +154,7 @@ extern "C" int QVDATASYSINIT() {
   if (s.count > 0) return ++s.count;
   bool utilityStarted = false;
   try {
-    if (!s.module) s.module = std::make_unique<CDynLinkLibrary>("QVDSYS", LibraryStrings);
+    if (!s.module) s.module = std::make_unique<CDynLinkLibrary>("QVDSYS", LibraryStrings, OwnModuleHandle());
     QVUTLINIT();
     utilityStarted = true;
     FindColumnTypes(s);

@@ -335,7 +335,11 @@ int16_t CreateOptionsObject(uint16_t menuId) {
     if (kinds[k].nMenuId != menuId) continue;
     // Held for the run: a page shown modeless takes its own reference.
     CQvRef<CQvOptionObject> object(NewOptionObject(k));
-    return object ? object->Execute(nullptr, 0) : 0;
+    if (!object) return 0;
+    // With windows the options of the kind are shown to be edited; the
+    // changes are stored when the user confirms them.
+    if (QvHasCommandDialog()) return QvShowObjectProperties(object.get());
+    return object->Execute(nullptr, 0);
   }
   return 0;
 }

@@ -104,6 +104,8 @@ void QvBindOptionListeners(const QvOptionListeners* listeners) {
   g_listeners = listeners ? *listeners : QvOptionListeners{};
 }
 
+const QvOptionListeners* QvGetOptionListeners() { return &g_listeners; }
+
 unsigned GetSnapToGridMessage() { return g_snapToGridMessage; }
 
 int16_t GetOptionString(uint16_t id, std::string& text) {

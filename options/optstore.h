@@ -44,12 +44,19 @@ bool IsPathOption(uint16_t id);
 // active view of the main window (when there is one), the tool-tip options
 // to the tool-tip layer. The application shell binds these at start-up; a
 // null entry is skipped.
+class CQvObject;
 struct QvOptionListeners {
   // Sends a registered message to the active view; 0 when there is none.
   int (*sendToActiveView)(unsigned message, uintptr_t wParam, intptr_t lParam);
   void (*enableToolTips)(int16_t on);
   void (*setToolTipDelay)(int16_t milliseconds);
+  // Sends a registered message to the window of the document's first view;
+  // 0 when it has none.
+  int (*sendToDocumentView)(CQvObject* document, unsigned message, uintptr_t wParam,
+                            intptr_t lParam);
 };
+// The listeners bound now; null before the program binds them.
+const QvOptionListeners* QvGetOptionListeners();
 void QvBindOptionListeners(const QvOptionListeners* listeners);
 
 // The registered number of SETSNAPTOGRIDSIZE.

@@ -1,8 +1,14 @@
 #include "qvproj.h"
 
+#include <memory>
 #include <string>
 
 #include "catalog.h"
+#include "doccmds.h"
+#include "dsexports.h"
+#include "dssheet.h"
+#include "modload.h"
+#include "modules.h"
 #include "dllcall.h"
 #include "dsoptions.h"
 #include "optdesc.h"
@@ -18,6 +24,7 @@
 namespace {
 
 int16_t g_startCount = 0;
+std::unique_ptr<CDynLinkLibrary> g_module;
 
 // Everything the module registers from static storage goes in at load and
 // out at unload, in this order and its reverse: the framework keeps
@@ -27,6 +34,7 @@ struct ModuleRegistrations {
     RegisterOptionRanges();
     RegisterOptionBaseType();
     RegisterOptionKinds();
+    RegisterDocumentCommandHandlers();
     RegisterCatalogue();
     RegisterListProviders();
   }
@@ -74,14 +82,24 @@ DSOptionBinding MakeBinding() {
 
 }  // namespace
 
+// The data system opens sheets by file name through the document command.
+static CQvDataSheet* OpenDataSheetFile(const char* path) {
+  return dynamic_cast<CQvDataSheet*>(OpenDocument(QvGetDataSheetType(), path, nullptr, 1, 1, 1));
+}
+
 int16_t GetOptionsModuleStartCount() { return g_startCount; }
 
 extern "C" {
 
 int16_t QVPROJINIT() {
   if (g_startCount++ != 0) return static_cast<int16_t>(g_startCount - 1);
+  // In the chain of modules, so that the program's broadcasts reach this
+  // module's BINDEXTENSIONS and UNBINDEXTENSIONS.
+  g_module = std::make_unique<CDynLinkLibrary>(
+      "QVPROJ", nullptr, QvGetModuleOf(reinterpret_cast<const void*>(&QVPROJINIT)));
   static const DSOptionBinding binding = MakeBinding();
   DSBindOptionService(&binding);
+  DSBindOpenDocument(&OpenDataSheetFile);
   QvBindConvertCommandResult(&QvConvertCommandResult);
   return QvRegisterAttributeTable(QvOptionDescriptors);
 }
@@ -92,7 +110,9 @@ void QVPROJEXIT() {
   FreeDllCallState();
   QvBindConvertCommandResult(nullptr);
   DSBindOptionService(nullptr);
+  DSBindOpenDocument(nullptr);
   QvUnregisterAttributeTable(QvOptionDescriptors);
+  g_module.reset();
 }
 
 int16_t BINDEXTENSIONS(void*) {

@@ -70,7 +70,7 @@ int16_t QvGetToolTipDelay();
 
 // The graph editor's command binding registry, as its broadcast hands it to
 // the library; null until then.
-extern "C" void* BINDGEDEXTENSIONS(void* registry);
+extern "C" __attribute__((visibility("protected"))) void* BINDGEDEXTENSIONS(void* registry);
 CMapWordToPtr* QvGetPaletteBindingRegistry();
 // Deletes the object through its virtual destructor when not null; 1.
 int QvDeleteObject(CObject* object);

@@ -84,7 +84,8 @@ extern "C" int QVUTLINIT() {
       QVERRMSGINIT();
       s.messagesJoined = true;
     }
-    if (!s.module) s.module = std::make_unique<CDynLinkLibrary>("QVUTL");
+    if (!s.module) s.module = std::make_unique<CDynLinkLibrary>(
+          "QVUTL", nullptr, QvGetModuleOf(reinterpret_cast<const void*>(&QVUTLINIT)));
     if (!s.dump) s.dump = std::make_unique<CDumpContext>();
     s.cmd = LoadOrRaise("qvcmd");
     s.closeObject = reinterpret_cast<QvCloseObjectFn>(BindOrRaise(s.cmd, "qvcmd", "QvCloseObject"));

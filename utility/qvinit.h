@@ -25,7 +25,9 @@ using QvProcessHistoryFileFn = int (*)(const char* fileName, void* requestQueue,
 QvProcessHistoryFileFn QvGetProcessHistoryFileFunction();
 QvProcessHistoryFileFn QvGetCommandLineProcessHistoryFileFunction();
 
-using QvCommandRouterFn = int (*)(uint16_t id, uint16_t code, void* extra, void* handlerInfo);
+// The application's router: shows the document named name of the templates
+// that claim the object key (with the two flags); nonzero when one did.
+using QvCommandRouterFn = int (*)(void* key, const char* name, int16_t a, int16_t b);
 QvCommandRouterFn QvSetCommandRouter(QvCommandRouterFn router);
 QvCommandRouterFn QvGetCommandRouter();
 

@@ -655,6 +655,22 @@ int QvKillTask(QvTaskId id, int16_t completed) {
   });
 }
 
+int QvKillAllTasks() {
+  int ended = 0;
+  Guarded([&] {
+    CQvTaskManager& m = Mgr();
+    std::vector<CQvTask*> tasks = m.m_list;
+    for (CQvTask* t : tasks) {
+      if (t == m.m_pRunning) continue;
+      if (std::find(m.m_list.begin(), m.m_list.end(), t) == m.m_list.end()) continue;
+      m.RemoveTask(t, 0);
+      ++ended;
+    }
+    return 0;
+  });
+  return ended;
+}
+
 int QvCreateTask(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback switchIn, QvTaskId id,
                  int16_t value, QvTaskEndFn end, uintptr_t endData, int16_t mode, int16_t kind) {
   return QvCreateTaskEx(body, switchOut, switchIn, id, value, end, endData, mode, kind,

@@ -74,6 +74,9 @@ int16_t QvPumpMessages();
 QvPumpHook QvSetMessagePumpHook(QvPumpHook hook);
 
 int QvKillTask(QvTaskId id, int16_t completed);
+// Ends every task but the one running: each is unwound (its destructors run)
+// before it is removed. Answers how many were ended.
+int QvKillAllTasks();
 int QvCreateTask(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback switchIn, QvTaskId id,
                  int16_t value, QvTaskEndFn end, uintptr_t endData, int16_t mode, int16_t kind);
 int QvCreateTaskEx(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback switchIn,

@@ -31,9 +31,9 @@ int16_t Guard(int16_t (*body)(int32_t, void*), int32_t id, void* data) {
 bool SameAttributes(CQvDSColumn* c, const QvColumnLayout& l) {
   std::string description;
   c->GetDescription(description);
-  return c->GetJustification() == l.justification &&
-         static_cast<int>(c->GetWidth()) == l.width && c->GetFormatType() == l.format &&
-         c->GetPrecision() == l.precision && description == l.description;
+  return c->GetJustification() == l.justification && static_cast<int>(c->GetWidth()) == l.width &&
+         c->GetFormatType() == l.format && c->GetPrecision() == l.precision &&
+         description == l.description;
 }
 
 int16_t Read(int32_t id, void* data) {
@@ -94,7 +94,8 @@ int16_t Write(int32_t id, void* data) {
     if (l.name.empty()) continue;
     if (!names.insert(l.name).second) QvRaiseErrorArg(-15, l.name.c_str(), -1, -1);
     std::string old;
-    if (k < static_cast<size_t>(sheet->GetColumnCount())) sheet->GetColumnName(static_cast<int16_t>(k + 1), old);
+    if (k < static_cast<size_t>(sheet->GetColumnCount()))
+      sheet->GetColumnName(static_cast<int16_t>(k + 1), old);
     int status = 0;
     if (old != l.name && !ValidateColumnName(l.name.c_str(), &status))
       QvRaiseErrorArg(static_cast<int16_t>(status), l.name.c_str(), -1, -1);
@@ -142,7 +143,8 @@ int16_t Write(int32_t id, void* data) {
       sheet->GetColumnName(static_cast<int16_t>(k + 1), old);
       if (old != l.name) sheet->RenameColumn(static_cast<int16_t>(k + 1), l.name.c_str(), 0);
     }
-    if (in.defaultKind != sheet->GetDefaultKind() && (in.defaultKind == 'F' || in.defaultKind == 'S'))
+    if (in.defaultKind != sheet->GetDefaultKind() &&
+        (in.defaultKind == 'F' || in.defaultKind == 'S'))
       sheet->SetDefaultKind(in.defaultKind);
     sheet->SetOwnDefaults(in.defaultJustification, in.defaultWidth, in.defaultFormat,
                           in.defaultPrecision);

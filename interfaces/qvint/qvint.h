@@ -72,6 +72,8 @@ int QvExecuteScriptText(const char* text);
 // done(arg, 1) after a successful run, done(arg, 0) otherwise.
 using QvScriptFileDone = void (*)(void* arg, int success);
 int QvRunScriptFile(const char* path, const char* statusText, QvScriptFileDone done, void* arg);
+// The script file the current task is running; null outside file runs.
+const char* QvGetRunningScriptFile();
 
 // The interpreter's variables (those a script assigns outside functions).
 // 1 and the value when the variable holds a whole number within 32 bits.

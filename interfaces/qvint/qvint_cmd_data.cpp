@@ -103,8 +103,10 @@ Cells Gather(const Cells& c, const std::vector<size_t>& rows) {
   out.resize(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     if (rows[i] >= c.size()) continue;
-    if (c.text) out.s[i] = c.s[rows[i]];
-    else out.f[i] = c.f[rows[i]];
+    if (c.text)
+      out.s[i] = c.s[rows[i]];
+    else
+      out.f[i] = c.f[rows[i]];
   }
   return out;
 }
@@ -116,8 +118,10 @@ void RemoveRows(Cells& c, const std::vector<size_t>& rows) {
     while (k < rows.size() && rows[k] < i) ++k;
     if (k < rows.size() && rows[k] == i) continue;
     if (w != i) {
-      if (c.text) c.s[w] = std::move(c.s[i]);
-      else c.f[w] = c.f[i];
+      if (c.text)
+        c.s[w] = std::move(c.s[i]);
+      else
+        c.f[w] = c.f[i];
     }
     ++w;
   }
@@ -144,12 +148,15 @@ void PlaceBlock(const Args& a, Image& target, int32_t targetSheet, const std::ve
                 int startCol, size_t startRow, bool overwrite) {
   if (startCol - 1 + static_cast<int>(cells.size()) > kMaxColumns)
     throw Fault{kMsgTooManyColumns, {a.command()}};
-  for (size_t j = 0; j < cells.size(); ++j) CheckKind(target, startCol + static_cast<int>(j), cells[j].text);
+  for (size_t j = 0; j < cells.size(); ++j)
+    CheckKind(target, startCol + static_cast<int>(j), cells[j].text);
   for (size_t j = 0; j < cells.size(); ++j) {
     Column& c = Target(target, startCol + static_cast<int>(j), cells[j].text);
     Cells t = load_cells(c);
-    if (overwrite) t.overwrite(startRow, cells[j]);
-    else t.insert(startRow, cells[j]);
+    if (overwrite)
+      t.overwrite(startRow, cells[j]);
+    else
+      t.insert(startRow, cells[j]);
     store_cells(c, t);
   }
   (void)targetSheet;
@@ -213,15 +220,18 @@ void TransposeBlock(const Args& a) {
     if (j > 0 && t != text) throw Fault{kMsgTypesDiffer, {}};
     text = t;
   }
-  if (b.rows.size() > static_cast<size_t>(kMaxColumns)) throw Fault{kMsgTooManyColumns, {a.command()}};
+  if (b.rows.size() > static_cast<size_t>(kMaxColumns))
+    throw Fault{kMsgTooManyColumns, {a.command()}};
   std::vector<Cells> in;
   for (int n : b.columns) in.push_back(Gather(load_cells(src.get(n)), b.rows));
   // Row i of the block becomes column i.
   std::vector<Cells> out(b.rows.size(), empty_cells(text, b.columns.size()));
   for (size_t i = 0; i < b.rows.size(); ++i)
     for (size_t j = 0; j < in.size(); ++j) {
-      if (text) out[i].s[j] = in[j].s[i];
-      else out[i].f[j] = in[j].f[i];
+      if (text)
+        out[i].s[j] = in[j].s[i];
+      else
+        out[i].f[j] = in[j].f[i];
     }
   Image& dst = edit.sheet(to);
   const int startCol = StartColumn(a, kStartColumn, to, b.columns.empty() ? 1 : b.columns[0]);
@@ -246,8 +256,8 @@ char FormatLetter(const Args& a, uint16_t id) {
   const struct {
     const char* name;
     char letter;
-  } names[] = {{"Character", 'C'}, {"Decimal", 'D'},   {"Scientific", 'S'}, {"Currency", '$'},
-               {"Financial", 'F'}, {"Mixed", 'M'},     {"As Is", 0}};
+  } names[] = {{"Character", 'C'}, {"Decimal", 'D'}, {"Scientific", 'S'}, {"Currency", '$'},
+               {"Financial", 'F'}, {"Mixed", 'M'},   {"As Is", 0}};
   for (const auto& n : names)
     if (ds_keyword(t, n.name)) return n.letter;
   a.bad(id, "it is none of the format types");
@@ -294,17 +304,9 @@ void ApplyProperties(const Args& a, Image& im, int n, bool all, uint16_t formatI
   im.at(n) = c;
 }
 
-int OneColumn(const Args& a, uint16_t id, int32_t sheet, bool allowNew) {
-  std::string t = a.text(id, SheetNameOf(sheet));
-  if (t.empty()) a.bad(id, "no column is named");
-  std::vector<int> c = columns_arg(t, sheet, allowNew);
-  if (c.size() != 1) a.bad(id, "one column is needed");
-  return c[0];
-}
-
 void InsertCol(const Args& a) {
   const int32_t sheet = sheet_arg(a, kSheet);
-  const int n = OneColumn(a, kColumn, sheet, true);
+  const int n = column_arg(a, kColumn, sheet, true);
   SheetEdit edit("Insert Column");
   Image& im = edit.sheet(sheet);
   im.trim();
@@ -320,7 +322,7 @@ void InsertCol(const Args& a) {
 
 void ModifyColSpecs(const Args& a) {
   const int32_t sheet = sheet_arg(a, kSheet);
-  const int n = OneColumn(a, kColumn, sheet, false);
+  const int n = column_arg(a, kColumn, sheet, false);
   SheetEdit edit("Modify Column Properties");
   Image& im = edit.sheet(sheet);
   if (!im.has(n)) im.at(n) = im.make(im.defaultKind == 'S' ? 'S' : 'F');
@@ -366,8 +368,8 @@ Transfer Pairs(const Args& a, bool oneTargetCollects) {
     for (size_t k = 1; k < t.sources.size(); ++k) t.targets.push_back(first + static_cast<int>(k));
   }
   if (t.targets.size() != t.sources.size() && !(oneTargetCollects && t.targets.size() == 1))
-    throw Fault{kMsgCountsDiffer, {a.command(), std::to_string(t.sources.size()),
-                                   std::to_string(t.targets.size())}};
+    throw Fault{kMsgCountsDiffer,
+                {a.command(), std::to_string(t.sources.size()), std::to_string(t.targets.size())}};
   for (int n : t.targets)
     if (n > kMaxColumns) throw Fault{kMsgTooManyColumns, {a.command()}};
   return t;
@@ -422,7 +424,8 @@ void CopyCol(const Args& a) {
     // target keeps its own name, a new one takes the name given.
     Column c = copies[k];
     c.name = dst.has(n) ? dst.get(n).name : names[k];
-    if (!dst.has(n) && !c.name.empty() && dst.find(c.name)) throw Fault{kMsgDuplicateColumn, {c.name}};
+    if (!dst.has(n) && !c.name.empty() && dst.find(c.name))
+      throw Fault{kMsgDuplicateColumn, {c.name}};
     dst.at(n) = std::move(c);
   }
   edit.commit();
@@ -475,7 +478,8 @@ void ExchangeCol(const Args& a) {
       // A name the other sheet has already stays behind.
       if (!left[k].name.empty() && dst.find(left[k].name) && dst.find(left[k].name) != t.targets[k])
         left[k].name.clear();
-      if (!right[k].name.empty() && src.find(right[k].name) && src.find(right[k].name) != t.sources[k])
+      if (!right[k].name.empty() && src.find(right[k].name) &&
+          src.find(right[k].name) != t.sources[k])
         right[k].name.clear();
     }
   }
@@ -489,8 +493,8 @@ void ExchangeCol(const Args& a) {
 void StackCol(const Args& a) {
   Transfer t = Pairs(a, true);
   if (t.targets.size() != 1)
-    throw Fault{kMsgCountsDiffer, {a.command(), std::to_string(t.sources.size()),
-                                   std::to_string(t.targets.size())}};
+    throw Fault{kMsgCountsDiffer,
+                {a.command(), std::to_string(t.sources.size()), std::to_string(t.targets.size())}};
   SheetEdit edit("Stack Column(s)");
   Image& src = edit.sheet(t.from);
   Cells all;
@@ -503,9 +507,12 @@ void StackCol(const Args& a) {
   Image& dst = edit.sheet(t.to);
   const int n = t.targets[0];
   std::vector<std::string> names = NewNames(a, t.to, t);
-  Column c = dst.has(n) && dst.get(n).text() == all.text ? dst.get(n) : dst.make(all.text ? 'S' : 'F');
-  if (dst.has(n)) c.name = dst.get(n).name;
-  else c.name = names[0];
+  Column c =
+      dst.has(n) && dst.get(n).text() == all.text ? dst.get(n) : dst.make(all.text ? 'S' : 'F');
+  if (dst.has(n))
+    c.name = dst.get(n).name;
+  else
+    c.name = names[0];
   store_cells(c, all);
   dst.at(n) = std::move(c);
   edit.commit();
@@ -513,7 +520,7 @@ void StackCol(const Args& a) {
 
 void UnstackCol(const Args& a) {
   const int32_t from = sheet_arg(a, kSheet);
-  const int n = OneColumn(a, kColumn, from, false);
+  const int n = column_arg(a, kColumn, from, false);
   const int32_t to = a.has(kSheet2) ? ds_sheet_named(a.text(kSheet2)) : from;
   SheetEdit edit("Unstack Column");
   Image& src = edit.sheet(from);
@@ -535,8 +542,8 @@ void UnstackCol(const Args& a) {
   if (targets.size() == 1)
     for (size_t k = 1; k < lengths.size(); ++k) targets.push_back(targets[0] + static_cast<int>(k));
   if (targets.size() != lengths.size())
-    throw Fault{kMsgCountsDiffer, {a.command(), std::to_string(lengths.size()),
-                                   std::to_string(targets.size())}};
+    throw Fault{kMsgCountsDiffer,
+                {a.command(), std::to_string(lengths.size()), std::to_string(targets.size())}};
   Image& dst = edit.sheet(to);
   for (int t : targets) {
     if (t > kMaxColumns) throw Fault{kMsgTooManyColumns, {a.command()}};
@@ -576,8 +583,10 @@ void TransposeCol(const Args& a) {
     Cells line = empty_cells(text, cols.size());
     for (size_t k = 0; k < in.size(); ++k)
       if (j < in[k].size()) {
-        if (text) line.s[k] = in[k].s[j];
-        else line.f[k] = in[k].f[j];
+        if (text)
+          line.s[k] = in[k].s[j];
+        else
+          line.f[k] = in[k].f[j];
       }
     Column& c = Target(dst, static_cast<int>(j + 1), text);
     Cells x = load_cells(c);
@@ -684,8 +693,10 @@ void CopyOrMoveRow(const Args& a, bool move) {
     if (part.size() == 0) continue;
     Column& c = Target(dst, n, part.text);
     Cells x = load_cells(c);
-    if (move) x.insert(at, part);
-    else x.overwrite(at, part);
+    if (move)
+      x.insert(at, part);
+    else
+      x.overwrite(at, part);
     store_cells(c, x);
   }
   edit.commit();
@@ -701,7 +712,8 @@ void ExchangeRow(const Args& a) {
   if (t2.empty()) a.bad(kTargetRows, "the rows to exchange with are needed");
   std::vector<size_t> r2 = RowIndexes(rows_arg(t2, two));
   if (r1.size() != r2.size())
-    throw Fault{kMsgCountsDiffer, {a.command(), std::to_string(r1.size()), std::to_string(r2.size())}};
+    throw Fault{kMsgCountsDiffer,
+                {a.command(), std::to_string(r1.size()), std::to_string(r2.size())}};
   SheetEdit edit("Exchange Row(s)");
   Image& s1 = edit.sheet(one);
   Image& s2 = edit.sheet(two);
@@ -758,8 +770,10 @@ void TransposeRow(const Args& a) {
     Cells line = empty_cells(text, in.size());
     for (size_t n = 0; n < in.size(); ++n)
       if (rows[k] < in[n].size()) {
-        if (text) line.s[n] = in[n].s[rows[k]];
-        else line.f[n] = in[n].f[rows[k]];
+        if (text)
+          line.s[n] = in[n].s[rows[k]];
+        else
+          line.f[n] = in[n].f[rows[k]];
       }
     Column c = dst.has(start[0] + static_cast<int>(k)) ? dst.get(start[0] + static_cast<int>(k))
                                                        : dst.make(text ? 'S' : 'F');
@@ -798,7 +812,8 @@ void ClearDS(const Args& a) {
 }
 
 void CurrentDS(const Args& a) {
-  const int32_t id = a.has(kSheetRef) ? ds_sheet_named(a.text(kSheetRef)) : ds_sheet(-1, a.command());
+  const int32_t id =
+      a.has(kSheetRef) ? ds_sheet_named(a.text(kSheetRef)) : ds_sheet(-1, a.command());
   CQvMetaDocument* doc = QvFindDataSheet(ds_sheet_name(id).c_str());
   if (!doc) throw Fault{kMsgSheetNotOpen, {ds_sheet_name(id)}};
   QvSetCurrentDataSheet(doc);
@@ -842,7 +857,8 @@ void DefaultFormatDS(const Args& a) {
   if (a.has(kPrecision)) im.defaultPrecision = static_cast<int8_t>(a.integer(kPrecision, 0, 7));
   if (a.has(kFormatType)) {
     const char f = FormatLetter(a, kFormatType);
-    if (f == 'C') im.defaultKind = 'S';
+    if (f == 'C')
+      im.defaultKind = 'S';
     else if (f) {
       im.defaultKind = 'F';
       im.defaultFormat = f;
@@ -867,22 +883,37 @@ void DefaultFormatDS(const Args& a) {
 
 const std::vector<CommandEntry>& data_commands() {
   static const std::vector<CommandEntry> commands = {
-      {"CopyBlock", &CopyBlock},       {"MoveBlock", &MoveBlock},
-      {"DeleteBlock", &DeleteBlock},   {"InsertBlock", &InsertBlock},
+      {"CopyBlock", &CopyBlock},
+      {"MoveBlock", &MoveBlock},
+      {"DeleteBlock", &DeleteBlock},
+      {"InsertBlock", &InsertBlock},
       {"TransposeBlock", &TransposeBlock},
-      {"InsertCol", &InsertCol},       {"ModifyColSpecs", &ModifyColSpecs},
-      {"FormatCol", &FormatCol},       {"AppendCol", &AppendCol},
-      {"CopyCol", &CopyCol},           {"DeleteCol", &DeleteCol},
-      {"ClearCol", &ClearCol},         {"RemoveCol", &RemoveCol},
-      {"PackCol", &PackCol},           {"MoveCol", &MoveCol},
-      {"ExchangeCol", &ExchangeCol},   {"StackCol", &StackCol},
-      {"TransposeCol", &TransposeCol}, {"UnstackCol", &UnstackCol},
-      {"DeleteDS", &DeleteDS},         {"ClearDS", &ClearDS},
-      {"CurrentDS", &CurrentDS},       {"RenameDS", &RenameDS},
-      {"OpenDS", &OpenDS},             {"DefaultFormatDS", &DefaultFormatDS},
-      {"InsertRow", &InsertRow},       {"DeleteRow", &DeleteRow},
-      {"CopyRow", &CopyRow},           {"MoveRow", &MoveRow},
-      {"ExchangeRow", &ExchangeRow},   {"TransposeRow", &TransposeRow},
+      {"InsertCol", &InsertCol},
+      {"ModifyColSpecs", &ModifyColSpecs},
+      {"FormatCol", &FormatCol},
+      {"AppendCol", &AppendCol},
+      {"CopyCol", &CopyCol},
+      {"DeleteCol", &DeleteCol},
+      {"ClearCol", &ClearCol},
+      {"RemoveCol", &RemoveCol},
+      {"PackCol", &PackCol},
+      {"MoveCol", &MoveCol},
+      {"ExchangeCol", &ExchangeCol},
+      {"StackCol", &StackCol},
+      {"TransposeCol", &TransposeCol},
+      {"UnstackCol", &UnstackCol},
+      {"DeleteDS", &DeleteDS},
+      {"ClearDS", &ClearDS},
+      {"CurrentDS", &CurrentDS},
+      {"RenameDS", &RenameDS},
+      {"OpenDS", &OpenDS},
+      {"DefaultFormatDS", &DefaultFormatDS},
+      {"InsertRow", &InsertRow},
+      {"DeleteRow", &DeleteRow},
+      {"CopyRow", &CopyRow},
+      {"MoveRow", &MoveRow},
+      {"ExchangeRow", &ExchangeRow},
+      {"TransposeRow", &TransposeRow},
   };
   return commands;
 }

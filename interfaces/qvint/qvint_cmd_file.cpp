@@ -64,10 +64,10 @@ struct TypeName {
   Kind kind;
 };
 const TypeName kTypes[] = {
-    {"ASCII", Kind::Ascii},     {"FASCII", Kind::Fascii},  {"dBASE", Kind::Dbase},
-    {"LOTUS", Kind::None},      {"Excel", Kind::Excel},    {"QuattroPro", Kind::None},
-    {"Paradox", Kind::None},    {"Systat", Kind::None},    {"SPSS", Kind::Spss},
-    {"SPLUS", Kind::None},      {"STATA", Kind::Stata},    {"SAS", Kind::Sas},
+    {"ASCII", Kind::Ascii},  {"FASCII", Kind::Fascii}, {"dBASE", Kind::Dbase},
+    {"LOTUS", Kind::None},   {"Excel", Kind::Excel},   {"QuattroPro", Kind::None},
+    {"Paradox", Kind::None}, {"Systat", Kind::None},   {"SPSS", Kind::Spss},
+    {"SPLUS", Kind::None},   {"STATA", Kind::Stata},   {"SAS", Kind::Sas},
     {"Gauss", Kind::None},
 };
 
@@ -140,8 +140,10 @@ struct Builder {
     c.resize(kind.size());
     for (size_t i = 0; i < kind.size(); ++i) {
       if (kind[i] == 0) continue;
-      if (anyText) c.s[i] = kind[i] == 2 ? texts[i] : NumberText(numbers[i]);
-      else c.f[i] = cell(numbers[i]);
+      if (anyText)
+        c.s[i] = kind[i] == 2 ? texts[i] : NumberText(numbers[i]);
+      else
+        c.f[i] = cell(numbers[i]);
     }
     return c;
   }
@@ -160,12 +162,14 @@ Table ReadExcel(const std::string& path) {
   std::unique_ptr<const void, void (*)(const void*)> hold(h, [](const void* p) {
     if (p) freexl_close(p);
   });
-  if (r != FREEXL_OK) Damaged(path, "Excel", "the file is no Excel workbook (code " + std::to_string(r) + ")");
+  if (r != FREEXL_OK)
+    Damaged(path, "Excel", "the file is no Excel workbook (code " + std::to_string(r) + ")");
   unsigned int password = 0;
   if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
       password == FREEXL_BIFF_OBFUSCATED)
     Damaged(path, "Excel", "the workbook is protected by a password");
-  if (freexl_select_active_worksheet(h, 0) != FREEXL_OK) Damaged(path, "Excel", "it has no worksheet");
+  if (freexl_select_active_worksheet(h, 0) != FREEXL_OK)
+    Damaged(path, "Excel", "it has no worksheet");
   unsigned int rows = 0;
   unsigned short cols = 0;
   if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
@@ -179,8 +183,12 @@ Table ReadExcel(const std::string& path) {
       if (freexl_get_cell_value(h, row, col, &v) != FREEXL_OK)
         Damaged(path, "Excel", "cell " + std::to_string(row + 1) + "," + std::to_string(col + 1));
       switch (v.type) {
-        case FREEXL_CELL_INT: b[col].number(row, v.value.int_value); break;
-        case FREEXL_CELL_DOUBLE: b[col].number(row, v.value.double_value); break;
+        case FREEXL_CELL_INT:
+          b[col].number(row, v.value.int_value);
+          break;
+        case FREEXL_CELL_DOUBLE:
+          b[col].number(row, v.value.double_value);
+          break;
         case FREEXL_CELL_TEXT:
         case FREEXL_CELL_SST_TEXT:
         case FREEXL_CELL_DATE:
@@ -188,7 +196,8 @@ Table ReadExcel(const std::string& path) {
         case FREEXL_CELL_TIME:
           if (v.value.text_value && *v.value.text_value) b[col].text(row, v.value.text_value);
           break;
-        default: break;
+        default:
+          break;
       }
     }
   return FromBuilders(b);
@@ -204,48 +213,56 @@ Table ReadWithReadStat(const std::string& path, Kind kind) {
   auto freeP = [](readstat_parser_t* p) { readstat_parser_free(p); };
   std::unique_ptr<readstat_parser_t, decltype(freeP)> parser(readstat_parser_init(), freeP);
   if (!parser) throw Fault{kMsgNoMemory, {}};
-  readstat_set_variable_handler(parser.get(), [](int index, readstat_variable_t* v, const char*, void* c) {
-    auto* x = static_cast<StatContext*>(c);
-    if (index >= kMaxColumns) return static_cast<int>(READSTAT_HANDLER_ABORT);
-    if (static_cast<size_t>(index) >= x->names.size()) {
-      x->names.resize(static_cast<size_t>(index) + 1);
-      x->columns.resize(static_cast<size_t>(index) + 1);
-    }
-    x->names[static_cast<size_t>(index)] = readstat_variable_get_name(v);
-    return static_cast<int>(READSTAT_HANDLER_OK);
-  });
-  readstat_set_value_handler(parser.get(), [](int row, readstat_variable_t* v, readstat_value_t value,
-                                              void* c) {
-    auto* x = static_cast<StatContext*>(c);
-    const size_t col = static_cast<size_t>(readstat_variable_get_index(v));
-    if (col >= x->columns.size() || row < 0) return static_cast<int>(READSTAT_HANDLER_ABORT);
-    Builder& b = x->columns[col];
-    // System and user-defined missing values alike are missing cells.
-    const bool missing = readstat_value_is_system_missing(value) ||
-                         readstat_value_is_tagged_missing(value) ||
-                         readstat_value_is_defined_missing(value, v);
-    if (readstat_value_type(value) == READSTAT_TYPE_STRING ||
-        readstat_value_type(value) == READSTAT_TYPE_STRING_REF) {
-      const char* s = readstat_string_value(value);
-      if (!missing && s && *s) b.text(static_cast<size_t>(row), s);
-      else b.put(static_cast<size_t>(row), 0, 0, {});
-      if (!b.anyText) b.anyText = true;
-    } else if (!missing) {
-      b.number(static_cast<size_t>(row), readstat_double_value(value));
-    } else {
-      b.put(static_cast<size_t>(row), 0, 0, {});
-    }
-    return static_cast<int>(READSTAT_HANDLER_OK);
-  });
+  readstat_set_variable_handler(
+      parser.get(), [](int index, readstat_variable_t* v, const char*, void* c) {
+        auto* x = static_cast<StatContext*>(c);
+        if (index >= kMaxColumns) return static_cast<int>(READSTAT_HANDLER_ABORT);
+        if (static_cast<size_t>(index) >= x->names.size()) {
+          x->names.resize(static_cast<size_t>(index) + 1);
+          x->columns.resize(static_cast<size_t>(index) + 1);
+        }
+        x->names[static_cast<size_t>(index)] = readstat_variable_get_name(v);
+        return static_cast<int>(READSTAT_HANDLER_OK);
+      });
+  readstat_set_value_handler(
+      parser.get(), [](int row, readstat_variable_t* v, readstat_value_t value, void* c) {
+        auto* x = static_cast<StatContext*>(c);
+        const size_t col = static_cast<size_t>(readstat_variable_get_index(v));
+        if (col >= x->columns.size() || row < 0) return static_cast<int>(READSTAT_HANDLER_ABORT);
+        Builder& b = x->columns[col];
+        // System and user-defined missing values alike are missing cells.
+        const bool missing = readstat_value_is_system_missing(value) ||
+                             readstat_value_is_tagged_missing(value) ||
+                             readstat_value_is_defined_missing(value, v);
+        if (readstat_value_type(value) == READSTAT_TYPE_STRING ||
+            readstat_value_type(value) == READSTAT_TYPE_STRING_REF) {
+          const char* s = readstat_string_value(value);
+          if (!missing && s && *s)
+            b.text(static_cast<size_t>(row), s);
+          else
+            b.put(static_cast<size_t>(row), 0, 0, {});
+          if (!b.anyText) b.anyText = true;
+        } else if (!missing) {
+          b.number(static_cast<size_t>(row), readstat_double_value(value));
+        } else {
+          b.put(static_cast<size_t>(row), 0, 0, {});
+        }
+        return static_cast<int>(READSTAT_HANDLER_OK);
+      });
   readstat_error_t e = READSTAT_OK;
   const std::string ext = Extension(path);
   const char* type = "SPSS";
   switch (kind) {
-    case Kind::Spss: e = ext == "por" ? readstat_parse_por(parser.get(), path.c_str(), &ctx)
-                                      : readstat_parse_sav(parser.get(), path.c_str(), &ctx);
+    case Kind::Spss:
+      e = ext == "por" ? readstat_parse_por(parser.get(), path.c_str(), &ctx)
+                       : readstat_parse_sav(parser.get(), path.c_str(), &ctx);
       break;
-    case Kind::Stata: type = "STATA"; e = readstat_parse_dta(parser.get(), path.c_str(), &ctx); break;
-    default: type = "SAS";
+    case Kind::Stata:
+      type = "STATA";
+      e = readstat_parse_dta(parser.get(), path.c_str(), &ctx);
+      break;
+    default:
+      type = "SAS";
       e = ext == "xpt" ? readstat_parse_xport(parser.get(), path.c_str(), &ctx)
                        : readstat_parse_sas7bdat(parser.get(), path.c_str(), &ctx);
   }
@@ -280,8 +297,10 @@ Table ReadDbase(const std::string& path) {
       } else {
         const char* s = DBFReadStringAttribute(h, r, f);
         std::string text = s ? ds_trim(s) : std::string();
-        if (text.empty()) b.put(static_cast<size_t>(r), 0, 0, {});
-        else b.text(static_cast<size_t>(r), text);
+        if (text.empty())
+          b.put(static_cast<size_t>(r), 0, 0, {});
+        else
+          b.text(static_cast<size_t>(r), text);
         b.anyText = true;
       }
     }
@@ -331,14 +350,18 @@ Table ReadFascii(const std::string& path, const std::string& format, const Args&
       if (f.kind == '*') continue;
       const std::string v = ds_trim(part);
       if (f.kind == 's') {
-        if (v.empty()) b[col].put(row, 0, 0, {});
-        else b[col].text(row, v);
+        if (v.empty())
+          b[col].put(row, 0, 0, {});
+        else
+          b[col].text(row, v);
         b[col].anyText = true;
       } else {
         char* end = nullptr;
         const double x = std::strtod(v.c_str(), &end);
-        if (v.empty() || v == "M" || *end) b[col].put(row, 0, 0, {});
-        else b[col].number(row, x);
+        if (v.empty() || v == "M" || *end)
+          b[col].put(row, 0, 0, {});
+        else
+          b[col].number(row, x);
       }
       ++col;
     }
@@ -367,12 +390,15 @@ Table ReadAscii(const std::string& path, const Args& a, long nameRow, long start
   // "/t" (and "\t") stand for the tab, as the export delimiter list writes it.
   std::string delimiters = a.has(kDelimiters) ? a.text(kDelimiters) : std::string(",\t ");
   for (const char* tab : {"/t", "\\t"})
-    for (size_t at; (at = delimiters.find(tab)) != std::string::npos;) delimiters.replace(at, 2, "\t");
-  const int32_t firstLine = nameRow > 0 ? static_cast<int32_t>(nameRow) : static_cast<int32_t>(startRow);
-  const int32_t skip = nameRow > 0 && startRow > nameRow + 1 ? static_cast<int32_t>(startRow - nameRow - 1) : 0;
+    for (size_t at; (at = delimiters.find(tab)) != std::string::npos;)
+      delimiters.replace(at, 2, "\t");
+  const int32_t firstLine =
+      nameRow > 0 ? static_cast<int32_t>(nameRow) : static_cast<int32_t>(startRow);
+  const int32_t skip =
+      nameRow > 0 && startRow > nameRow + 1 ? static_cast<int32_t>(startRow - nameRow - 1) : 0;
   if (!QvImportFileIntoSheet(0, path.c_str(), ds_sheet_name(scratch).c_str(), 1, 1, 1, firstLine,
-                             endRow > 0 ? static_cast<int32_t>(endRow) : -1, nameRow > 0 ? 1 : 0, skip,
-                             delimiters.c_str(), 0, 65536, 0))
+                             endRow > 0 ? static_cast<int32_t>(endRow) : -1, nameRow > 0 ? 1 : 0,
+                             skip, delimiters.c_str(), 0, 65536, 0))
     throw Fault{kMsgAlreadyReported, {}};
   QvSheetLayout l;
   r = d.readLayout(scratch, &l);
@@ -396,7 +422,8 @@ Table ReadAscii(const std::string& path, const Args& a, long nameRow, long start
 // digit gets one in front; a name the rules still refuse is dropped.
 std::string ColumnName(const std::string& raw) {
   std::string n;
-  for (char c : ds_trim(raw)) n += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? c : '_';
+  for (char c : ds_trim(raw))
+    n += std::isalnum(static_cast<unsigned char>(c)) || c == '_' ? c : '_';
   if (!n.empty() && std::isdigit(static_cast<unsigned char>(n[0]))) n = "_" + n;
   n = n.substr(0, 31);
   int status = 0;
@@ -424,11 +451,20 @@ void Import(const Args& a) {
 
   Table t;
   switch (type.kind) {
-    case Kind::Ascii: t = ReadAscii(path, a, nameRow, startRow, endRow); break;
-    case Kind::Fascii: t = ReadFascii(path, a.text(kFormat), a); break;
-    case Kind::Dbase: t = ReadDbase(path); break;
-    case Kind::Excel: t = ReadExcel(path); break;
-    default: t = ReadWithReadStat(path, type.kind);
+    case Kind::Ascii:
+      t = ReadAscii(path, a, nameRow, startRow, endRow);
+      break;
+    case Kind::Fascii:
+      t = ReadFascii(path, a.text(kFormat), a);
+      break;
+    case Kind::Dbase:
+      t = ReadDbase(path);
+      break;
+    case Kind::Excel:
+      t = ReadExcel(path);
+      break;
+    default:
+      t = ReadWithReadStat(path, type.kind);
   }
   // Rows: the name row and the data rows of a sheet-like file; ASCII was
   // read with its rows chosen already.
@@ -437,7 +473,8 @@ void Import(const Args& a) {
       for (size_t k = 0; k < t.columns.size(); ++k) {
         const Cells& c = t.columns[k];
         const size_t r = static_cast<size_t>(nameRow - 1);
-        if (r < c.size()) t.names[k] = c.text ? c.s[r] : (is_missing(c.f[r]) ? "" : CellText(c.f[r]));
+        if (r < c.size())
+          t.names[k] = c.text ? c.s[r] : (is_missing(c.f[r]) ? "" : CellText(c.f[r]));
       }
     for (Cells& c : t.columns) {
       const size_t first = static_cast<size_t>(startRow - 1);
@@ -493,30 +530,27 @@ void Import(const Args& a) {
   SheetEdit edit("Import");
   const int32_t id = a.has(kSheet2) ? edit.sheet_named(a.text(kSheet2)) : sheet;
   Image& im = edit.sheet(id);
-  std::vector<int> target = columns_arg(a.text(kTargetStartCol).empty() ? "1" : a.text(kTargetStartCol), id, true);
+  std::vector<int> target =
+      columns_arg(a.text(kTargetStartCol).empty() ? "1" : a.text(kTargetStartCol), id, true);
   if (target.size() != 1) a.bad(kTargetStartCol, "one start column is needed");
-  if (target[0] - 1 + (endCol - startCol + 1) > kMaxColumns) throw Fault{kMsgTooManyColumns, {path}};
+  if (target[0] - 1 + (endCol - startCol + 1) > kMaxColumns)
+    throw Fault{kMsgTooManyColumns, {path}};
   const int first = target[0], last = first + static_cast<int>(endCol - startCol);
   for (long k = startCol; k <= endCol; ++k) {
     const int n = first + static_cast<int>(k - startCol);
     const Cells& c = t.columns[static_cast<size_t>(k - 1)];
     Column col = im.make(c.text ? 'S' : 'F');
     std::string name = ColumnName(t.names[static_cast<size_t>(k - 1)]);
-    // A name another column of the sheet keeps stays with it.
+    // A name another column of the sheet keeps stays with it, and a name
+    // the file gives twice goes to the first of its columns.
     const int other = im.find(name);
     if (other && (other < first || other > last)) name.clear();
     for (int m = first; m < n; ++m)
       if (!name.empty() && strcasecmp(im.get(m).name.c_str(), name.c_str()) == 0) name.clear();
     col.name = name;
     store_cells(col, c);
-    im.at(n) = Column{};
     im.at(n) = std::move(col);
   }
-  // Names of replaced columns further right that clash go.
-  for (int n = first; n <= last; ++n)
-    for (int m = n + 1; m <= last; ++m)
-      if (!im.get(n).name.empty() && strcasecmp(im.get(n).name.c_str(), im.get(m).name.c_str()) == 0)
-        im.at(m).name.clear();
   edit.commit();
 }
 
@@ -528,8 +562,7 @@ struct ExportData {
 };
 
 ExportData Gathered(const Args& a, int32_t sheet) {
-  SheetEdit edit("Export");  // read only: never committed
-  const Image& im = edit.sheet(sheet);
+  const Image im = read_image(sheet);
   const std::string name = ds_sheet_name(sheet);
   std::string list = a.text(kColumns, name);
   if (list.empty()) list = "ALL";
@@ -544,14 +577,25 @@ ExportData Gathered(const Args& a, int32_t sheet) {
     Cells g = empty_cells(c.text, rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
       if (rows[i] < c.size()) {
-        if (c.text) g.s[i] = c.s[rows[i]];
-        else g.f[i] = c.f[rows[i]];
+        if (c.text)
+          g.s[i] = c.s[rows[i]];
+        else
+          g.f[i] = c.f[rows[i]];
       }
     std::string col = im.get(n).name;
     d.names.push_back(col.empty() ? "V" + std::to_string(n) : col);
     d.columns.push_back(std::move(g));
   }
   return d;
+}
+
+// The widest text of a character column (1 at least), for formats whose
+// text variables have a fixed width.
+size_t TextWidth(const Cells& c) {
+  size_t width = 1;
+  if (c.text)
+    for (const std::string& s : c.s) width = std::max(width, s.size());
+  return width;
 }
 
 // Writes through a temporary file beside the target, renamed over it only
@@ -571,7 +615,8 @@ void Replacing(const std::string& path, Write write) {
   }
 }
 
-void WriteWithReadStat(const std::string& path, const ExportData& d, Kind kind, const std::string& ext) {
+void WriteWithReadStat(const std::string& path, const ExportData& d, Kind kind,
+                       const std::string& ext) {
   Replacing(path, [&](const std::string& tmp) {
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) throw Fault{kMsgCannotWrite, {path}};
@@ -587,9 +632,7 @@ void WriteWithReadStat(const std::string& path, const ExportData& d, Kind kind, 
     for (size_t k = 0; k < d.columns.size(); ++k) {
       const Cells& c = d.columns[k];
       rows = std::max(rows, c.size());
-      size_t width = 1;
-      if (c.text)
-        for (const std::string& s : c.s) width = std::max(width, s.size());
+      const size_t width = TextWidth(c);
       vars.push_back(readstat_add_variable(w.get(), d.names[k].c_str(),
                                            c.text ? READSTAT_TYPE_STRING : READSTAT_TYPE_DOUBLE,
                                            c.text ? width : 0));
@@ -597,25 +640,33 @@ void WriteWithReadStat(const std::string& path, const ExportData& d, Kind kind, 
     readstat_error_t e;
     const long n = static_cast<long>(rows);
     switch (kind) {
-      case Kind::Spss: e = ext == "por" ? readstat_begin_writing_por(w.get(), f, n)
-                                        : readstat_begin_writing_sav(w.get(), f, n);
+      case Kind::Spss:
+        e = ext == "por" ? readstat_begin_writing_por(w.get(), f, n)
+                         : readstat_begin_writing_sav(w.get(), f, n);
         break;
-      case Kind::Stata: e = readstat_begin_writing_dta(w.get(), f, n); break;
-      default: e = ext == "xpt" ? readstat_begin_writing_xport(w.get(), f, n)
-                                : readstat_begin_writing_sas7bdat(w.get(), f, n);
+      case Kind::Stata:
+        e = readstat_begin_writing_dta(w.get(), f, n);
+        break;
+      default:
+        e = ext == "xpt" ? readstat_begin_writing_xport(w.get(), f, n)
+                         : readstat_begin_writing_sas7bdat(w.get(), f, n);
     }
     for (size_t r = 0; r < rows && e == READSTAT_OK; ++r) {
       e = readstat_begin_row(w.get());
       for (size_t k = 0; k < d.columns.size() && e == READSTAT_OK; ++k) {
         const Cells& c = d.columns[k];
-        if (r >= c.size() || c.missing(r)) e = readstat_insert_missing_value(w.get(), vars[k]);
-        else if (c.text) e = readstat_insert_string_value(w.get(), vars[k], c.s[r].c_str());
-        else e = readstat_insert_double_value(w.get(), vars[k], c.f[r]);
+        if (r >= c.size() || c.missing(r))
+          e = readstat_insert_missing_value(w.get(), vars[k]);
+        else if (c.text)
+          e = readstat_insert_string_value(w.get(), vars[k], c.s[r].c_str());
+        else
+          e = readstat_insert_double_value(w.get(), vars[k], c.f[r]);
       }
       if (e == READSTAT_OK) e = readstat_end_row(w.get());
     }
     if (e == READSTAT_OK) e = readstat_end_writing(w.get());
-    if (e != READSTAT_OK) throw Fault{kMsgFileDamaged, {path, ext.c_str(), readstat_error_message(e)}};
+    if (e != READSTAT_OK)
+      throw Fault{kMsgFileDamaged, {path, ext.c_str(), readstat_error_message(e)}};
     if (std::fflush(f) != 0) throw Fault{kMsgCannotWrite, {path}};
   });
 }
@@ -630,9 +681,7 @@ void WriteDbase(const std::string& path, const ExportData& d) {
     for (size_t k = 0; k < d.columns.size(); ++k) {
       const Cells& c = d.columns[k];
       rows = std::max(rows, c.size());
-      size_t width = 1;
-      if (c.text)
-        for (const std::string& s : c.s) width = std::max(width, s.size());
+      const size_t width = TextWidth(c);
       // dBASE field names hold 10 characters.
       std::string name = d.names[k].substr(0, 10);
       ok = ok && DBFAddField(h, name.c_str(), c.text ? FTString : FTDouble,
@@ -643,9 +692,12 @@ void WriteDbase(const std::string& path, const ExportData& d) {
       for (size_t k = 0; k < d.columns.size() && ok; ++k) {
         const Cells& c = d.columns[k];
         const int row = static_cast<int>(r), field = static_cast<int>(k);
-        if (r >= c.size() || c.missing(r)) ok = DBFWriteNULLAttribute(h, row, field);
-        else if (c.text) ok = DBFWriteStringAttribute(h, row, field, c.s[r].c_str());
-        else ok = DBFWriteDoubleAttribute(h, row, field, c.f[r]);
+        if (r >= c.size() || c.missing(r))
+          ok = DBFWriteNULLAttribute(h, row, field);
+        else if (c.text)
+          ok = DBFWriteStringAttribute(h, row, field, c.s[r].c_str());
+        else
+          ok = DBFWriteDoubleAttribute(h, row, field, c.f[r]);
       }
     DBFClose(h);
     if (!ok || std::rename(dbf.c_str(), tmp.c_str()) != 0) {
@@ -661,11 +713,14 @@ void ExportDS(const Args& a) {
   const int32_t sheet = sheet_arg(a, kSheet);
   const TypeName& type = TypeOfExtension(path);
   const std::string ext = Extension(path);
-  if (type.kind == Kind::None || type.kind == Kind::Excel) throw Fault{kMsgNoFileReader, {type.name}};
+  if (type.kind == Kind::None || type.kind == Kind::Excel)
+    throw Fault{kMsgNoFileReader, {type.name}};
   if (type.kind != Kind::Ascii) {
     ExportData d = Gathered(a, sheet);
-    if (type.kind == Kind::Dbase) WriteDbase(path, d);
-    else WriteWithReadStat(path, d, type.kind, ext);
+    if (type.kind == Kind::Dbase)
+      WriteDbase(path, d);
+    else
+      WriteWithReadStat(path, d, type.kind, ext);
     return;
   }
   // Delimited text through the interpreter's block writer.
@@ -683,7 +738,8 @@ void ExportDS(const Args& a) {
   std::unique_ptr<QvRowSelection, void (*)(QvRowSelection*)> sel(
       QvSelectColumns(rows.c_str(), -1, -1, &error, sheet), QvFreeColumnSelection);
   if (!sel) throw Fault{kMsgAlreadyReported, {}};
-  std::unique_ptr<QvBlock, void (*)(QvBlock*)> block(QvReadBlock(sel.get(), cols.get()), QvFreeBlock);
+  std::unique_ptr<QvBlock, void (*)(QvBlock*)> block(QvReadBlock(sel.get(), cols.get()),
+                                                     QvFreeBlock);
   if (!block) throw Fault{kMsgAlreadyReported, {}};
   std::string delimiter = a.text(kDelimiter);
   if (delimiter == "/t" || delimiter == "\\t" || ds_keyword(delimiter, "tab")) delimiter = "\t";

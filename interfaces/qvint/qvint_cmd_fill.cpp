@@ -69,13 +69,16 @@ void FillNumCol(const Args& a) {
   if (kind < 0) throw Fault{kMsgUnknownFunction, {a.text(kFillContent), a.command()}};
   // The arguments in order; one a dialog left unset takes its default.
   std::vector<double> v;
-  for (const std::string& t : a.has(kFunctionArgs) ? split_list(a.text(kFunctionArgs))
-                                                   : std::vector<std::string>{}) {
+  for (const std::string& t :
+       a.has(kFunctionArgs) ? split_list(a.text(kFunctionArgs)) : std::vector<std::string>{}) {
     char* end = nullptr;
     double x = std::strtod(t.c_str(), &end);
-    if (t == QV_NO_CHANGE) x = std::numeric_limits<double>::quiet_NaN();
-    else if (ds_keyword(t, "Longest") || ds_keyword(t, "Longest Column")) x = -1;
-    else if (t.empty() || *end || !std::isfinite(x)) a.bad(kFunctionArgs, "the arguments are numbers: " + t);
+    if (t == QV_NO_CHANGE)
+      x = std::numeric_limits<double>::quiet_NaN();
+    else if (ds_keyword(t, "Longest") || ds_keyword(t, "Longest Column"))
+      x = -1;
+    else if (t.empty() || *end || !std::isfinite(x))
+      a.bad(kFunctionArgs, "the arguments are numbers: " + t);
     v.push_back(x);
   }
   const size_t most[] = {4, 1, 4, 4};
@@ -105,7 +108,9 @@ void FillNumCol(const Args& a) {
           out[i] = cell(start + step * std::floor(static_cast<double>(i) / reps));
         break;
       }
-      case 1: std::fill(out.begin(), out.end(), MissingFloat()); break;
+      case 1:
+        std::fill(out.begin(), out.end(), MissingFloat());
+        break;
       case 2: {
         const double lo = arg(1, 0), hi = arg(2, 1);
         if (!(hi > lo)) a.bad(kFunctionArgs, "the upper end must lie above the lower end");
@@ -269,7 +274,8 @@ void Sort(const Args& a) {
   // with them, only ascending keys named count.
   std::vector<std::pair<int, bool>> keyCols;
   const bool desc = a.has(kDescending);
-  const std::string asc = desc && !a.has(kAscending) ? std::string() : a.text(kAscending, sheetName);
+  const std::string asc =
+      desc && !a.has(kAscending) ? std::string() : a.text(kAscending, sheetName);
   if (!asc.empty())
     for (int n : columns_arg(asc, sheet, false)) keyCols.emplace_back(n, false);
   if (desc)
@@ -350,15 +356,18 @@ EvalVariable ReadVariable(const Args& a, int k) {
   if (hasStep) {
     d = a.real(step);
     if (d == 0) throw Fault{kMsgZeroStep, {}};
-    n = hasLen ? static_cast<double>(a.integer(length, 1, kMaxMade))
-               : hasEnd ? std::floor((a.real(end) - s) / d + 1e-9) + 1 : 0;
+    n = hasLen   ? static_cast<double>(a.integer(length, 1, kMaxMade))
+        : hasEnd ? std::floor((a.real(end) - s) / d + 1e-9) + 1
+                 : 0;
   } else if (hasLen && hasEnd) {
     n = static_cast<double>(a.integer(length, 1, kMaxMade));
     d = n > 1 ? (a.real(end) - s) / (n - 1) : 0;
   }
   if (!(n >= 1) || n > static_cast<double>(kMaxMade))
-    throw Fault{kMsgFuncEvalNeeds, {"for " + v.name + " a length or an end, with an increment or both"}};
-  for (size_t i = 0; i < static_cast<size_t>(n); ++i) v.values.push_back(s + d * static_cast<double>(i));
+    throw Fault{kMsgFuncEvalNeeds,
+                {"for " + v.name + " a length or an end, with an increment or both"}};
+  for (size_t i = 0; i < static_cast<size_t>(n); ++i)
+    v.values.push_back(s + d * static_cast<double>(i));
   return v;
 }
 
@@ -427,7 +436,8 @@ void FuncEval(const Args& a) {
   Value result = vm_eval(*parse_expression(expr, opt, host), host);
   if (result.index() == 1)
     result = std::make_shared<NumColumn>(x.size(), ToCell(std::get<double>(result)));
-  if (result.index() != 3) throw Fault{kMsgBadValue, {KindName(result), "the result of a function"}};
+  if (result.index() != 3)
+    throw Fault{kMsgBadValue, {KindName(result), "the result of a function"}};
   Image& im = edit.sheet(id);
   int n = 1;
   auto put = [&](const NumColumn& v, const std::string& name) {

@@ -41,65 +41,49 @@ enum : uint16_t {
   kTolerance = 1555,
 };
 
-Result Texts(std::string name, std::vector<std::string> v) {
-  Result r;
-  r.name = std::move(name);
-  r.text = true;
-  r.texts = std::move(v);
-  return r;
-}
-
-Result Numbers(std::string name, std::vector<double> v) {
-  Result r;
-  r.name = std::move(name);
-  r.numbers = std::move(v);
-  return r;
-}
-
-std::string ColumnLabel(const Image& im, int n) {
-  const std::string& name = im.get(n).name;
-  return name.empty() ? std::to_string(n) : name;
-}
-
 // A numeric column's cells; a character column is refused.
 std::vector<float> CellsOf(const Image& im, int n) {
   const Column& c = im.get(n);
-  if (c.text()) throw Fault{kMsgWrongType, {ColumnLabel(im, n)}};
+  if (c.text()) throw Fault{kMsgWrongType, {column_label(im, n)}};
   return read_floats(c);
 }
 
 std::vector<double> Floats(const Image& im, int n) {
   const Column& c = im.get(n);
-  if (c.text()) throw Fault{kMsgWrongType, {ColumnLabel(im, n)}};
+  if (c.text()) throw Fault{kMsgWrongType, {column_label(im, n)}};
   std::vector<float> f = read_floats(c);
   return {f.begin(), f.end()};
 }
 
 bool Valid(const std::vector<double>& c, size_t r) { return r < c.size() && std::isfinite(c[r]); }
 
-// Confidence levels: a list of numbers between 0 and 1; 1 is warned about
-// and left out.
-std::vector<double> Levels(const Args& a) {
-  std::vector<double> out;
-  if (!a.has(kBounds)) return out;
-  for (const std::string& t : split_list(a.text(kBounds))) {
-    char* end = nullptr;
-    double v = std::strtod(t.c_str(), &end);
-    if (t.empty() || *end || !(v >= 0 && v <= 1)) throw Fault{kMsgConfidence, {t}};
-    if (v == 1) {
-      ds_report(kMsgConfidence100, {});
-      continue;
-    }
-    if (v > 0) out.push_back(v);
+// The table of estimates: their names, values, standard errors, t values,
+// two-sided probabilities, and the bounds at each confidence level.
+void EstimateTable(std::vector<Result>& out, const char* nameColumn,
+                   const std::vector<std::string>& names, const char* valueColumn,
+                   const std::vector<double>& value, const std::vector<double>& se, double df,
+                   const std::vector<double>& levels) {
+  const size_t p = value.size();
+  out.push_back(text_result(nameColumn, names));
+  out.push_back(number_result(valueColumn, value));
+  out.push_back(number_result("StdError", se));
+  std::vector<double> t(p), prob(p);
+  for (size_t j = 0; j < p; ++j) {
+    t[j] = se[j] > 0 ? value[j] / se[j] : kNaN;
+    prob[j] = std::isfinite(t[j]) ? num::t_probability(t[j], df) : kNaN;
   }
-  return out;
-}
-
-std::string Percent(double level) {
-  std::string p = NumberText(std::round(level * 1e6) / 1e4);
-  for (char& c : p)
-    if (c == '.') c = '_';
-  return p;
+  out.push_back(number_result("TValue", t));
+  out.push_back(number_result("Prob", prob));
+  for (double level : levels) {
+    const double q = num::t_two_sided(level, df);
+    std::vector<double> lo(p), hi(p);
+    for (size_t j = 0; j < p; ++j) {
+      lo[j] = value[j] - q * se[j];
+      hi[j] = value[j] + q * se[j];
+    }
+    out.push_back(number_result("Lower" + level_tag(level), lo));
+    out.push_back(number_result("Upper" + level_tag(level), hi));
+  }
 }
 
 // The prediction range "Number, Minimum, Maximum, Increment": Minimum and
@@ -124,7 +108,8 @@ std::vector<double> PredictionRange(const Args& a, double dataMin, double dataMa
     if (inc < 0) a.bad(kRange, "the increment must be positive");
     const double count = std::floor((hi - lo) / inc + 1e-9) + 1;
     if (count > static_cast<double>(kMaxPredicted)) a.bad(kRange, "it has too many values");
-    for (size_t i = 0; i < static_cast<size_t>(count); ++i) x.push_back(lo + inc * static_cast<double>(i));
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i)
+      x.push_back(lo + inc * static_cast<double>(i));
     return x;
   }
   const double n = value(p[0], 100, "number");
@@ -144,8 +129,8 @@ Curve CurveOf(const Args& a) {
   struct {
     const char* name;
     Curve curve;
-  } const names[] = {{"Linear", Curve::Linear},       {"Polynomial", Curve::Polynomial},
-                     {"Log base 10", Curve::Log10},   {"Log base e", Curve::Ln},
+  } const names[] = {{"Linear", Curve::Linear},           {"Polynomial", Curve::Polynomial},
+                     {"Log base 10", Curve::Log10},       {"Log base e", Curve::Ln},
                      {"Exponential", Curve::Exponential}, {"Power", Curve::Power}};
   if (t.empty()) return Curve::Linear;
   for (const auto& n : names)
@@ -156,10 +141,13 @@ Curve CurveOf(const Args& a) {
 // The transformed value of an independent variable, NaN outside its domain.
 double TransformX(Curve c, double x) {
   switch (c) {
-    case Curve::Log10: return x > 0 ? std::log10(x) : kNaN;
+    case Curve::Log10:
+      return x > 0 ? std::log10(x) : kNaN;
     case Curve::Ln:
-    case Curve::Power: return x > 0 ? std::log(x) : kNaN;
-    default: return x;
+    case Curve::Power:
+      return x > 0 ? std::log(x) : kNaN;
+    default:
+      return x;
   }
 }
 bool LogY(Curve c) { return c == Curve::Exponential || c == Curve::Power; }
@@ -169,10 +157,7 @@ void Regress(const Args& a) {
   SheetEdit edit("Regression");
   const Image& im = edit.sheet(sheet);
   const std::string sheetName = ds_sheet_name(sheet);
-  const std::string ytext = a.text(kDependent, sheetName);
-  if (ytext.empty()) a.bad(kDependent, "no dependent variable is named");
-  std::vector<int> ycols = columns_arg(ytext, sheet, false);
-  if (ycols.size() != 1) a.bad(kDependent, "one dependent variable is needed");
+  const std::vector<int> ycols{column_arg(a, kDependent, sheet, false)};
   const std::string xtext = a.text(kIndependent, sheetName);
   if (xtext.empty()) a.bad(kIndependent, "no independent variable is named");
   std::vector<int> xcols = columns_arg(xtext, sheet, false);
@@ -182,7 +167,7 @@ void Regress(const Args& a) {
   if (curve != Curve::Linear && curve != Curve::Polynomial && order > 1)
     a.bad(kOrder, "a polynomial order needs the curve type Polynomial or Linear");
   const bool constant = !a.flag(kNoConstant);
-  const std::vector<double> levels = Levels(a);
+  const std::vector<double> levels = confidence_levels(a, kBounds);
 
   // The cells as stored, read once; the design is built in one pass over
   // the rows used: every variable present (and in the curve's domain).
@@ -191,7 +176,7 @@ void Regress(const Args& a) {
   std::vector<std::string> xnames;
   for (int n : xcols) {
     xs.push_back(CellsOf(im, n));
-    xnames.push_back(ColumnLabel(im, n));
+    xnames.push_back(column_label(im, n));
   }
   const size_t terms = xs.size() * static_cast<size_t>(order);
   const size_t p = terms + (constant ? 1 : 0);
@@ -234,41 +219,21 @@ void Regress(const Args& a) {
   std::vector<std::string> termNames;
   if (constant) termNames.push_back("Constant");
   for (const std::string& n : xnames)
-    for (long k = 1; k <= order; ++k)
-      termNames.push_back(k == 1 ? n : n + "^" + std::to_string(k));
+    for (long k = 1; k <= order; ++k) termNames.push_back(k == 1 ? n : n + "^" + std::to_string(k));
 
   std::vector<Result> out;
-  out.push_back(Texts("Term", termNames));
-  out.push_back(Numbers("Coefficient", fit.coef));
-  out.push_back(Numbers("StdError", fit.stderror));
-  std::vector<double> t(p), prob(p);
-  for (size_t j = 0; j < p; ++j) {
-    t[j] = fit.stderror[j] > 0 ? fit.coef[j] / fit.stderror[j] : kNaN;
-    prob[j] = std::isfinite(t[j]) ? num::t_probability(t[j], fit.dfError) : kNaN;
-  }
-  out.push_back(Numbers("TValue", t));
-  out.push_back(Numbers("Prob", prob));
-  for (double level : levels) {
-    const double q = num::t_two_sided(level, fit.dfError);
-    std::vector<double> lo(p), hi(p);
-    for (size_t j = 0; j < p; ++j) {
-      lo[j] = fit.coef[j] - q * fit.stderror[j];
-      hi[j] = fit.coef[j] + q * fit.stderror[j];
-    }
-    out.push_back(Numbers("Lower" + Percent(level), lo));
-    out.push_back(Numbers("Upper" + Percent(level), hi));
-  }
-  out.push_back(Texts("Statistic", {"Observations", "R Squared", "Adjusted R Squared",
-                                    "Residual SD", "Residual DF"}));
-  out.push_back(Numbers("Value", {static_cast<double>(fit.n), fit.r2, fit.adjr2, fit.residualSD,
-                                  fit.dfError}));
-  out.push_back(Texts("Source", {"Regression", "Residual", "Total"}));
-  out.push_back(Numbers("DF", {fit.dfModel, fit.dfError, fit.dfModel + fit.dfError}));
-  out.push_back(Numbers("SS", {fit.ssr, fit.sse, fit.sst}));
-  out.push_back(Numbers("MS", {fit.dfModel > 0 ? fit.ssr / fit.dfModel : kNaN,
-                               fit.sse / fit.dfError, kNaN}));
-  out.push_back(Numbers("FValue", {fit.f, kNaN, kNaN}));
-  out.push_back(Numbers("ProbF", {fit.pF, kNaN, kNaN}));
+  EstimateTable(out, "Term", termNames, "Coefficient", fit.coef, fit.stderror, fit.dfError, levels);
+  out.push_back(text_result("Statistic", {"Observations", "R Squared", "Adjusted R Squared",
+                                          "Residual SD", "Residual DF"}));
+  out.push_back(number_result(
+      "Value", {static_cast<double>(fit.n), fit.r2, fit.adjr2, fit.residualSD, fit.dfError}));
+  out.push_back(text_result("Source", {"Regression", "Residual", "Total"}));
+  out.push_back(number_result("DF", {fit.dfModel, fit.dfError, fit.dfModel + fit.dfError}));
+  out.push_back(number_result("SS", {fit.ssr, fit.sse, fit.sst}));
+  out.push_back(number_result(
+      "MS", {fit.dfModel > 0 ? fit.ssr / fit.dfModel : kNaN, fit.sse / fit.dfError, kNaN}));
+  out.push_back(number_result("FValue", {fit.f, kNaN, kNaN}));
+  out.push_back(number_result("ProbF", {fit.pF, kNaN, kNaN}));
   if (a.flag(kCorrelations)) {
     for (size_t j = 0; j < p; ++j) {
       std::vector<double> c(p);
@@ -276,7 +241,7 @@ void Regress(const Args& a) {
         const double d = std::sqrt(fit.cov[i * p + i] * fit.cov[j * p + j]);
         c[i] = d > 0 ? fit.cov[i * p + j] / d : kNaN;
       }
-      out.push_back(Numbers("Corr" + std::to_string(j + 1), std::move(c)));
+      out.push_back(number_result("Corr" + std::to_string(j + 1), std::move(c)));
     }
   }
   // Values back on the data's own scale.
@@ -298,13 +263,13 @@ void Regress(const Args& a) {
       }
     }
     if (predicted) {
-      out.push_back(Numbers("Predicted", yhat));
+      out.push_back(number_result("Predicted", yhat));
       for (size_t k = 0; k < levels.size(); ++k) {
-        out.push_back(Numbers("PredLower" + Percent(levels[k]), lo[k]));
-        out.push_back(Numbers("PredUpper" + Percent(levels[k]), hi[k]));
+        out.push_back(number_result("PredLower" + level_tag(levels[k]), lo[k]));
+        out.push_back(number_result("PredUpper" + level_tag(levels[k]), hi[k]));
       }
     }
-    if (residuals) out.push_back(Numbers("Residual", res));
+    if (residuals) out.push_back(number_result("Residual", res));
   }
   if (a.has(kRange)) {
     if (xs.size() != 1) a.bad(kRange, "a prediction range needs one independent variable");
@@ -324,14 +289,14 @@ void Regress(const Args& a) {
         phi[k][i] = back(f + half);
       }
     }
-    out.push_back(Numbers("PredX", px));
-    out.push_back(Numbers("PredY", py));
+    out.push_back(number_result("PredX", px));
+    out.push_back(number_result("PredY", py));
     for (size_t k = 0; k < levels.size(); ++k) {
-      out.push_back(Numbers("PredYLower" + Percent(levels[k]), plo[k]));
-      out.push_back(Numbers("PredYUpper" + Percent(levels[k]), phi[k]));
+      out.push_back(number_result("PredYLower" + level_tag(levels[k]), plo[k]));
+      out.push_back(number_result("PredYUpper" + level_tag(levels[k]), phi[k]));
     }
   }
-  write_results(edit, a.text(kOutput), sheet, std::move(out));
+  write_results(a, edit, a.text(kOutput), sheet, std::move(out));
   edit.commit();
 }
 
@@ -387,7 +352,8 @@ class Model {
       return kNaN;
     }
     if (v.index() != 1) {
-      if (strict) throw Fault{kMsgModel, {m_text, std::string("it gives ") + KindName(v) + ", not a number"}};
+      if (strict)
+        throw Fault{kMsgModel, {m_text, std::string("it gives ") + KindName(v) + ", not a number"}};
       return kNaN;
     }
     return std::get<double>(v);
@@ -406,10 +372,7 @@ void NonlinLS(const Args& a) {
   SheetEdit edit("Nonlinear Least Squares");
   const Image& im = edit.sheet(sheet);
   const std::string sheetName = ds_sheet_name(sheet);
-  const std::string ytext = a.text(kNlDependent, sheetName);
-  if (ytext.empty()) a.bad(kNlDependent, "no dependent variable is named");
-  std::vector<int> ycols = columns_arg(ytext, sheet, false);
-  if (ycols.size() != 1) a.bad(kNlDependent, "one dependent variable is needed");
+  const std::vector<int> ycols{column_arg(a, kNlDependent, sheet, false)};
   const std::string modelText = a.text(kModel);
   if (modelText.empty()) a.bad(kModel, "no model is given");
 
@@ -425,7 +388,8 @@ void NonlinLS(const Args& a) {
     if (!IsName(name) || value.empty() || *end || !std::isfinite(v))
       a.bad(kParameters, "parameters are written name = starting value, ...: " + p);
     for (const std::string& q : params)
-      if (vars_key(q) == vars_key(name)) a.bad(kParameters, "the parameter " + name + " is named twice");
+      if (vars_key(q) == vars_key(name))
+        a.bad(kParameters, "the parameter " + name + " is named twice");
     params.push_back(name);
     start.push_back(v);
   }
@@ -440,7 +404,8 @@ void NonlinLS(const Args& a) {
       std::vector<int> c = columns_arg(ref, sheet, false);
       if (c.size() != 1) a.bad(kNlIndependent, "one column for each variable: " + item);
       if (eq == std::string::npos) name = im.get(c[0]).name;
-      if (!IsName(name)) a.bad(kNlIndependent, "the variable of " + item + " needs a name: name = column");
+      if (!IsName(name))
+        a.bad(kNlIndependent, "the variable of " + item + " needs a name: name = column");
       for (const std::string& q : params)
         if (vars_key(q) == vars_key(name)) a.bad(kNlIndependent, name + " is also a parameter");
       vars.push_back(name);
@@ -491,40 +456,23 @@ void NonlinLS(const Args& a) {
   num::NonlinOptions options;
   options.maxIterations = static_cast<size_t>(a.integer(kMaxIterations, 1, 100000));
   options.tolerance = a.real(kTolerance);
-  if (!(options.tolerance > 0 && options.tolerance < 1)) a.bad(kTolerance, "it must lie between 0 and 1");
+  if (!(options.tolerance > 0 && options.tolerance < 1))
+    a.bad(kTolerance, "it must lie between 0 and 1");
   options.weights = weights;
-  const std::vector<double> levels = Levels(a);
+  const std::vector<double> levels = confidence_levels(a, kBounds);
   num::NonlinFit fit = num::nonlin_fit(fn, y, start, options);
   const size_t p = params.size();
 
   std::vector<Result> out;
-  out.push_back(Texts("Parameter", params));
-  out.push_back(Numbers("Estimate", fit.coef));
-  out.push_back(Numbers("StdError", fit.stderror));
-  std::vector<double> t(p), prob(p);
-  for (size_t j = 0; j < p; ++j) {
-    t[j] = fit.stderror[j] > 0 ? fit.coef[j] / fit.stderror[j] : kNaN;
-    prob[j] = std::isfinite(t[j]) ? num::t_probability(t[j], fit.dfError) : kNaN;
-  }
-  out.push_back(Numbers("TValue", t));
-  out.push_back(Numbers("Prob", prob));
-  for (double level : levels) {
-    const double q = num::t_two_sided(level, fit.dfError);
-    std::vector<double> lo(p), hi(p);
-    for (size_t j = 0; j < p; ++j) {
-      lo[j] = fit.coef[j] - q * fit.stderror[j];
-      hi[j] = fit.coef[j] + q * fit.stderror[j];
-    }
-    out.push_back(Numbers("Lower" + Percent(level), lo));
-    out.push_back(Numbers("Upper" + Percent(level), hi));
-  }
-  out.push_back(Texts("Statistic", {"Observations", "Parameters", "Residual DF", "Residual SS",
-                                    "Residual SD", "R Squared", "Iterations"}));
-  out.push_back(Numbers("Value", {static_cast<double>(fit.n), static_cast<double>(p), fit.dfError,
-                                  fit.sse, fit.residualSD, fit.r2,
-                                  static_cast<double>(fit.iterations)}));
-  out.push_back(Texts("Convergence", {fit.stopReason + ", " + std::to_string(fit.iterations) +
-                                      " iterations"}));
+  EstimateTable(out, "Parameter", params, "Estimate", fit.coef, fit.stderror, fit.dfError, levels);
+  out.push_back(
+      text_result("Statistic", {"Observations", "Parameters", "Residual DF", "Residual SS",
+                                "Residual SD", "R Squared", "Iterations"}));
+  out.push_back(number_result(
+      "Value", {static_cast<double>(fit.n), static_cast<double>(p), fit.dfError, fit.sse,
+                fit.residualSD, fit.r2, static_cast<double>(fit.iterations)}));
+  out.push_back(text_result(
+      "Convergence", {fit.stopReason + ", " + std::to_string(fit.iterations) + " iterations"}));
 
   const bool predicted = a.flag(kPredicted), residuals = a.flag(kResiduals);
   if (predicted || residuals) {
@@ -535,20 +483,20 @@ void NonlinLS(const Args& a) {
       yhat[used[i]] = f[i];
       res[used[i]] = ycol[used[i]] - f[i];
     }
-    if (predicted) out.push_back(Numbers("Predicted", yhat));
-    if (residuals) out.push_back(Numbers("Residual", res));
+    if (predicted) out.push_back(number_result("Predicted", yhat));
+    if (residuals) out.push_back(number_result("Residual", res));
   }
   if (a.flag(kPartials))
     for (size_t j = 0; j < p; ++j) {
       std::vector<double> d(ycol.size(), kNaN);
       for (size_t i = 0; i < used.size(); ++i) d[used[i]] = fit.jacobian[i * p + j];
-      out.push_back(Numbers("d_" + params[j].substr(0, 28), std::move(d)));
+      out.push_back(number_result("d_" + params[j].substr(0, 28), std::move(d)));
     }
   if (a.flag(kCovariance))
     for (size_t j = 0; j < p; ++j) {
       std::vector<double> c(p);
       for (size_t i = 0; i < p; ++i) c[i] = fit.cov[i * p + j];
-      out.push_back(Numbers("Cov_" + params[j].substr(0, 26), std::move(c)));
+      out.push_back(number_result("Cov_" + params[j].substr(0, 26), std::move(c)));
     }
   if (a.has(kRange)) {
     if (nv != 1) a.bad(kRange, "a prediction range needs one independent variable");
@@ -584,14 +532,14 @@ void NonlinLS(const Args& a) {
         phi[k][i] = py[i] + half;
       }
     }
-    out.push_back(Numbers("PredX", px));
-    out.push_back(Numbers("PredY", py));
+    out.push_back(number_result("PredX", px));
+    out.push_back(number_result("PredY", py));
     for (size_t k = 0; k < levels.size(); ++k) {
-      out.push_back(Numbers("PredYLower" + Percent(levels[k]), plo[k]));
-      out.push_back(Numbers("PredYUpper" + Percent(levels[k]), phi[k]));
+      out.push_back(number_result("PredYLower" + level_tag(levels[k]), plo[k]));
+      out.push_back(number_result("PredYUpper" + level_tag(levels[k]), phi[k]));
     }
   }
-  write_results(edit, a.text(kOutput), sheet, std::move(out));
+  write_results(a, edit, a.text(kOutput), sheet, std::move(out));
   edit.commit();
 }
 

@@ -47,17 +47,12 @@ struct Variable {
   size_t total = 0;            // rows of the column
 };
 
-std::string ColumnLabel(const Image& im, int n) {
-  const std::string& name = im.get(n).name;
-  return name.empty() ? std::to_string(n) : name;
-}
-
 // A numeric column's valid values; missing and empty cells are skipped and
 // counted.
 Variable Numeric(const Image& im, int n) {
   const Column& c = im.get(n);
   Variable v;
-  v.name = ColumnLabel(im, n);
+  v.name = column_label(im, n);
   if (c.text()) throw Fault{kMsgWrongType, {v.name}};
   std::vector<float> f = read_floats(c);
   v.total = f.size();
@@ -65,43 +60,6 @@ Variable Numeric(const Image& im, int n) {
   for (float x : f)
     if (!is_missing(x)) v.values.push_back(x);
   return v;
-}
-
-// The confidence level of an argument: 0 for none; 1 is warned about and
-// gives none.
-double Level(const Args& a, uint16_t id) {
-  if (!a.has(id) && a.text(id).empty()) return 0;
-  std::string t = a.text(id);
-  char* end = nullptr;
-  double level = std::strtod(t.c_str(), &end);
-  if (t.empty() || *end || !(level >= 0 && level <= 1)) throw Fault{kMsgConfidence, {t}};
-  if (level == 1) {
-    ds_report(kMsgConfidence100, {});
-    return 0;
-  }
-  return level;
-}
-
-std::string Percent(double level) {
-  std::string p = NumberText(std::round(level * 1e6) / 1e4);
-  for (char& c : p)
-    if (c == '.') c = '_';
-  return p;
-}
-
-Result Texts(std::string name, std::vector<std::string> v) {
-  Result r;
-  r.name = std::move(name);
-  r.text = true;
-  r.texts = std::move(v);
-  return r;
-}
-
-Result Numbers(std::string name, std::vector<double> v) {
-  Result r;
-  r.name = std::move(name);
-  r.numbers = std::move(v);
-  return r;
 }
 
 struct Source {
@@ -149,7 +107,8 @@ void Stats(const Args& a) {
   std::vector<uint16_t> chosen;
   for (const StatInfo& s : kStats)
     if (a.flag(s.id)) chosen.push_back(s.id);
-  const double level = Level(a, kConfidence);
+  const std::vector<double> levels = confidence_levels(a, kConfidence);
+  const double level = levels.empty() ? 0 : levels[0];
   const bool byResult = a.flag(kByResult), byVariable = a.flag(kByVariable);
   if (!byResult && !byVariable) a.bad(kByResult, "ByResult or ByVariable must be 1");
 
@@ -159,23 +118,42 @@ void Stats(const Args& a) {
   std::vector<std::vector<double>> rows;
   for (int n : src.columns) {
     Variable v = Numeric(im, n);
-    if (v.values.empty())
-      throw Fault{kMsgTooFewValues, {"Stats", "1", v.name, "0"}};
+    if (v.values.empty()) throw Fault{kMsgTooFewValues, {"Stats", "1", v.name, "0"}};
     const bool median = std::find(chosen.begin(), chosen.end(), kMedian) != chosen.end();
     num::Summary s = num::summarize(v.values.data(), v.values.size(), median);
     std::vector<double> row;
     for (uint16_t id : chosen) {
       switch (id) {
-        case kMin: row.push_back(s.min); break;
-        case kMax: row.push_back(s.max); break;
-        case kSum: row.push_back(s.sum); break;
-        case kMean: row.push_back(s.mean); break;
-        case kVariance: row.push_back(s.variance); break;
-        case kStdDev: row.push_back(s.stddev); break;
-        case kStdErr: row.push_back(s.stderror); break;
-        case kMedian: row.push_back(s.median); break;
-        case kValidObs: row.push_back(static_cast<double>(s.n)); break;
-        case kTotalObs: row.push_back(static_cast<double>(v.total)); break;
+        case kMin:
+          row.push_back(s.min);
+          break;
+        case kMax:
+          row.push_back(s.max);
+          break;
+        case kSum:
+          row.push_back(s.sum);
+          break;
+        case kMean:
+          row.push_back(s.mean);
+          break;
+        case kVariance:
+          row.push_back(s.variance);
+          break;
+        case kStdDev:
+          row.push_back(s.stddev);
+          break;
+        case kStdErr:
+          row.push_back(s.stderror);
+          break;
+        case kMedian:
+          row.push_back(s.median);
+          break;
+        case kValidObs:
+          row.push_back(static_cast<double>(s.n));
+          break;
+        case kTotalObs:
+          row.push_back(static_cast<double>(v.total));
+          break;
       }
     }
     if (level > 0) {
@@ -194,26 +172,28 @@ void Stats(const Args& a) {
         labels.push_back(s.label);
       }
   if (level > 0) {
-    columns.push_back("LowerCL" + Percent(level));
-    columns.push_back("UpperCL" + Percent(level));
-    const std::string pct = NumberText(std::round(level * 1e6) / 1e4) + "%";
+    columns.push_back("LowerCL" + level_tag(level));
+    columns.push_back("UpperCL" + level_tag(level));
+    std::string pct = level_tag(level) + "%";
+    for (char& c : pct)
+      if (c == '_') c = '.';
     labels.push_back("Lower " + pct + " Confidence Limit");
     labels.push_back("Upper " + pct + " Confidence Limit");
   }
   std::vector<Result> out;
   if (byResult) {
-    out.push_back(Texts("Variable", names));
+    out.push_back(text_result("Variable", names));
     for (size_t j = 0; j < columns.size(); ++j) {
       std::vector<double> c;
       for (const auto& row : rows) c.push_back(row[j]);
-      out.push_back(Numbers(columns[j], std::move(c)));
+      out.push_back(number_result(columns[j], std::move(c)));
     }
   }
   if (byVariable) {
-    out.push_back(Texts("Statistic", labels));
-    for (size_t i = 0; i < names.size(); ++i) out.push_back(Numbers(names[i], rows[i]));
+    out.push_back(text_result("Statistic", labels));
+    for (size_t i = 0; i < names.size(); ++i) out.push_back(number_result(names[i], rows[i]));
   }
-  write_results(edit, OutputName(a), src.sheet, std::move(out));
+  write_results(a, edit, OutputName(a), src.sheet, std::move(out));
   edit.commit();
 }
 
@@ -242,22 +222,19 @@ void Anova(const Args& a) {
   const int32_t sheet = sheet_arg(a, kDataSheet);
   SheetEdit edit("ANOVA");
   const Image& im = edit.sheet(sheet);
-  const std::string ytext = a.text(kDependent, ds_sheet_name(sheet));
-  if (ytext.empty()) a.bad(kDependent, "no dependent variable is named");
-  std::vector<int> ycol = columns_arg(ytext, sheet, false);
-  if (ycol.size() != 1) a.bad(kDependent, "one dependent variable is needed");
+  const std::vector<int> ycol{column_arg(a, kDependent, sheet, false)};
   const std::string ftext = a.text(kFactors, ds_sheet_name(sheet));
   if (ftext.empty()) a.bad(kFactors, "no factor is named");
   std::vector<int> fcols = columns_arg(ftext, sheet, false);
 
   const Column& yc = im.get(ycol[0]);
-  if (yc.text()) throw Fault{kMsgWrongType, {ColumnLabel(im, ycol[0])}};
+  if (yc.text()) throw Fault{kMsgWrongType, {column_label(im, ycol[0])}};
   std::vector<float> yf = read_floats(yc);
   std::vector<std::vector<int>> levels;
   std::vector<std::string> names;
   for (int n : fcols) {
     levels.push_back(Levels(im, n, nullptr));
-    names.push_back(ColumnLabel(im, n));
+    names.push_back(column_label(im, n));
   }
   // Rows where the response and every factor are present.
   std::vector<double> y;
@@ -299,15 +276,15 @@ void Anova(const Args& a) {
     p.push_back(t.p);
   }
   std::vector<Result> out;
-  out.push_back(Texts("Source", source));
-  out.push_back(Numbers("DF", df));
-  out.push_back(Numbers("SS", ss));
-  out.push_back(Numbers("MS", ms));
-  out.push_back(Numbers("FValue", f));
-  out.push_back(Numbers("ProbF", p));
-  out.push_back(Texts("Statistic", {"R Squared", "Residual SD"}));
-  out.push_back(Numbers("Value", {table.r2, table.residualSD}));
-  write_results(edit, OutputName(a), sheet, std::move(out));
+  out.push_back(text_result("Source", source));
+  out.push_back(number_result("DF", df));
+  out.push_back(number_result("SS", ss));
+  out.push_back(number_result("MS", ms));
+  out.push_back(number_result("FValue", f));
+  out.push_back(number_result("ProbF", p));
+  out.push_back(text_result("Statistic", {"R Squared", "Residual SD"}));
+  out.push_back(number_result("Value", {table.r2, table.residualSD}));
+  write_results(a, edit, OutputName(a), sheet, std::move(out));
   edit.commit();
 }
 
@@ -358,18 +335,25 @@ void Frequencies(const Args& a) {
       if (cumulative) c = run += c;
       const double w = h.upper[k] - h.lower[k];
       switch (kind) {
-        case 0: values[k] = inside > 0 ? c / inside : kNaN; break;
-        case 2: values[k] = inside > 0 && w > 0 ? c / (inside * w) : kNaN; break;
-        case 3: values[k] = inside > 0 ? 100 * c / inside : kNaN; break;
-        default: values[k] = c;
+        case 0:
+          values[k] = inside > 0 ? c / inside : kNaN;
+          break;
+        case 2:
+          values[k] = inside > 0 && w > 0 ? c / (inside * w) : kNaN;
+          break;
+        case 3:
+          values[k] = inside > 0 ? 100 * c / inside : kNaN;
+          break;
+        default:
+          values[k] = c;
       }
     }
     const std::string base = v.name.substr(0, 20);
-    out.push_back(Numbers(base + "_Lower", h.lower));
-    out.push_back(Numbers(base + "_Upper", h.upper));
-    out.push_back(Numbers(base + "_" + kOutputTypes[kind], values));
+    out.push_back(number_result(base + "_Lower", h.lower));
+    out.push_back(number_result(base + "_Upper", h.upper));
+    out.push_back(number_result(base + "_" + kOutputTypes[kind], values));
   }
-  write_results(edit, OutputName(a), src.sheet, std::move(out));
+  write_results(a, edit, OutputName(a), src.sheet, std::move(out));
   edit.commit();
 }
 
@@ -384,7 +368,7 @@ void Correlations(const Args& a) {
   size_t rows = 0;
   for (int n : src.columns) {
     const Column& c = im.get(n);
-    names.push_back(ColumnLabel(im, n));
+    names.push_back(column_label(im, n));
     if (c.text()) throw Fault{kMsgWrongType, {names.back()}};
     cols.push_back(read_floats(c));
     rows = std::max(rows, cols.back().size());
@@ -403,13 +387,13 @@ void Correlations(const Args& a) {
                 {"Correlations", "2", "the rows with all columns", std::to_string(data[0].size())}};
   std::vector<double> r = num::correlations(data);
   std::vector<Result> out;
-  out.push_back(Texts("Variable", names));
+  out.push_back(text_result("Variable", names));
   for (size_t j = 0; j < names.size(); ++j) {
     std::vector<double> c(names.size());
     for (size_t i = 0; i < names.size(); ++i) c[i] = r[i * names.size() + j];
-    out.push_back(Numbers(names[j], std::move(c)));
+    out.push_back(number_result(names[j], std::move(c)));
   }
-  write_results(edit, OutputName(a), src.sheet, std::move(out));
+  write_results(a, edit, OutputName(a), src.sheet, std::move(out));
   edit.commit();
 }
 

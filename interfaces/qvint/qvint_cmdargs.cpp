@@ -19,10 +19,16 @@ int16_t CurveTypes(CStringArray* items, const char*) {
   return 1;
 }
 
-#define QV_TEXT(id, name, label, dflt) \
-  {id, name, QvDefaultSpec(dflt), 1403, 8, 0, 0, 0, {}, label, 4, "", QvValueClassSpec(RUNTIME_CLASS(CQvTextValue))}
-#define QV_AUTO_REAL(id, name, label) \
-  {id, name, QvDefaultSpec("Auto"), 120, 20, 0, 4, 0, QvValuesSpec(&QV_AUTO_LIST), label, 10, "", QvValueClassSpec(RUNTIME_CLASS(CQvFloatValue))}
+#define QV_TEXT(id, name, label, dflt)                                 \
+  {                                                                    \
+    id, name, QvDefaultSpec(dflt), 1403, 8, 0, 0, 0, {}, label, 4, "", \
+        QvValueClassSpec(RUNTIME_CLASS(CQvTextValue))                  \
+  }
+#define QV_AUTO_REAL(id, name, label)                                                              \
+  {                                                                                                \
+    id, name, QvDefaultSpec("Auto"), 120, 20, 0, 4, 0, QvValuesSpec(&QV_AUTO_LIST), label, 10, "", \
+        QvValueClassSpec(RUNTIME_CLASS(CQvFloatValue))                                             \
+  }
 
 const QV_ATTR_DESCRIPTOR kArguments[] = {
     {1086, "CurveType", QvDefaultSpec("Linear"), 1403, 8, 0, 4, 0, QvValuesSpec(&CurveTypes),
@@ -30,15 +36,48 @@ const QV_ATTR_DESCRIPTOR kArguments[] = {
     QV_AUTO_REAL(1238, "LowerBound", "&Lower Bound:"),
     QV_AUTO_REAL(1459, "UpperBound", "&Upper Bound:"),
     QV_AUTO_REAL(1196, "IntervalWidth", "Interval &Width:"),
-    {1189, "Cumulative", QvDefaultSpec("0"), 116, 2, 0, 4096, 0, {}, "C&umulative", 2, "",
+    {1189,
+     "Cumulative",
+     QvDefaultSpec("0"),
+     116,
+     2,
+     0,
+     4096,
+     0,
+     {},
+     "C&umulative",
+     2,
+     "",
      QvValueClassSpec(RUNTIME_CLASS(CQvIntValue))},
     QV_TEXT(1271, "Model", "&Model:", ""),
     QV_TEXT(1311, "Parameters", "&Parameters:", ""),
     QV_TEXT(1470, "IndependentVariable", "&Independ. Var.:", ""),
     QV_TEXT(1254, "Weights", "&Weights:", ""),
-    {1557, "MaxIterations", QvDefaultSpec("200"), 116, 2, 0, 32, 0, {}, "Max. &Iterations:", 14,
-     "", QvValueClassSpec(RUNTIME_CLASS(CQvIntValue))},
-    {1555, "Tolerance", QvDefaultSpec("1e-12"), 118, 4, 0, 0, 0, {}, "&Tolerance:", 9, "",
+    {1557,
+     "MaxIterations",
+     QvDefaultSpec("200"),
+     116,
+     2,
+     0,
+     32,
+     0,
+     {},
+     "Max. &Iterations:",
+     14,
+     "",
+     QvValueClassSpec(RUNTIME_CLASS(CQvIntValue))},
+    {1555,
+     "Tolerance",
+     QvDefaultSpec("1e-12"),
+     118,
+     4,
+     0,
+     0,
+     0,
+     {},
+     "&Tolerance:",
+     9,
+     "",
      QvValueClassSpec(RUNTIME_CLASS(CQvFloatValue))},
     QV_TEXT(1133, "FileName", "&File Name:", ""),
     {QV_ATTR_TABLE_END, nullptr, {}, 0, 0, 0, 0, 0, {}, nullptr, 0, nullptr, {}},

@@ -44,33 +44,19 @@ VecRef Adopt(DSVector* v) {
 
 Column FromLayout(const QvColumnLayout& l) {
   Column c;
-  c.present = l.present;
-  c.name = l.name;
-  c.type = l.type;
-  c.justification = l.justification;
-  c.width = l.width;
-  c.format = l.format;
-  c.precision = l.precision;
-  c.description = l.description;
+  static_cast<QvColumnProperties&>(c) = l;
   c.values = Adopt(l.values);
   return c;
 }
 
 QvColumnLayout ToLayout(const Column& c) {
   QvColumnLayout l;
-  l.present = c.present;
-  l.name = c.name;
-  l.type = c.type;
-  l.justification = c.justification;
-  l.width = c.width;
-  l.format = c.format;
-  l.precision = c.precision;
-  l.description = c.description;
+  static_cast<QvColumnProperties&>(l) = c;
   l.values = c.values.get();
   return l;
 }
 
-Image ReadImage(int32_t id) {
+Image ReadLayoutImage(int32_t id) {
   QvSheetLayout l;
   int16_t r = ds_bound().readLayout(id, &l);
   if (r != 0) throw Fault{r, {ds_sheet_name(id)}};
@@ -109,6 +95,8 @@ int32_t CreateSheet(const std::string& name) {
 }
 
 }  // namespace
+
+Image read_image(int32_t id) { return ReadLayoutImage(id); }
 
 // ---------------------------------------------------------------- layouts in memory
 
@@ -165,8 +153,8 @@ std::vector<float> read_floats(const Column& c) {
     for (int32_t k = 0; k < blocks && at < out.size(); ++k) {
       const void* block = d.getVectorBlock(v, k);
       if (!block) throw Fault{kMsgNoMemory, {}};
-      const size_t len = std::min(static_cast<size_t>(std::max(0, d.getVectorBlockLength(v, k))),
-                                  out.size() - at);
+      const size_t len =
+          std::min(static_cast<size_t>(std::max(0, d.getVectorBlockLength(v, k))), out.size() - at);
       std::memcpy(out.data() + at, block, len * sizeof(float));
       at += len;
     }
@@ -245,18 +233,11 @@ VecRef make_texts(const std::vector<std::string>& v) {
   });
 }
 
-std::vector<std::string> cells_as_text(const Column& c) {
-  if (c.text()) return read_texts(c);
-  std::vector<float> f = read_floats(c);
-  std::vector<std::string> out;
-  out.reserve(f.size());
-  for (float x : f) out.push_back(std::isfinite(x) ? CellText(x) : std::string());
-  return out;
-}
-
 void Cells::resize(size_t n) {
-  if (text) s.resize(n);
-  else f.resize(n, MissingFloat());
+  if (text)
+    s.resize(n);
+  else
+    f.resize(n, MissingFloat());
 }
 
 Cells Cells::slice(size_t pos, size_t n) const {
@@ -264,30 +245,31 @@ Cells Cells::slice(size_t pos, size_t n) const {
   c.text = text;
   const size_t end = std::min(size(), pos + n);
   if (pos < end) {
-    if (text) c.s.assign(s.begin() + static_cast<std::ptrdiff_t>(pos), s.begin() + static_cast<std::ptrdiff_t>(end));
-    else c.f.assign(f.begin() + static_cast<std::ptrdiff_t>(pos), f.begin() + static_cast<std::ptrdiff_t>(end));
+    if (text)
+      c.s.assign(s.begin() + static_cast<std::ptrdiff_t>(pos),
+                 s.begin() + static_cast<std::ptrdiff_t>(end));
+    else
+      c.f.assign(f.begin() + static_cast<std::ptrdiff_t>(pos),
+                 f.begin() + static_cast<std::ptrdiff_t>(end));
   }
   c.resize(n);
   return c;
 }
 
-void Cells::erase(size_t pos, size_t n) {
-  if (pos >= size()) return;
-  const auto e = static_cast<std::ptrdiff_t>(std::min(size(), pos + n));
-  if (text) s.erase(s.begin() + static_cast<std::ptrdiff_t>(pos), s.begin() + e);
-  else f.erase(f.begin() + static_cast<std::ptrdiff_t>(pos), f.begin() + e);
-}
-
 void Cells::insert(size_t pos, const Cells& c) {
   if (pos > size()) resize(pos);
-  if (text) s.insert(s.begin() + static_cast<std::ptrdiff_t>(pos), c.s.begin(), c.s.end());
-  else f.insert(f.begin() + static_cast<std::ptrdiff_t>(pos), c.f.begin(), c.f.end());
+  if (text)
+    s.insert(s.begin() + static_cast<std::ptrdiff_t>(pos), c.s.begin(), c.s.end());
+  else
+    f.insert(f.begin() + static_cast<std::ptrdiff_t>(pos), c.f.begin(), c.f.end());
 }
 
 void Cells::overwrite(size_t pos, const Cells& c) {
   if (pos + c.size() > size()) resize(pos + c.size());
-  if (text) std::copy(c.s.begin(), c.s.end(), s.begin() + static_cast<std::ptrdiff_t>(pos));
-  else std::copy(c.f.begin(), c.f.end(), f.begin() + static_cast<std::ptrdiff_t>(pos));
+  if (text)
+    std::copy(c.s.begin(), c.s.end(), s.begin() + static_cast<std::ptrdiff_t>(pos));
+  else
+    std::copy(c.f.begin(), c.f.end(), f.begin() + static_cast<std::ptrdiff_t>(pos));
 }
 
 bool Cells::missing(size_t i) const { return text ? s[i].empty() : is_missing(f[i]); }
@@ -295,8 +277,10 @@ bool Cells::missing(size_t i) const { return text ? s[i].empty() : is_missing(f[
 Cells load_cells(const Column& c) {
   Cells x;
   x.text = c.text();
-  if (x.text) x.s = read_texts(c);
-  else x.f = read_floats(c);
+  if (x.text)
+    x.s = read_texts(c);
+  else
+    x.f = read_floats(c);
   return x;
 }
 
@@ -319,8 +303,8 @@ std::vector<std::string> split_list(const std::string& text) {
   size_t start = 0;
   while (true) {
     size_t comma = text.find(',', start);
-    out.push_back(ds_trim(text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                        : comma - start)));
+    out.push_back(ds_trim(
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -434,7 +418,7 @@ SheetEdit::Entry& SheetEdit::entry(int32_t id) {
 Image& SheetEdit::sheet(int32_t id) {
   Entry& e = entry(id);
   if (!e.read) {
-    e.step.before = ReadImage(id);
+    e.step.before = ReadLayoutImage(id);
     e.step.after = e.step.before;
     e.read = true;
   }
@@ -490,14 +474,14 @@ void SheetEdit::commit() {
   for (auto& e : m_entries) {
     Step& s = e->step;
     if (s.closed) {
-      s.before = ReadImage(s.id);
+      s.before = ReadLayoutImage(s.id);
       s.doc = DocOf(s.id);
       int16_t r = d.closeSheet(s.id, 0);
       if (r != 0) throw Fault{r, {s.name}};
     } else {
       s.doc = DocOf(s.id);
     }
-    if (!e->read && !s.closed && !s.created) s.before = s.after = ReadImage(s.id);
+    if (!e->read && !s.closed && !s.created) s.before = s.after = ReadLayoutImage(s.id);
     steps.push_back(s);
   }
   m_committed = true;
@@ -586,6 +570,14 @@ std::vector<int> columns_arg(const std::string& text, int32_t sheet, bool allowN
   return list_columns(sheet, text, allowNew);
 }
 
+int column_arg(const Args& a, uint16_t id, int32_t sheet, bool allowNew) {
+  const std::string t = a.text(id, ds_sheet_name(sheet));
+  if (t.empty()) a.bad(id, "no column is named");
+  std::vector<int> c = columns_arg(t, sheet, allowNew);
+  if (c.size() != 1) a.bad(id, "one column is needed");
+  return c[0];
+}
+
 std::vector<std::string> new_column_names(const std::string& list, int32_t sheet, size_t count) {
   std::vector<std::string> names(count);
   std::vector<std::string> parts = split_list(list);
@@ -594,7 +586,8 @@ std::vector<std::string> new_column_names(const std::string& list, int32_t sheet
   for (size_t k = 0; k < parts.size(); ++k) {
     std::string p = parts[k];
     if (p.size() >= 2 && p.front() == '"' && p.back() == '"') p = p.substr(1, p.size() - 2);
-    if (!p.empty() && ds_column_ref(sheet, p) < 0 && p.find("..") == std::string::npos) names[k] = p;
+    if (!p.empty() && ds_column_ref(sheet, p) < 0 && p.find("..") == std::string::npos)
+      names[k] = p;
   }
   return names;
 }
@@ -605,7 +598,7 @@ std::vector<QvRowRange> rows_arg(const std::string& text, int32_t sheet, int32_t
 
 // ---------------------------------------------------------------- results
 
-void write_results(SheetEdit& edit, const std::string& outputName, int32_t dataSheet,
+void write_results(const Args& a, SheetEdit& edit, const std::string& outputName, int32_t dataSheet,
                    std::vector<Result> results) {
   int32_t out = outputName.empty() ? dataSheet : edit.sheet_named(outputName);
   Image& im = edit.sheet(out);
@@ -617,7 +610,7 @@ void write_results(SheetEdit& edit, const std::string& outputName, int32_t dataS
     im.columns.clear();
   }
   if (first - 1 + static_cast<int>(results.size()) > kMaxColumns)
-    throw Fault{kMsgTooManyColumns, {"the results"}};
+    throw Fault{kMsgTooManyColumns, {a.command()}};
   int n = first;
   for (Result& r : results) {
     Column c = im.make(r.text ? 'S' : 'F');
@@ -636,6 +629,50 @@ void write_results(SheetEdit& edit, const std::string& outputName, int32_t dataS
   }
 }
 
+Result text_result(std::string name, std::vector<std::string> texts) {
+  Result r;
+  r.name = std::move(name);
+  r.text = true;
+  r.texts = std::move(texts);
+  return r;
+}
+
+Result number_result(std::string name, std::vector<double> numbers) {
+  Result r;
+  r.name = std::move(name);
+  r.numbers = std::move(numbers);
+  return r;
+}
+
+std::string column_label(const Image& im, int n) {
+  const std::string& name = im.get(n).name;
+  return name.empty() ? std::to_string(n) : name;
+}
+
+std::vector<double> confidence_levels(const Args& a, uint16_t id) {
+  std::vector<double> out;
+  const std::string list = a.text(id);
+  if (list.empty()) return out;
+  for (const std::string& t : split_list(list)) {
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || *end || !(v >= 0 && v <= 1)) throw Fault{kMsgConfidence, {t}};
+    if (v == 1) {
+      ds_report(kMsgConfidence100, {});
+      continue;
+    }
+    if (v > 0) out.push_back(v);
+  }
+  return out;
+}
+
+std::string level_tag(double level) {
+  std::string p = NumberText(std::round(level * 1e6) / 1e4);
+  for (char& c : p)
+    if (c == '.') c = '_';
+  return p;
+}
+
 // ---------------------------------------------------------------- dispatch
 
 namespace {
@@ -643,7 +680,9 @@ namespace {
 const std::map<std::string, Handler, bool (*)(const std::string&, const std::string&)>& Table() {
   static const auto* table = [] {
     auto* t = new std::map<std::string, Handler, bool (*)(const std::string&, const std::string&)>(
-        [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+        [](const std::string& a, const std::string& b) {
+          return strcasecmp(a.c_str(), b.c_str()) < 0;
+        });
     for (const auto* list : {&stats_commands(), &regress_commands(), &data_commands(),
                              &fill_commands(), &file_commands()})
       for (const CommandEntry& e : *list) (*t)[e.name] = e.run;

@@ -28,12 +28,10 @@ namespace qvint::exec {
 
 // Message ids of the commands (support/messages.txt).
 enum : int {
-  kMsgWrongType = 601,        // (%s) a column of the wrong type
+  kMsgWrongType = 601,  // (%s) a column of the wrong type
   kMsgTypesDiffer = 97,
   kMsgDuplicateColumn = -15,
   kMsgTooFewValues = 540,
-  kMsgSingular = 541,
-  kMsgNoConvergence = 542,
   kMsgBadArgument = 543,      // %1 of %2: %3
   kMsgUnknownFunction = 544,  // %1 is not a function of %2
   kMsgTooManyColumns = 545,   // %1 would need more than 16000 columns
@@ -68,15 +66,7 @@ class VecRef {
 
 // ---------------------------------------------------------------- layouts in memory
 
-struct Column {
-  bool present = false;
-  std::string name;
-  char type = 'F';
-  char justification = 'R';
-  uint8_t width = 12;
-  char format = 'D';
-  int8_t precision = 2;
-  std::string description;
+struct Column : QvColumnProperties {
   VecRef values;
 
   bool text() const { return type == 'S'; }
@@ -108,10 +98,6 @@ std::vector<float> read_floats(const Column& c);
 std::vector<std::string> read_texts(const Column& c);
 VecRef make_floats(const std::vector<float>& v);
 VecRef make_texts(const std::vector<std::string>& v);
-// Numeric and character columns alike: the cells as text (numbers in the
-// shortest text that reads back to the same float, missing as empty), and
-// back (texts that are no numbers become missing).
-std::vector<std::string> cells_as_text(const Column& c);
 
 // One column's cells in memory, numbers or texts; a missing cell is the
 // missing float or the empty text.
@@ -121,9 +107,8 @@ struct Cells {
   std::vector<std::string> s;
 
   size_t size() const { return text ? s.size() : f.size(); }
-  void resize(size_t n);  // grows with missing cells
+  void resize(size_t n);                    // grows with missing cells
   Cells slice(size_t pos, size_t n) const;  // n cells from pos, missing past the end
-  void erase(size_t pos, size_t n);
   void insert(size_t pos, const Cells& c);     // missing cells up to pos first
   void overwrite(size_t pos, const Cells& c);  // the same, then replaces
   void append(const Cells& c) { insert(size(), c); }
@@ -132,6 +117,9 @@ struct Cells {
 Cells load_cells(const Column& c);
 void store_cells(Column& c, const Cells& x);
 Cells empty_cells(bool text, size_t n);
+
+// A sheet's layout as it is now, for a command that only reads it.
+Image read_image(int32_t id);
 
 // ---------------------------------------------------------------- the edit
 
@@ -198,6 +186,9 @@ int32_t sheet_arg(const Args& a, uint16_t id);
 // Column numbers of a list on a sheet; allowNew lets names and numbers the
 // sheet does not have name new columns.
 std::vector<int> columns_arg(const std::string& text, int32_t sheet, bool allowNew);
+// The one column an argument names (its default asked of the sheet); 543
+// when it names none or several.
+int column_arg(const Args& a, uint16_t id, int32_t sheet, bool allowNew);
 // For a column list that may name new columns: the name of each part that
 // names no column of the sheet (empty for the others), when the parts are
 // the count columns; one part naming several gives its name to the first.
@@ -223,8 +214,18 @@ struct Result {
   std::vector<double> numbers;
   std::vector<std::string> texts;
 };
-void write_results(SheetEdit& edit, const std::string& outputName, int32_t dataSheet,
+void write_results(const Args& a, SheetEdit& edit, const std::string& outputName, int32_t dataSheet,
                    std::vector<Result> results);
+Result text_result(std::string name, std::vector<std::string> texts);
+Result number_result(std::string name, std::vector<double> numbers);
+// A column as results and messages name it: its name, else its number.
+std::string column_label(const Image& im, int n);
+// Confidence levels of an argument (a list; its default when absent): each
+// between 0 and 1 (468 otherwise); 0 asks for none; 1 is warned about
+// (10557) and left out.
+std::vector<double> confidence_levels(const Args& a, uint16_t id);
+// A level as result column names carry it: 0.95 gives 95, 0.995 99_5.
+std::string level_tag(double level);
 
 // ---------------------------------------------------------------- the commands
 

@@ -11,7 +11,8 @@
 
 struct DSVector;
 
-struct QvColumnLayout {
+// What a column is besides its values.
+struct QvColumnProperties {
   bool present = false;  // false: the position is empty
   std::string name;
   char type = 'F';  // 'F' numeric, 'S' character
@@ -20,6 +21,9 @@ struct QvColumnLayout {
   char format = 'D';  // 'C' for character columns
   int8_t precision = 2;
   std::string description;
+};
+
+struct QvColumnLayout : QvColumnProperties {
   DSVector* values = nullptr;  // null: no values
 };
 

@@ -28,7 +28,7 @@ struct NumError {
 inline constexpr int kMsgTooFewValues = 540;  // %1 needs at least %2 valid values; %3 has %4.
 inline constexpr int kMsgSingular = 541;      // the design is singular
 inline constexpr int kMsgNoConvergence = 542;
-inline constexpr int kMsgConfidence = 468;    // a confidence level outside 0..1
+inline constexpr int kMsgConfidence = 468;  // a confidence level outside 0..1
 inline constexpr int kMsgConfidence100 = 10557;
 
 // ---------------------------------------------------------------- sums
@@ -100,17 +100,16 @@ Anova anova_oneway(const std::vector<std::vector<double>>& groups);
 // Several factors: y and, per factor, each row's level (0-based), main
 // effects only, sums of squares in the order of the factors (sequential),
 // through QR of the dummy-coded design.
-Anova anova_main_effects(const std::vector<double>& y,
-                         const std::vector<std::vector<int>>& levels,
+Anova anova_main_effects(const std::vector<double>& y, const std::vector<std::vector<int>>& levels,
                          const std::vector<std::string>& names);
 
 // ---------------------------------------------------------------- linear least squares
 
 struct LinearFit {
-  size_t n = 0, p = 0;                // rows, coefficients
+  size_t n = 0, p = 0;  // rows, coefficients
   std::vector<double> coef, stderror;
-  std::vector<double> cov;            // p x p, row-major
-  double sse = 0, sst = 0, ssr = 0;   // sst centred with a constant, else uncentred
+  std::vector<double> cov;           // p x p, row-major
+  double sse = 0, sst = 0, ssr = 0;  // sst centred with a constant, else uncentred
   double r2 = 0, adjr2 = 0, residualSD = 0;
   double dfModel = 0, dfError = 0;
   double f = 0, pF = 0;
@@ -134,8 +133,8 @@ using ModelFn = std::function<bool(const double* b, double* f)>;
 
 struct NonlinOptions {
   size_t maxIterations = 200;
-  double tolerance = 1e-12;          // relative step and scaled gradient
-  std::vector<double> weights;       // empty: all 1
+  double tolerance = 1e-12;     // relative step and scaled gradient
+  std::vector<double> weights;  // empty: all 1
 };
 struct NonlinFit {
   size_t n = 0, p = 0;

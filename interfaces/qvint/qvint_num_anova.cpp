@@ -71,8 +71,9 @@ Anova anova_oneway(const std::vector<std::vector<double>>& groups) {
       ++k;
     }
   if (k < 2) throw NumError{kMsgTooFewValues, {"ANOVA", "2", "the factor", std::to_string(k)}};
-  if (n <= k) throw NumError{kMsgTooFewValues, {"ANOVA", std::to_string(k + 1), "the data",
-                                                std::to_string(n)}};
+  if (n <= k)
+    throw NumError{kMsgTooFewValues,
+                   {"ANOVA", std::to_string(k + 1), "the data", std::to_string(n)}};
   std::vector<double> all;
   all.reserve(n);
   for (const auto& g : groups) all.insert(all.end(), g.begin(), g.end());
@@ -108,7 +109,8 @@ Anova anova_main_effects(const std::vector<double>& y, const std::vector<std::ve
     p += static_cast<size_t>(top);
   }
   if (n <= p)
-    throw NumError{kMsgTooFewValues, {"ANOVA", std::to_string(p + 1), "the data", std::to_string(n)}};
+    throw NumError{kMsgTooFewValues,
+                   {"ANOVA", std::to_string(p + 1), "the data", std::to_string(n)}};
   const double mean = Mean(y.data(), n);
   const double sst = gsl_stats_tss_m(y.data(), 1, n, mean);
   Anova a;
@@ -134,8 +136,8 @@ Anova anova_main_effects(const std::vector<double>& y, const std::vector<std::ve
     if (gsl_multifit_linear_tsvd(X.get(), &yv.vector, 1e-12, c.get(), cov.get(), &chisq, &rank,
                                  w.get()) != 0)
       throw NumError{kMsgSingular, {"ANOVA"}};
-    a.terms.push_back(Term(names[f], static_cast<double>(rank - prevRank),
-                           std::max(0.0, prevSSE - chisq)));
+    a.terms.push_back(
+        Term(names[f], static_cast<double>(rank - prevRank), std::max(0.0, prevSSE - chisq)));
     prevSSE = chisq;
     prevRank = rank;
   }

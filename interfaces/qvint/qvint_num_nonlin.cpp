@@ -31,8 +31,7 @@ int Residuals(const gsl_vector* b, void* data, gsl_vector* f) {
   const size_t n = pr->y->size();
   bool ok = (*pr->model)(b->data, pr->values.data());
   for (size_t i = 0; i < n && ok; ++i) ok = std::isfinite(pr->values[i]);
-  for (size_t i = 0; i < n; ++i)
-    gsl_vector_set(f, i, ok ? pr->values[i] - (*pr->y)[i] : kRefused);
+  for (size_t i = 0; i < n; ++i) gsl_vector_set(f, i, ok ? pr->values[i] - (*pr->y)[i] : kRefused);
   return GSL_SUCCESS;
 }
 
@@ -47,7 +46,8 @@ NonlinFit nonlin_fit(const ModelFn& model, const std::vector<double>& y,
                    {"NonlinLS", std::to_string(p + 1), "the data", std::to_string(n)}};
   Problem pr{&model, &y, std::vector<double>(n)};
   if (!model(start.data(), pr.values.data()))
-    throw NumError{kMsgNoConvergence, {"NonlinLS", "the model cannot be evaluated at the starting values"}};
+    throw NumError{kMsgNoConvergence,
+                   {"NonlinLS", "the model cannot be evaluated at the starting values"}};
 
   gsl_multifit_nlinear_fdf fdf{};
   fdf.f = Residuals;
@@ -76,8 +76,7 @@ NonlinFit nonlin_fit(const ModelFn& model, const std::vector<double>& y,
   } else {
     status = gsl_multifit_nlinear_init(&b0.vector, &fdf, w.get());
   }
-  if (status != GSL_SUCCESS)
-    throw NumError{kMsgNoConvergence, {"NonlinLS", gsl_strerror(status)}};
+  if (status != GSL_SUCCESS) throw NumError{kMsgNoConvergence, {"NonlinLS", gsl_strerror(status)}};
   int info = 0;
   const double tol = options.tolerance > 0 ? options.tolerance : 1e-12;
   // GSL scales its gradient test by the cost, so a large residual passes it
@@ -97,10 +96,10 @@ NonlinFit nonlin_fit(const ModelFn& model, const std::vector<double>& y,
   // the iteration: the fit is as good as the data allow.
   if (status == GSL_ENOPROG && fit.iterations > 0 && chisq < kRefused) status = GSL_SUCCESS;
   if (status != GSL_SUCCESS) {
-    const std::string why = status == GSL_EMAXITER
-                                ? "no convergence after " + std::to_string(fit.iterations) +
-                                      " iterations"
-                                : gsl_strerror(status);
+    const std::string why =
+        status == GSL_EMAXITER
+            ? "no convergence after " + std::to_string(fit.iterations) + " iterations"
+            : gsl_strerror(status);
     throw NumError{kMsgNoConvergence, {"NonlinLS", why}};
   }
   fit.stopReason = info == 1 ? "small step" : "no progress";

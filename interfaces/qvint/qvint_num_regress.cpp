@@ -33,7 +33,7 @@ LinearFit linear_fit(const std::vector<double>& design, size_t p, const std::vec
   std::unique_ptr<gsl_matrix, decltype(freeM)> cov(gsl_matrix_alloc(p, p), freeM);
   std::unique_ptr<gsl_vector, decltype(freeV)> c(gsl_vector_alloc(p), freeV);
   std::unique_ptr<gsl_multifit_linear_workspace, decltype(freeW)> w(gsl_multifit_linear_alloc(n, p),
-                                                                     freeW);
+                                                                    freeW);
   if (!cov || !c || !w) throw std::bad_alloc();
   gsl_matrix_const_view X = gsl_matrix_const_view_array(design.data(), n, p);
   gsl_vector_const_view yv = gsl_vector_const_view_array(y.data(), n);

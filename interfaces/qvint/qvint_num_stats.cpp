@@ -94,7 +94,8 @@ std::vector<double> correlations(const std::vector<std::vector<double>>& columns
   for (size_t i = 0; i < k; ++i)
     for (size_t j = i; j < k; ++j) {
       const size_t n = columns[i].size();
-      double v = i == j ? 1.0 : gsl_stats_correlation(columns[i].data(), 1, columns[j].data(), 1, n);
+      double v =
+          i == j ? 1.0 : gsl_stats_correlation(columns[i].data(), 1, columns[j].data(), 1, n);
       // A constant column has no correlation.
       if (i == j && n > 1 && gsl_stats_variance(columns[i].data(), 1, n) == 0) v = kNaN;
       r[i * k + j] = r[j * k + i] = v;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -100,9 +101,29 @@ std::unique_ptr<Compiled> Compile(std::string_view text, const CheckOptions& opt
   return nullptr;
 }
 
+// The file each task is running, for those who report where a message came
+// from.
+std::map<const CQvTask*, std::string>& RunningFiles() {
+  static std::map<const CQvTask*, std::string> files;
+  return files;
+}
+
+struct RunningFile {
+  explicit RunningFile(const std::string& path) : task(QvGetRunningTask()) {
+    auto [it, made] = RunningFiles().try_emplace(task, path);
+    owner = made;
+  }
+  ~RunningFile() {
+    if (owner) RunningFiles().erase(task);
+  }
+  const CQvTask* task;
+  bool owner;
+};
+
 // Reads, checks and runs a script file on the current task; true on success.
 bool RunFileNow(const std::string& path) {
   namespace fs = std::filesystem;
+  RunningFile running(path);
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) {
     ReportPlain(kMsgNotFound, 0, 0, {path});
@@ -230,6 +251,11 @@ extern "C" int QVINTINIT() {
   // The data-sheet commands run here from the first start on.
   if (g_initCount == 0) QvStartCommandExecutor();
   return ++g_initCount;
+}
+
+const char* QvGetRunningScriptFile() {
+  auto it = RunningFiles().find(QvGetRunningTask());
+  return it == RunningFiles().end() ? nullptr : it->second.c_str();
 }
 
 extern "C" void QVINTEXIT() {

@@ -97,7 +97,9 @@ DSVector* QvEvaluateRowRange(const char* expression, int32_t sheet, int32_t rows
 // else LF. numberForm 'C': numbers in the C locale, shortest text that reads
 // back to the same cell. Missing cells are written M, empty ones as nothing;
 // a text that holds the delimiter, a quotation mark or a line end is quoted.
-// 1 on success.
+// An existing file is replaced only by a whole new one (a failed write or a
+// stop of the task leaves it); a write of more than a second shows its
+// progress on the task's status trail. 1 on success.
 int16_t QvWriteBlockText(const DSColumnList* columns, const QvBlock* block, const char* file,
                          int32_t bufferSize, int16_t names, const char* delimiters, int16_t crlf,
                          int16_t numberForm);
@@ -112,8 +114,9 @@ int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock* block, int
                            int16_t firstColumn, int32_t firstRow, int16_t mode);
 
 // Reads delimited text from the file into the named sheet: any character of
-// delimiters (up to 25; empty: tab) ends a cell, a line a row. buffer (size
-// bytes) is the read buffer. names > 0: the first line holds the column
+// delimiters (up to 25; empty: tab) ends a cell, a line a row. size: the
+// bytes each read takes (the reader keeps its own blocks, so buffer is not
+// written; at most 1 MB a read). names > 0: the first line holds the column
 // names, unless one of its cells is a number (a line of data is never lost).
 // A new column is numeric when all its cells are numbers or M, else
 // character; an existing column keeps its kind (text in a numeric column is
@@ -126,8 +129,10 @@ int16_t QvReadDelimitedText(const char* file, const char* sheetName, const char*
 // values go first. firstColumn, firstRow 0: column and row 1. firstLine:
 // the first line read (1-based); lastLine -1: to the end. names 1: the first
 // line read may hold names (as for QvReadDelimitedText). skip: lines skipped
-// after that. delimiters empty: tab. bufferSize: the read buffer. 1 on
-// success.
+// after that. delimiters empty: tab. bufferSize: the bytes each read takes
+// (at most 1 MB). The sheet changes only once the whole file is read; a read
+// of more than a second shows its progress on the task's status trail, and a
+// stop of the task ends it with the sheet as it was. 1 on success.
 int16_t QvImportFileIntoSheet(int16_t mode, const char* file, const char* sheetName, int16_t clear,
                               int32_t firstColumn, int32_t firstRow, int32_t firstLine,
                               int32_t lastLine, int32_t names, int32_t skip, const char* delimiters,

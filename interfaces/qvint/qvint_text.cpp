@@ -2,9 +2,7 @@
 // writer and the delimited text reader (their work is in qvint_delim.cpp),
 // the block copier, and the function evaluation that fills a sheet from an
 // expression.
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -222,7 +220,8 @@ double EvalNumber(const std::string& text, Host& host, const char* what) {
 
 struct Variable {
   std::string name;
-  std::vector<double> values;
+  double first = 0, size = 1;
+  size_t count = 0;
 };
 
 // "name = first TO last [STEP size]", the bounds being expressions.
@@ -264,20 +263,10 @@ Variable ReadVariable(const std::string& text, Host& host) {
   double count = std::floor((last - first) / size + 1e-9) + 1;
   if (!(count >= 1) || count > static_cast<double>(kMaxEvalRows))
     throw Fault{kMsgFuncEvalNeeds, {need}};
-  for (size_t i = 0; i < static_cast<size_t>(count); ++i)
-    var.values.push_back(first + size * static_cast<double>(i));
+  var.first = first;
+  var.size = size;
+  var.count = static_cast<size_t>(count);
   return var;
-}
-
-NumColPtr ToColumn(const std::vector<double>& v) {
-  auto c = std::make_shared<NumColumn>(v.size());
-  for (size_t i = 0; i < v.size(); ++i) (*c)[i] = ToCell(v[i]);
-  return c;
-}
-
-bool IsYes(const std::string& text) {
-  std::string t = vars_key(ds_trim(text));
-  return !t.empty() && t != "0" && t != "no" && t != "false" && t != QV_NO_CHANGE;
 }
 
 }  // namespace
@@ -287,94 +276,29 @@ bool IsYes(const std::string& text) {
 int16_t QvConvertCommandResult(std::string*, const std::vector<std::string>& arguments) {
   // A dialog's fields, each of its own (the command's groups expanded).
   if (arguments.size() >= 13) return func_eval_from_fields(arguments);
-  return ds_guard<int16_t>(0, [&]() -> int16_t {
+  // Variable 1, gridded, variable 2, data sheet, expression; a variable
+  // written as name = first TO last [STEP size], its bounds expressions.
+  std::vector<std::string> fields(13, QV_NO_CHANGE);
+  const int16_t read = ds_guard<int16_t>(0, [&]() -> int16_t {
     auto arg = [&](size_t i) {
       return i < arguments.size() ? ds_trim(arguments[i]) : std::string();
     };
     TaskHost host;
-    Variable v1 = ReadVariable(arg(0), host);
-    const bool two = !arg(2).empty() && arg(2) != QV_NO_CHANGE;
-    Variable v2;
-    if (two) v2 = ReadVariable(arg(2), host);
-    if (two && vars_key(v1.name) == vars_key(v2.name))
-      throw Fault{kMsgFuncEvalNeeds, {"two variables of different names"}};
-    std::string expr = arg(4);
-    if (expr.empty() || expr == QV_NO_CHANGE) throw Fault{kMsgFuncEvalNeeds, {"an expression"}};
-    std::string resultName;
-    if (size_t eq = expr.find('='); eq != std::string::npos && eq + 1 < expr.size() &&
-                                    expr[eq + 1] != '=' &&
-                                    (eq == 0 || std::strchr("<>!=", expr[eq - 1]) == nullptr)) {
-      resultName = ds_trim(expr.substr(0, eq));
-      expr = expr.substr(eq + 1);
+    for (size_t k : {0u, 2u}) {
+      if (k == 2 && (arg(2).empty() || arg(2) == QV_NO_CHANGE)) continue;
+      const Variable v = ReadVariable(arg(k), host);
+      const size_t at = k == 0 ? 0 : 6;
+      fields[at] = v.name;
+      fields[at + 1] = std::to_string(v.count);
+      fields[at + 2] = NumberText(v.first);
+      fields[at + 4] = NumberText(v.size);
     }
-    // The variables' columns: every pair when gridded, else row by row.
-    std::vector<double> x = v1.values, y;
-    if (two) {
-      if (IsYes(arg(1))) {
-        if (v1.values.size() * v2.values.size() > kMaxEvalRows)
-          throw Fault{kMsgFuncEvalNeeds, {"fewer gridded points"}};
-        x.clear();
-        for (double b : v2.values)
-          for (double a : v1.values) {
-            x.push_back(a);
-            y.push_back(b);
-          }
-      } else {
-        size_t n = std::min(v1.values.size(), v2.values.size());
-        x.resize(n);
-        y.assign(v2.values.begin(), v2.values.begin() + static_cast<std::ptrdiff_t>(n));
-      }
-    }
-    const QvDataSystemBinding& d = ds_bound();
-    int32_t id = -1;
-    std::string sheet = arg(3);
-    if (sheet.empty() || sheet == QV_NO_CHANGE) {
-      id = ds_sheet(-1, "");
-    } else {
-      id = d.findSheetId(0, sheet.c_str());
-      if (id < 0 || !d.sheetExists(id)) {
-        int16_t r = d.createSheet(d.mainContext(), sheet.c_str(), &id, 0);
-        if (r != 0) throw Fault{r, {sheet}};
-      }
-    }
-    host.sheet = id;
-    // The expression sees the variables by name; the script's own values
-    // of those names come back afterwards.
-    std::vector<std::pair<int, Value>> saved;
-    auto bind = [&](const std::string& name, const std::vector<double>& values) {
-      int slot = vars_slot(name);
-      saved.emplace_back(slot, vars_at(slot));
-      vars_at(slot) = ToColumn(values);
-    };
-    struct Restore {
-      std::vector<std::pair<int, Value>>& saved;
-      ~Restore() {
-        for (auto& [slot, value] : saved) vars_at(slot) = std::move(value);
-      }
-    } restore{saved};
-    bind(v1.name, x);
-    if (two) bind(v2.name, y);
-    CheckOptions opt;
-    opt.sourceName = expr;
-    Value result = vm_eval(*parse_expression(expr, opt, host), host);
-    if (result.index() == 1)
-      result = std::make_shared<NumColumn>(x.size(), ToCell(std::get<double>(result)));
-    if (result.index() != 3)
-      throw Fault{kMsgBadValue, {KindName(result), "the result of a function"}};
-    int col = 1;
-    auto put = [&](const Value& v, const std::string& name) {
-      ds_write_column(id, col, v);
-      if (!name.empty()) {
-        int16_t r = d.renameColumn(id, static_cast<int16_t>(col), name.c_str());
-        if (r != 0) throw Fault{r, {name}};
-      }
-      ++col;
-    };
-    put(ToColumn(x), v1.name);
-    if (two) put(ToColumn(y), v2.name);
-    put(result, resultName);
+    fields[5] = arg(1).empty() ? std::string(QV_NO_CHANGE) : arg(1);
+    for (size_t k : {3u, 4u})
+      if (!arg(k).empty()) fields[k == 3 ? 11 : 12] = arg(k);
     return 1;
   });
+  return read ? func_eval_from_fields(fields) : 0;
 }
 
 // ---------------------------------------------------------------- partner requests

@@ -117,7 +117,7 @@ struct Calls {
 
 TEST_F(OptionsTest, SnapSizeMustBePositiveAndAFailureKeepsTheOldSize) {
   Calls::log.clear();
-  QvOptionListeners listeners{&Calls::Send, &Calls::Enable, &Calls::Delay};
+  QvOptionListeners listeners{&Calls::Send, &Calls::Enable, &Calls::Delay, nullptr};
   QvBindOptionListeners(&listeners);
   EXPECT_EQ(SetOptionString(4158, "8"), 1);
   ASSERT_EQ(Calls::log.size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(OptionsTest, SnapSizeMustBePositiveAndAFailureKeepsTheOldSize) {
 
 TEST_F(OptionsTest, ToolTipOptionsReachTheToolTipLayerOnlyWhenTheyAreNumbers) {
   Calls::log.clear();
-  QvOptionListeners listeners{&Calls::Send, &Calls::Enable, &Calls::Delay};
+  QvOptionListeners listeners{&Calls::Send, &Calls::Enable, &Calls::Delay, nullptr};
   QvBindOptionListeners(&listeners);
   EXPECT_EQ(SetOptionString(4154, "soon"), 0);
   EXPECT_EQ(SetOptionString(4154, "99999"), 0);  // would reach the layer wrapped

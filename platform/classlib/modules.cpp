@@ -37,6 +37,18 @@ CDynLinkLibrary* CDynLinkLibrary::First() {
   return ChainHead();
 }
 
+void CDynLinkLibrary::ReverseChain() {
+  std::lock_guard<std::recursive_mutex> g(ChainLock());
+  CDynLinkLibrary* reversed = nullptr;
+  for (CDynLinkLibrary* d = ChainHead(); d;) {
+    CDynLinkLibrary* next = d->m_pNextDLL;
+    d->m_pNextDLL = reversed;
+    reversed = d;
+    d = next;
+  }
+  ChainHead() = reversed;
+}
+
 bool CDynLinkLibrary::LoadString(unsigned id, std::string& text) {
   std::lock_guard<std::recursive_mutex> g(ChainLock());
   for (CDynLinkLibrary* d = ChainHead(); d; d = d->m_pNextDLL)

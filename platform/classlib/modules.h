@@ -24,6 +24,9 @@ class CDynLinkLibrary : public CObject {
   CDynLinkLibrary* Next() const { return m_pNextDLL; }
 
   static CDynLinkLibrary* First();
+  // Reverses the chain in place; it stays reversed.
+  static void ReverseChain();
+  void SetHandle(void* handle) { m_hModule = handle; }
   // Searches the chain; false when no module has the string.
   static bool LoadString(unsigned id, std::string& text);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #ifndef VEXO_SANITIZED
 #include <mimalloc.h>
@@ -22,6 +23,11 @@ std::atomic<bool> g_failNextCreate{false};
 struct Pool {
 #ifndef VEXO_SANITIZED
   mi_heap_t* heap;
+  // A mimalloc heap belongs to the thread that made it: the toolkit's own
+  // threads allocate from their thread's heap instead, which any thread may
+  // free into all the same.
+  std::thread::id owner;
+  bool Owned() const { return std::this_thread::get_id() == owner; }
 #endif
 };
 
@@ -34,12 +40,16 @@ void LeaveSection() { Section().unlock(); }
 
 Pool* CreatePool(unsigned /*flags*/) {
   if (g_failNextCreate.exchange(false)) return nullptr;
-  auto* p = new (std::nothrow) Pool;
-  if (!p) return nullptr;
+  // Not through operator new: the program routes that through this pool.
+  void* memory = std::malloc(sizeof(Pool));
+  if (!memory) return nullptr;
+  auto* p = new (memory) Pool;
 #ifndef VEXO_SANITIZED
   p->heap = mi_heap_new();
+  p->owner = std::this_thread::get_id();
   if (!p->heap) {
-    delete p;
+    p->~Pool();
+    std::free(p);
     return nullptr;
   }
 #endif
@@ -53,11 +63,13 @@ void DestroyPool(Pool* pool) {
 #ifndef VEXO_SANITIZED
   mi_heap_delete(pool->heap);  // live blocks move to the default heap
 #endif
-  delete pool;
+  pool->~Pool();
+  std::free(pool);
 }
 
 void* Alloc(Pool* pool, size_t size, bool zeroed) {
 #ifndef VEXO_SANITIZED
+  if (!pool->Owned()) return zeroed ? mi_zalloc(size) : mi_malloc(size);
   return zeroed ? mi_heap_zalloc(pool->heap, size) : mi_heap_malloc(pool->heap, size);
 #else
   (void)pool;
@@ -75,6 +87,7 @@ void Free(void* block) {
 
 void* Realloc(Pool* pool, void* block, size_t size) {
 #ifndef VEXO_SANITIZED
+  if (!pool->Owned()) return mi_realloc(block, size);
   return mi_heap_realloc(pool->heap, block, size);
 #else
   (void)pool;

@@ -86,6 +86,12 @@ void CUiApp::SetAboutToBlockHook(std::function<void()> hook) {
   }
 }
 
+void CUiApp::RequestQuit() {
+  m_bQuit = true;
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
+  QCoreApplication::exit(0);
+}
+
 void CUiApp::BeginWaitCursor() {
   if (m_nWaitCursor++ == 0) setOverrideCursor(Qt::WaitCursor);
 }

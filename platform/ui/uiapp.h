@@ -55,6 +55,8 @@ class CUiApp : public QApplication, public CUiCmdTarget {
   // Whether the quit event reached the application (the message loop ends
   // at its next step).
   bool IsQuitRequested() const { return m_bQuit; }
+  // Ends the message loop at its next step (and wakes it when it waits).
+  void RequestQuit();
   void ResetQuit() { m_bQuit = false; }
 
  protected:

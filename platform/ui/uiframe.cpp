@@ -60,6 +60,13 @@ UiPlacement UiClampToScreens(const UiPlacement& p) {
   return out;
 }
 
+intptr_t UiSendMessage(QWidget* target, unsigned message, uintptr_t wParam, intptr_t lParam) {
+  auto* t = dynamic_cast<CUiMessageTarget*>(target);
+  if (!t) return 0;
+  bool handled = false;
+  return t->OnWindowMessage(message, wParam, lParam, handled);
+}
+
 // ---------------------------------------------------------------- CUiView
 
 CUiView::CUiView(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }

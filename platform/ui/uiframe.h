@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <cstdint>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -78,9 +79,24 @@ struct UiPlacement {
 // the nearest one; one larger than that screen is shrunk to it.
 UiPlacement UiClampToScreens(const UiPlacement& placement);
 
+// A window that answers messages by number (registered messages such as
+// GETOBJECTHELPCONTEXT, the program's private ones), synchronously.
+class CUiMessageTarget {
+ public:
+  virtual ~CUiMessageTarget() = default;
+  // handled false (and 0) when the window does not take the message.
+  virtual intptr_t OnWindowMessage(unsigned message, uintptr_t wParam, intptr_t lParam,
+                                   bool& handled) {
+    handled = false;
+    return 0;
+  }
+};
+// Sends the message to the widget when it takes messages; 0 otherwise.
+intptr_t UiSendMessage(QWidget* target, unsigned message, uintptr_t wParam, intptr_t lParam);
+
 // A view: a widget inside a child frame that draws its document and takes
 // commands. Printing runs through the On...Printing virtuals.
-class CUiView : public QWidget, public CUiCmdTarget {
+class CUiView : public QWidget, public CUiCmdTarget, public CUiMessageTarget {
  public:
   explicit CUiView(QWidget* parent = nullptr);
   ~CUiView() override;
@@ -110,7 +126,7 @@ class CUiView : public QWidget, public CUiCmdTarget {
 };
 
 // A document window inside the main frame.
-class CUiChildFrame : public QMdiSubWindow, public CUiCmdTarget {
+class CUiChildFrame : public QMdiSubWindow, public CUiCmdTarget, public CUiMessageTarget {
  public:
   CUiChildFrame();
   ~CUiChildFrame() override;
@@ -144,7 +160,7 @@ class CUiControlBar {
   virtual void OnUpdateCmdUI(CUiMainFrame* frame) = 0;
 };
 
-class CUiMainFrame : public QMainWindow, public CUiCmdTarget {
+class CUiMainFrame : public QMainWindow, public CUiCmdTarget, public CUiMessageTarget {
  public:
   CUiMainFrame();
   ~CUiMainFrame() override;

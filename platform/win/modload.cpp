@@ -3,7 +3,11 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 std::mutex g_mutex;
@@ -110,4 +114,42 @@ std::string QvModuleError() {
 
 std::string QvModulePath(HQVMODULE module) {
   return module ? static_cast<Module*>(module)->path : std::string();
+}
+
+namespace {
+std::string RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
+}
+}  // namespace
+
+HQVMODULE QvGetModuleOf(const void* address) {
+  Dl_info info{};
+  if (!address || !::dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) return nullptr;
+  std::string path = RealPath(info.dli_fname);
+  // One record per module file for the life of the process.
+  static std::mutex m;
+  static std::vector<std::unique_ptr<Module>> known;
+  std::lock_guard lock(m);
+  for (auto& k : known)
+    if (k->path == path) return k.get();
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return nullptr;
+  // The module is loaded anyway; the extra reference is not kept.
+  ::dlclose(handle);
+  known.push_back(std::make_unique<Module>(Module{handle, path}));
+  return known.back().get();
+}
+
+void* QvGetOwnProcAddress(HQVMODULE module, const char* name) {
+  void* address = QvGetProcAddress(module, name);
+  if (!address) return nullptr;
+  Dl_info info{};
+  if (!::dladdr(address, &info) || !info.dli_fname) return nullptr;
+  if (RealPath(info.dli_fname) != RealPath(static_cast<Module*>(module)->path)) {
+    SetError(std::string("the entry point ") + name + " is not " +
+             static_cast<Module*>(module)->path + "'s own");
+    return nullptr;
+  }
+  return address;
 }

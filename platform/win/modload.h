@@ -27,3 +27,11 @@ void QvFreeModule(HQVMODULE module);
 std::string QvModuleError();
 // The file a module was loaded from, or an empty text.
 std::string QvModulePath(HQVMODULE module);
+
+// The module holding an address (a function or data of the module); null
+// for the program itself or an address of no module. The handle needs no
+// freeing: it stays valid while that module is loaded.
+HQVMODULE QvGetModuleOf(const void* address);
+// The address of a name the module itself defines; null when the name is
+// missing or only one of the module's own dependencies defines it.
+void* QvGetOwnProcAddress(HQVMODULE module, const char* name);

@@ -65,8 +65,28 @@ bool KeyValue(const std::string& line, std::string& key, std::string& value) {
   return true;
 }
 
+std::string& ProgramProfile() {
+  static std::string path;
+  return path;
+}
+
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
 std::string FilePath(const std::string& file) {
   if (file.find('/') != std::string::npos) return file;
+  // The program's settings file is wherever the program chose it.
+  const std::string& program = ProgramProfile();
+  if (!program.empty()) {
+    size_t slash = program.rfind('/');
+    if (SameNameNoCase(program.substr(slash == std::string::npos ? 0 : slash + 1), file))
+      return program;
+  }
   return WindowsDirectory() + "/" + file;
 }
 
@@ -306,6 +326,9 @@ void Profile::RemoveSection(const std::string& section) {
   if (h < 0) return;
   m_lines.erase(m_lines.begin() + h, m_lines.begin() + SectionEnd(h));
 }
+
+void SetProgramProfile(const std::string& path) { ProgramProfile() = path; }
+const std::string& GetProgramProfile() { return ProgramProfile(); }
 
 std::string WindowsDirectory() {
   std::string base;

@@ -61,6 +61,11 @@ class Profile {
 // ~/.config/vexo; created when missing.
 std::string WindowsDirectory();
 
+// The settings file the program chose: a bare name that is its file name
+// (letter case ignored: "VEXO.INI") means that file. Empty: none chosen.
+void SetProgramProfile(const std::string& path);
+const std::string& GetProgramProfile();
+
 // The profile calls by their platform names. A null section or key in the
 // readers lists the section or key names, each followed by a NUL, as the
 // platform does; in the writer a null key removes the section and a null

@@ -617,3 +617,17 @@ TEST(TaskBasics, AnswersOutsideTasks) {
 }
 
 }  // namespace
+
+TEST_F(TaskTest, KillingAllTasksUnwindsEachBeforeItGoes) {
+  int32_t never = 0;
+  Create('M', {Log("M"), Do(Op::again)});
+  Create('A', {Log("a1"), Yield(), Log("a2")});
+  Create('B', {Log("b1"), Wait(&never, 1), Log("b2")});
+  EXPECT_EQ(Passes(4), "M a1 b1 M");
+  g_log.clear();
+  // From outside every task: all of them end, those under way unwound first.
+  EXPECT_EQ(QvKillAllTasks(), 3);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"endM0", "~A", "endA0", "~B", "endB0"}));
+  EXPECT_EQ(QvTaskExists(0), 0);
+  EXPECT_EQ(QvKillAllTasks(), 0);
+}

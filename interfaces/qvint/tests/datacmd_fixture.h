@@ -107,7 +107,8 @@ class DataCommands : public ::testing::Test {
         if (type == "S") {
           ASSERT_EQ(DSSetStringCell(id, col, row, v[r].c_str()), 0);
         } else {
-          float f = v[r] == "M" ? std::bit_cast<float>(0xFFFFFFFFu) : std::strtof(v[r].c_str(), nullptr);
+          float f =
+              v[r] == "M" ? std::bit_cast<float>(0xFFFFFFFFu) : std::strtof(v[r].c_str(), nullptr);
           ASSERT_EQ(DSSetFloatCell(id, col, row, f), 0);
         }
       }

@@ -72,7 +72,8 @@ struct File {
 inline double LRE(double value, double certified) {
   if (value == certified) return 15;
   if (!std::isfinite(value)) return 0;
-  const double e = certified == 0 ? std::fabs(value) : std::fabs(value - certified) / std::fabs(certified);
+  const double e =
+      certified == 0 ? std::fabs(value) : std::fabs(value - certified) / std::fabs(certified);
   return std::clamp(-std::log10(e), 0.0, 15.0);
 }
 

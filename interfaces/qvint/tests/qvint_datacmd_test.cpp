@@ -14,9 +14,9 @@ const char kSheet[] =
 
 struct Case {
   const char* statement;
-  const char* after;        // DS1 afterwards; null: as before
-  int error = 0;            // the message a failure reports
-  const char* other = "";   // DS2 before
+  const char* after;       // DS1 afterwards; null: as before
+  int error = 0;           // the message a failure reports
+  const char* other = "";  // DS2 before
   const char* otherAfter = nullptr;
 };
 
@@ -181,7 +181,8 @@ TEST_F(DataCommands, TheLastColumnPosition) {
   DSGetFloatCell(wide, 16000, 2, &f);
   EXPECT_EQ(f, 16000.0f);
   // 16001 rows no longer fit as columns.
-  ASSERT_TRUE(Run("FillNumCol 54=1, 114=addseq, Args=\"16001, 1, 1\", DataSheet=Wide")) << Reports();
+  ASSERT_TRUE(Run("FillNumCol 54=1, 114=addseq, Args=\"16001, 1, 1\", DataSheet=Wide"))
+      << Reports();
   EXPECT_FALSE(Run("TransposeCol 54=1, 150=Wide, 148=3"));
   EXPECT_EQ(Ids(), std::vector<int>{545});
 }
@@ -224,6 +225,15 @@ TEST_F(DataCommands, SheetCommands) {
   EXPECT_EQ(format, 'S');
   ASSERT_EQ(DSGetColumnFormat(id, 1, &width, &justification, &format, &precision), 0);
   EXPECT_EQ(width, 12);  // columns that were there keep theirs
+  ASSERT_TRUE(Run("FormatCol 54=\"A,B\", Width=7, Justification=Left, Formattype=Financial"))
+      << Reports();
+  ASSERT_EQ(DSGetColumnFormat(id, 2, &width, &justification, &format, &precision), 0);
+  EXPECT_EQ(width, 7);
+  EXPECT_EQ(justification, 'L');
+  EXPECT_EQ(format, 'F');
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  ASSERT_EQ(DSGetColumnFormat(id, 2, &width, &justification, &format, &precision), 0);
+  EXPECT_EQ(width, 12);
   (void)type;
 }
 
@@ -272,17 +282,20 @@ TEST_F(DataCommands, DialogFormsRunAsTheirScriptForms) {
   ASSERT_TRUE(Run(convert)) << convert << "\n" << Reports();
   EXPECT_EQ(Dump(id).substr(0, 17), "1 A F 21,22,M,24\n");
 
-  ASSERT_TRUE(Run("FuncEvalDialog 7033=x, 7035=3, 7036=1, 7037=1, 7031=\"y = x*x\", 15=E")) << Reports();
+  ASSERT_TRUE(Run("FuncEvalDialog 7033=x, 7035=3, 7036=1, 7037=1, 7031=\"y = x*x\", 15=E"))
+      << Reports();
   EXPECT_EQ(Dump(Sheet("E")), "1 x F 1,2,3\n2 y F 1,4,9\n");
-  ASSERT_TRUE(Run("FuncEval 7033=x, 7036=0, 7064=1, 7035=2, 7034=t, 7039=10, 7040=5, 7038=2, "
-                  "7032=1, 7031=\"x + t\", 15=G"))
+  ASSERT_TRUE(
+      Run("FuncEval 7033=x, 7036=0, 7064=1, 7035=2, 7034=t, 7039=10, 7040=5, 7038=2, "
+          "7032=1, 7031=\"x + t\", 15=G"))
       << Reports();
   EXPECT_EQ(Dump(Sheet("G")), "1 x F 0,1,0,1\n2 t F 10,10,15,15\n3 - F 10,11,15,16\n");
   ASSERT_EQ(QvUndoLastCommand(1), 1);
   EXPECT_EQ(Sheet("G"), -1);
 
-  ASSERT_TRUE(Run("NonlinLSDialog DependentVariable=B, Model=\"k*A + c\", Parameters=\"k=1, c=0\", "
-                  "IndependentVariable=A, OutputDS=Fit"))
+  ASSERT_TRUE(
+      Run("NonlinLSDialog DependentVariable=B, Model=\"k*A + c\", Parameters=\"k=1, c=0\", "
+          "IndependentVariable=A, OutputDS=Fit"))
       << Reports();
   EXPECT_EQ(TextCell(Sheet("Fit"), 1, 2), "c");
   EXPECT_EQ(QvGetHistoryEntry(QvGetHistoryCount() - 1).rfind("NonlinLS ", 0), 0u);

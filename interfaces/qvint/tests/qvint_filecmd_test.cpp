@@ -136,7 +136,8 @@ void WriteXls(const fs::path& path, const std::vector<XlsCell>& cells) {
   Put32(fat, 0xFFFFFFFD);
   Put32(fat, 0xFFFFFFFE);
   while (fat.size() < 512) Put32(fat, 0xFFFFFFFF);
-  auto entry = [](const std::string& name, uint8_t type, uint32_t child, uint32_t start, uint32_t bytes) {
+  auto entry = [](const std::string& name, uint8_t type, uint32_t child, uint32_t start,
+                  uint32_t bytes) {
     std::string e;
     for (char c : name) {
       e += c;
@@ -166,13 +167,20 @@ class FileCommands : public DataCommands {};
 
 TEST_F(FileCommands, AnExcelWorkbookWithNumbersTextsAndGaps) {
   const fs::path file = dir / "small.xls";
-  WriteXls(file, {{0, 0, true, 0, "Time"},   {0, 1, true, 0, "Label"},  {0, 2, true, 0, "Temp"},
-                  {1, 0, false, 0.5, ""},    {1, 1, true, 0, "first"},  {1, 2, false, 21.25, ""},
-                  {2, 0, false, 1.5, ""},    {2, 1, true, 0, "second"}, /* row 2 has no Temp */
-                  {3, 0, false, 2.5, ""},    {3, 2, false, -4, ""}});
+  WriteXls(file, {{0, 0, true, 0, "Time"},
+                  {0, 1, true, 0, "Label"},
+                  {0, 2, true, 0, "Temp"},
+                  {1, 0, false, 0.5, ""},
+                  {1, 1, true, 0, "first"},
+                  {1, 2, false, 21.25, ""},
+                  {2, 0, false, 1.5, ""},
+                  {2, 1, true, 0, "second"}, /* row 2 has no Temp */
+                  {3, 0, false, 2.5, ""},
+                  {3, 2, false, -4, ""}});
   const int32_t id = NewSheet("DS1", "1 Old F 9,9\n");
   QvSetContextDataSheet(id);
-  ASSERT_TRUE(Run("Import FileName=\"" + file.string() + "\", FileType=Excel, NameRow=1, TargetStartCol=2"))
+  ASSERT_TRUE(
+      Run("Import FileName=\"" + file.string() + "\", FileType=Excel, NameRow=1, TargetStartCol=2"))
       << Reports();
   EXPECT_EQ(Dump(id),
             "1 Old F 9,9\n2 Time F 0.5,1.5,2.5\n3 Label S first,second\n4 Temp F 21.25,M,-4\n");
@@ -209,8 +217,10 @@ TEST_F(FileCommands, AnSpssFileWrittenByReadStat) {
     const char* sites[] = {"north", "", "south"};
     for (int r = 0; r < 3; ++r) {
       readstat_begin_row(w);
-      if (r == 2) readstat_insert_missing_value(w, dose);
-      else readstat_insert_double_value(w, dose, doses[r]);
+      if (r == 2)
+        readstat_insert_missing_value(w, dose);
+      else
+        readstat_insert_double_value(w, dose, doses[r]);
       readstat_insert_string_value(w, site, sites[r]);
       readstat_end_row(w);
     }
@@ -244,12 +254,14 @@ TEST_F(FileCommands, ExportedFilesReadBack) {
   DBFClose(h);
   // Delimited text through the block writer, then back.
   const fs::path text = dir / "out.txt";
-  ASSERT_TRUE(Run("ExportDS Columns=ALL, To=\"" + text.string() + "\", Delimiter=\"/t\"")) << Reports();
+  ASSERT_TRUE(Run("ExportDS Columns=ALL, To=\"" + text.string() + "\", Delimiter=\"/t\""))
+      << Reports();
   std::ifstream in(text, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes, "X\tName\n1.5\tab\nM\t\n3\tcd\n");
   const int32_t back = NewSheet("Txt");
-  ASSERT_TRUE(Run("Import FileName=\"" + text.string() + "\", NameRow=1, Delimiters=\"/t\", 15=Txt"))
+  ASSERT_TRUE(
+      Run("Import FileName=\"" + text.string() + "\", NameRow=1, Delimiters=\"/t\", 15=Txt"))
       << Reports();
   EXPECT_EQ(Dump(back), Dump(id));
 }

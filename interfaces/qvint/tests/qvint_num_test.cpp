@@ -17,14 +17,16 @@ using namespace qvint::num;
 
 namespace {
 
-std::string Path(const std::string& name) { return std::string(QVINT_TEST_DIR) + "/strd/" + name + ".dat"; }
+std::string Path(const std::string& name) {
+  return std::string(QVINT_TEST_DIR) + "/strd/" + name + ".dat";
+}
 
 // Each comparison prints its LRE: the figures of docs/data-commands.md.
-#define EXPECT_LRE(value, certified, digits)                                                   \
-  do {                                                                                          \
-    const double l_ = nist::LRE(value, certified);                                              \
-    std::printf("LRE %-22s %5.1f\n", #value, l_);                                               \
-    EXPECT_GE(l_, digits) << #value << " = " << (value) << ", certified " << (certified);      \
+#define EXPECT_LRE(value, certified, digits)                                              \
+  do {                                                                                    \
+    const double l_ = nist::LRE(value, certified);                                        \
+    std::printf("LRE %-22s %5.1f\n", #value, l_);                                         \
+    EXPECT_GE(l_, digits) << #value << " = " << (value) << ", certified " << (certified); \
   } while (0)
 
 // ---------------------------------------------------------------- summaries
@@ -77,9 +79,9 @@ TEST(Numerical, HistogramEdgesAndCounts) {
     size_t outside;
   };
   const Case cases[] = {
-      {{0, 1, 2, 3, 4}, 0, 4, 2, {2, 3}, 0},            // 2 lies on the edge: upper interval
-      {{0, 1, 2, 3, 4}, 0, 4, 4, {1, 1, 1, 2}, 0},      // the last interval is closed
-      {{-1, 0.5, 9}, 0, 1, 1, {1}, 2},                  // outside values are counted apart
+      {{0, 1, 2, 3, 4}, 0, 4, 2, {2, 3}, 0},                 // 2 lies on the edge: upper interval
+      {{0, 1, 2, 3, 4}, 0, 4, 4, {1, 1, 1, 2}, 0},           // the last interval is closed
+      {{-1, 0.5, 9}, 0, 1, 1, {1}, 2},                       // outside values are counted apart
       {{1, 2, 3, 4, 5, 6, 7, 8}, 1, 8, 0, {2, 2, 2, 2}, 0},  // Sturges: 8 values, 4 intervals
   };
   for (const Case& c : cases) {
@@ -172,7 +174,7 @@ TEST(Numerical, AnovaRefusesOneGroup) {
 
 struct LinearCase {
   const char* name;
-  int order;      // polynomial order in the one predictor, or 0: every column a predictor
+  int order;  // polynomial order in the one predictor, or 0: every column a predictor
   bool constant;
 };
 

@@ -32,7 +32,8 @@ class StatCommands : public DataCommands {
       EXPECT_EQ(DSRenameColumn(id, col, names[j].c_str()), 0);
       for (size_t r = 0; r < f.data.size(); ++r)
         EXPECT_EQ(DSSetFloatCell(id, col, static_cast<int32_t>(r + 1),
-                                 static_cast<float>(f.data[r].at(j))), 0);
+                                 static_cast<float>(f.data[r].at(j))),
+                  0);
     }
     QvSetContextDataSheet(id);
     return id;
@@ -63,11 +64,11 @@ class StatCommands : public DataCommands {
 
 // The figure is what this build reached when the table was written; a
 // result half a digit short of it is a fault.
-#define CHECK_LRE(what, value, certified, figure)                                       \
-  do {                                                                                  \
-    const double l_ = nist::LRE(value, certified);                                      \
-    EXPECT_GE(l_, (figure) - 0.5) << what << ": " << (value) << " against " << (certified); \
-    std::printf("LRE %-28s %5.1f\n", std::string(what).c_str(), l_);                    \
+#define CHECK_LRE(what, value, certified, figure)                                         \
+  do {                                                                                    \
+    const double l_ = nist::LRE(value, certified);                                        \
+    EXPECT_GE(l_, (figure)-0.5) << what << ": " << (value) << " against " << (certified); \
+    std::printf("LRE %-28s %5.1f\n", std::string(what).c_str(), l_);                      \
   } while (0)
 
 // The figures below are those of docs/data-commands.md for the path through
@@ -101,8 +102,10 @@ TEST_F(StatCommands, OneWayAnovaOfNist) {
     Load(file, {"Level", "Y"});
     ASSERT_TRUE(Run("ANOVA 69=Y, 70=Level, OutputDS=Out")) << Reports();
     const std::string n = s.name;
-    CHECK_LRE(n + " between SS", At("Out", "SS", "Source", "Level"), file.Line("Between").at(1), s.between);
-    CHECK_LRE(n + " within SS", At("Out", "SS", "Source", "Error"), file.Line("Within").at(1), s.within);
+    CHECK_LRE(n + " between SS", At("Out", "SS", "Source", "Level"), file.Line("Between").at(1),
+              s.between);
+    CHECK_LRE(n + " within SS", At("Out", "SS", "Source", "Error"), file.Line("Within").at(1),
+              s.within);
     CHECK_LRE(n + " F", At("Out", "FValue", "Source", "Level"), file.Line("Between").at(3), s.f);
     CHECK_LRE(n + " R squared", At("Out", "Value", "Statistic", "R Squared"),
               file.Line("Certified R-Squared").at(0), s.r2);
@@ -119,11 +122,30 @@ TEST_F(StatCommands, LinearRegressionOfNist) {
     double coef, se, sd, r2;
   } sets[] = {
       {"Norris", "Regress 69=Y, 70=X, OutputDS=Out", {"Y", "X"}, 0, 5.0, 5.4, 5.4, 8.4},
-      {"Pontius", "Regress 69=Y, 70=X, CurveType=Polynomial, Order=2, OutputDS=Out", {"Y", "X"}, 0,
-       6.0, 5.2, 5.2, 7.7},
-      {"NoInt1", "Regress 69=Y, 70=X, NoConstant=1, OutputDS=Out", {"Y", "X"}, 1, 8.5, 7.4, 7.8, 7.8},
-      {"Longley", "Regress 69=Y, 70=\"X1..X6\", OutputDS=Out",
-       {"Y", "X1", "X2", "X3", "X4", "X5", "X6"}, 0, 4.9, 6.1, 7.1, 7.8},
+      {"Pontius",
+       "Regress 69=Y, 70=X, CurveType=Polynomial, Order=2, OutputDS=Out",
+       {"Y", "X"},
+       0,
+       6.0,
+       5.2,
+       5.2,
+       7.7},
+      {"NoInt1",
+       "Regress 69=Y, 70=X, NoConstant=1, OutputDS=Out",
+       {"Y", "X"},
+       1,
+       8.5,
+       7.4,
+       7.8,
+       7.8},
+      {"Longley",
+       "Regress 69=Y, 70=\"X1..X6\", OutputDS=Out",
+       {"Y", "X1", "X2", "X3", "X4", "X5", "X6"},
+       0,
+       4.9,
+       6.1,
+       7.1,
+       7.8},
   };
   for (const auto& s : sets) {
     QvGetProjectObject()->CloseAll();
@@ -135,8 +157,10 @@ TEST_F(StatCommands, LinearRegressionOfNist) {
     for (int32_t r = 1; r <= DSGetColumnLength(out, coef); ++r) {
       const std::vector<double> b = f.Line("B" + std::to_string(r - 1 + s.firstB));
       ASSERT_EQ(b.size(), 2u);
-      CHECK_LRE(std::string(s.name) + " B" + std::to_string(r - 1 + s.firstB), Floats(out, coef)[r - 1], b[0], s.coef);
-      CHECK_LRE(std::string(s.name) + " se B" + std::to_string(r - 1 + s.firstB), Floats(out, se)[r - 1], b[1], s.se);
+      CHECK_LRE(std::string(s.name) + " B" + std::to_string(r - 1 + s.firstB),
+                Floats(out, coef)[r - 1], b[0], s.coef);
+      CHECK_LRE(std::string(s.name) + " se B" + std::to_string(r - 1 + s.firstB),
+                Floats(out, se)[r - 1], b[1], s.se);
     }
     CHECK_LRE(std::string(s.name) + " residual SD", At("Out", "Value", "Statistic", "Residual SD"),
               f.Line("Standard Deviation").at(0), s.sd);
@@ -165,14 +189,16 @@ TEST_F(StatCommands, NonlinearFitsOfNist) {
       std::vector<std::vector<double>> b;
       for (int j = 1; !f.Line("b" + std::to_string(j) + " =").empty(); ++j) {
         b.push_back(f.Line("b" + std::to_string(j) + " ="));
-        params += (j > 1 ? ", b" : "b") + std::to_string(j) + "=" + Text(b.back()[static_cast<size_t>(start)]);
+        params += (j > 1 ? ", b" : "b") + std::to_string(j) + "=" +
+                  Text(b.back()[static_cast<size_t>(start)]);
       }
       ASSERT_TRUE(Run(std::string("NonlinLS DependentVariable=Y, IndependentVariable=X, Model=\"") +
                       s.model + "\", Parameters=\"" + params + "\", OutputDS=Out"))
           << Reports();
       for (size_t j = 0; j < b.size(); ++j) {
         const std::string p = "b" + std::to_string(j + 1);
-        const std::string tag = std::string(s.name) + " start " + std::to_string(start + 1) + " " + p;
+        const std::string tag =
+            std::string(s.name) + " start " + std::to_string(start + 1) + " " + p;
         CHECK_LRE(tag, At("Out", "Estimate", "Parameter", p.c_str()), b[j].at(2), s.coef);
         CHECK_LRE(tag + " se", At("Out", "StdError", "Parameter", p.c_str()), b[j].at(3), s.se);
       }
@@ -189,14 +215,16 @@ TEST_F(StatCommands, OutputLayouts) {
   EXPECT_EQ(TextCell(ds1, 4, 2), "Y");
   EXPECT_EQ(Floats(ds1, ColumnNamed(ds1, "Mean")), (std::vector<float>{3, 6}));
   EXPECT_EQ(TextCell(ds1, ColumnNamed(ds1, "Statistic"), 1), "Minimum");
-  EXPECT_EQ(Floats(ds1, ColumnNamed(ds1, "X_2")), (std::vector<float>{1, 5, 15, 3, 2.5f, 1.58113885f, 0.707106769f, 3, 5, 5}));
+  EXPECT_EQ(Floats(ds1, ColumnNamed(ds1, "X_2")),
+            (std::vector<float>{1, 5, 15, 3, 2.5f, 1.58113885f, 0.707106769f, 3, 5, 5}));
   ASSERT_EQ(QvUndoLastCommand(1), 1);
   EXPECT_EQ(DSGetColumnCount(ds1), 3);
 
   // Another output sheet gets them from its first column; an interval of
   // 90% adds its limits.
-  ASSERT_TRUE(Run("Stats 54=Y, Min=0, Max=0, Sum=0, Median=0, ValidObs=0, TotalObs=0, "
-                  "ConfidenceInterval=0.9, ByVariable=0, OutputDS=Out"))
+  ASSERT_TRUE(
+      Run("Stats 54=Y, Min=0, Max=0, Sum=0, Median=0, ValidObs=0, TotalObs=0, "
+          "ConfidenceInterval=0.9, ByVariable=0, OutputDS=Out"))
       << Reports();
   const int32_t out = Sheet("Out");
   EXPECT_EQ(Dump(out).rfind("1 Variable S Y\n2 Mean F 6\n3 Variance F 9.72", 0), 0u) << Dump(out);
@@ -204,12 +232,16 @@ TEST_F(StatCommands, OutputLayouts) {
   EXPECT_NEAR(Cell("Out", "UpperCL90", 1) - 6, 2.131846786 * Cell("Out", "StdErr", 1), 1e-5);
 
   // Frequencies: counts, percents, densities, cumulative counts.
-  ASSERT_TRUE(Run("Frequencies 54=X, LowerBound=0, UpperBound=6, NumberOfIntervals=3, OutputDS=F1")) << Reports();
+  ASSERT_TRUE(Run("Frequencies 54=X, LowerBound=0, UpperBound=6, NumberOfIntervals=3, OutputDS=F1"))
+      << Reports();
   EXPECT_EQ(Dump(Sheet("F1")), "1 X_Lower F 0,2,4\n2 X_Upper F 2,4,6\n3 X_Counts F 1,2,2\n");
-  ASSERT_TRUE(Run("Frequencies 54=X, IntervalWidth=2, Cumulative=1, 136=Percents, OutputDS=F2")) << Reports();
+  ASSERT_TRUE(Run("Frequencies 54=X, IntervalWidth=2, Cumulative=1, 136=Percents, OutputDS=F2"))
+      << Reports();
   EXPECT_EQ(Dump(Sheet("F2")), "1 X_Lower F 1,3\n2 X_Upper F 3,5\n3 X_Percents F 40,100\n");
-  ASSERT_TRUE(Run("Frequencies 54=X, NumberOfIntervals=2, 136=Densities, OutputDS=F3")) << Reports();
-  EXPECT_EQ(Dump(Sheet("F3")), "1 X_Lower F 1,3\n2 X_Upper F 3,5\n3 X_Densities F 0.200000003,0.300000012\n");
+  ASSERT_TRUE(Run("Frequencies 54=X, NumberOfIntervals=2, 136=Densities, OutputDS=F3"))
+      << Reports();
+  EXPECT_EQ(Dump(Sheet("F3")),
+            "1 X_Lower F 1,3\n2 X_Upper F 3,5\n3 X_Densities F 0.200000003,0.300000012\n");
 
   // Correlations as a matrix, ANOVA with a text factor.
   ASSERT_TRUE(Run("Correlations 54=\"X,Y\", OutputDS=C")) << Reports();
@@ -223,8 +255,9 @@ TEST_F(StatCommands, OutputLayouts) {
 TEST_F(StatCommands, RegressionOutputs) {
   NewSheet("DS1", "1 X F 1,2,3,4,5,M\n2 Y F 2.1,3.9,6.2,7.8,10.1,7\n");
   QvSetContextDataSheet(Sheet("DS1"));
-  ASSERT_TRUE(Run("Regress 69=Y, 70=X, ConfidenceBounds=0.95, Predicted=1, Residuals=1, "
-                  "Correlations=1, PredictionRange=\"3, 0, 10, Auto\", OutputDS=R"))
+  ASSERT_TRUE(
+      Run("Regress 69=Y, 70=X, ConfidenceBounds=0.95, Predicted=1, Residuals=1, "
+          "Correlations=1, PredictionRange=\"3, 0, 10, Auto\", OutputDS=R"))
       << Reports();
   const int32_t r = Sheet("R");
   std::string names;
@@ -244,7 +277,8 @@ TEST_F(StatCommands, RegressionOutputs) {
   EXPECT_FALSE(std::isfinite(Cell("R", "Predicted", 6)));
   EXPECT_NEAR(Cell("R", "Predicted", 1) + Cell("R", "Residual", 1), 2.1, 1e-5);
   EXPECT_EQ(Floats(r, ColumnNamed(r, "PredX")), (std::vector<float>{0, 5, 10}));
-  EXPECT_NEAR(Cell("R", "PredY", 3), Cell("R", "Coefficient", 1) + 10 * Cell("R", "Coefficient", 2), 1e-4);
+  EXPECT_NEAR(Cell("R", "PredY", 3), Cell("R", "Coefficient", 1) + 10 * Cell("R", "Coefficient", 2),
+              1e-4);
   EXPECT_GT(Cell("R", "PredYUpper95", 3) - Cell("R", "PredY", 3),
             Cell("R", "PredYUpper95", 2) - Cell("R", "PredY", 2));
 
@@ -254,8 +288,10 @@ TEST_F(StatCommands, RegressionOutputs) {
 
   // The dialog form runs as its script form, and the history keeps that.
   QvClearHistory(-1);
-  ASSERT_TRUE(Run("RegressDialog 69=Y, 70=X, Order=2, Predicted=Sequence, 7049=4, OutputDS=D")) << Reports();
-  EXPECT_EQ(Floats(Sheet("D"), ColumnNamed(Sheet("D"), "PredX")), (std::vector<float>{1, 2.33333325f, 3.66666675f, 5}));
+  ASSERT_TRUE(Run("RegressDialog 69=Y, 70=X, Order=2, Predicted=Sequence, 7049=4, OutputDS=D"))
+      << Reports();
+  EXPECT_EQ(Floats(Sheet("D"), ColumnNamed(Sheet("D"), "PredX")),
+            (std::vector<float>{1, 2.33333325f, 3.66666675f, 5}));
   ASSERT_EQ(QvGetHistoryCount(), 1);
   EXPECT_EQ(QvGetHistoryEntry(0).rfind("Regress ", 0), 0u) << QvGetHistoryEntry(0);
 }
@@ -278,15 +314,20 @@ TEST_F(StatCommands, BadInputIsRefusedAndChangesNothing) {
       {"Regress 69=Y, 70=X, CurveType=Cubic, OutputDS=Out", 543},
       {"Regress 69=Y, 70=\"X,X2\", PredictionRange=\"5\", OutputDS=Out", 541},
       {"NonlinLS DependentVariable=Y, IndependentVariable=X, Model=\"a*(\", Parameters=\"a=1\", "
-       "OutputDS=Out", 550},
+       "OutputDS=Out",
+       550},
       {"NonlinLS DependentVariable=Y, IndependentVariable=X, Model=\"a*q\", Parameters=\"a=1\", "
-       "OutputDS=Out", 550},
+       "OutputDS=Out",
+       550},
       {"NonlinLS DependentVariable=Y, IndependentVariable=X, Model=\"a*exp(b*X)\", "
-       "Parameters=\"a=1, b=20\", MaxIterations=2, OutputDS=Out", 542},
+       "Parameters=\"a=1, b=20\", MaxIterations=2, OutputDS=Out",
+       542},
       {"NonlinLS DependentVariable=Y, IndependentVariable=X, Model=\"a*X\", Parameters=\"a\", "
-       "OutputDS=Out", 543},
+       "OutputDS=Out",
+       543},
       {"NonlinLS DependentVariable=Y, IndependentVariable=X, Model=\"X*X\", Parameters=\"X=1\", "
-       "OutputDS=Out", 543},
+       "OutputDS=Out",
+       543},
       {"ANOVA 69=Y, 70=G1, OutputDS=Out", 540},
       {"Frequencies 54=X, LowerBound=5, UpperBound=1, OutputDS=Out", 543},
       {"Correlations 54=\"X,E\", OutputDS=Out", 540},
@@ -341,6 +382,34 @@ TEST_F(StatCommands, AScriptWritesTheOutputSheetsAsText) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got, expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatCommands, TwoFactorsAndTheColumnLimitOfResults) {
+  // A balanced two-factor layout: the sequential sums of squares of each
+  // factor, through the command.
+  const int32_t id = NewSheet("DS1", "1 Y F 1,2,3,2,3,4\n2 A S p,p,p,q,q,q\n3 B F 1,2,3,1,2,3\n");
+  QvSetContextDataSheet(id);
+  ASSERT_TRUE(Run("ANOVA 69=Y, 70=\"A,B\", OutputDS=Out")) << Reports();
+  EXPECT_EQ(Dump(Sheet("Out")).substr(0, 40), "1 Source S A,B,Error,Total\n2 DF F 1,2,2,");
+  EXPECT_NEAR(At("Out", "SS", "Source", "A"), 1.5, 1e-6);
+  EXPECT_NEAR(At("Out", "SS", "Source", "B"), 4.0, 1e-6);
+  // Results into the data's own sheet that would pass position 16000 are
+  // refused, and the sheet stays as it was.
+  ASSERT_EQ(DSCreateColumn(id, 15995, 'F'), 0);
+  const std::string before = Dump(id);
+  EXPECT_FALSE(Run("Stats 54=Y, OutputDS=DS1"));
+  EXPECT_EQ(Ids(), std::vector<int>{545});
+  EXPECT_EQ(Dump(id), before);
+  // Variable, Mean, TotalObs and the interval fit from 15996 to 16000.
+  ASSERT_TRUE(
+      Run("Stats 54=Y, ByVariable=0, Min=0, Max=0, Sum=0, Variance=0, StdDev=0, StdErr=0, "
+          "Median=0, ValidObs=0, OutputDS=DS1"))
+      << Reports();
+  EXPECT_EQ(DSGetColumnCount(id), 16000);
 }
 
 }  // namespace

@@ -82,19 +82,7 @@ TEST(ArchiveDamaged, ObjectGraphs) {
   delete b;
 
   Outcome o = ReadMutants(seeds, 900, 0x5EED0001u, [](CArchive& ar) {
-    std::vector<CObject*> got;
-    try {
-      FNode* x = nullptr;
-      FNode* y = nullptr;
-      ar >> x;
-      got.push_back(x);
-      ar >> y;
-      got.push_back(y);
-    } catch (...) {
-      DeleteRoots(got);
-      throw;
-    }
-    DeleteRoots(got);
+    DeleteRoots(ReadTwoNodes(ar));
     return true;
   });
   EXPECT_GT(o.accepted, 0u);

@@ -86,3 +86,20 @@ inline FNode* Graph(int32_t base, int depth) {
   return root;
 }
 
+// Reads two node references, as the graph seeds store them; on a refusal the
+// nodes read so far are freed before the exception passes on.
+inline std::vector<CObject*> ReadTwoNodes(CArchive& ar) {
+  std::vector<CObject*> got;
+  try {
+    FNode* x = nullptr;
+    FNode* y = nullptr;
+    ar >> x;
+    got.push_back(x);
+    ar >> y;
+    got.push_back(y);
+  } catch (...) {
+    DeleteRoots(got);
+    throw;
+  }
+  return got;
+}

@@ -118,18 +118,7 @@ void ReadObjects(CArchive& ar, const std::function<std::vector<CObject*>(C&)>& h
 }
 
 void ReadGraph(CArchive& ar) {
-  std::vector<CObject*> got;
-  try {
-    FNode* x = nullptr;
-    FNode* y = nullptr;
-    ar >> x;
-    got.push_back(x);
-    ar >> y;
-    got.push_back(y);
-  } catch (...) {
-    DeleteRoots(got);
-    throw;
-  }
+  std::vector<CObject*> got = ReadTwoNodes(ar);
   std::string before;
   std::set<const FNode*> seen;
   for (CObject* o : got) Describe(static_cast<FNode*>(o), before, seen);
@@ -137,11 +126,7 @@ void ReadGraph(CArchive& ar) {
   DeleteRoots(got);
   CMemFile f(bytes.data(), bytes.size());
   CArchive again(&f, CArchive::load);
-  std::vector<CObject*> back;
-  FNode* x = nullptr;
-  FNode* y = nullptr;
-  again >> x >> y;
-  back = {x, y};
+  std::vector<CObject*> back = ReadTwoNodes(again);
   std::string after;
   seen.clear();
   for (CObject* o : back) Describe(static_cast<FNode*>(o), after, seen);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,7 +23,9 @@ namespace vexo::ui::testing {
 template <class T>
 std::shared_ptr<bool> WhenModal(std::function<void(T*)> act, int timeoutMs = 20000) {
   auto done = std::make_shared<bool>(false);
-  auto* timer = new QTimer;
+  // Owned by the application, so a wait that never sees its dialog ends
+  // with the program.
+  auto* timer = new QTimer(QCoreApplication::instance());
   auto started = std::make_shared<qint64>(0);
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [timer, act, done, started, timeoutMs] {
@@ -47,20 +50,24 @@ std::shared_ptr<bool> WhenModal(std::function<void(T*)> act, int timeoutMs = 200
 
 // Runs the event loop until the condition holds or the time is up; the
 // condition's last answer. (QTest's QTRY macros return silently inside
-// GoogleTest tests, so tests poll with this.)
+// GoogleTest tests, so tests poll with this.) The loop waits as a modal
+// loop does, so the program's tasks get their turns meanwhile.
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
   QElapsedTimer timer;
   timer.start();
   while (!condition()) {
     if (timer.elapsed() > timeoutMs) return condition();
-    QTest::qWait(10);
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
   }
   return true;
 }
 
 // Clicks the message box's button with that text (mnemonics ignored) and
 // keeps the box's text.
-inline std::shared_ptr<bool> AnswerMessageBox(const QString& button, std::string* text = nullptr) {
+inline std::shared_ptr<bool> AnswerMessageBox(const QString& button, std::string* text = nullptr,
+                                              int timeoutMs = 20000) {
   return WhenModal<QMessageBox>([button, text](QMessageBox* box) {
     if (text) *text = box->text().toStdString();
     for (QAbstractButton* b : box->buttons())
@@ -69,7 +76,7 @@ inline std::shared_ptr<bool> AnswerMessageBox(const QString& button, std::string
         return;
       }
     box->reject();
-  });
+  }, timeoutMs);
 }
 
 // The number of pages of a PDF file as its page objects count them; -1 when

@@ -272,3 +272,17 @@ TEST(Profile, WindowsDirectoryFollowsXdgConfigHome) {
 }
 
 }  // namespace
+
+TEST(Profile, TheProgramsSettingsFileAnswersForItsBareName) {
+  std::string dir = TempDir();
+  std::string chosen = dir + "/VEXO.INI";
+  std::ofstream(chosen) << "[Data Sheets]\nFloatMissing=--\n";
+  SetProgramProfile(chosen);
+  EXPECT_EQ(GetPrivateProfileString("Data Sheets", "FloatMissing", "", "vexo.ini"), "--");
+  EXPECT_TRUE(WritePrivateProfileString("General", "AppWindow", "1,2,3,4,0", "VEXO.INI"));
+  EXPECT_NE(Slurp(chosen).find("AppWindow=1,2,3,4,0"), std::string::npos);
+  // Other bare names still live in the Windows directory.
+  EXPECT_EQ(GetPrivateProfileString("Data Sheets", "FloatMissing", "none", "OTHER.INI"), "none");
+  SetProgramProfile("");
+  std::filesystem::remove_all(dir);
+}

@@ -43,3 +43,4 @@ TEST(Palette2D, EveryButtonIsBoundToItsPlotType) {
   QVDATASYSEXIT();
   QVINTEXIT();
 }
+

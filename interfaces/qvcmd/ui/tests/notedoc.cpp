@@ -104,6 +104,9 @@ CQvMultiDocTemplate* RegisterNoteKind() {
                                        RUNTIME_CLASS(CQvNoteView));
   g_template->SetDocString("\nNOTE\nNote\nNotes (*.zyn)\n.zyn\nVexoNoteFileType\nVexo Note");
   g_template->SetDocumentType(&CQvNote::typeInfo);
+  // Held here as well: the program removes its templates before the
+  // modules that made them go.
+  g_template->AddRef();
   QvAddDocTemplate(g_template);
   return g_template;
 }
@@ -114,6 +117,7 @@ void UnregisterNoteKind() {
   for (CQvMetaDocument* m : QvGetProjectObject()->GetDocuments("Note"))
     QvCloseObject(m, 1, 2, 0, 0, 0, nullptr, 0);
   QvRemoveDocTemplate(g_template);
+  g_template->Release();
   g_template = nullptr;
   QvUnregisterType(&CQvNote::typeInfo);
 }

@@ -1,0 +1,37 @@
+// The extensions: modules named in the settings file's [Extensions] list,
+// loaded only from the program's module directory, started in list order,
+// and reached afterwards by broadcasts of named entry points through the
+// chain of modules. The DDE module is bound the same way when it is there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "modload.h"
+
+// The module name of an [Extensions] entry: its file name without ".DLL"
+// (any case) in lower case ("QVDED.DLL" -> "qvded"). A name with a path is
+// kept as it is, and the module loader refuses it.
+std::string ExtensionModuleName(const std::string& entry);
+
+// Loads the list of the profile: last entry to first, then
+// INITQVEXTENSION of each in list order, then BINDEXTENSIONS broadcast.
+// Modules that are missing or fail to load are skipped without a word.
+void LoadExtensions(const std::string& profile);
+// UNBINDEXTENSIONS over the reversed chain, then EXITQVEXTENSION and the
+// module freed, last to first.
+void UnloadExtensions();
+// The handles by list entry (index 0 unused); null where nothing loaded.
+const std::vector<HQVMODULE>& GetExtensionHandles();
+
+// Delivers the named entry point with the argument to every module of the
+// chain that defines it itself; BINDGEDEXTENSIONS reaches the program first,
+// UNBINDEXTENSIONS reverses the chain first (it stays reversed).
+void BroadcastEntry(const char* name, void* argument);
+extern "C" void BroadcastCallback(const char* name, void* argument);
+
+// The DDE module (qvdde.so): bound all or nothing when present; its start
+// and stop are counted here, once for the program.
+void BindDdeModule();
+void UnbindDdeModule();
+bool IsDdeBound();

@@ -1,0 +1,71 @@
+// The program's MDI main window: its menus and accelerators, the status bar
+// with its indicators, the five floating tool palettes, the Options
+// commands, the placement kept in the settings file, closing (the automatic
+// project save comes after the documents closed), and the context help.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "uiframe.h"
+
+class CQvToolPalette;
+class CVexoApp;
+
+// The palettes, by their toggle commands.
+enum : unsigned {
+  ID_PALETTE_2D = 41007,
+  ID_PALETTE_3D = 41008,
+  ID_PALETTE_GRAPH = 41009,
+  ID_PALETTE_DRAWING = 41314,
+  ID_PALETTE_ONE = 41315,
+};
+
+class CMainFrame : public vexo::ui::CUiMainFrame {
+ public:
+  CMainFrame();
+  ~CMainFrame() override;
+  // Menus, accelerators and status bar; false when the window cannot be made.
+  bool LoadFrame();
+
+  // The placement kept in [General] AppWindow: signed numbers, clamped to
+  // the screens. False when there is none.
+  bool RestoreWindowPlacement(const std::string& profile);
+  void SaveWindowPlacement(const std::string& profile);
+
+  // Opens a closed palette at the anchor, closes a shown one.
+  void TogglePalette(unsigned command);
+  CQvToolPalette* GetPalette(unsigned command) const;
+  QPoint GetPaletteAnchor() const { return m_anchor; }
+
+  // The help mode: the next click picks the object whose help is shown.
+  void ContextHelp();
+  bool IsInHelpMode() const { return m_bHelpMode; }
+
+  intptr_t OnWindowMessage(unsigned message, uintptr_t wParam, intptr_t lParam,
+                           bool& handled) override;
+  bool OnCloseRequest() override;
+
+  // Messages of the frame.
+  enum : unsigned { WM_DRAGPALETTETOOL = 0x0A00, WM_SETFRAMEOBJECT = 0x2400 };
+
+ private:
+  struct PaletteSpec;
+  static const PaletteSpec* Spec(unsigned command);
+  void MapFrameCommands();
+  void EndHelpMode();
+  class HelpModeFilter;
+
+  CQvToolPalette* m_palettes[5] = {};
+  QPoint m_anchor{-1, -1};
+  void* m_pCurrentObject = nullptr;
+  bool m_bHelpMode = false;
+  std::unique_ptr<HelpModeFilter> m_helpFilter;
+  std::unique_ptr<QObject> m_keySwallow;
+};
+
+// Whether a lock key is on: the keyboard's light as the system shows it.
+bool VexoIsLockKeyOn(const char* led);
+// Draws the images of the palette buttons.
+void VexoDrawPaletteImage(class QPainter& p, const QRect& r, uint16_t paletteId, int image,
+                          uint16_t command);

@@ -1,0 +1,136 @@
+#include "projects.h"
+
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <filesystem>
+
+#include "appstrings.h"
+#include "extensions.h"
+#include "mainframe.h"
+#include "uimsgbox.h"
+#include "optstore.h"
+#include "paths.h"
+#include "qvcmd.h"
+#include "qvexcept.h"
+#include "qvint.h"
+#include "qvtask.h"
+#include "vexoapp.h"
+
+namespace {
+
+// The dialogs keep the last project between runs.
+std::string g_lastProject;
+
+std::string ProjectsFolder() {
+  std::string dir = GetPath(4);
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+// The project file dialog; false when the user cancelled.
+bool AskProjectPath(bool save, std::string& path) {
+  QFileDialog dialog(CVexoApp::GetApp() ? CVexoApp::GetApp()->GetMainFrame() : nullptr,
+                     save ? QStringLiteral("Save Project") : QStringLiteral("Merge Project"));
+  dialog.setObjectName(save ? QStringLiteral("saveProjectDialog") : QStringLiteral("mergeProjectDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setNameFilter(QStringLiteral("Project Files (*.zyp *.ZYP)"));
+  dialog.setDefaultSuffix(QStringLiteral("ZYP"));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  std::string folder = ProjectsFolder();
+  if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+  if (!g_lastProject.empty()) dialog.selectFile(QString::fromStdString(g_lastProject));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  path = dialog.selectedFiles().front().toStdString();
+  g_lastProject = path;
+  return true;
+}
+
+struct MergeRun {
+  std::string path;
+};
+
+void OnProjectMergeDone(void* arg, int success) {
+  auto* run = static_cast<MergeRun*>(arg);
+  if (success && QvIsEventLogOn()) QvLogDocument(run->path.c_str(), 0, 8);
+  delete run;
+}
+
+std::string FormatStatus(const char* pattern, const std::string& path) {
+  std::string s = pattern;
+  size_t at = s.find("%s");
+  if (at != std::string::npos) s.replace(at, 2, path);
+  return s;
+}
+
+}  // namespace
+
+int RunProjectMerge(const std::string& path, const std::string& statusText) {
+  auto* run = new MergeRun{path};
+  int started = QvRunScriptFile(run->path.c_str(), statusText.c_str(), &OnProjectMergeDone, run);
+  if (!started) delete run;
+  return started;
+}
+
+void SaveProjectAs() {
+  std::string path;
+  while (AskProjectPath(true, path))
+    if (QvSaveProject(path.c_str(), 0)) return;
+}
+
+void MergeProject() {
+  std::string path;
+  while (AskProjectPath(false, path))
+    if (RunProjectMerge(path, FormatStatus("Merging project %s", path))) return;
+}
+
+std::string AutoProjectPath() {
+  std::string name;
+  if (!GetOptionString(4151, name) || name.empty()) return {};
+  bool hasFolder = name.find('/') != std::string::npos;
+  std::string folder = ProjectsFolder();
+  // Never the current folder: a project found there would run as a script.
+  if (!hasFolder && folder.empty()) return {};
+  std::string path;
+  if (!BuildFileName(path, name.c_str(), hasFolder ? "" : folder.c_str(), ".ZYP")) return {};
+  return path;
+}
+
+void AutoMergeProject() {
+  int16_t on = 0;
+  if (!GetOptionInt(4149, &on) || !on || QvGetTutorMode()) return;
+  std::string path = AutoProjectPath();
+  if (path.empty() || ::access(path.c_str(), R_OK) != 0) return;
+  RunProjectMerge(path, FormatStatus("Auto-Merging project %s", path));
+}
+
+std::string AutoSaveProjectText() {
+  int16_t on = 0;
+  if (!GetOptionInt(4150, &on) || !on || AutoProjectPath().empty()) return {};
+  return QvBuildProjectText();
+}
+
+void AutoSaveProjectWrite(const std::string& text) {
+  std::string path = AutoProjectPath();
+  if (!path.empty()) QvWriteProjectFile(path.c_str(), text);
+}
+
+void ShowProject() {
+  if (QvFindProjectOutline()) return;
+  // The project outline window is a module of its own; without it the
+  // program says the feature is not there.
+  using TemplateFn = CQvDocTemplate* (*)();
+  TemplateFn fn = nullptr;
+  for (HQVMODULE m : GetExtensionHandles())
+    if (m && !fn) fn = reinterpret_cast<TemplateFn>(QvGetOwnProcAddress(m, "GetToolEdDocTemplate"));
+  if (!fn) {
+    vexo::ui::UiMessageBox(nullptr, VexoString(50000), "",
+                           vexo::ui::MB_OK | vexo::ui::MB_ICONEXCLAMATION);
+    return;
+  }
+  if (CQvDocTemplate* t = fn())
+    if (!t->OpenDocumentFile(nullptr, 1)) QvShowProjectOutline(0, 0);
+}
+
+bool CanShowProject() { return QvFindProjectOutline() == nullptr; }

@@ -1,0 +1,26 @@
+// The splash window and the About box: one dialog class with a bitmap
+// button (control 113). The splash window's client area is exactly its
+// bitmap, centred on the screen; the About box shows the credits while the
+// button is held.
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+class QPushButton;
+
+class CVexoSplash : public QDialog {
+ public:
+  CVexoSplash(bool aboutBox, QWidget* parent);
+  // Shows the splash window without taking the focus and paints it at once.
+  void ShowSplash();
+  bool IsAboutBox() const { return m_bAbout; }
+  QPushButton* GetBitmapButton() const { return m_pButton; }
+  // The images, drawn by the program: "SPLASH_BITMAP", "ABOUT_BITMAP",
+  // "CREDITS_BITMAP".
+  static QPixmap Bitmap(const char* name);
+
+ private:
+  bool m_bAbout;
+  QPushButton* m_pButton;
+};

@@ -1,0 +1,104 @@
+// A private world for one run of the program: a configuration folder (the
+// Windows directory), a folder to start in, and the application object with
+// a record of its start-up and shut-down steps.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "vexoapp.h"
+
+namespace apptest {
+
+inline std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::vector<std::string> Lines(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream f(path);
+  for (std::string line; std::getline(f, line);) out.push_back(line);
+  return out;
+}
+
+// The folders of one run, made fresh, with HOME, XDG_CONFIG_HOME and the
+// current directory pointed into them.
+struct World {
+  std::string root, config, start, projects, log;
+  World() {
+    char tmpl[] = "/tmp/vexo-app-XXXXXX";
+    root = mkdtemp(tmpl);
+    config = root + "/config";
+    start = root + "/start";
+    projects = root + "/projects";
+    for (const std::string& d : {config, start, projects}) std::filesystem::create_directories(d);
+    log = root + "/calls.log";
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("VEXO_TEST_LOG", log.c_str(), 1);
+    std::filesystem::current_path(start);
+  }
+  ~World() {
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    std::filesystem::remove_all(root, ec);
+  }
+  // A settings file naming the seven required modules (none of which is
+  // built in the tests) and then the given extensions.
+  std::string Settings(const std::vector<std::string>& extensions, const std::string& more = "") const {
+    std::string text = "[Extensions]\n";
+    const char* required[] = {"QVGED.DLL", "QVDED.DLL", "QVSCRIPT.DLL", "QVGR.DLL",
+                              "QVGRA.DLL", "QVGR2.DLL", "QVTED.DLL"};
+    int n = 1;
+    for (const char* r : required) text += "Extension" + std::to_string(n++) + "=" + r + "\n";
+    for (const std::string& e : extensions) text += "Extension" + std::to_string(n++) + "=" + e + "\n";
+    text += "[Paths]\nProjects=" + projects + "/\nDataSheets=" + projects + "/\nScripts=" +
+            projects + "/\nGraphSheets=" + projects + "/\n";
+    return text + more;
+  }
+};
+
+// The application object, recording its steps and what the status line
+// showed while the window was being shown.
+class TestApp : public CVexoApp {
+ public:
+  TestApp(int& argc, char** argv) : CVexoApp(argc, argv) {}
+  std::vector<std::string> steps;
+  std::string statusWhileShowing;
+
+ protected:
+  void OnStep(const char* step) override;
+};
+
+// Arguments that live as long as the application object needs them.
+struct Args {
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+  int argc = 0;
+  explicit Args(std::vector<std::string> w) : words(std::move(w)) {
+    words.insert(words.begin(), "vexo");
+    for (std::string& s : words) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    argc = static_cast<int>(words.size());
+  }
+};
+
+// Where the tests' own extensions were built (the program's module folder).
+inline std::string BinDir() { return VEXO_BIN_DIR; }
+
+}  // namespace apptest

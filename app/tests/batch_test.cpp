@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "app_fixture.h"
+
+using namespace apptest;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs the real program in the world's start folder.
+Outcome RunVexo(const World& w, const QStringList& args) {
+  QProcess p;
+  p.setWorkingDirectory(QString::fromStdString(w.start));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("HOME"), QString::fromStdString(w.root));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(w.config));
+  std::string runtime = w.root + "/run";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+  p.setProcessEnvironment(env);
+  p.start(QString::fromStdString(BinDir() + "/vexo"), args);
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, p.readAllStandardOutput().toStdString(), "timed out"};
+  }
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+          p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+}
+
+}  // namespace
+
+TEST(Batch, AScriptRunsWithoutWindowsPrintsAndWritesItsFile) {
+  World w;
+  WriteFile(w.start + "/VEXO.INI", w.Settings({"QVTESTNOTE.DLL"}));
+  std::string note = "VEXONOTE\nfirst\nsecond\n";
+  WriteFile(w.start + "/input.zyn", note);
+  WriteFile(w.start + "/make.zys",
+            "x = 6 * 7\n"
+            "print \"answer\", x\n"
+            "Open FileName=input.zyn, Type=Note\n"
+            "SaveObject Name=input, Type=Note, 1133=written.zyn\n"
+            "print \"done\"\n");
+  Outcome o = RunVexo(w, {QStringLiteral("-Q"), QStringLiteral("make.zys")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("answer 42"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("done"), std::string::npos) << o.out;
+  EXPECT_EQ(Slurp(w.start + "/written.zyn"), note);
+  EXPECT_EQ(o.err, "");
+}
+
+TEST(Batch, AFailingScriptEndsWithAStatusAndItsMessageWhereItFailed) {
+  World w;
+  WriteFile(w.start + "/VEXO.INI", w.Settings({}));
+  WriteFile(w.start + "/bad.zys", "x = 1\ny = (x +\n");
+  Outcome o = RunVexo(w, {QStringLiteral("-q"), QStringLiteral("bad.zys")});
+  EXPECT_NE(o.status, 0);
+  // The message, with the file, line and column it is about.
+  EXPECT_NE(o.err.find("bad.zys:2:"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("Syntax error"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
+}
+
+TEST(Batch, NothingToRunEndsAtOnce) {
+  World w;
+  WriteFile(w.start + "/VEXO.INI", w.Settings({}));
+  Outcome o = RunVexo(w, {QStringLiteral("-Q")});
+  EXPECT_EQ(o.status, 0) << o.err;
+}

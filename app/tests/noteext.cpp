@@ -1,0 +1,27 @@
+// An extension of the tests' own that adds the note document kind, as a
+// real document module adds its template at its start.
+#include <memory>
+
+#include "modload.h"
+#include "modules.h"
+#include "notedoc.h"
+
+namespace {
+std::unique_ptr<CDynLinkLibrary> g_node;
+}
+
+extern "C" {
+int INITQVEXTENSION();
+
+int INITQVEXTENSION() {
+  g_node = std::make_unique<CDynLinkLibrary>(
+      "QVTESTNOTE", nullptr, QvGetModuleOf(reinterpret_cast<const void*>(&INITQVEXTENSION)));
+  RegisterNoteKind();
+  return 1;
+}
+
+void EXITQVEXTENSION() {
+  UnregisterNoteKind();
+  g_node.reset();
+}
+}

@@ -1,0 +1,60 @@
+#include "qvgedmodule.h"
+
+#include "gsgraphwnd.h"
+#include "gsview.h"
+#include "qvgraphview.h"
+#include "qvsheetpaint.h"
+#include "qvstrmap.h"
+
+namespace {
+
+int g_count = 0;
+CQvMultiDocTemplate* g_template = nullptr;
+alignas(CMapWordToPtr) unsigned char g_registryStorage[sizeof(CMapWordToPtr)];
+CMapWordToPtr* g_registry = nullptr;
+
+}  // namespace
+
+CQvMultiDocTemplate* QvGetGraphSheetTemplate() { return g_template; }
+
+CMapWordToPtr* QvGetGraphBindings() { return g_registry; }
+
+int QvStartGraphEditor() {
+  const int before = g_count++;
+  if (before > 0) return before;
+  g_template = new CQvMultiDocTemplate(9300, RUNTIME_CLASS(CGraphDoc), RUNTIME_CLASS(CQvChildFrame),
+                                       RUNTIME_CLASS(CQvGraphSheetView));
+  g_template->SetDocString(
+      "\nGraph\nGraphSheet\nGraph Sheets (*.zyg)\n.zyg\nVexoGraphSheetFileType\nVexo Graph Sheet");
+  g_template->SetDocumentType(QvGetGraphSheetType());
+  // Held here as well: the program removes its templates before the
+  // modules that made them end.
+  g_template->AddRef();
+  QvAddDocTemplate(g_template);
+  QvSetGraphPictureRenderer(QvRenderSheetPicture);
+  QvInitCommandBindings(reinterpret_cast<CMapWordToPtr*>(g_registryStorage));
+  g_registry = reinterpret_cast<CMapWordToPtr*>(g_registryStorage);
+  return before;
+}
+
+void QvEndGraphEditor() {
+  if (g_count <= 0 || --g_count > 0) return;
+  if (g_template) {
+    for (CQvDocument* d : std::vector<CQvDocument*>(g_template->GetDocuments()))
+      d->OnCloseDocument();
+    QvRemoveDocTemplate(g_template);
+    g_template->Release();
+    g_template = nullptr;
+  }
+  if (QvGetGraphPictureRenderer() == QvRenderSheetPicture) QvSetGraphPictureRenderer(nullptr);
+  if (g_registry) {
+    QvFreeCommandBindings(g_registry);
+    g_registry = nullptr;
+  }
+}
+
+int QvBroadcastGraphBindings(QvExtensionBroadcast broadcast) {
+  if (!broadcast || !g_registry) return 0;
+  broadcast("BINDGEDEXTENSIONS", g_registry);
+  return static_cast<int>(g_registry->GetCount());
+}
