@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The internal clipboard type ids (cell block, graph objects, "Link Source",
+// text) are the utility library's.
+#include "qvclip.h"
+
 enum : uint16_t {
   ATTR_ROWS = 143,               // the rows text of a plot's data
   ATTR_IN_GRAPH_UNITS = 1013,    // 16-bit: coordinates in a graph's axis units
@@ -26,8 +30,3 @@ enum : uint16_t {
 // The value kind of a data specification (descriptor kind).
 inline constexpr uint16_t QV_KIND_DATA_SPEC = 8;
 
-// Internal clipboard type ids.
-inline constexpr uint32_t QV_TYPE_CELL_BLOCK = 0x0100000Au;      // a cell block, linked data
-inline constexpr uint32_t QV_TYPE_OBJECT_TRANSFER = 0x01000018u;  // graph objects
-inline constexpr uint32_t QV_TYPE_LINK_SOURCE = 0x0100001Au;      // "Link Source"
-inline constexpr uint32_t QV_TYPE_TEXT = 0x0100001Bu;             // plain text

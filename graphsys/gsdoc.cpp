@@ -5,6 +5,8 @@
 #include "gsgraphdoc.h"
 #include "gsitem.h"
 #include "gspin.h"
+#include "gsplot.h"
+#include "gstransfer.h"
 #include "gsview.h"
 #include "qvexcept.h"
 
@@ -336,6 +338,34 @@ int16_t CQvGraphDocument::LinkDataSpec(const std::string& text, uint32_t objectR
                                        uint16_t attribute) {
   auto* window = CGraphDocCore::Of(GetDocument());
   return window ? window->RegisterLinks(text, objectRef, attribute) : 0;
+}
+
+// ---------------------------------------------------------------- paste and drop
+
+int16_t CQvGraphDocument::CanPaste(CQvObject* data) {
+  CQvTransferData* transfer = CQvTransferData::Of(data);
+  const std::string* bytes = transfer ? transfer->GetData(QV_TYPE_GRAPH_OBJECTS) : nullptr;
+  if (bytes && QvReadTransferObjectCount(*bytes) > 0)
+    return QvCanPasteTransferObjects(*bytes, nullptr) ? 1 : 0;
+  return CanPasteOleItem(data);
+}
+
+int16_t CQvGraphDocument::Paste(CQvObject* data) {
+  CQvTransferData* transfer = CQvTransferData::Of(data);
+  const std::string* bytes = transfer ? transfer->GetData(QV_TYPE_GRAPH_OBJECTS) : nullptr;
+  if (bytes && QvPasteTransferObjects(*bytes, this, nullptr)) return 1;
+  CQvGraphEditor* editor = GetActiveEditor();
+  if (!editor || !data) return 0;
+  if (auto* plot = dynamic_cast<CQvPlot*>(editor->GetCurrentObject())) {
+    plot->AcceptDroppedData(data);
+    return 1;
+  }
+  return 0;
+}
+
+int16_t CQvGraphDocument::DropData(CQvObject* data) {
+  CQvGraphEditor* editor = data ? GetActiveEditor() : nullptr;
+  return editor ? editor->Drop(0, 0, data) : 0;
 }
 
 int16_t CQvGraphDocument::GetStatusText(std::string& text) const {

@@ -90,6 +90,21 @@ class CQvGraphDocument : public CQvMetaDocument {
   int16_t NewChildCursor(const char* type, CQvRef<CQvChildCursor>& cursor) override;
   std::vector<std::string> GetChildTypes() const override;
 
+  // ---- paste and drop (the data is a CQvTransferData, gstransfer.h)
+  // Graph objects of the data that can be read; else CanPasteOleItem.
+  virtual int16_t CanPaste(CQvObject* data);
+  // The graph objects of the data, inserted into the sheet; without any,
+  // the data goes to the active editor's current object when that is a
+  // plot (which counts as pasted). 1 when pasted.
+  virtual int16_t Paste(CQvObject* data);
+  using CQvMetaDocument::Paste;
+  // Items of other programs (embedded or linked documents) do not exist on
+  // Linux: 0.
+  virtual int16_t CanPasteOleItem(CQvObject* data) { return 0; }
+  virtual int16_t PasteSpecial(CQvObject* data) { return 0; }
+  // The active editor's drop at (0, 0); 0 without data or editor.
+  virtual int16_t DropData(CQvObject* data);
+
   // ---- document operations
   // The framework's mark; a change also tells the sheet's server item, so
   // that other programs' copies of the picture are redrawn.

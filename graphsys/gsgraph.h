@@ -86,6 +86,7 @@ class CQvGraphSheet : public CQvGraphObjectContainer {
   // The sheet's parent is its graph document: set without asking the old
   // parent to let go (a document is no container).
   void SetParent(CQvAttrObject* parent) override { StoreParent(parent); }
+  std::string GetChildKind() const override { return "GraphSheet"; }
 };
 
 // The graph modules make sheets of their own class: the factory stores a new

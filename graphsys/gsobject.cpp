@@ -5,6 +5,9 @@
 #include "gsattr.h"
 #include "gsdoc.h"
 #include "gsgraph.h"
+#include "gsgraphdoc.h"
+#include "gstransfer.h"
+#include "gsview.h"
 #include "gspin.h"
 #include "gsvalues.h"
 #include "qvexcept.h"
@@ -211,4 +214,33 @@ void CQvGraphDocObject::NotifyAxesUse() {
   }
   if (auto* container = dynamic_cast<CQvGraphObjectContainer*>(parent))
     container->OnChildAxesUsed(this);
+}
+
+// ---------------------------------------------------------------- paste and drop
+
+namespace {
+
+const std::string* ObjectData(CQvObject* data) {
+  CQvTransferData* transfer = CQvTransferData::Of(data);
+  return transfer ? transfer->GetData(QV_TYPE_GRAPH_OBJECTS) : nullptr;
+}
+
+}  // namespace
+
+int16_t CQvGraphDocObject::CanPaste(CQvObject* data) {
+  const std::string* bytes = ObjectData(data);
+  return bytes && QvCanPasteTransferObjects(*bytes, this) ? 1 : 0;
+}
+
+int16_t CQvGraphDocObject::Paste(CQvObject* data) {
+  const std::string* bytes = ObjectData(data);
+  return bytes ? QvPasteTransferObjects(*bytes, this, this) : 0;
+}
+
+int16_t CQvGraphDocObject::DropData(CQvObject* data) {
+  if (!data) return 0;
+  CQvGraphDocument* doc = GetDocument();
+  CGraphDocCore* window = doc ? CGraphDocCore::Of(doc->GetDocument()) : nullptr;
+  CQvGraphView* view = window ? window->GetFirstGraphView() : nullptr;
+  return view ? view->DropData(data, this) : 0;
 }

@@ -83,6 +83,25 @@ class CQvGraphDocObject : public CQvAttrObject {
   virtual int16_t GetAltAxisLock(int16_t& flag) const;
   virtual int16_t OnAxisChange(CQvObject* axis) { return 0; }
 
+  // ---- paste and drop (the data is a CQvTransferData, gstransfer.h)
+  // Whether the data holds graph objects of which at least one may be
+  // this object's child (its type's parent kind is this object's kind).
+  virtual int16_t CanPaste(CQvObject* data);
+  // Reads and inserts every acceptable object in order (an object that
+  // cannot be read ends the walk; one the framework refuses goes); 1 when
+  // at least one was inserted.
+  virtual int16_t Paste(CQvObject* data);
+  using CQvAttrObject::Paste;
+  // Objects of other programs are pasted by the graph document only.
+  virtual int16_t CanPasteOleItem(CQvObject* data) { return 0; }
+  virtual int16_t PasteSpecial(CQvObject* data) { return 0; }
+  // Hands the data and this object to the first graph view of the window
+  // document; 0 without data, document, window document or view.
+  virtual int16_t DropData(CQvObject* data);
+  // The kind the parent kinds of this object's children name: its type
+  // name ("GraphSheet" for the sheet container).
+  virtual std::string GetChildKind() const { return GetTypeName(); }
+
   // The type a class-module type writes as its version word (the most
   // derived registered class's), 1 for an unregistered class.
   uint16_t GetVersionWord() const;

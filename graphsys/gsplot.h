@@ -38,6 +38,15 @@ class CQvPlot : public CQvGraphDataObject {
   // A cell block (type 0x0100000A) becomes the plot's data specification;
   // 1 for a block whatever the layout made of it, 0 for other data.
   virtual int16_t OnLinkNotify(uint32_t type, const void* data);
+
+  // ---- data dropped or pasted on the plot (a CQvTransferData)
+  // The effect a drop of the data would have: 4 (link) for a cell block,
+  // else 0; 1 when there is an effect.
+  virtual int16_t GetDropEffect(uint32_t& effect, CQvObject* data) const;
+  using CQvGraphDataObject::GetDropEffect;
+  // A cell block becomes the plot's data (OnLinkNotify); 0 for anything
+  // else. Links to data of other programs do not exist on Linux.
+  int16_t AcceptDroppedData(CQvObject* data) override;
 };
 
 // Binds the block's columns to the plot's first four dimensions by the

@@ -26,6 +26,8 @@ const QV_DLL_FUNCTION QvKnownDllFunctions[] = {
     {"FindWindowByTitle", 1, "i=(p)", "QVASK.DLL"},
     {"FindCurrentParentWnd", 1, "i=(v)", "QVASK.DLL"},
     {"CenterWndInScreen", 1, "i=(i,p,p)", "QVASK.DLL"},
+    // How many entries the last list prompt gave back.
+    {"GetDialogEntryCount", 1, "i=(v)", "QVASK.DLL"},
     {nullptr, 0, nullptr, nullptr},
 };
 

@@ -10,6 +10,7 @@
 #include "modload.h"
 #include "modules.h"
 #include "dllcall.h"
+#include "dllscript.h"
 #include "dsoptions.h"
 #include "optdesc.h"
 #include "optfile.h"
@@ -101,12 +102,14 @@ int16_t QVPROJINIT() {
   DSBindOptionService(&binding);
   DSBindOpenDocument(&OpenDataSheetFile);
   QvBindConvertCommandResult(&QvConvertCommandResult);
+  BindScriptDllCalls(true);
   return QvRegisterAttributeTable(QvOptionDescriptors);
 }
 
 void QVPROJEXIT() {
   if (g_startCount <= 0) return;
   if (--g_startCount != 0) return;
+  BindScriptDllCalls(false);
   FreeDllCallState();
   QvBindConvertCommandResult(nullptr);
   DSBindOptionService(nullptr);

@@ -461,12 +461,26 @@ void CQvAttrValue::ForEachComponent(ComponentFn fn, void* context) const {
   fn(d ? d->nKind : 0, m_nId, context);
 }
 
+namespace {
+// A real as a 32-bit integer: toward zero, held at the ends of the range (a
+// stored real may be any number, and a conversion out of range has no
+// result); not a number is 0.
+int32_t RealToLong(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+    return std::numeric_limits<int32_t>::min();
+  if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+    return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+}  // namespace
+
 int32_t CQvAttrValue::GetLong() const {
   switch (m_data.kind) {
     case QvValueData::integer: return m_data.nValue;
     case QvValueData::real:
     case QvValueData::numbers:
-    case QvValueData::page: return static_cast<int32_t>(m_data.dValues[0]);
+    case QvValueData::page: return RealToLong(m_data.dValues[0]);
     case QvValueData::text: {
       int32_t v = 0;
       return ParseLong(QvTrimSpace(m_data.strText), v) ? v : 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What callers may read and write of a program object; the rest is the
 // interpreter's.
@@ -74,6 +75,29 @@ using QvScriptFileDone = void (*)(void* arg, int success);
 int QvRunScriptFile(const char* path, const char* statusText, QvScriptFileDone done, void* arg);
 // The script file the current task is running; null outside file runs.
 const char* QvGetRunningScriptFile();
+
+// Functions of other libraries that scripts call by name ("r =
+// GetUserString(10, 10, 40, "Title", "Prompt", answer)"): the options
+// module's DLL-call facility binds itself here when it starts. A value goes
+// to the function as a number or a text (a character column is a list of
+// texts); a variable passed whole comes back as the function left it.
+struct QvDllValue {
+  enum Kind : int { kNumber = 0, kText = 1, kTexts = 2 };
+  int kind = kNumber;
+  double number = 0;
+  std::string text;
+  std::vector<std::string> texts;
+};
+struct QvDllBinding {
+  // The function's argument count; -1 when scripts cannot call the name.
+  int (*argCount)(const char* name);
+  // 1 when the function was called: *result is its answer and args hold
+  // what it left in them. 0 when it could not be called, with the reason.
+  int (*call)(const char* name, std::vector<QvDllValue>& args, double* result,
+              std::string* error);
+};
+// Null takes the binding back.
+void QvBindDllCalls(const QvDllBinding* binding);
 
 // The interpreter's variables (those a script assigns outside functions).
 // 1 and the value when the variable holds a whole number within 32 bits.

@@ -541,22 +541,16 @@ void Import(const Args& a) {
     const Cells& c = t.columns[static_cast<size_t>(k - 1)];
     Column col = im.make(c.text ? 'S' : 'F');
     std::string name = ColumnName(t.names[static_cast<size_t>(k - 1)]);
-    // A name another column of the sheet keeps stays with it.
+    // A name another column of the sheet keeps stays with it, and a name
+    // the file gives twice goes to the first of its columns.
     const int other = im.find(name);
     if (other && (other < first || other > last)) name.clear();
     for (int m = first; m < n; ++m)
       if (!name.empty() && strcasecmp(im.get(m).name.c_str(), name.c_str()) == 0) name.clear();
     col.name = name;
     store_cells(col, c);
-    im.at(n) = Column{};
     im.at(n) = std::move(col);
   }
-  // Names of replaced columns further right that clash go.
-  for (int n = first; n <= last; ++n)
-    for (int m = n + 1; m <= last; ++m)
-      if (!im.get(n).name.empty() &&
-          strcasecmp(im.get(n).name.c_str(), im.get(m).name.c_str()) == 0)
-        im.at(m).name.clear();
   edit.commit();
 }
 
@@ -568,8 +562,7 @@ struct ExportData {
 };
 
 ExportData Gathered(const Args& a, int32_t sheet) {
-  SheetEdit edit("Export");  // read only: never committed
-  const Image& im = edit.sheet(sheet);
+  const Image im = read_image(sheet);
   const std::string name = ds_sheet_name(sheet);
   std::string list = a.text(kColumns, name);
   if (list.empty()) list = "ALL";

@@ -161,6 +161,7 @@ enum class Op : uint8_t {
   ForTest,   // pops var, last, step; pushes whether the loop goes on
   CallB,     // a: built-in, b: argument count
   CallU,     // a: function, b: argument count
+  CallD,     // a: call site in Compiled::dllCalls, b: argument count
   Ret,
   Print,  // a: value count
   Cmd,    // a: command template, b: evaluated value count
@@ -195,7 +196,19 @@ struct CommandTemplate {
   std::vector<SubCommand> subs;
 };
 
+// A call of a function of another library. An argument that is a variable
+// alone gets back what the function left in it.
+struct DllCall {
+  std::string name;  // as written: such names are matched exactly
+  struct Ref {
+    int kind = 0;  // 0 not a variable, 1 global slot, 2 local slot
+    int slot = 0;
+  };
+  std::vector<Ref> refs;  // one per argument
+};
+
 struct Compiled {
+  std::vector<DllCall> dllCalls;
   std::vector<Function> funcs;  // 0 is the script's own body
   std::vector<Value> consts;
   std::vector<CommandTemplate> commands;
@@ -229,6 +242,14 @@ class Host {
   virtual Value ReadColumn(const std::string& ref) { throw Fault{kMsgNoSheet, {ref}}; }
   // Writes a column, making it when the sheet has none of that reference.
   virtual void WriteColumn(const std::string& ref, Value) { throw Fault{kMsgNoSheet, {ref}}; }
+  // A function of another library that scripts may call by that exact
+  // name: its argument count, -1 when there is none.
+  virtual int DllArgCount(const std::string& name) { return -1; }
+  // Calls it with the arguments, which come back as the function left
+  // them; answers its result. Throws Fault.
+  virtual Value CallDll(const std::string& name, std::vector<Value>& args) {
+    throw Fault{kMsgNoFunction, {name}};
+  }
   // The runs in progress where this one runs (nested in one another): a
   // command may run script text that runs the command again, and the count
   // bounds that before the stack runs out.

@@ -56,7 +56,7 @@ QvColumnLayout ToLayout(const Column& c) {
   return l;
 }
 
-Image ReadImage(int32_t id) {
+Image ReadLayoutImage(int32_t id) {
   QvSheetLayout l;
   int16_t r = ds_bound().readLayout(id, &l);
   if (r != 0) throw Fault{r, {ds_sheet_name(id)}};
@@ -95,6 +95,8 @@ int32_t CreateSheet(const std::string& name) {
 }
 
 }  // namespace
+
+Image read_image(int32_t id) { return ReadLayoutImage(id); }
 
 // ---------------------------------------------------------------- layouts in memory
 
@@ -231,15 +233,6 @@ VecRef make_texts(const std::vector<std::string>& v) {
   });
 }
 
-std::vector<std::string> cells_as_text(const Column& c) {
-  if (c.text()) return read_texts(c);
-  std::vector<float> f = read_floats(c);
-  std::vector<std::string> out;
-  out.reserve(f.size());
-  for (float x : f) out.push_back(std::isfinite(x) ? CellText(x) : std::string());
-  return out;
-}
-
 void Cells::resize(size_t n) {
   if (text)
     s.resize(n);
@@ -261,15 +254,6 @@ Cells Cells::slice(size_t pos, size_t n) const {
   }
   c.resize(n);
   return c;
-}
-
-void Cells::erase(size_t pos, size_t n) {
-  if (pos >= size()) return;
-  const auto e = static_cast<std::ptrdiff_t>(std::min(size(), pos + n));
-  if (text)
-    s.erase(s.begin() + static_cast<std::ptrdiff_t>(pos), s.begin() + e);
-  else
-    f.erase(f.begin() + static_cast<std::ptrdiff_t>(pos), f.begin() + e);
 }
 
 void Cells::insert(size_t pos, const Cells& c) {
@@ -434,7 +418,7 @@ SheetEdit::Entry& SheetEdit::entry(int32_t id) {
 Image& SheetEdit::sheet(int32_t id) {
   Entry& e = entry(id);
   if (!e.read) {
-    e.step.before = ReadImage(id);
+    e.step.before = ReadLayoutImage(id);
     e.step.after = e.step.before;
     e.read = true;
   }
@@ -490,14 +474,14 @@ void SheetEdit::commit() {
   for (auto& e : m_entries) {
     Step& s = e->step;
     if (s.closed) {
-      s.before = ReadImage(s.id);
+      s.before = ReadLayoutImage(s.id);
       s.doc = DocOf(s.id);
       int16_t r = d.closeSheet(s.id, 0);
       if (r != 0) throw Fault{r, {s.name}};
     } else {
       s.doc = DocOf(s.id);
     }
-    if (!e->read && !s.closed && !s.created) s.before = s.after = ReadImage(s.id);
+    if (!e->read && !s.closed && !s.created) s.before = s.after = ReadLayoutImage(s.id);
     steps.push_back(s);
   }
   m_committed = true;

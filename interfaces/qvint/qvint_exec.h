@@ -32,8 +32,6 @@ enum : int {
   kMsgTypesDiffer = 97,
   kMsgDuplicateColumn = -15,
   kMsgTooFewValues = 540,
-  kMsgSingular = 541,
-  kMsgNoConvergence = 542,
   kMsgBadArgument = 543,      // %1 of %2: %3
   kMsgUnknownFunction = 544,  // %1 is not a function of %2
   kMsgTooManyColumns = 545,   // %1 would need more than 16000 columns
@@ -100,10 +98,6 @@ std::vector<float> read_floats(const Column& c);
 std::vector<std::string> read_texts(const Column& c);
 VecRef make_floats(const std::vector<float>& v);
 VecRef make_texts(const std::vector<std::string>& v);
-// Numeric and character columns alike: the cells as text (numbers in the
-// shortest text that reads back to the same float, missing as empty), and
-// back (texts that are no numbers become missing).
-std::vector<std::string> cells_as_text(const Column& c);
 
 // One column's cells in memory, numbers or texts; a missing cell is the
 // missing float or the empty text.
@@ -115,7 +109,6 @@ struct Cells {
   size_t size() const { return text ? s.size() : f.size(); }
   void resize(size_t n);                    // grows with missing cells
   Cells slice(size_t pos, size_t n) const;  // n cells from pos, missing past the end
-  void erase(size_t pos, size_t n);
   void insert(size_t pos, const Cells& c);     // missing cells up to pos first
   void overwrite(size_t pos, const Cells& c);  // the same, then replaces
   void append(const Cells& c) { insert(size(), c); }
@@ -124,6 +117,9 @@ struct Cells {
 Cells load_cells(const Column& c);
 void store_cells(Column& c, const Cells& x);
 Cells empty_cells(bool text, size_t n);
+
+// A sheet's layout as it is now, for a command that only reads it.
+Image read_image(int32_t id);
 
 // ---------------------------------------------------------------- the edit
 

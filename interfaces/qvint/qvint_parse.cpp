@@ -118,8 +118,43 @@ int Args(Parser& p) {
   return n;
 }
 
+// dllcall := name args, the name as the library spells it; an argument
+// that is a variable alone gets back what the function left in it.
+void ParseDllCall(Parser& p, const Token& nameTok, int want) {
+  SourcePos pos = lex_pos(*p.lx, nameTok);
+  qvint::DllCall site;
+  site.name = nameTok.raw;
+  Expect(p, "(");
+  if (!p.cur.Is(")")) {
+    for (;;) {
+      size_t before = p.fs->F().code.size();
+      Expr(p);
+      const std::vector<Instr>& code = p.fs->F().code;
+      qvint::DllCall::Ref ref;
+      if (code.size() == before + 1 && (code.back().op == Op::LoadG || code.back().op == Op::LoadL)) {
+        ref.kind = code.back().op == Op::LoadG ? 1 : 2;
+        ref.slot = code.back().a;
+      }
+      site.refs.push_back(ref);
+      if (!p.cur.Is(",")) break;
+      Next(p);
+    }
+  }
+  Expect(p, ")");
+  int n = static_cast<int>(site.refs.size());
+  if (n != want)
+    lex_error(*p.lx, nameTok, kMsgArgCount, {nameTok.raw, std::to_string(want), std::to_string(n)});
+  int at = static_cast<int>(p.prog.dllCalls.size());
+  p.prog.dllCalls.push_back(std::move(site));
+  code_emit(*p.fs, Op::CallD, at, n, pos);
+}
+
 // call := name args
 void Call(Parser& p, const Token& nameTok) {
+  if (fn_find(nameTok.text) < 0) {
+    int want = p.host.DllArgCount(nameTok.raw);
+    if (want >= 0) return ParseDllCall(p, nameTok, want);
+  }
   SourcePos pos = lex_pos(*p.lx, nameTok);
   int n = Args(p);
   int b = fn_find(nameTok.text);

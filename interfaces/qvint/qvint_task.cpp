@@ -5,6 +5,7 @@
 
 #include <unordered_map>
 
+#include "qvint.h"
 #include "qvint_sheet.h"
 #include "qvreport.h"
 #include "qvtask.h"
@@ -28,6 +29,30 @@ RunState& ProgramState() {
 std::unordered_map<const CQvTask*, RunState>& TaskStates() {
   static std::unordered_map<const CQvTask*, RunState> states;
   return states;
+}
+
+const QvDllBinding* g_dll = nullptr;
+
+QvDllValue ToDll(const Value& v, size_t index, const std::string& name) {
+  QvDllValue out;
+  if (const double* d = std::get_if<double>(&v)) {
+    out.number = *d;
+  } else if (const std::string* t = std::get_if<std::string>(&v)) {
+    out.kind = QvDllValue::kText;
+    out.text = *t;
+  } else if (const TextColPtr* c = std::get_if<TextColPtr>(&v)) {
+    out.kind = QvDllValue::kTexts;
+    out.texts = **c;
+  } else {
+    throw Fault{kMsgArgType, {std::to_string(index + 1), name, KindName(v)}};
+  }
+  return out;
+}
+
+Value FromDll(QvDllValue& v) {
+  if (v.kind == QvDllValue::kText) return std::move(v.text);
+  if (v.kind == QvDllValue::kTexts) return std::make_shared<TextColumn>(std::move(v.texts));
+  return FromResult(v.number);
 }
 
 RunState& CurrentState() {
@@ -100,9 +125,30 @@ void TaskHost::Poll(bool statement) {
 
 bool TaskHost::IsCommand(std::string_view name) { return command_known(name); }
 
+int TaskHost::DllArgCount(const std::string& name) {
+  return g_dll && g_dll->argCount ? g_dll->argCount(name.c_str()) : -1;
+}
+
+Value TaskHost::CallDll(const std::string& name, std::vector<Value>& args) {
+  if (!g_dll || !g_dll->call) throw Fault{kMsgNoFunction, {name}};
+  std::vector<QvDllValue> values;
+  for (size_t i = 0; i < args.size(); ++i) values.push_back(ToDll(args[i], i, name));
+  double result = 0;
+  std::string error;
+  if (!g_dll->call(name.c_str(), values, &result, &error)) {
+    // Without a reason the facility has reported it already.
+    if (error.empty()) throw Fault{kMsgAlreadyReported, {}};
+    throw Fault{kMsgGeneric, {error}};
+  }
+  for (size_t i = 0; i < args.size() && i < values.size(); ++i) args[i] = FromDll(values[i]);
+  return FromResult(result);
+}
+
 int TaskHost::RunCommand(const CommandCall& call, std::string* error) {
   if (traceCommands) WriteLine(call.Text());
   return command_run(call, error);
 }
 
 }  // namespace qvint
+
+void QvBindDllCalls(const QvDllBinding* binding) { qvint::g_dll = binding; }

@@ -23,6 +23,8 @@ class TaskHost : public Host {
   int RunCommand(const CommandCall& call, std::string* error) override;
   Value ReadColumn(const std::string& ref) override;
   void WriteColumn(const std::string& ref, Value v) override;
+  int DllArgCount(const std::string& name) override;
+  Value CallDll(const std::string& name, std::vector<Value>& args) override;
   int& Runs() override;
 
   bool traceCommands = false;

@@ -409,6 +409,19 @@ Value vm_eval(const Compiled& prog, Host& host) {
           stack.push_back(fn_call(in.a, args, host));
           break;
         }
+        case Op::CallD: {
+          const DllCall& site = prog.dllCalls[static_cast<size_t>(in.a)];
+          std::vector<Value> args(static_cast<size_t>(in.b));
+          for (int i = in.b - 1; i >= 0; --i) args[static_cast<size_t>(i)] = pop();
+          Value result = host.CallDll(site.name, args);
+          for (size_t i = 0; i < site.refs.size() && i < args.size(); ++i) {
+            const DllCall::Ref& r = site.refs[i];
+            if (r.kind == 1) vars_at(r.slot) = std::move(args[i]);
+            if (r.kind == 2) stack[fr->base + static_cast<size_t>(r.slot)] = std::move(args[i]);
+          }
+          stack.push_back(std::move(result));
+          break;
+        }
         case Op::CallU: {
           const Function& f = prog.funcs[static_cast<size_t>(in.a)];
           if (frames.size() >= kMaxFrames) throw Fault{kMsgCallDepth, {f.name}};

@@ -1,6 +1,7 @@
 #include "uiprint.h"
 
 #include <QPageRanges>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -79,6 +80,11 @@ bool UiRunPrintDialog(QWidget* parent, QPrinter& printer, CUiPrintInfo& info, un
   dialog.setOptions(options);
   dialog.setMinMax(info.minPage, std::max(info.minPage, info.maxPage == 0xFFFF ? 9999 : info.maxPage));
   if (dialog.exec() != QDialog::Accepted) return false;
+  // Without printers the dialog prints to a file but forgets the name the
+  // user gave it: the name is taken from the dialog's own field.
+  if (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+      printer.setOutputFileName(name->text());
   if (printer.printRange() == QPrinter::PageRange) {
     info.fromPage = printer.fromPage();
     info.toPage = printer.toPage();

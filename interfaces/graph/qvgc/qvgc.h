@@ -39,6 +39,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTransform>
+#include <vector>
 #include <cstdint>
 #include <vector>
 
@@ -126,7 +127,7 @@ struct QvGcState {
   uint8_t mode = 0;
   uint8_t flags = 0;
   int16_t currentHandle = -1;
-  int16_t levelTableWord = 0;
+  int16_t levelTableWord = 0;  // 0 after a level table was installed, 1 when one was refused
   bool plotDrawing = false;
   int16_t defaultColor = 15;  // state item 98
   float polarScale = 1.0f;
@@ -152,6 +153,19 @@ struct QvGcState {
   int16_t planeOrientation = 0;
   float planeCoordinate = 0.0f;
   QString titles[3];
+
+  // Surfaces over a grid: the colours of their two sides, which sides show,
+  // bars instead of a surface, the outline of the grid's edge, and the fill
+  // colours by level.
+  int16_t topColor = 9, bottomColor = 12;
+  uint8_t sides = 3;          // 1: the top side shows, 2: the bottom side
+  int16_t sideSwitch = 1;     // 0: the side facing +Z counts as the bottom
+  int16_t bars = 0;
+  float barSize[2] = {0.8f, 0.8f};  // fractions of a grid cell
+  int16_t outline = 0, outlineColor = 0, outlineStyle = 1, outlineWidth = 0;
+  std::vector<int16_t> levelCodes;
+  int16_t levelMode = 0;             // 2: one colour a grid cell; else exact bands
+  std::vector<double> levelThresholds;  // empty: equal bands of the drawn Z range
 
   // Helpers for the primitives.
   double UnitsPerPoint() const { return unitsPerInch / 72.0; }
@@ -269,6 +283,50 @@ void QvDrawPolyline3D(const float* x, const float* y, const float* z, int32_t n)
 // Symbols at every |step|-th 3D point in the current symbol settings.
 void QvDrawSymbols3D(const float* x, const float* y, const float* z, int32_t n, int32_t step,
                      int16_t lineFirst);
+
+// ---------------------------------------------------------------- surfaces
+
+// The set-up of a surface drawn over a grid in the current 3D box.
+void QvSetTopColor(int16_t color);
+void QvSetBottomColor(int16_t color);
+// Which sides of a surface are drawn: "top", "bottom" or "both" (case does
+// not matter); anything else leaves the setting as it was.
+void QvSetSides(const char* sides);
+// 1: the side of a face that looks towards +Z is its top; 0: its bottom.
+void QvSetSideSwitch(int16_t on);
+// Bars instead of a surface: one box a grid point from the bottom of the Z
+// range up to its value, xSize and ySize wide as fractions of a grid cell
+// (values outside 0 to 1 give 0.8).
+void QvSetBars(int16_t on, float xSize, float ySize);
+// The line round the edge of the grid, drawn with the surface while on.
+void QvSetOutline(int16_t on, int16_t color, int16_t style, int16_t widthPoints);
+// The fill colours of a surface by level, as level codes: a code of 0 or
+// below is the palette colour -code (colours past the palette wrap round),
+// a code from 50 to 174 a colour of the spectrum from blue (50) to red
+// (174). Mode 2 gives each grid cell the colour of its mean Z; any other
+// mode cuts the faces into exact bands. null or a count of 0 removes the
+// table (the surface then draws its grid lines); more than 1024 codes are
+// refused. Answers the level-table word: 0 when the table was installed or
+// removed, 1 when it was refused.
+int16_t QvSetLevelColors(const int16_t* codes, int16_t count, int16_t mode);
+// The Z values where the level colours start, one a colour in increasing
+// order: colour k from level k up to level k + 1, the first below level 1,
+// the last from the last level on. Without thresholds (null, or a count
+// that is not the colour count) the drawn Z range is cut into equal bands.
+void QvSetLevelThresholds(const double* levels, int16_t count);
+QColor QvLevelCodeColor(int16_t code);
+// A surface of z over the grid of nx x ny points spread evenly over
+// [xMin, xMax] x [yMin, yMax], z[j * nx + i] at point (i, j); every
+// (xSkip + 1)-th and (ySkip + 1)-th grid line is drawn. With a level table
+// the faces are filled in their level colours; without one the grid lines
+// are drawn in the colour of the side that shows. Missing values (not
+// finite) leave their faces out. Faces far from the eye are drawn first.
+void QvDrawSurfaceGrid(const float* z, int16_t nx, int16_t ny, int16_t xSkip, int16_t ySkip,
+                       float xMin, float xMax, float yMin, float yMax, float zMin, float zMax);
+class QvSpanSource;
+void QvDrawSurfaceSpans(const QvSpanSource& z, int16_t nx, int16_t ny, int16_t xSkip,
+                        int16_t ySkip, float xMin, float xMax, float yMin, float yMax, float zMin,
+                        float zMax);
 
 // ---------------------------------------------------------------- fast plots
 

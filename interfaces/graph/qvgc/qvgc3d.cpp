@@ -85,6 +85,37 @@ void Recompute(QvGcState& s) {
 
 }  // namespace
 
+namespace qvgc {
+
+void ViewCoords(const QvGcState& s, double x, double y, double z, double view[3]) {
+  double b[3];
+  Normalise(s, x, y, z, b);
+  for (int r = 0; r < 3; ++r)
+    view[r] = s.proj[r][0] * b[0] + s.proj[r][1] * b[1] + s.proj[r][2] * b[2];
+}
+
+void ViewDirection(const QvGcState& s, const double box[3], double view[3]) {
+  for (int r = 0; r < 3; ++r)
+    view[r] = s.proj[r][0] * box[0] + s.proj[r][1] * box[1] + s.proj[r][2] * box[2];
+}
+
+void BoxDelta(const QvGcState& s, const double a[3], const double b[3], double out[3]) {
+  for (int i = 0; i < 3; ++i) {
+    const double span = s.boxMax[i] - s.boxMin[i];
+    out[i] = span != 0 ? (b[i] - a[i]) / span * s.workBox[i] : 0.0;
+  }
+}
+
+bool FacesEye(const QvGcState& s, const double p[3], const double n[3]) {
+  // Parallel view: the eye looks along +depth; with perspective it sits at
+  // depth -perspective on the axis of view.
+  if (s.perspective <= 0) return n[2] < 0;
+  const double toFace[3] = {p[0], p[1], p[2] + s.perspective};
+  return n[0] * toFace[0] + n[1] * toFace[1] + n[2] * toFace[2] < 0;
+}
+
+}  // namespace qvgc
+
 void QvEnable3D(int16_t on) {
   QvGcState* s = QvGetDrawState();
   if (!s) return;

@@ -23,4 +23,16 @@ void ApplyClip(QvGcState& s);
 void FillWithPattern(QvGcState& s, const QPainterPath& path, int16_t fillColor, int16_t pattern,
                      int16_t patternColor);
 
+// A point of the 3D box in view coordinates: screen x, screen y (up) and
+// depth (away from the eye), before the perspective.
+void ViewCoords(const QvGcState& s, double x, double y, double z, double view[3]);
+// A direction of the box's data space (scaled as the box scales its axes)
+// in view coordinates.
+void ViewDirection(const QvGcState& s, const double box[3], double view[3]);
+// The data-space vector from a to b in box proportions.
+void BoxDelta(const QvGcState& s, const double a[3], const double b[3], double out[3]);
+// Whether a face through the view point p whose view normal is n turns
+// towards the eye.
+bool FacesEye(const QvGcState& s, const double p[3], const double n[3]);
+
 }  // namespace qvgc

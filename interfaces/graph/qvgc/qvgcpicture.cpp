@@ -12,6 +12,8 @@
 #include "qvgc.h"
 
 struct CQvPictureWriter::Impl {
+  Impl(Format f, double w, double h, double ppi, float upi)
+      : format(f), widthInches(w), heightInches(h), pixelsPerInch(ppi), unitsPerInch(upi) {}
   Format format;
   double widthInches, heightInches, pixelsPerInch;
   float unitsPerInch;
@@ -35,7 +37,7 @@ bool CQvPictureWriter::FormatFromMime(const char* mime, Format* format) {
 
 CQvPictureWriter::CQvPictureWriter(Format format, double widthInches, double heightInches,
                                    double pixelsPerInch, float unitsPerInch)
-    : m(new Impl{format, widthInches, heightInches, pixelsPerInch, unitsPerInch}) {}
+    : m(new Impl(format, widthInches, heightInches, pixelsPerInch, unitsPerInch)) {}
 
 CQvPictureWriter::~CQvPictureWriter() {
   if (m->painter.isActive()) m->painter.end();

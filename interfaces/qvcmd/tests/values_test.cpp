@@ -93,6 +93,27 @@ TEST_F(QvcmdValues, ChoiceValuesCarryTheListValues) {
   EXPECT_FALSE(v.ToText(text));
 }
 
+TEST_F(QvcmdValues, RealsReadAsLongsStayInRange) {
+  const struct {
+    double in;
+    int32_t out;
+  } cases[] = {
+      {2.9, 2},
+      {-2.9, -2},
+      {3.08559e17, std::numeric_limits<int32_t>::max()},
+      {-1e300, std::numeric_limits<int32_t>::min()},
+      {2147483647.0, 2147483647},
+      {-2147483648.0, -2147483647 - 1},
+      {std::numeric_limits<double>::infinity(), std::numeric_limits<int32_t>::max()},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const auto& c : cases) {
+    CQvAttrValue v(500);
+    v.SetDouble(c.in);
+    EXPECT_EQ(v.GetLong(), c.out) << c.in;
+  }
+}
+
 TEST_F(QvcmdValues, FailedParseLeavesTheValue) {
   CQvIntValue v(500);
   ASSERT_TRUE(v.FromText("20"));

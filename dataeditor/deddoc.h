@@ -1,0 +1,72 @@
+// The data sheet document: the window document of one data sheet. It reads
+// and writes data sheet files through the data system, keeps the page
+// settings a print uses, and takes the data sheet menu's document commands:
+// Selected Object, Default Column, Export Data, Print Setup,
+// the named data commands and the tool bar's quick commands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "qvwnddoc.h"
+
+class CQvDataSheet;
+
+class CQvDataEdDoc : public CQvWndDocument {
+  DECLARE_DYNCREATE(CQvDataEdDoc)
+ public:
+  CQvDataEdDoc();
+  ~CQvDataEdDoc() override;
+
+  // The sheet; null before the document has one.
+  CQvDataSheet* GetDataSheet() const;
+  // The file: the data system's data sheet file.
+  void Serialize(CArchive& ar) override;
+  // A new sheet under a default name, or the file read into a new sheet
+  // named after the file.
+  int16_t OnNewDocument() override;
+  int16_t OnOpenDocument(const char* path) override;
+  std::string GetTypeName() const override { return "DataSheet"; }
+  int16_t Print(const QV_PRINT_REQUEST& request) override;
+  int16_t PrintSetup() override;
+
+  // With one cell selected, the active data sheet window's control gets its
+  // own active cell again, so what it shows and what the sheet holds agree
+  // before a quick command.
+  void RefreshActiveCell();
+
+  // Page settings for printing; they live with the document, not the file.
+  float m_fTopMargin = 0.5f;
+  float m_fBottomMargin = 0.5f;
+  float m_fLeftMargin = 0.5f;
+  float m_fRightMargin = 0.5f;
+  int16_t m_bPrintGridLines = 1;
+  int16_t m_bPrintColumnHeadings = 1;
+  int16_t m_bPrintRowHeadings = 1;
+
+ private:
+  void MapDocumentCommands();
+  void MapDataCommands();
+  void SelectedObject();
+  void DefaultColumn(unsigned id);
+  void ExportData();
+  void QuickCommand(unsigned id);
+  bool IsAvailable(const char* command, int16_t& cache);
+};
+
+// The data sheet print setup dialog: the page set-up with the margins and
+// the three print flags of the document.
+class CQvDataEdPrintSetupDialog : public CQvPrintSetupDialog {
+ public:
+  explicit CQvDataEdPrintSetupDialog(CQvDataEdDoc* document, QWidget* parent = nullptr);
+  CQvDataEdDoc* GetDataDoc() const { return m_pDoc; }
+  float m_fTop, m_fBottom, m_fLeft, m_fRight;
+  int m_bColumnHeadings, m_bGridLines, m_bRowHeadings;
+
+ protected:
+  void DoDataExchange(vexo::ui::CUiDataExchange& dx) override;
+  void OnOK() override;
+
+ private:
+  CQvDataEdDoc* m_pDoc;
+};

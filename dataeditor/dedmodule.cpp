@@ -1,0 +1,161 @@
+// The data sheet editor as an extension module: its start-up and exit, the
+// bind and unbind broadcasts, the DDE module's entry points, the tool-tip
+// texts of its tool bar, and the clipboard service it hands the data system.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <memory>
+
+#include "dedexport.h"
+#include "dedtemplate.h"
+#include "dscontext.h"
+#include "dsclipboard.h"
+#include "dsstartup.h"
+#include "modload.h"
+#include "qvclip.h"
+#include "qvcmd.h"
+#include "qvdocument.h"
+#include "qvinit.h"
+#include "qvint.h"
+#include "uiapp.h"
+#include "messages.h"
+#include "uiclip.h"
+
+#define QVDED_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+// The DDE module's entry points, bound in this order; all of them or none.
+const char* const kDdeNames[30] = {
+    "ISDDESERVERSUPPORTON",         "ISDDECLIENTSUPPORTON",         "ISDDESERVEROPTIONON",
+    "GETCURRENTDDESERVERPOINTER",   "GETCURRENTDDECLIENTPOINTER",   "C_DDESERVERCREATESTRINGHANDLE",
+    "C_DDESERVERPOSTADVISE",        "C_DDESERVERGETCONVTOPIC",      "C_DDESERVERCREATEDATAHANDLE",
+    "C_DDESERVERFROMHANDLE",        "C_DDESERVERADDDATA",           "C_DDESERVERFREESTRINGHANDLE",
+    "C_DDECLIENTCREATESTRINGHANDLE", "C_DDECLIENTCREATEDATAHANDLE", "C_DDECLIENTADDDATA",
+    "C_DDECLIENTFREESTRINGHANDLE",  "C_DDECLIENTFROMHANDLE",        "PARSEVEXOITEMMONIKER",
+    "DDEENABLE",                    "DDEINITIATE",                  "DDETERMINATE",
+    "DDEADVISE",                    "DDEWARM",                      "DDEEXECUTE",
+    "DDEPOKE",                      "DDEPOKEVEXOFLOATARRAYASASCII", "DDEREQUEST",
+    "DDEREQUESTVEXOFLOATARRAY",     "DDECHANGECLIENTDSNAMEFORCONV", "C_DDESERVERDDEINITIALIZE",
+};
+
+struct ModuleState {
+  void* ddeTable[30] = {};
+  HQVMODULE dde = nullptr;
+  // This module counted itself as a DDE user: only then does it let go at exit.
+  bool ddeBound = false;
+  CQvRef<CQvDsysContext> registry;
+  CQvRef<CQvDataEdDocTemplate> docTemplate;
+  ~ModuleState() { registry = nullptr; }
+};
+ModuleState& M() {
+  static ModuleState state;
+  return state;
+}
+
+const QV_COMMAND_TIP kTips[] = {
+    {41403, "Left Justify"},
+    {41404, "Center Justify"},
+    {41405, "Right Justify"},
+    {41411, "Increase Precision"},
+    {41412, "Decrease Precision"},
+    {44122, "Convert Column to Character"},
+    {44123, "Convert Column to Numeric"},
+    {41408, "Insert Numeric Column"},
+    {46163, "Insert Character Column"},
+    {41409, "Delete Column"},
+    {41410, "Clear Column"},
+    {41406, "Sort Column Ascending"},
+    {41407, "Sort Column Descending"},
+    {46182, "Column width to fit data"},
+    {46183, "Increase column width"},
+    {46184, "Decrease column width"},
+    {1, nullptr},
+};
+
+void BindDde() {
+  ModuleState& m = M();
+  for (void*& p : m.ddeTable) p = nullptr;
+  m.dde = QvLoadModule("qvdde");
+  bool all = m.dde != nullptr;
+  for (int i = 0; all && i < 30; ++i) {
+    m.ddeTable[i] = QvGetProcAddress(m.dde, kDdeNames[i]);
+    all = m.ddeTable[i] != nullptr;
+  }
+  if (!all) {
+    for (void*& p : m.ddeTable) p = nullptr;
+    if (m.dde) QvFreeModule(m.dde);
+    m.dde = nullptr;
+    // Another module's good binding stays counted: a failure here takes
+    // nothing away from it.
+    return;
+  }
+  m.ddeBound = true;
+  QvAddDdeUser(1);
+}
+
+// The clipboard, as the data system's cut, copy and paste use it.
+bool PutText(const std::string& text) {
+  if (!QApplication::instance()) return false;
+  vexo::ui::UiSetClipboardData({{vexo::win::CF_TEXT, QByteArray::fromStdString(text)}});
+  return true;
+}
+bool GetText(std::string& text) {
+  if (!QApplication::instance() || !vexo::ui::UiIsClipboardFormatAvailable(vexo::win::CF_TEXT)) return false;
+  text = vexo::ui::UiGetClipboardData(vexo::win::CF_TEXT).toStdString();
+  return true;
+}
+bool ShiftHeld() { return QApplication::keyboardModifiers() & Qt::ShiftModifier; }
+void Wait(bool on) {
+  if (auto* app = vexo::ui::CUiApp::Get()) on ? app->BeginWaitCursor() : app->EndWaitCursor();
+}
+const vexo::datasys::DSClipboardService kClipboard{&PutText, &GetText, &ShiftHeld, &Wait};
+
+}  // namespace
+
+QVDED_EXPORT void INITQVEXTENSION() {
+  QVUTLINIT();
+  QVDATASYSINIT();
+  QVINTINIT();
+  RegisterCommandTips(kTips);
+  ModuleState& m = M();
+  m.docTemplate = new CQvDataEdDocTemplate;
+  QvAddDocTemplate(m.docTemplate.get());
+  vexo::datasys::DSBindClipboardService(&kClipboard);
+  BindDde();
+}
+
+QVDED_EXPORT void EXITQVEXTENSION() {
+  ModuleState& m = M();
+  vexo::datasys::DSBindClipboardService(nullptr);
+  // The template's code lives in this module: it leaves the program's list
+  // before the module goes.
+  if (m.docTemplate) {
+    QvRemoveDocTemplate(m.docTemplate.get());
+    m.docTemplate = nullptr;
+  }
+  QVINTEXIT();
+  QVDATASYSEXIT();
+  QVUTLEXIT();
+  if (m.ddeBound) {
+    QvFreeModule(m.dde);
+    m.dde = nullptr;
+    m.ddeBound = false;
+    for (void*& p : m.ddeTable) p = nullptr;
+    QvRemoveDdeUser();
+  }
+}
+
+QVDED_EXPORT void BINDEXTENSIONS(void*) {
+  ModuleState& m = M();
+  m.registry = GetDsysContext();
+}
+
+QVDED_EXPORT void UNBINDEXTENSIONS(void*) { M().registry = nullptr; }
+
+// The program's File > Import Data: the dialog runs, its command executes on
+// OK, and the dialog goes in every case. ID_OK or ID_CANCEL.
+QVDED_EXPORT int QvRunImportDataDialog(QWidget* parent) {
+  std::unique_ptr<CQvImportDSDialog> dialog(new CQvImportDSDialog(parent));
+  return dialog->DoModal();
+}

@@ -1,0 +1,546 @@
+// The data sheet editor in the program, driven as a user drives it: files
+// opened into windows, keys typed into cells, clicks on headers, the
+// clipboard, Go To Cell, printing, saving. What the user did is checked in
+// the data system's cells and files.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QFile>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+#include <QTableView>
+#include <bit>
+#include <charconv>
+#include <cmath>
+
+#include "ded_fixture.h"
+#include "modload.h"
+#include "qvcommand.h"
+#include "qvwnddoc.h"
+#include "uiclip.h"
+#include "uidrag.h"
+
+using vexo::spread::kHeader;
+using vexo::ui::testing::AnswerMessageBox;
+using vexo::ui::testing::WaitUntil;
+
+extern std::vector<std::string> g_reported;
+
+TEST_F(DataEditor, AFileOpensIntoAWindowShowingItsCells) {
+  const std::string path = WriteSheetFile("cells.zyd", {{1.25f, 2.5f, 3.75f}, {10, 20}});
+  CQvDocument* doc = Open(path);
+  ASSERT_NE(doc, nullptr);
+  auto* g = GridOf(doc);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(Shown(g, 1, 1), "1.25");
+  EXPECT_EQ(Shown(g, 1, 3), "3.75");
+  EXPECT_EQ(Shown(g, 2, 2), "20.00");
+  EXPECT_EQ(Shown(g, 2, 3), "");
+  EXPECT_EQ(Shown(g, 1, kHeader), "1");
+}
+
+TEST_F(DataEditor, TypedNumbersAndTextsGoIntoTheCells) {
+  CQvDocument* doc = Open(WriteSheetFile("typing.zyd", {{1, 2, 3}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ASSERT_NE(g, nullptr);
+  ClickCell(g, 1, 2);
+  TypeInto(g, "42.5");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  EXPECT_EQ(Float(s, 1, 2), 42.5f);
+  EXPECT_EQ(Shown(g, 1, 2), "42.50");
+  EXPECT_TRUE(doc->IsModified());
+  // A new position takes the sheet's default kind; a character column takes text.
+  ClickCell(g, 3, 1);
+  TypeInto(g, "-7e-3");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  EXPECT_EQ(Float(s, 3, 1), -7e-3f);
+  ASSERT_EQ(DSCreateColumn(s->GetSheetId(), 2, 'S'), 0);
+  QApplication::processEvents();
+  ClickCell(g, 2, 1);
+  TypeInto(g, "hello there");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  EXPECT_EQ(Text(s, 2, 1), "hello there");
+  EXPECT_EQ(Shown(g, 2, kHeader), "2*");
+}
+
+TEST_F(DataEditor, ABadNumberIsRefusedWithItsMessageAndTheCellKeepsItsValue) {
+  CQvDocument* doc = Open(WriteSheetFile("bad.zyd", {{1, 2, 3}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 3);
+  std::string message;
+  auto answered = AnswerMessageBox("OK", &message);
+  TypeInto(g, "12abc");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  EXPECT_EQ(message, "Please enter a number.");
+  EXPECT_TRUE(g->Editor()->isVisible());
+  EXPECT_EQ(g->Editor()->text(), "12abc");
+  // A number no cell can hold is refused with the range.
+  g->Editor()->setText("1e39");
+  g->SetEditText("1e39");
+  answered = AnswerMessageBox("OK", &message);
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  EXPECT_NE(message.find("Please enter a number between"), std::string::npos) << message;
+  QTest::keyClick(g->Editor(), Qt::Key_Escape);
+  EXPECT_FALSE(g->Editor()->isVisible());
+  EXPECT_EQ(Float(s, 1, 3), 3.0f);
+  EXPECT_FALSE(doc->IsModified());
+  // "." alone means the missing value, as the sheet's texts say.
+  ClickCell(g, 1, 1);
+  TypeInto(g, ".");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  EXPECT_TRUE(std::isnan(Float(s, 1, 1)) || Float(s, 1, 1) != 1.0f);
+}
+
+TEST_F(DataEditor, UndoBringsBackTheExactOldValueAndRedoTheNewOne) {
+  const float old = 0.1f;
+  CQvDocument* doc = Open(WriteSheetFile("undo.zyd", {{old, 1234567.0f}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 1);
+  TypeInto(g, "7654321");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  ASSERT_EQ(Float(s, 1, 1), 7654321.0f);
+  ClickCell(g, 1, 2);
+  QTest::keyClick(g->Table(), Qt::Key_F2);
+  EXPECT_EQ(g->Editor()->text(), "1234567");  // every digit of the float offered
+  QTest::keyClicks(g->Editor(), "8");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  ASSERT_EQ(Float(s, 1, 2), 12345678.0f);
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Float(s, 1, 2)), std::bit_cast<uint32_t>(1234567.0f));
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Float(s, 1, 1)), std::bit_cast<uint32_t>(old));
+  EXPECT_EQ(Shown(g, 1, 1), "0.10");
+  ASSERT_EQ(QvRedoLastCommand(1), 1);
+  EXPECT_EQ(Float(s, 1, 1), 7654321.0f);
+  EXPECT_EQ(Shown(g, 1, 1), "7654321.00");
+}
+
+TEST_F(DataEditor, SavedClosedAndReopenedTheSheetIsTheSame) {
+  const std::string path = WriteSheetFile("save.zyd", {{1, 2, 3}, {4, 5}});
+  CQvDocument* doc = Open(path);
+  auto* g = GridOf(doc);
+  ClickCell(g, 2, 3);
+  TypeInto(g, "6.5");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  ClickCell(g, 4, 2);
+  TypeInto(g, "99");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  EXPECT_EQ(SheetOf(doc)->PeekColumn(3), nullptr);  // looking at nothing made nothing
+  ASSERT_TRUE(Command(vexo::ui::ID_FILE_SAVE));
+  EXPECT_FALSE(doc->IsModified());
+  ASSERT_TRUE(Command(vexo::ui::ID_FILE_CLOSE));
+  ASSERT_TRUE(WaitUntil([] { return QvGetOpenDocuments().empty(); }));
+  CQvDocument* again = Open(path);
+  CQvDataSheet* s = SheetOf(again);
+  ASSERT_NE(s, nullptr);
+  const float want[4][3] = {{1, 2, 3}, {4, 5, 6.5f}, {0, 0, 0}, {0, 99, 0}};
+  EXPECT_EQ(s->GetColumnCount(), 4);
+  for (int16_t c = 1; c <= 2; ++c)
+    for (int32_t r = 1; r <= 3; ++r) EXPECT_EQ(Float(s, c, r), want[c - 1][r - 1]) << c << "," << r;
+  EXPECT_EQ(Float(s, 4, 2), 99.0f);
+  EXPECT_TRUE(std::isnan(Float(s, 4, 1)) || !std::isfinite(Float(s, 4, 1)));
+  EXPECT_EQ(Shown(GridOf(again), 2, 3), "6.50");
+}
+
+TEST_F(DataEditor, ClosingWithUnsavedChangesAsksFirst) {
+  const std::string path = WriteSheetFile("ask.zyd", {{1, 2}});
+  CQvDocument* doc = Open(path);
+  auto* g = GridOf(doc);
+  ClickCell(g, 1, 1);
+  TypeInto(g, "5");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  std::string question;
+  auto answered = AnswerMessageBox("Cancel", &question);
+  Command(vexo::ui::ID_FILE_CLOSE);
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  EXPECT_NE(question.find("Save changes"), std::string::npos) << question;
+  EXPECT_EQ(QvGetOpenDocuments().size(), 1u);
+  answered = AnswerMessageBox("No");
+  Command(vexo::ui::ID_FILE_CLOSE);
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  ASSERT_TRUE(WaitUntil([] { return QvGetOpenDocuments().empty(); }));
+  CQvDataSheet* s = SheetOf(Open(path));
+  EXPECT_EQ(Float(s, 1, 1), 1.0f);  // the change was not saved
+}
+
+TEST_F(DataEditor, ABlockCopiesToTheClipboardAsTabTextAndPastesBack) {
+  CQvDocument* doc = Open(WriteSheetFile("clip.zyd", {{1, 2, 3}, {10, 20, 30}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 2);
+  ClickCell(g, 2, 3, Qt::ShiftModifier);
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_COPY));
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "2\t20\r\n3\t30\r\n");
+  ClickCell(g, 3, 5);
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_PASTE));
+  EXPECT_EQ(Float(s, 3, 5), 2.0f);
+  EXPECT_EQ(Float(s, 4, 6), 30.0f);
+  EXPECT_EQ(Shown(g, 4, 6), "30.00");
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(DataEditor, TabTextFromAnotherProgramPastesAsCells) {
+  CQvDocument* doc = Open(WriteSheetFile("other.zyd", {{1, 2, 3, 4}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  // As a spreadsheet or an editor puts it: LF line ends, a last line without one.
+  QApplication::clipboard()->setText("0.5\t-2\n1e3\t7");
+  ClickCell(g, 1, 2);
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_PASTE));
+  EXPECT_EQ(Float(s, 1, 2), 0.5f);
+  EXPECT_EQ(Float(s, 2, 2), -2.0f);
+  EXPECT_EQ(Float(s, 1, 3), 1000.0f);
+  EXPECT_EQ(Float(s, 2, 3), 7.0f);
+  EXPECT_EQ(Float(s, 1, 4), 4.0f);
+  // Insert Paste moves the cells below down and marks the sheet changed.
+  doc->SetModifiedFlag(0);
+  QApplication::clipboard()->setText("9\n");
+  ClickCell(g, 1, 1);
+  ASSERT_TRUE(Command(40055));
+  EXPECT_EQ(Float(s, 1, 1), 9.0f);
+  EXPECT_EQ(Float(s, 1, 2), 1.0f);
+  EXPECT_EQ(Float(s, 1, 5), 4.0f);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(DataEditor, CutLeavesTheTextAndAMissingCellWithItsUndo) {
+  CQvDocument* doc = Open(WriteSheetFile("cut.zyd", {{1.5f, 2}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 1);
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_CUT));
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1.5\r\n");
+  EXPECT_FALSE(std::isfinite(Float(s, 1, 1)));
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Float(s, 1, 1), 1.5f);
+}
+
+namespace {
+// Answers the Go To Cell dialog with a column and a row text and OK.
+std::shared_ptr<bool> AnswerGoTo(const QString& col, const QString& row) {
+  return vexo::ui::testing::WhenModal<QDialog>([col, row](QDialog* d) {
+    auto boxes = d->findChildren<QComboBox*>();
+    if (boxes.size() < 2) return d->reject();
+    boxes[0]->setEditText(col);
+    boxes[1]->setEditText(row);
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "OK") return QTest::mouseClick(b, Qt::LeftButton);
+  });
+}
+std::pair<int32_t, int32_t> Active(vexo::spread::SpreadGrid* g) {
+  int32_t c = 0, r = 0;
+  g->GetActiveCell(c, r);
+  return {c, r};
+}
+}  // namespace
+
+TEST_F(DataEditor, GoToCellTakesCurrentEndAndNames) {
+  CQvDocument* doc = Open(WriteSheetFile("goto.zyd", {{1, 2, 3, 4, 5}, {1, 2, 3}, {7, 8}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ASSERT_EQ(DSRenameColumn(s->GetSheetId(), 2, "Y"), 0);
+  ClickCell(g, 1, 4);
+  auto done = AnswerGoTo("CURRENT", "CURRENT");
+  QTest::keyClick(g->Table(), Qt::Key_F5);
+  if (!*done) Command(44076);
+  ASSERT_TRUE(WaitUntil([&] { return *done; }));
+  EXPECT_EQ(Active(g), std::make_pair(1, 4));
+  done = AnswerGoTo("END", "END");
+  Command(44076);
+  ASSERT_TRUE(WaitUntil([&] { return *done; }));
+  EXPECT_EQ(Active(g), std::make_pair(3, 2));
+  EXPECT_EQ(s->GetCurrentColumn(), 3);
+  EXPECT_EQ(s->GetCurrentRow(), 2);
+  done = AnswerGoTo("Y", "END");
+  Command(44076);
+  ASSERT_TRUE(WaitUntil([&] { return *done; }));
+  EXPECT_EQ(Active(g), std::make_pair(2, 3));
+  // A name no column has is reported, not taken as the last column.
+  g_reported.clear();
+  done = AnswerGoTo("NOPE", "1");
+  bool cancelled = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    // Once the refusal was reported the dialog is still open: leave it.
+    auto* d = dynamic_cast<QDialog*>(QApplication::activeModalWidget());
+    if (*done && !g_reported.empty() && d) {
+      cancelled = true;
+      d->reject();
+    }
+  });
+  poll.start();
+  Command(44076);
+  ASSERT_TRUE(WaitUntil([&] { return *done && cancelled; }));
+  EXPECT_FALSE(g_reported.empty());
+  EXPECT_EQ(Active(g), std::make_pair(2, 3));
+  EXPECT_EQ(s->GetColumnCount(), 3);  // END looked, made nothing
+}
+
+TEST_F(DataEditor, KeysInsertAndDeleteBlocksRowsAndColumns) {
+  CQvDocument* doc = Open(WriteSheetFile("keys.zyd", {{1, 2, 3}, {10, 20, 30}, {100, 200, 300}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  auto col = [&](int16_t c) {
+    std::vector<float> v;
+    for (int32_t r = 1; r <= DSGetColumnLength(s->GetSheetId(), c); ++r) v.push_back(Float(s, c, r));
+    return v;
+  };
+  ClickCell(g, 2, 2);
+  QTest::keyClick(g->Table(), Qt::Key_Plus, Qt::ControlModifier);  // a block at the current cell
+  EXPECT_EQ(col(2).size(), 4u);
+  EXPECT_EQ(Float(s, 2, 3), 20.0f);
+  EXPECT_EQ(col(1), (std::vector<float>{1, 2, 3}));
+  QTest::keyClick(g->Table(), Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(col(2), (std::vector<float>{10, 20, 30}));
+  // Ctrl+Insert is Copy, never a deletion.
+  QTest::keyClick(g->Table(), Qt::Key_Insert, Qt::ControlModifier);
+  EXPECT_EQ(col(2), (std::vector<float>{10, 20, 30}));
+  // Rows and columns through their commands on the selection.
+  ClickCell(g, kHeader, 2);
+  QTest::keyClick(g->Table(), Qt::Key_R, Qt::AltModifier | Qt::ControlModifier);
+  EXPECT_EQ(Float(s, 1, 3), 2.0f) << "InsertRow";
+  QTest::keyClick(g->Table(), Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_EQ(col(1), (std::vector<float>{1, 2, 3})) << "DeleteRow";
+  ClickCell(g, 2, kHeader);
+  QTest::keyClick(g->Table(), Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier);
+  EXPECT_EQ(col(2), (std::vector<float>{100, 200, 300})) << "DeleteCol";
+  QTest::keyClick(g->Table(), Qt::Key_C, Qt::AltModifier | Qt::ControlModifier);
+  EXPECT_EQ(col(3), (std::vector<float>{100, 200, 300})) << "InsertCol";
+  // Delete on a block deletes it.
+  ClickCell(g, 1, 1);
+  ClickCell(g, 1, 2, Qt::ShiftModifier);
+  QTest::keyClick(g->Table(), Qt::Key_Delete);
+  EXPECT_EQ(col(1), (std::vector<float>{3})) << "DeleteBlock";
+}
+
+namespace {
+// Drags from one client point to another with the left button, through the
+// window system as a user's mouse does (the drag runs its own loop, so the
+// moves that follow the start are queued before it).
+void DragBetween(QWidget* from, QPoint start, QWidget* to, QPoint end, Qt::KeyboardModifiers mods = {}) {
+  QWindow* window = from->window()->windowHandle();
+  const QPoint a = from->mapTo(from->window(), start);
+  const QPoint b = to->mapTo(to->window(), end);
+  QTest::mousePress(window, Qt::LeftButton, {}, a);
+  // Once the drag runs, the mouse goes on to the target and lets go there.
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll, window, b, mods] {
+    if (!vexo::ui::UiIsDragRunning()) return;
+    poll->stop();
+    poll->deleteLater();
+    QTest::mouseMove(window, b - QPoint(6, 0));
+    QTest::mouseMove(window, b);
+    QTest::mouseRelease(window, Qt::LeftButton, mods, b);
+  });
+  poll->start();
+  QTest::mouseMove(window, a + QPoint(12, 0));
+  WaitUntil([] { return !vexo::ui::UiIsDragRunning(); });
+}
+}  // namespace
+
+TEST_F(DataEditor, ABlockDraggedInTheSheetMovesAndWithCtrlCopies) {
+  CQvDocument* doc = Open(WriteSheetFile("drag.zyd", {{1, 2, 3, 4}, {10, 20, 30, 40}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 1);
+  ClickCell(g, 1, 2, Qt::ShiftModifier);
+  vexo::spread::GridRect rc = g->GetCellRect(1, 1);
+  QPoint grab(rc.left + 1, (rc.top + rc.bottom) / 2);
+  DragBetween(g->Client(), grab, g->Client(), CellCenter(g, 3, 5) - QPoint((rc.right - rc.left) / 2 - 1, 0));
+  ASSERT_TRUE(WaitUntil([&] { return DSGetColumnLength(s->GetSheetId(), 3) > 0; }));
+  EXPECT_EQ(Float(s, 3, 5), 1.0f);
+  EXPECT_EQ(Float(s, 3, 6), 2.0f);
+  EXPECT_FALSE(std::isfinite(Float(s, 1, 1)) && Float(s, 1, 1) == 1.0f) << "moved, not copied";
+  // With Ctrl held the same sheet copies.
+  ClickCell(g, 2, 1);
+  ClickCell(g, 2, 2, Qt::ShiftModifier);
+  rc = g->GetCellRect(2, 1);
+  grab = QPoint(rc.left + 1, (rc.top + rc.bottom) / 2);
+  DragBetween(g->Client(), grab, g->Client(),
+              CellCenter(g, 4, 1) - QPoint((rc.right - rc.left) / 2 - 1, 0), Qt::ControlModifier);
+  ASSERT_TRUE(WaitUntil([&] { return DSGetColumnLength(s->GetSheetId(), 4) > 0; }));
+  EXPECT_EQ(Float(s, 4, 1), 10.0f);
+  EXPECT_EQ(Float(s, 4, 2), 20.0f);
+  EXPECT_EQ(Float(s, 2, 1), 10.0f);
+}
+
+TEST_F(DataEditor, ADropOntoItsOwnPlaceOrOverlappingIsRefused) {
+  CQvDocument* doc = Open(WriteSheetFile("overlap.zyd", {{1, 2, 3, 4}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ClickCell(g, 1, 1);
+  ClickCell(g, 1, 3, Qt::ShiftModifier);
+  std::string warning;
+  auto answered = AnswerMessageBox("OK", &warning);
+  vexo::spread::GridRect rc = g->GetCellRect(1, 1);
+  QPoint grab(rc.left + 1, (rc.top + rc.bottom) / 2);
+  DragBetween(g->Client(), grab, g->Client(), QPoint(grab.x(), CellCenter(g, 1, 2).y()));
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  EXPECT_NE(warning.find("overlap"), std::string::npos) << warning;
+  for (int32_t r = 1; r <= 4; ++r) EXPECT_EQ(Float(s, 1, r), float(r));
+}
+
+TEST_F(DataEditor, OnlyTheDragThisProgramRunsIsTakenAsABlock) {
+  CQvDocument* doc = Open(WriteSheetFile("forged.zyd", {{1, 2}}));
+  auto* g = GridOf(doc);
+  // Data under the cell-block type that no drag of this program made: what
+  // another program could offer.
+  QMimeData forged;
+  forged.setData(vexo::ui::UiMimeTypeOfFormat(vexo::ui::UiRegisterClipboardFormat("QVTSYS_16777226")),
+                 QByteArray(16, '\x11'));
+  QDragEnterEvent enter(CellCenter(g, 1, 1), Qt::CopyAction | Qt::MoveAction, &forged, Qt::LeftButton, {});
+  QApplication::sendEvent(g->Client(), &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  QDropEvent drop(QPointF(CellCenter(g, 2, 2)), Qt::CopyAction, &forged, Qt::LeftButton, {});
+  QApplication::sendEvent(g->Client(), &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  QApplication::processEvents();
+  EXPECT_EQ(SheetOf(doc)->GetColumnCount(), 1);
+}
+
+TEST_F(DataEditor, ASelectedRangePrintsToAPdfFileWithItsPages) {
+  std::vector<float> a(300), b(300), c(300);
+  for (int i = 0; i < 300; ++i) a[i] = float(i), b[i] = float(2 * i), c[i] = float(3 * i);
+  CQvDocument* doc = Open(WriteSheetFile("print.zyd", {a, b, c}));
+  auto* g = GridOf(doc);
+  ClickCell(g, 1, 1);
+  g->ShowCell(2, 250, vexo::spread::kShowInView);
+  ASSERT_TRUE(WaitUntil([g] { return !g->HasPendingRequests(); }));
+  ClickCell(g, 2, 250, Qt::ShiftModifier);
+  const std::string pdf = Path("range.pdf");
+  auto answered = vexo::ui::testing::WhenModal<QPrintDialog>([&](QPrintDialog* d) {
+    if (auto* name = d->findChild<QLineEdit*>("filename")) name->setText(QString::fromStdString(pdf));
+    if (auto* selection = d->findChild<QRadioButton*>("printSelection")) selection->setChecked(true);
+    d->accept();
+  });
+  Command(vexo::ui::ID_FILE_PRINT);
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  // The pages the control plans for rows 1 to 250 of columns 1 and 2 on the
+  // document's paper, less its half-inch margins, headings on.
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageLayout(dynamic_cast<CQvWndDocument*>(doc)->GetPrinter().pageLayout());
+  const double dpi = printer.resolution();
+  vexo::spread::GridModel::PrintLayout layout;
+  layout.scale = dpi / g->Table()->logicalDpiX();
+  const QRectF paper = printer.pageLayout().fullRectPixels(int(dpi));
+  layout.pageWidth = int(paper.width() - dpi);
+  layout.pageHeight = int(paper.height() - dpi);
+  layout.columnHeadings = layout.rowHeadings = true;
+  const size_t expected = g->PlanPages(vexo::spread::GridBlock{1, 1, 2, 250}, layout).size();
+  ASSERT_GT(expected, 1u);
+  EXPECT_EQ(vexo::ui::testing::PdfPageCount(pdf), int(expected));
+  EXPECT_TRUE(DedProgram::Get().frame->isEnabled());
+  // The window shows what it showed before the print.
+  int32_t top = 0;
+  g->GetTopLeft(nullptr, &top);
+  EXPECT_GT(top, 200);
+}
+
+namespace {
+// The program's Import Data: the dialog answered with a file and a sheet.
+int ImportThroughTheDialog(const std::string& file, const std::string& sheet) {
+  auto run = reinterpret_cast<int (*)(QWidget*)>(
+      QvGetProcAddress(DedProgram::Get().qvded, "QvRunImportDataDialog"));
+  if (!run) return -1;
+  auto answered = vexo::ui::testing::WhenModal<vexo::ui::CUiDialog>([&](vexo::ui::CUiDialog* d) {
+    auto* name = d->Control<QLineEdit>(1152);
+    QTest::keyClicks(name, QString::fromStdString(file));
+    name->clearFocus();
+    if (auto* box = d->Control<QComboBox>(4109)) box->setEditText(QString::fromStdString(sheet));
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "OK") return QTest::mouseClick(b, Qt::LeftButton);
+  });
+  return run(DedProgram::Get().frame);
+}
+// The document's Export Data: the dialog answered with a file.
+void ExportThroughTheDialog(const std::string& file) {
+  auto answered = vexo::ui::testing::WhenModal<vexo::ui::CUiDialog>([&](vexo::ui::CUiDialog* d) {
+    auto* name = d->Control<QLineEdit>(1152);
+    name->setText(QString::fromStdString(file));
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "OK") return QTest::mouseClick(b, Qt::LeftButton);
+  });
+  DedProgram::Get().frame->ExecuteCommand(44100);
+}
+std::string Slurp(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("<missing>");
+}
+}  // namespace
+
+TEST_F(DataEditor, AMillionRowCsvImportsAndExportsToTheSameText) {
+  constexpr int kRows = 1000000;
+  std::string text;
+  text.reserve(kRows * 40);
+  char buf[32];
+  for (int r = 1; r <= kRows; ++r) {
+    const float v[4] = {float(r), float(r) * 0.25f, 1.0f / float(r), -float(r % 977 + 1) * 3.5e-7f};
+    for (int c = 0; c < 4; ++c) {
+      auto e = std::to_chars(buf, buf + sizeof buf, v[c]);
+      text.append(buf, e.ptr);
+      text += c < 3 ? ',' : '\n';
+    }
+  }
+  const std::string csv = Path("million.csv");
+  {
+    QFile f(QString::fromStdString(csv));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+  }
+  ASSERT_EQ(ImportThroughTheDialog(csv, "MILLION"), static_cast<int>(vexo::ui::ID_OK));
+  auto* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("MILLION"));
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->GetColumnCount(), 4);
+  EXPECT_EQ(sheet->GetLongestColumnLength(), kRows);
+  EXPECT_EQ(Float(sheet, 3, 3), 1.0f / 3.0f);
+  // Its window, and Export Data from there.
+  CQvDocument* doc = QvFindTemplateByExtension("zyd")->OpenDocumentForObject(sheet, 1);
+  ASSERT_NE(GridOf(doc), nullptr);
+  const std::string out = Path("million.txt");
+  ExportThroughTheDialog(out);
+  const std::string back = Slurp(out);
+  size_t at = 0;
+  while (at < back.size() && at < text.size() && back[at] == text[at]) ++at;
+  EXPECT_EQ(at, text.size()) << "first difference at byte " << at << ": written \""
+                             << text.substr(at > 40 ? at - 40 : 0, 80) << "\" exported \""
+                             << back.substr(at > 40 ? at - 40 : 0, 80) << "\"";
+  EXPECT_EQ(back.size(), text.size());
+}
+
+TEST_F(DataEditor, ImportTakesMissingValuesTextsAndBlankLines) {
+  const std::string file = Path("mixed.txt");
+  {
+    QFile f(QString::fromStdString(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("1,red,2.5\n,green,3\n\n4,,M\n5,blue,6\n");
+  }
+  ASSERT_EQ(ImportThroughTheDialog(file, "MIXED"), static_cast<int>(vexo::ui::ID_OK));
+  auto* s = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("MIXED"));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->GetColumnType(1), 'F');
+  EXPECT_EQ(s->GetColumnType(2), 'S');
+  EXPECT_EQ(Float(s, 1, 1), 1.0f);
+  EXPECT_FALSE(std::isfinite(Float(s, 1, 2)));
+  EXPECT_EQ(Text(s, 2, 2), "green");
+  EXPECT_EQ(Float(s, 3, 1), 2.5f);
+  // The last line's cells are all there, whatever the blank line became.
+  const int32_t n = DSGetColumnLength(s->GetSheetId(), 1);
+  EXPECT_EQ(Float(s, 1, n), 5.0f);
+  EXPECT_EQ(Text(s, 2, n), "blue");
+  EXPECT_EQ(Float(s, 3, n), 6.0f);
+  EXPECT_FALSE(std::isfinite(Float(s, 3, n - 1)));
+}
