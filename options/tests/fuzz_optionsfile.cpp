@@ -28,9 +28,6 @@ const std::string& Folder() {
     std::string d = mkdtemp(pattern);
     std::ofstream(d + "/VEXO.INI") << "[Paths]\nProjects=" << d << "\n";
     SetPathsSettingsFile(d + "/VEXO.INI");
-    // A name the module makes without a folder is relative: it must not meet
-    // another process's files.
-    if (chdir(d.c_str()) != 0) std::abort();
     QVPROJINIT();
     std::atexit([] {
       QVPROJEXIT();
