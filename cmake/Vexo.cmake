@@ -7,7 +7,7 @@
 #   vexo_module(qvded SOURCES ... LIBS ...)
 #       loadable module qvded.so (no "lib" prefix), found by name at run time.
 # Libraries and modules install into the program's module directory
-# (lib/vexo), except modules built from a tests/ folder (the tests' own).
+# (lib/vexo), except the tests' and benchmarks' own modules.
 #   vexo_test(utility_tests SOURCES tests/x.cpp LIBS qvutl)
 #       GoogleTest executable registered with CTest, one CTest entry per test.
 #   vexo_bench(archive_bench SOURCES archive_bench.cpp LIBS qvclasslib)
@@ -36,8 +36,10 @@ set(VEXO_INSTALL_MODULE_DIR lib/vexo)
 function(vexo_library name)
   add_library(${name} SHARED)
   _vexo_common(${name} ${ARGN})
-  # A deliverable must not leave symbols for its users to resolve.
-  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # A deliverable must not leave symbols for its users to resolve. Calls to
+  # its own functions are bound when it is linked: the program starts with
+  # half the symbol lookups.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
   install(TARGETS ${name} LIBRARY DESTINATION ${VEXO_INSTALL_MODULE_DIR})
 endfunction()
 
@@ -46,7 +48,7 @@ function(vexo_module name)
   set_target_properties(${name} PROPERTIES PREFIX "")
   _vexo_common(${name} ${ARGN})
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
-  if(NOT A_SOURCES MATCHES "(^|;|/)tests/")
+  if(NOT A_SOURCES MATCHES "(^|;|/)(tests|bench)/" AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/bench$")
     install(TARGETS ${name} LIBRARY DESTINATION ${VEXO_INSTALL_MODULE_DIR})
   endif()
 endfunction()

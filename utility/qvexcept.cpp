@@ -214,6 +214,8 @@ int QvExceptionToMessageId(const std::exception_ptr& p) {
 
 namespace {
 void ReportCaught(CQvMessageReporter* reporter, const CException* e, int value1, int value2) {
+  // The user has been told already.
+  if (dynamic_cast<const CUserException*>(e)) return;
   if (auto* q = dynamic_cast<const CQvException*>(e)) {
     // Reporting changes only the pending flag of the caught object.
     const_cast<CQvException*>(q)->ReportTo(reporter, value1, value2);

@@ -122,6 +122,9 @@ class CUiDC {
   void SetBrush(COLORREF color);
   void SetNullBrush();
   void SetFont(const UiLogFont& font);
+  // The font as Qt has it (sized for the device).
+  void SelectFont(const QFont& font) { m_font = font; }
+  const QFont& GetFont() const { return m_font; }
   COLORREF SetTextColor(COLORREF color);
   COLORREF SetBkColor(COLORREF color);
   int SetBkMode(int mode);

@@ -284,6 +284,12 @@ TEST(Exceptions, AreReportedOnceWithTheirOwnValuesUnlessGivenOthers) {
     QvReportException(&e, 1, 2);
   }
   QvReportException(static_cast<const CException*>(nullptr), 1, 2);
+  // A user exception follows a message the user has seen: nothing more.
+  try {
+    AfxThrowUserException();
+  } catch (...) {
+    QvReportException(std::current_exception(), 1, 2);
+  }
   EXPECT_EQ(seen->log, (std::vector<std::string>{"-44:4:5:dir", "-44:7:5:dir", "-27:1:2:"}));
   QvSetGlobalReporter(capture.reporter);
 }
