@@ -357,15 +357,15 @@ class CQvEllipseItem : public CQvPointItem {
  public:
   CQvEllipseItem(CQvEditShape* shape, int16_t flag);
   bool Update() override;
-  void Recompute();
   int16_t MoveBy(QPoint offset) override;
   int16_t DragHandle(int handle, QPoint offset) override;
   const std::vector<CQvCoord2D>& Points() const { return m_coords; }
 
  protected:
+  // The points from the fields, reading nothing.
+  virtual void Recompute();
   std::vector<QPoint> OutlinePoints() const override;
 
- private:
   CQvCoord2D m_centre;
   float m_a = 0, m_b = 0;
   std::vector<CQvCoord2D> m_coords;
