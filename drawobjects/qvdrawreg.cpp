@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "gsvalues.h"
+#include "qvarc.h"
+#include "qvarrow.h"
 #include "qvdraw.h"
 #include "qvgrattr.h"
 
@@ -26,6 +28,13 @@ const QV_ATTR_DESCRIPTOR kDescriptors[] = {
     COORD(ATTR_CORNER, "Position", "0, 0", "&Position:"),
     COORD(ATTR_SIZE, "Size", "1, 0.5", "&Size:"),
     INT(ATTR_BOX_STYLE, "BoxStyle", "0", "&Rounded:"),
+    INT(ATTR_HEAD_STYLE, "HeadStyle", "1", "Head &Style:"),
+    INT(ATTR_HEAD_COLOR, "HeadColor", "0", "Head &Color:"),
+    INT(ATTR_HEAD_POSITION, "HeadPosition", "1", "Head &Position:"),
+    REAL(ATTR_HEAD_LENGTH, "HeadLength", "0.15", "Head &Length:"),
+    REAL(ATTR_HEAD_WIDTH, "HeadWidth", "0.1", "Head &Width:"),
+    REAL(ATTR_START_ANGLE, "StartAngle", "0", "&Start Angle:"),
+    REAL(ATTR_END_ANGLE, "EndAngle", "90", "&End Angle:"),
     {QV_ATTR_TABLE_END, nullptr, {}, 0, 0, 0, 0, 0, {}, nullptr, 0, nullptr, {}},
 };
 
@@ -58,6 +67,10 @@ Kind g_kinds[] = {
      {1652, 1625, 1536, 1183, 1759, 1760, 0}, "Symbol", {}, {}},
     {&CQvLine::typeInfo, Make<CQvLine>, "SetLineSpecs", "Line Properties",
      {1610, 1611, 1536, 1183, 1746, 1747, 0}, "Line", {}, {}},
+    {&CQvArrow::typeInfo, Make<CQvArrow>, "SetArrowSpecs", "Arrow Properties",
+     {1610, 1533, 1534, 1611, 1536, 1183, 1728, 1729, 1730, 0}, "Arrow", {}, {}},
+    {&CQvArc::typeInfo, Make<CQvArc>, "SetArcSpecs", "Arc Properties",
+     {1610, 1531, 1536, 1183, 1725, 1726, 0}, "Arc", {}, {}},
     {&CQvEllipse::typeInfo, Make<CQvEllipse>, "SetEllipseSpecs", "Ellipse Properties",
      {1573, 1570, 1565, 1536, 1183, 1740, 1741, 0}, "Ellipse", {}, {}},
     {&CQvBox::typeInfo, Make<CQvBox>, "SetBoxSpecs", "Box Properties",
