@@ -197,6 +197,36 @@ TEST(PolarGraph, ItsAxesAndPolarArea) {
   QVINTEXIT();
 }
 
+TEST(SmithGraph, ANewFrameSizeScalesItsPlots) {
+  QVINTINIT();
+  QVGRINIT();
+  {
+    CQvRef<CQvGcGraphSmith> graph(new CQvGcGraphSmith);
+    CQvRef<CQvSmithPlot> plot(new CQvSmithPlot);
+    ASSERT_TRUE(graph->AddChild(plot.get()));
+    const float size0 = plot->Settings().symbolSize;
+    auto resize = [&](double w, double h) {
+      CQvAttrValue v(ATTR_GRAPH_SIZE);
+      const double wh[2] = {w, h};
+      v.SetNumbers(wh, 2);
+      return v.ApplyTo(nullptr, graph.get());
+    };
+    ASSERT_TRUE(resize(9, 14));
+    EXPECT_EQ(graph->Layout().size[1], 14);
+    EXPECT_FLOAT_EQ(plot->Settings().symbolSize, size0 * 2) << "with the height";
+    ASSERT_TRUE(resize(18, 14));
+    EXPECT_FLOAT_EQ(plot->Settings().symbolSize, size0 * 2) << "not with the width";
+    ASSERT_TRUE(resize(9, 7));
+    EXPECT_FLOAT_EQ(plot->Settings().symbolSize, size0) << "the old size, the old symbols";
+    graph->Layout().size[0] = 0;
+    ASSERT_TRUE(resize(9, 21));
+    EXPECT_FLOAT_EQ(plot->Settings().symbolSize, size0) << "a graph without a size scales nothing";
+    EXPECT_EQ(graph->Layout().size[1], 21);
+  }
+  QVGREXIT();
+  QVINTEXIT();
+}
+
 // ---------------------------------------------------------------- Smith
 
 TEST(SmithPlot, ImpedancesMapToReflectionCoefficients) {
