@@ -2,8 +2,6 @@
 // answers) and the entry table.
 #include <strings.h>
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +9,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "ddeqt.h"
 #include "dsdde.h"
 #include "dssheet.h"
 #include "optstore.h"
@@ -42,7 +39,6 @@ struct Module {
   CAppDDEServer* server = nullptr;
   CVexoDDEClient* client = nullptr;
   uint16_t partnerCounter = 0;
-  bool onQtLoop = false;
 } g;
 
 std::string Upper(std::string s) {
@@ -255,7 +251,6 @@ using namespace vexo::datasys;
 
 DDE_EXPORT int QVDDEINIT() {
   if (g.count++ == 0) {
-    if (QCoreApplication::instance()) g.onQtLoop = vexo::dde::AttachToQtLoop();
     g.server = new CAppDDEServer;
     g.server->Initialize(0);
     g.client = new CVexoDDEClient;
@@ -271,8 +266,6 @@ DDE_EXPORT void QVDDEEXIT() {
   g.server = nullptr;
   delete g.client;
   g.client = nullptr;
-  if (g.onQtLoop) vexo::dde::DetachFromQtLoop();
-  g.onQtLoop = false;
 }
 
 DDE_EXPORT void* BINDEXTENSIONS(void*) { return nullptr; }

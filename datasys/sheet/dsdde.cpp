@@ -544,3 +544,99 @@ void CQvDataSheet::ShiftDDEColumns(int16_t from, int16_t to, int16_t shift) {
     spec = Upper("__LINKDDE|" + source + "__TO|" + target);
   }
 }
+
+// ---------------------------------------------------------------- restoring links
+
+namespace {
+
+// The first specification of a stored link text; the rest stays in *rest.
+bool TakeNextDDELinkSpec(const std::string& text, std::string* spec, std::string* rest) {
+  const std::string head = "__LINKDDE|";
+  std::string u = Upper(text);
+  size_t a = u.find(head);
+  if (a == std::string::npos) return false;
+  size_t b = u.find(head, a + head.size());
+  *spec = text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+  *rest = b == std::string::npos ? std::string() : text.substr(b);
+  return true;
+}
+
+// "dir\[BOOK1.XLS]SHEET1" -> "dir\BOOK1.XLS".
+std::string DocumentPathFromTopic(const std::string& topic) {
+  std::string t = topic;
+  size_t close = t.find(']');
+  if (close != std::string::npos) t.erase(close);
+  size_t open = t.find('[');
+  if (open != std::string::npos) t.erase(open, 1);
+  return t;
+}
+
+bool AskYesNo(const std::string& text) {
+  QvMessageBoxFn box = QvGetMessageBoxFunction();
+  return box && box(text.c_str(), 0x4 | 0x20, 0) == 6;
+}
+
+}  // namespace
+
+int16_t CQvDataSheet::EstablishDDELink(const char* source, const char* target) {
+  if (!ClientOn() || !source || !target) return 0;
+  auto initiate = Entry<DdeInitiateFn>(kDdeInitiate);
+  auto execute = Entry<DdeExecuteFn>(kDdeExecute);
+  auto terminate = Entry<DdeTerminateFn>(kDdeTerminate);
+  auto advise = Entry<DdeLinkFn>(kDdeAdvise);
+  if (!initiate || !execute || !terminate || !advise) return 0;
+  std::string s = source;
+  size_t bar = s.find('|'), bang = s.find('!');
+  if (bar == std::string::npos || bar == 0 || bang == std::string::npos || bang < bar ||
+      bang + 1 >= s.size())
+    return 0;
+  std::string app = s.substr(0, bar), topic = s.substr(bar + 1, bang - bar - 1),
+              item = s.substr(bang + 1);
+  DdeConv conv = initiate(app.c_str(), topic.c_str());
+  if (!conv) {
+    if (!AskYesNo("Could not set up a DDE conversation with the document " + topic +
+                  ".\n\nThis may be caused by the document not being loaded.  Would you like "
+                  "Vexo to attempt to load " + topic + " in " + app + " ?"))
+      return 0;
+    if (DdeConv system = initiate(app.c_str(), "System")) {
+      std::string open = "[Open(\"" + DocumentPathFromTopic(topic) + "\")]";
+      execute(system, open.c_str());
+      terminate(system);
+      for (int i = 0; i < 200 && !conv; ++i) {
+        vexo::dde::Pump(10);
+        conv = initiate(app.c_str(), topic.c_str());
+      }
+    }
+    // Starting the other program by the name a file keeps is left out: a
+    // stored text never decides which program runs.
+    if (!conv) return 0;
+  }
+  if (advise(conv, item.c_str(), target)) return 1;
+  std::string renamed;
+  if (!GetName().empty() && ReplaceMonikerTopic(target, renamed, GetName().c_str()))
+    return advise(conv, item.c_str(), renamed.c_str()) ? 1 : 0;
+  return 0;
+}
+
+int16_t CQvDataSheet::RestoreDDELinks() {
+  if (!ClientOn() || m_strDDELinks.empty()) return 0;
+  if (!AskYesNo("The document " + GetName() +
+                " contains links to external data. Do you want to restore them now?"))
+    return 0;
+  std::string rest = m_strDDELinks, spec;
+  int failures = 0;
+  static const char kKey = 0;
+  while (TakeNextDDELinkSpec(rest, &spec, &rest)) {
+    std::string source, target;
+    if (!SplitLinkSpec(spec, source, target)) break;
+    std::string status = ("Restoring DDE link: " + source + " to " + target).substr(0, 511);
+    QvSetStatusText(&kKey, status.c_str(), 1);
+    if (!EstablishDDELink(source.c_str(), target.c_str())) ++failures;
+    if (rest.empty()) break;
+  }
+  QvSetStatusText(&kKey,
+                  failures ? "ERROR: Some data links could not be restored."
+                           : "External data links restored successfully.",
+                  0);
+  return failures ? 0 : 1;
+}

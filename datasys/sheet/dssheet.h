@@ -263,6 +263,12 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   int16_t FormatDDERangeMoniker(int16_t firstColumn, int16_t lastColumn, int32_t firstRow,
                                 int32_t lastRow, char* buffer, size_t size, int16_t flag);
   static int16_t ReplaceMonikerTopic(const char* moniker, std::string& out, const char* topic);
+  // After the sheet was opened: offers to restore the stored links (Yes/No),
+  // then sets each one up; 1 when all of them run.
+  int16_t RestoreDDELinks();
+  // One stored link: the conversation (after offering to have the other
+  // program load the document), then the hot link. 1 when it runs.
+  int16_t EstablishDDELink(const char* source, const char* target);
   // The columns from..to moved by shift positions: the ranges follow them.
   void ShiftDDEColumns(int16_t from, int16_t to, int16_t shift);
   // Cells changed: advise the ranges that hold them.

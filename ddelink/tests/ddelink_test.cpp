@@ -1,6 +1,7 @@
 // The DDE module as the program runs it: loaded by name, started, its server
 // answering over the real socket (from this process and from the
 // command-line client in another), its client linking sheet ranges.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -465,6 +466,92 @@ TEST_F(DdeLink, CommandLineClientAutomatesTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   RunClient({"request", "VEXO"}, &status);
   EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+TEST_F(DdeLink, StoredLinksAreRestoredWhenTheUserAgrees) {
+  CQvDataSheet* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("DS1"));
+  const std::string stored =
+      "__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|DS1!R1C4"
+      "__LINKDDE|VEXO|DS2!R2C1__TO|VEXO|DS1!R2C4";
+  sheet->SetDDELinkText(stored);
+  // No: nothing is linked and the stored text stays.
+  EXPECT_EQ(sheet->RestoreDDELinks(), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0],
+            "The document DS1 contains links to external data. Do you want to restore them now?");
+  EXPECT_NE(Cell(ds1_, 4, 1), 10);
+  EXPECT_EQ(sheet->GetDDELinkText(), stored);
+  // Yes: both links run, in stored order, and stay live.
+  g_boxAnswer = 6;
+  EXPECT_EQ(sheet->RestoreDDELinks(), 1);
+  EXPECT_EQ(Cell(ds1_, 4, 1), 10);
+  EXPECT_EQ(Cell(ds1_, 4, 2), 20);
+  std::string links;
+  sheet->GetDDELinksText(links);
+  EXPECT_EQ(links, stored);
+  Edit(ds2_, 1, 2, 21);
+  EXPECT_TRUE(vexo::dde::PumpUntil(
+      [](void* id) { return Cell(*static_cast<int32_t*>(id), 4, 2) == 21; }, &ds1_, 2000));
+  // A document no server has: the offer to load it, declined, fails that link.
+  g_boxes.clear();
+  g_boxAnswer = 6;
+  sheet->SetDDELinkText("__LINKDDE|VEXO|NOSUCH!R1C1__TO|VEXO|DS1!R9C9");
+  int calls = 0;
+  static int* s_calls = &calls;
+  QvSetMessageBoxFunction([](const char* text, unsigned, unsigned) {
+    g_boxes.push_back(text);
+    return ++*s_calls == 1 ? 6 : 7;
+  });
+  EXPECT_EQ(sheet->RestoreDDELinks(), 0);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1],
+            "Could not set up a DDE conversation with the document NOSUCH.\n\nThis may be caused "
+            "by the document not being loaded.  Would you like Vexo to attempt to load NOSUCH in "
+            "VEXO ?");
+}
+
+TEST_F(DdeLink, HotLinkFromASecondInstanceUpdatesItsSheet) {
+  std::string exe = QvGetModuleDirectory() + "/ddelink_peer";
+  char* argv[] = {exe.data(), nullptr};
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  // This instance serves while the other links, edits once it has, and
+  // serves on until the other has seen the change.
+  std::string text;
+  int status = -1;
+  bool edited = false, done = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done && std::chrono::steady_clock::now() < until) {
+    vexo::dde::Pump(20);
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    if (!edited && text.find('\n') != std::string::npos) {
+      Edit(ds1_, 1, 1, 42);
+      edited = true;
+    }
+    done = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!done) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  char buf[256];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  EXPECT_EQ(text, "linked 1 3\nupdated 42\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
