@@ -357,15 +357,15 @@ class CQvEllipseItem : public CQvPointItem {
  public:
   CQvEllipseItem(CQvEditShape* shape, int16_t flag);
   bool Update() override;
-  void Recompute();
   int16_t MoveBy(QPoint offset) override;
   int16_t DragHandle(int handle, QPoint offset) override;
   const std::vector<CQvCoord2D>& Points() const { return m_coords; }
 
  protected:
+  // The points from the fields, reading nothing.
+  virtual void Recompute();
   std::vector<QPoint> OutlinePoints() const override;
 
- private:
   CQvCoord2D m_centre;
   float m_a = 0, m_b = 0;
   std::vector<CQvCoord2D> m_coords;
@@ -383,6 +383,20 @@ struct QvDrawTool {
   CQvObject* (*create)(uint16_t id);
 };
 const std::vector<QvDrawTool>& QvDrawTools();
+
+// The converters of the item pages' binding tables: (attribute, unused,
+// field text) -> nonzero when the rewritten text is applied.
+extern "C" int16_t QvConvTransparentLabel(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvNoneLabel(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvEmptyLabel(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvScaledSize(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvYesNo(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvZeroAsTenth(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvSolidNone(uint16_t attribute, uint16_t unused, std::string& text);
+// The binding record and field list of an item page type by its name; null
+// for a name that is none of the twelve.
+struct QvBindingRecord;
+const QvBindingRecord* QvFindItemSpecsPage(const char* name, const QV_ATTR_ID_LIST** fields);
 
 // Geometry of the turned text kinds.
 extern "C" int16_t VectorAngleDegrees(float x, float y);

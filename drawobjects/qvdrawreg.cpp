@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "gsvalues.h"
+#include "qvarc.h"
+#include "qvarrow.h"
 #include "qvdraw.h"
+#include "qvradius.h"
 #include "qvgrattr.h"
 
 namespace {
@@ -26,6 +29,22 @@ const QV_ATTR_DESCRIPTOR kDescriptors[] = {
     COORD(ATTR_CORNER, "Position", "0, 0", "&Position:"),
     COORD(ATTR_SIZE, "Size", "1, 0.5", "&Size:"),
     INT(ATTR_BOX_STYLE, "BoxStyle", "0", "&Rounded:"),
+    INT(ATTR_HEAD_STYLE, "HeadStyle", "1", "Head &Style:"),
+    INT(ATTR_HEAD_COLOR, "HeadColor", "0", "Head &Color:"),
+    INT(ATTR_HEAD_POSITION, "HeadPosition", "1", "Head &Position:"),
+    REAL(ATTR_HEAD_LENGTH, "HeadLength", "0.15", "Head &Length:"),
+    REAL(ATTR_HEAD_WIDTH, "HeadWidth", "0.1", "Head &Width:"),
+    REAL(ATTR_START_ANGLE, "StartAngle", "0", "&Start Angle:"),
+    REAL(ATTR_INNER_RADIUS, "InnerRadius", "0", "&Inner Radius:"),
+    REAL(ATTR_OUTER_RADIUS, "OuterRadius", "1", "&Outer Radius:"),
+    REAL(ATTR_RADIUS_ANGLE, "Angle", "45", "&Angle:"),
+    INT(ATTR_BAR_STYLE, "BarStyle", "1", "Bar &Style:"),
+    INT(ATTR_BAR_COLOR, "BarColor", "0", "Bar &Color:"),
+    INT(ATTR_BAR_WIDTH, "BarWidth", "10", "Bar &Width:"),
+    REAL(ATTR_CAP_SIZE, "CapSize", "0.1", "Ca&p Size:"),
+    COORD(ATTR_BAR_MINUS, "MinusError", "0.5, 0.5", "&Minus:"),
+    COORD(ATTR_BAR_PLUS, "PlusError", "0.5, 0.5", "P&lus:"),
+    REAL(ATTR_END_ANGLE, "EndAngle", "90", "&End Angle:"),
     {QV_ATTR_TABLE_END, nullptr, {}, 0, 0, 0, 0, 0, {}, nullptr, 0, nullptr, {}},
 };
 
@@ -58,8 +77,16 @@ Kind g_kinds[] = {
      {1652, 1625, 1536, 1183, 1759, 1760, 0}, "Symbol", {}, {}},
     {&CQvLine::typeInfo, Make<CQvLine>, "SetLineSpecs", "Line Properties",
      {1610, 1611, 1536, 1183, 1746, 1747, 0}, "Line", {}, {}},
+    {&CQvArrow::typeInfo, Make<CQvArrow>, "SetArrowSpecs", "Arrow Properties",
+     {1610, 1533, 1534, 1611, 1536, 1183, 1728, 1729, 1730, 0}, "Arrow", {}, {}},
+    {&CQvArc::typeInfo, Make<CQvArc>, "SetArcSpecs", "Arc Properties",
+     {1610, 1531, 1536, 1183, 1725, 1726, 0}, "Arc", {}, {}},
     {&CQvEllipse::typeInfo, Make<CQvEllipse>, "SetEllipseSpecs", "Ellipse Properties",
      {1573, 1570, 1565, 1536, 1183, 1740, 1741, 0}, "Ellipse", {}, {}},
+    {&CQvRadius::typeInfo, Make<CQvRadius>, "SetRadiusSpecs", "Radius Properties",
+     {1610, 1629, 1536, 1183, 1756, 1757, 0}, "Radius", {}, {}},
+    {&CQvErrBar::typeInfo, Make<CQvErrBar>, "SetErrorBarSpecs", "Error Bar Properties",
+     {1567, 1130, 1566, 1536, 1183, 1743, 1744, 0}, "ErrorBar", {}, {}},
     {&CQvBox::typeInfo, Make<CQvBox>, "SetBoxSpecs", "Box Properties",
      {1573, 1570, 1548, 1536, 1638, 1183, 1736, 1737, 1738, 0}, "Box", {}, {}},
 };

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -17,7 +18,10 @@
 #include "gssheetobj.h"
 #include "imagecompare.h"
 #include "modload.h"
+#include "qvarc.h"
+#include "qvarrow.h"
 #include "qvdraw.h"
+#include "qvradius.h"
 #include "qvgedmodule.h"
 #include "qvgr.h"
 #include "qvgraphview.h"
@@ -271,6 +275,112 @@ TEST_F(Tools, EllipsesAndBoxesAreDrawnOutAndReshapedByTheirHandles) {
   EXPECT_EQ(BoxOfStyle(0)->D().size.x, w);
   EXPECT_EQ(BoxOfStyle(0)->D().look.fillColor, -1);
   EXPECT_NE(BoxOfStyle(1), nullptr);
+  const std::string again = Save(path);
+  Reopen(path);
+  EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, ArrowsAndArcsAreDrawnOutAndReshapedByTheirHandles) {
+  view->SetTool(41252);
+  Drag(At(1, 1), At(4, 1));
+  ASSERT_EQ(All<CQvArrow>().size(), 1u);
+  CQvArrow* arrow = All<CQvArrow>().front();
+  EXPECT_EQ(arrow->D().headStyle, 0);
+  EXPECT_NEAR(arrow->D().start.x, 1, 0.03);
+  EXPECT_NEAR(arrow->D().end.x, 4, 0.03);
+  // Its end pulled down an inch, then the whole arrow moved by its shaft.
+  Drag(At(4, 1), At(4, 2));
+  EXPECT_NEAR(arrow->D().end.y, 2, 0.03);
+  EXPECT_NEAR(arrow->D().start.y, 1, 0.03);
+  Drag(At(2.5, 1.5), At(2.5, 2.5));
+  EXPECT_NEAR(arrow->D().start.y, 2, 0.03);
+  EXPECT_NEAR(arrow->D().end.y, 3, 0.03);
+  // A head corner pulled away from the shaft widens the head.
+  arrow->D().start = CQvCoord2D(1, 2), arrow->D().end = CQvCoord2D(4, 2);
+  view->Select(nullptr);
+  view->Select(arrow);
+  const float length = arrow->D().headLength;
+  const QPoint corner = At(4 - length, 2 - arrow->D().headWidth / 2);
+  Drag(corner, At(4 - length, 1.75));
+  EXPECT_NEAR(arrow->D().headWidth, 0.5, 0.03);
+  EXPECT_NEAR(arrow->D().headLength, length, 0.03);
+
+  view->SetTool(41254);
+  Drag(At(6, 4), At(8, 6));
+  ASSERT_EQ(All<CQvArc>().size(), 1u);
+  CQvArc* arc = All<CQvArc>().front();
+  EXPECT_NEAR(arc->D().centre.x, 7, 0.03);
+  EXPECT_NEAR(arc->D().centre.y, 5, 0.03);
+  EXPECT_NEAR(arc->D().xRadius, 1, 0.03);
+  // The end of the arc (at 90 degrees, (7, 6)) turned to the left of the
+  // centre: 180 degrees.
+  Drag(At(7, 6), At(6, 5));
+  EXPECT_NEAR(arc->D().endAngle, 180, 0.5);
+  EXPECT_NEAR(arc->D().xRadius, 1, 0.03) << "an angle handle keeps the ellipse";
+  // A corner of its ellipse pulled out.
+  Drag(At(8, 6), At(8.5, 6.5));
+  EXPECT_NEAR(arc->D().xRadius, 1.25, 0.03);
+  EXPECT_NEAR(arc->D().centre.x - arc->D().xRadius, 6, 0.03);
+
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "arrow-arc", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+  const std::string path = QDir(dir.path()).filePath("shafts.zyg").toStdString();
+  const float width = arrow->D().headWidth, angle = arc->D().endAngle;
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvArrow>().size(), 1u);
+  ASSERT_EQ(All<CQvArc>().size(), 1u);
+  EXPECT_EQ(All<CQvArrow>().front()->D().headWidth, width);
+  EXPECT_EQ(All<CQvArc>().front()->D().endAngle, angle);
+  const std::string again = Save(path);
+  Reopen(path);
+  EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, RadiiAndErrorBarsAreDrawnOutAndReshapedByTheirHandles) {
+  // A radius dragged out from its centre to its far end.
+  view->SetTool(41255);
+  Drag(At(2, 3), At(4, 3));
+  ASSERT_EQ(All<CQvRadius>().size(), 1u);
+  CQvRadius* r = All<CQvRadius>().front();
+  EXPECT_NEAR(r->D().centre.x, 2, 0.03);
+  EXPECT_NEAR(r->D().outer, 2, 0.03);
+  EXPECT_NEAR(std::fmod(r->D().angle + 1, 360.0) - 1, 0, 0.5);
+  // Its far end pulled straight up: the angle turns to 90 as seen.
+  Drag(At(4, 3), At(2, 1));
+  EXPECT_NEAR(r->D().angle, 90, 0.5);
+  EXPECT_NEAR(r->D().outer, 2, 0.03);
+  EXPECT_NEAR(r->D().centre.x, 2, 0.03) << "the centre stays";
+
+  view->SetTool(41261);
+  Drag(At(6, 2), At(8, 4));
+  ASSERT_EQ(All<CQvErrBar>().size(), 1u);
+  CQvErrBar* e = All<CQvErrBar>().front();
+  EXPECT_NEAR(e->D().position.x, 7, 0.03);
+  EXPECT_NEAR(e->D().position.y, 3, 0.03);
+  EXPECT_NEAR(e->D().plus.x, 1, 0.03);
+  // The right end pulled out by half an inch; the centre cannot leave the
+  // bar when it is dragged past an end.
+  Drag(At(8, 3), At(8.5, 3));
+  EXPECT_NEAR(e->D().plus.x, 1.5, 0.03);
+  EXPECT_NEAR(e->D().minus.x, 1, 0.03);
+  Drag(At(7, 3), At(9.5, 3));
+  EXPECT_NEAR(e->D().position.x, 8.5, 0.03);
+  EXPECT_NEAR(e->D().plus.x, 0, 0.03);
+  EXPECT_NEAR(e->D().minus.x, 2.5, 0.03);
+
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "radius-errorbar", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+  const std::string path = QDir(dir.path()).filePath("bars.zyg").toStdString();
+  const float angle = r->D().angle, minus = e->D().minus.x;
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvRadius>().size(), 1u);
+  ASSERT_EQ(All<CQvErrBar>().size(), 1u);
+  EXPECT_EQ(All<CQvRadius>().front()->D().angle, angle);
+  EXPECT_EQ(All<CQvErrBar>().front()->D().minus.x, minus);
   const std::string again = Save(path);
   Reopen(path);
   EXPECT_EQ(Records(Save(path)), Records(again));
