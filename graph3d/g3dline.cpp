@@ -71,6 +71,16 @@ int16_t CQvLine3DPlot::GetDimensionKind(int16_t d) {
   return CQvGcPlot::GetDimensionKind(d);
 }
 
+int16_t CQvLine3DPlot::GetSourceDimensions(int16_t d, int16_t* list, int16_t& count) {
+  if (d != 20) return CQvGcPlot::GetSourceDimensions(d, list, count);
+  if (!list || count < 3) return 0;
+  list[0] = 0;
+  list[1] = 1;
+  list[2] = 2;
+  count = 3;
+  return 1;
+}
+
 std::string CQvLine3DPlot::GetDimensionSpec(int16_t d) {
   return d == 20 ? "_Regress" : CQvGcPlot::GetDimensionSpec(d);
 }
@@ -132,6 +142,9 @@ int16_t CQvLine3DPlot::FitRegressionPlane() {
   const double det = sxx * syy - sxy * sxy;
   if (det <= 0.0000001) {
     QvReportErrorDefaults(10246, "Singular regression ", 0, 0);
+    // No plane: the coefficients of an earlier fit must not stay in the
+    // work column to be drawn.
+    QvSetComputedValues(this, 20, nullptr, 0);
     return walked;
   }
   const double b = (sxz * syy - syz * sxy) / det;
@@ -149,6 +162,7 @@ int16_t CQvLine3DPlot::FitRegressionPlane() {
 }
 
 bool CQvLine3DPlot::GetCoefficients(float abc[3]) {
+  CheckRegressionChange();
   if (!m_s.regression) return false;
   if (GetDataCount(20) != 3) return false;
   return ReadDimensionBlock(20, 'F', abc, 12, 0, 3, 0, 0) == 3;

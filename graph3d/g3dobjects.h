@@ -236,8 +236,8 @@ class CQv3DGrid : public CQvGraphDocObject {
     int16_t orientation = 1;
     Qv3DFloatMode position{0.0f, 1};
     int16_t axes = 0;
-    int16_t grid1 = 1, grid1Color = 7, grid1Style = 2, grid1Width = 0;
-    int16_t grid2 = 0, grid2Color = 7, grid2Style = 2, grid2Width = 0;
+    int16_t grid1 = 1, grid1Color = 8, grid1Style = 1, grid1Width = 0;
+    int16_t grid2 = 1, grid2Color = 8, grid2Style = 1, grid2Width = 0;
     int16_t fillColor = QV_COLOR_NONE, fillPattern = 0, patternColor = 0;
     int16_t borderStyle = 1, borderColor = 0, borderWidth = 0;
     int16_t hidden = 0;
@@ -366,6 +366,7 @@ class CQvLine3DPlot : public CQvGcPlot, public Qv3DPlotRanges {
   const std::string& GetEquationText() const { return m_equation; }
 
   int16_t GetDimensionKind(int16_t d) override;
+  int16_t GetSourceDimensions(int16_t d, int16_t* list, int16_t& count) override;
   std::string GetDimensionSpec(int16_t d) override;
   int16_t ComputeData(int16_t d, const std::string& sheet, const std::string& spec) override;
   // The regression switch changed: the coefficients are fitted again.
@@ -408,7 +409,6 @@ class CQvGraph3DShape : public CQvEditShape {
   int m_hullCount = 0;
   bool m_hullValid = false;
   int16_t m_hitMode = 0;
-  std::vector<CQvRef<CQvEditShape>> m_children;
 };
 
 // The graph's item in rotation mode: four handles at the corners of the

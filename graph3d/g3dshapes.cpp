@@ -62,7 +62,7 @@ void UpdateRanges(CQvGcGraph3D* graph) {
 CQvGraph3DShape::CQvGraph3DShape(CQvEditorContext* context, CQvGcGraph3D* graph)
     : CQvEditShape(context, graph) {}
 
-CQvGraph3DShape::~CQvGraph3DShape() { m_children.clear(); }
+CQvGraph3DShape::~CQvGraph3DShape() = default;
 
 CQvGcGraph3D* CQvGraph3DShape::Graph() const { return dynamic_cast<CQvGcGraph3D*>(GetObject()); }
 
@@ -161,8 +161,8 @@ void CQvGraph3DShape::Draw(CQvDrawContext* dc) {
   UpdateRanges(graph);
   if (!graph->PrepareProjection()) return;
   DrawBox(dc);
-  m_children = ChildShapes(this, graph);
-  for (auto& child : m_children) {
+  // The children's shapes hold this one: they live for this drawing only.
+  for (auto& child : ChildShapes(this, graph)) {
     graph->PrepareProjection();
     child->Recompute();
     child->Draw(dc);

@@ -160,14 +160,29 @@ int16_t CQvSurfacePlot::GetDrawDimension(int16_t axis) {
   return axis >= 0 && axis <= 2 ? static_cast<int16_t>(15 + axis) : 0;
 }
 
+namespace {
+
+// The data range of an axis before bars widen it: a bound the user gave,
+// else the draw dimension's extent.
+bool RawRange(CQvSurfacePlot* plot, int16_t a, int16_t d, float& lo, float& hi) {
+  const CQvSurfacePlot::Settings& s = plot->Get();
+  const Qv3DFloatMode* givenLo = a == 0 ? &s.xMin : a == 1 ? &s.yMin : nullptr;
+  const Qv3DFloatMode* givenHi = a == 0 ? &s.xMax : a == 1 ? &s.yMax : nullptr;
+  if (plot->GetDataCount(d) <= 0) return false;
+  if (givenLo && givenLo->mode == 0) lo = givenLo->value;
+  else if (!plot->GetDimensionMinimum(d, lo, 0)) return false;
+  if (givenHi && givenHi->mode == 0) hi = givenHi->value;
+  else if (!plot->GetDimensionMaximum(d, hi, 0)) return false;
+  return true;
+}
+
+}  // namespace
+
 int16_t CQvSurfacePlot::GetAxisDataMin(int16_t a, float& out) {
   const int16_t d = GetDrawDimension(a);
-  if (!d) return 0;
-  const Qv3DFloatMode* given = a == 0 ? &m_s.xMin : a == 1 ? &m_s.yMin : nullptr;
   float lo = 0, hi = 0;
-  if (given && given->mode == 0) lo = given->value;
-  else if (!GetDimensionMinimum(d, lo, 0) || GetDataCount(d) <= 0) return 0;
-  if (m_s.bars && a < 2 && GetAxisDataMax(a, hi) && lo < hi) {
+  if (!d || !RawRange(this, a, d, lo, hi)) return 0;
+  if (m_s.bars && a < 2 && lo < hi) {
     // Bars stand on their grid points: half a cell more at each end.
     const int32_t n = GetDataCount(d);
     const double k = n < 2 ? 9 : n - 1;
@@ -179,20 +194,12 @@ int16_t CQvSurfacePlot::GetAxisDataMin(int16_t a, float& out) {
 
 int16_t CQvSurfacePlot::GetAxisDataMax(int16_t a, float& out) {
   const int16_t d = GetDrawDimension(a);
-  if (!d) return 0;
-  const Qv3DFloatMode* given = a == 0 ? &m_s.xMax : a == 1 ? &m_s.yMax : nullptr;
-  const Qv3DFloatMode* givenLo = a == 0 ? &m_s.xMin : a == 1 ? &m_s.yMin : nullptr;
   float lo = 0, hi = 0;
-  if (given && given->mode == 0) hi = given->value;
-  else if (!GetDimensionMaximum(d, hi, 0) || GetDataCount(d) <= 0) return 0;
-  if (m_s.bars && a < 2) {
-    if (givenLo && givenLo->mode == 0) lo = givenLo->value;
-    else GetDimensionMinimum(d, lo, 0);
-    if (hi > lo) {
-      const int32_t n = GetDataCount(d);
-      const double k = n < 2 ? 9 : n - 1;
-      hi = static_cast<float>(hi + (hi - lo) / k * 0.5);
-    }
+  if (!d || !RawRange(this, a, d, lo, hi)) return 0;
+  if (m_s.bars && a < 2 && hi > lo) {
+    const int32_t n = GetDataCount(d);
+    const double k = n < 2 ? 9 : n - 1;
+    hi = static_cast<float>(hi + (hi - lo) / k * 0.5);
   }
   out = hi;
   return 1;
@@ -292,21 +299,34 @@ int16_t CQvSurfacePlot::CropZ() {
 }
 
 int16_t CQvSurfacePlot::ComputeData(int16_t d, const std::string&, const std::string&) {
-  if (d >= 15 && d <= 17) return GridDimensions(false);
-  if (d >= 18 && d <= 20) {
+  int16_t first = d, last = d, done = 0;
+  if (d >= 15 && d <= 17) {
+    first = 15;
+    last = 17;
+    done = GridDimensions(false);
+  } else if (d >= 18 && d <= 20) {
+    first = 18;
+    last = 20;
     const bool user = UsesUserRange();
     const int16_t sx = user ? 21 : 15, sy = user ? 22 : 16, sz = user ? 23 : 17;
     const int32_t nx = GetDataCount(sx), ny = GetDataCount(sy);
-    if (nx == 0 || ny == 0) return 0;
     int32_t ox = 0, oy = 0;
-    if (!QvSplineOutputSize(Count(m_s.xOut), Count(m_s.yOut), nx, ny, &ox, &oy)) return 0;
-    return QvSplineSurface(this, sx, sy, sz, ox, oy, 18, 19, 20);
-  }
-  if (d >= 21 && d <= 23)
-    return QvTruncateGrid(this, 15, 16, 17, Bound(m_s.xMin), Bound(m_s.xMax), Bound(m_s.yMin),
+    if (nx > 0 && ny > 0 && QvSplineOutputSize(Count(m_s.xOut), Count(m_s.yOut), nx, ny, &ox, &oy))
+      done = QvSplineSurface(this, sx, sy, sz, ox, oy, 18, 19, 20);
+  } else if (d >= 21 && d <= 23) {
+    first = 21;
+    last = 23;
+    done = QvTruncateGrid(this, 15, 16, 17, Bound(m_s.xMin), Bound(m_s.xMax), Bound(m_s.yMin),
                           Bound(m_s.yMax), 21, 22, 23);
-  if (d == 24) return CropZ();
-  return 0;
+  } else if (d == 24) {
+    done = CropZ();
+  } else {
+    return 0;
+  }
+  // A computation that failed leaves no values of an earlier one behind.
+  if (!done)
+    for (int16_t k = first; k <= last; ++k) QvSetComputedValues(this, k, nullptr, 0);
+  return done;
 }
 
 // ---------------------------------------------------------------- painter
