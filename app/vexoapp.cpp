@@ -612,6 +612,7 @@ void CVexoApp::CloseAllDocuments() {
 bool CVexoApp::CloseAll() {
   if (!SaveAllModified()) return false;
   CloseAllDocuments();
+  DdeFilterConversationStarts();
   // Windows without a document (an outline) go too; one that refuses to
   // close is left, not tried again and again.
   if (CMainFrame* frame = GetMainWindow())

@@ -196,6 +196,12 @@ TEST(AppCommands, FileOpenListsEveryTypeAndOpensTheTypedSheetIntoAWindow) {
     EXPECT_EQ(Shown(g, 1, 1), "1.25");
     EXPECT_EQ(Shown(g, 1, 3), "3.75");
     EXPECT_EQ(Shown(g, 2, 2), "20.00");
+    // Opened again, the file's window is shown: the sheet is not read twice.
+    TypeIntoCell(g, 1, 2, "99");
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeFileName(dialog, "cells.zyd"); });
+    frame->GetAction(57601)->trigger();
+    EXPECT_EQ(Sheets().size(), 1u);
+    EXPECT_EQ(Cell(Sheets().front(), 1, 2), 99.0f);
   });
   // The templates' types, the settings file's (the badly quoted one left
   // out), then every file.
