@@ -232,7 +232,8 @@ bool CMainFrame::LoadFrame() {
   m_pDocBar = addToolBar(QStringLiteral("Document"));
   m_pDocBar->setObjectName(QStringLiteral("documentToolBar"));
   m_pDocBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  m_pDocBar->hide();
+  // Always there, empty when the active window has no buttons: the windows'
+  // area keeps its size as windows are switched.
   QObject::connect(GetMdiArea(), &QMdiArea::subWindowActivated, this, [this] { RefreshDocumentToolBar(); });
   resize(1000, 720);
   return true;
@@ -249,7 +250,6 @@ void CMainFrame::RefreshDocumentToolBar() {
   if (buttons == m_pDocButtons) return;
   m_pDocButtons = buttons;
   m_pDocBar->clear();
-  m_pDocBar->setVisible(buttons != nullptr);
   for (int16_t i = 0; buttons && i < count; ++i) {
     if (!buttons[i]) {
       m_pDocBar->addSeparator();

@@ -39,7 +39,7 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   QPoint GetPaletteAnchor() const { return m_anchor; }
 
   // The document tool bar: the active window's own buttons (its frame
-  // state's tool bar of kind 2), hidden when it has none.
+  // state's tool bar of kind 2), empty when it has none.
   void RefreshDocumentToolBar();
   class QToolBar* GetDocumentToolBar() const { return m_pDocBar; }
 

@@ -475,13 +475,14 @@ TEST(AppCommands, TheDataSheetToolBarShowsWhileASheetIsActiveAndRunsItsCommands)
   WriteSheet(w.start + "/bar.zyd", {{1, 2, 3}, {10, 20}});
   Program p(w);
   std::vector<unsigned> ids;
-  bool shownWithSheet = false, shownAfterClose = true;
+  bool shownWithSheet = false;
+  int leftAfterClose = -1, before = -1;
   int32_t lengthBefore = -1, lengthAfter = -1;
   float kept = 0;
   p.Run([&](CMainFrame* frame) {
     QToolBar* bar = frame->GetDocumentToolBar();
     ASSERT_NE(bar, nullptr);
-    EXPECT_FALSE(bar->isVisible());
+    before = static_cast<int>(bar->actions().size());
     CQvDocument* doc = p.app->OpenDocumentFile(w.start + "/bar.zyd");
     ASSERT_NE(doc, nullptr);
     SpreadGrid* g = GridOf(doc);
@@ -505,7 +506,7 @@ TEST(AppCommands, TheDataSheetToolBarShowsWhileASheetIsActiveAndRunsItsCommands)
     frame->GetAction(40001)->trigger();
     QApplication::processEvents();
     frame->RefreshDocumentToolBar();
-    shownAfterClose = bar->isVisible();
+    leftAfterClose = static_cast<int>(bar->actions().size());
   });
   EXPECT_TRUE(shownWithSheet);
   EXPECT_EQ(ids, std::vector<unsigned>({41403, 41404, 41405, 41411, 41412, 44122, 44123, 41408, 46163,
@@ -513,5 +514,6 @@ TEST(AppCommands, TheDataSheetToolBarShowsWhileASheetIsActiveAndRunsItsCommands)
   EXPECT_EQ(lengthBefore, 3);
   EXPECT_EQ(lengthAfter, 0);
   EXPECT_EQ(kept, 20.0f);
-  EXPECT_FALSE(shownAfterClose);
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(leftAfterClose, 0);
 }
