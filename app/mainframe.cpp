@@ -367,11 +367,16 @@ void CMainFrame::SaveWindowPlacement(const std::string& profile) {
 
 bool CMainFrame::OnCloseRequest() {
   CVexoApp* app = CVexoApp::GetApp();
+  bool closingProgram = app && app->GetMainWindow() == this;
+  if (closingProgram) app->BeginExitWrites();
   if (isVisible()) SaveWindowPlacement(Profile());
-  if (!app || app->GetMainWindow() != this) return true;
+  if (!closingProgram) return true;
   // The questions come first; a cancel leaves everything as it was and the
   // program running, not shutting down.
-  if (!app->SaveAllModified()) return false;
+  if (!app->SaveAllModified()) {
+    app->EndExitWrites();
+    return false;
+  }
   // The project is what is open now; it is written once closing went ahead.
   std::string project = AutoSaveProjectText();
   QvSetShuttingDown(1);

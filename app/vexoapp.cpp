@@ -373,7 +373,14 @@ void CVexoApp::ShowMainWindow() {
   frame->repaint();
 }
 
+void CVexoApp::BeginExitWrites() {
+  if (!m_pExitWrites) m_pExitWrites = std::make_unique<vexo::win::ProfileWriteBatch>();
+}
+
+void CVexoApp::EndExitWrites() { m_pExitWrites.reset(); }
+
 int CVexoApp::ExitInstance() {
+  BeginExitWrites();
   OnStep("exit");
   QvSetShuttingDown(1);
   SaveRecentFiles();
@@ -412,6 +419,7 @@ int CVexoApp::ExitInstance() {
   vexo::ui::UiSetMessageBoxHook(nullptr);
   QvRemoveQtHost();
   UnregisterVexoStrings();
+  EndExitWrites();
   return code;
 }
 
