@@ -220,6 +220,8 @@ bool CMainFrame::LoadFrame() {
       {K(Qt::SHIFT | Qt::Key_F1), 57668},        {K(Qt::Key_F6), 57680},
       {K(Qt::SHIFT | Qt::Key_F6), 57681},
   });
+  // The panes' texts are the window's first use of a font.
+  VexoAwaitFontConfiguration();
   CreateStatusBar({0, 59142, 59137, 59138, 59139});
   SetPaneWidth(1, 65);
   m_keySwallow = std::make_unique<KeySwallow>(this);

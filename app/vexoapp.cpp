@@ -1,5 +1,6 @@
 #include "vexoapp.h"
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
@@ -10,6 +11,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "appstrings.h"
 #include "dsstartup.h"
@@ -139,7 +142,17 @@ int BatchMessageBox(const std::string& text, const std::string& caption, unsigne
   }
 }
 
+// Reading the system's font configuration is a fifth of the start-up's
+// work, and nothing needs a font until the main frame lays out its status
+// bar: it is read on a thread of its own meanwhile. fontconfig keeps one
+// configuration per process, so Qt finds it read when it asks.
+std::thread g_fontConfig;
+
 }  // namespace
+
+void VexoAwaitFontConfiguration() {
+  if (g_fontConfig.joinable()) g_fontConfig.join();
+}
 
 VexoStart VexoParseCommandLine(const std::vector<std::string>& args) {
   VexoStart s;
@@ -229,6 +242,14 @@ int CVexoApp::Main(int argc, char** argv) {
     if ((a == "-Q" || a == "/Q") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
   }
+  try {
+    g_fontConfig = std::thread([] { FcInit(); });
+  } catch (const std::system_error&) {
+    // Without a thread Qt reads the configuration itself when it needs it.
+  }
+  struct Joined {
+    ~Joined() { VexoAwaitFontConfiguration(); }
+  } joined;
   CVexoApp app(argc, argv);
   if (!app.InitInstance()) {
     int code = app.ExitInstance();

@@ -36,6 +36,10 @@ struct VexoStart {
 // file named MY-TUTORIAL.ZYD turns nothing on.
 VexoStart VexoParseCommandLine(const std::vector<std::string>& args);
 
+// Waits for the font configuration that the program's start reads on a
+// thread of its own (at once when none is being read).
+void VexoAwaitFontConfiguration();
+
 class CVexoApp : public vexo::ui::CUiApp {
  public:
   CVexoApp(int& argc, char** argv);
