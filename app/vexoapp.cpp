@@ -1,6 +1,5 @@
 #include "vexoapp.h"
 
-#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
@@ -150,6 +149,15 @@ std::thread g_fontConfig;
 
 }  // namespace
 
+void VexoReadFontConfigurationMeanwhile(void (*read)()) {
+  if (g_fontConfig.joinable() || !read) return;
+  try {
+    g_fontConfig = std::thread(read);
+  } catch (const std::system_error&) {
+    // Without a thread Qt reads the configuration itself when it needs it.
+  }
+}
+
 void VexoAwaitFontConfiguration() {
   if (g_fontConfig.joinable()) g_fontConfig.join();
 }
@@ -241,11 +249,6 @@ int CVexoApp::Main(int argc, char** argv) {
     // A run without windows needs no display.
     if ((a == "-Q" || a == "/Q") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  }
-  try {
-    g_fontConfig = std::thread([] { FcInit(); });
-  } catch (const std::system_error&) {
-    // Without a thread Qt reads the configuration itself when it needs it.
   }
   struct Joined {
     ~Joined() { VexoAwaitFontConfiguration(); }

@@ -36,8 +36,10 @@ struct VexoStart {
 // file named MY-TUTORIAL.ZYD turns nothing on.
 VexoStart VexoParseCommandLine(const std::vector<std::string>& args);
 
-// Waits for the font configuration that the program's start reads on a
-// thread of its own (at once when none is being read).
+// The program's start reads the font configuration on a thread of its own
+// (read is what reads it); the main frame waits for it before its first
+// use of a font (at once when none is being read). Main waits for it too.
+void VexoReadFontConfigurationMeanwhile(void (*read)());
 void VexoAwaitFontConfiguration();
 
 class CVexoApp : public vexo::ui::CUiApp {
