@@ -15,6 +15,7 @@
 #include "file.h"
 #include "g3dobjects.h"
 #include "gsdoc.h"
+#include "gstransfer.h"
 #include "imagecompare.h"
 #include "qvint.h"
 #include "qvreport.h"
@@ -357,4 +358,46 @@ TEST(LevelCodes, LevelValuesBecomeTheStatesColourCodes) {
   const std::pair<float, int16_t> cases[] = {{20, -20}, {-3, 52}, {100, 149}, {1500, -500},
                                              {500, 0},  {0, 0},   {-126, 0},  {31.9f, -31}};
   for (auto [level, code] : cases) EXPECT_EQ(QvLevelColorCode(level), code) << level;
+}
+
+TEST_F(Plots3D, ResizingTheFrameScalesWhatTheGraphHolds) {
+  CQvGcGraph3D* graph = NewGraph();
+  CQvLine3DPlot* plot = Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28105), "4", "5", "6");
+  ASSERT_NE(plot, nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  const float mark = axes->Get().markLength, symbol = plot->Get().symbolSize;
+  auto resize = [&](double w, double h) {
+    CQvAttrValue size(ATTR_GRAPH_SIZE);
+    const double wh[2] = {w, h};
+    size.SetNumbers(wh, 2);
+    ASSERT_TRUE(QvGetSetAttribute(graph, &size, 0));
+  };
+  resize(9.0, 6.84);
+  EXPECT_FLOAT_EQ(axes->Get().markLength, mark) << "the same size scales nothing";
+  resize(18.0, 6.84);
+  EXPECT_FLOAT_EQ(graph->Layout().size[0], 18.0f);
+  EXPECT_FLOAT_EQ(axes->Get().markLength, 2 * mark) << "along the width";
+  EXPECT_FLOAT_EQ(plot->Get().symbolSize, symbol) << "symbols follow only when the option says";
+  resize(9.0, 6.84);
+  EXPECT_FLOAT_EQ(axes->Get().markLength, mark);
+}
+
+TEST_F(Plots3D, APlotCopiedFromOneGraphIsPastedIntoAnother) {
+  CQvGcGraph3D* first = NewGraph();
+  CQvSurfacePlot* plot = Bind<CQvSurfacePlot>(first, QvSurfaceGalleryCallback(28107), "1", "2", "3");
+  ASSERT_NE(plot, nullptr);
+  plot->Get().levels = "5";
+  CQvRef<CQvTransferData> data(new CQvTransferData);
+  data->SetData(QV_TYPE_GRAPH_OBJECTS, QvWriteTransferObjects({plot}));
+  CQvGcGraph3D* second = NewGraph();
+  ASSERT_TRUE(second->CanPaste(data.get()));
+  ASSERT_TRUE(second->Paste(data.get()));
+  ASSERT_EQ(second->Get3DPlots().size(), 1u);
+  auto* copy = dynamic_cast<CQvSurfacePlot*>(second->Get3DPlots().front());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, plot);
+  EXPECT_EQ(copy->Get().levels, "5");
+  EXPECT_EQ(copy->Get().filled, 1);
+  EXPECT_EQ(copy->GetCreationCommandId(), 28107);
+  EXPECT_EQ(Read(copy, 17).size(), 30u) << "the copy reads the same columns";
 }
