@@ -7,6 +7,7 @@
 #include "qvarrow.h"
 #include "qvdraw.h"
 #include "qvradius.h"
+#include "qvstamp.h"
 #include "qvgrattr.h"
 
 namespace {
@@ -35,6 +36,17 @@ const QV_ATTR_DESCRIPTOR kDescriptors[] = {
     REAL(ATTR_HEAD_LENGTH, "HeadLength", "0.15", "Head &Length:"),
     REAL(ATTR_HEAD_WIDTH, "HeadWidth", "0.1", "Head &Width:"),
     REAL(ATTR_START_ANGLE, "StartAngle", "0", "&Start Angle:"),
+    INT(ATTR_SHOW_DATE, "ShowDate", "1", "Show &Date:"),
+    INT(ATTR_SHOW_TIME, "ShowTime", "1", "Show &Time:"),
+    {ATTR_STAMP_TEXT, "Text", "", QV_KIND_TEXT, 8, 0, 0, 0, {}, "Te&xt:", 4, "",
+     QVDRAW_CLASS(CQvTextValue)},
+    INT(ATTR_TEXT_ANGLE, "TextAngle", "0", "&Angle:"),
+    INT(ATTR_FONT_SIZE, "FontSize", "12", "Font Si&ze:"),
+    INT(ATTR_FONT_BOLD, "Bold", "0", "&Bold:"),
+    INT(ATTR_FONT_ITALIC, "Italic", "0", "&Italic:"),
+    INT(ATTR_FONT_UNDERLINE, "Underline", "0", "&Underline:"),
+    REAL(ATTR_MARGIN_Y, "MarginY", "0.05", "&Vertical Margin:"),
+    REAL(ATTR_MARGIN_X, "MarginX", "0.05", "&Horizontal Margin:"),
     REAL(ATTR_INNER_RADIUS, "InnerRadius", "0", "&Inner Radius:"),
     REAL(ATTR_OUTER_RADIUS, "OuterRadius", "1", "&Outer Radius:"),
     REAL(ATTR_RADIUS_ANGLE, "Angle", "45", "&Angle:"),
@@ -87,6 +99,10 @@ Kind g_kinds[] = {
      {1610, 1629, 1536, 1183, 1756, 1757, 0}, "Radius", {}, {}},
     {&CQvErrBar::typeInfo, Make<CQvErrBar>, "SetErrorBarSpecs", "Error Bar Properties",
      {1567, 1130, 1566, 1536, 1183, 1743, 1744, 0}, "ErrorBar", {}, {}},
+    {&CQvDateStamp::typeInfo, Make<CQvDateStamp>, "SetDateStamp", "Date Stamp",
+     {1562, 1096, 1625, 1404, 1183, 1536, 1157, 1162, 1156, 1578, 1573, 1570, 1653, 1831, 1739,
+      1832, 1833, 1829, 0},
+     "DateStamp", {}, {}},
     {&CQvBox::typeInfo, Make<CQvBox>, "SetBoxSpecs", "Box Properties",
      {1573, 1570, 1548, 1536, 1638, 1183, 1736, 1737, 1738, 0}, "Box", {}, {}},
 };

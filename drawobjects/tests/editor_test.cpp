@@ -22,6 +22,7 @@
 #include "qvarrow.h"
 #include "qvdraw.h"
 #include "qvradius.h"
+#include "qvstamp.h"
 #include "qvgedmodule.h"
 #include "qvgr.h"
 #include "qvgraphview.h"
@@ -381,6 +382,66 @@ TEST_F(Tools, RadiiAndErrorBarsAreDrawnOutAndReshapedByTheirHandles) {
   ASSERT_EQ(All<CQvErrBar>().size(), 1u);
   EXPECT_EQ(All<CQvRadius>().front()->D().angle, angle);
   EXPECT_EQ(All<CQvErrBar>().front()->D().minus.x, minus);
+  const std::string again = Save(path);
+  Reopen(path);
+  EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
+  view->SetTool(41262);
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 2));
+  ASSERT_EQ(All<CQvDateStamp>().size(), 1u);
+  CQvDateStamp* s = All<CQvDateStamp>().front();
+  s->D().text = "Run 7";
+  s->D().showTime = 0;
+  view->Select(nullptr);
+  view->Select(s);
+  auto* item = dynamic_cast<CQvDateStampItem*>(view->GetCurrentItem());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->DevicePoints().size(), 8u);
+  // The top middle handle dragged round to below the anchor: a quarter turn.
+  const QPoint top = item->GetHandlePoint(3);
+  const QPointF anchor = QPointF(s->D().position.x * 455, s->D().position.y * 455);
+  const double r = std::hypot(top.x() - anchor.x(), top.y() - anchor.y());
+  const QPoint from = view->Viewport().ToWindow(QPointF(top)).toPoint();
+  const QPoint to = view->Viewport().ToWindow(anchor + QPointF(r * std::cos(1.0), r * std::sin(1.0))).toPoint();
+  Drag(from, to);
+  EXPECT_GT(s->D().angle, 0);
+  EXPECT_LT(s->D().angle, 180);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(s->D().angle, 0);
+  view->Select(nullptr);
+  view->Select(s);
+  item = dynamic_cast<CQvDateStampItem*>(view->GetCurrentItem());
+  ASSERT_NE(item, nullptr);
+  // The bottom right corner pulled down: the font grows with the height.
+  const QPoint corner = item->GetHandlePoint(6);
+  const int size0 = s->D().size;
+  const float x0 = s->D().position.x, y0 = s->D().position.y;
+  const QPoint c = view->Viewport().ToWindow(QPointF(corner)).toPoint();
+  Drag(c, c + QPoint(0, static_cast<int>(ppi / 4)));
+  EXPECT_GT(s->D().size, size0);
+  EXPECT_NEAR(s->D().position.x, x0, 0.01) << "the anchor keeps its place";
+  EXPECT_NEAR(s->D().position.y, y0, 0.01);
+
+  // Turned by 30 degrees in a framed box, without the date that would
+  // change the picture from day to day.
+  s->D().showDate = 0;
+  s->D().angle = 30;
+  s->D().look.borderStyle = 1;
+  s->D().look.borderWidth = 4;
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "date-stamp", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+  const std::string path = QDir(dir.path()).filePath("stamp.zyg").toStdString();
+  const int16_t size = s->D().size;
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvDateStamp>().size(), 1u);
+  EXPECT_EQ(All<CQvDateStamp>().front()->D().text, "Run 7");
+  EXPECT_EQ(All<CQvDateStamp>().front()->D().size, size);
+  EXPECT_EQ(All<CQvDateStamp>().front()->D().showTime, 0);
+  EXPECT_EQ(All<CQvDateStamp>().front()->D().angle, 30);
   const std::string again = Save(path);
   Reopen(path);
   EXPECT_EQ(Records(Save(path)), Records(again));
