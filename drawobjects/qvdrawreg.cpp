@@ -4,6 +4,7 @@
 
 #include "gsvalues.h"
 #include "qvarc.h"
+#include "qvcomment.h"
 #include "qvarrow.h"
 #include "qvdraw.h"
 #include "qvradius.h"
@@ -82,6 +83,7 @@ struct Kind {
   const char* typeName;
   CStaticPageRecord sheet, page;
   QV_ATTR_ID_LIST list{};
+  CQvTypeRecord* parent = &CQvGraphDocObject::typeInfo;
 };
 
 Kind g_kinds[] = {
@@ -103,6 +105,10 @@ Kind g_kinds[] = {
      {1562, 1096, 1625, 1404, 1183, 1536, 1157, 1162, 1156, 1578, 1573, 1570, 1653, 1831, 1739,
       1832, 1833, 1829, 0},
      "DateStamp", {}, {}},
+    {&CQvComment::typeInfo, Make<CQvComment>, "SetCommentSpecs", "Comment Properties",
+     {1573, 1570, 1548, 1404, 1536, 1653, 1183, 1845, 1846, 1847, 0}, "Comment", {}, {}},
+    {&CQvCommentDate::typeInfo, Make<CQvCommentDate>, "SetComment", "Comment", {0},
+     "CommentDate", {}, {}, {}, &CQvDateStamp::typeInfo},
     {&CQvBox::typeInfo, Make<CQvBox>, "SetBoxSpecs", "Box Properties",
      {1573, 1570, 1548, 1536, 1638, 1183, 1736, 1737, 1738, 0}, "Box", {}, {}},
 };
@@ -113,7 +119,7 @@ struct Registration {
     for (Kind& k : g_kinds) {
       k.list = {static_cast<uint16_t>(k.parameters.size()), k.parameters.data()};
       QvRegisterType(k.record, 1, &QV_DEFAULT_COMMAND_CLASS, 0, k.factory, 0,
-                     &CQvGraphDocObject::typeInfo, &k.list, k.command, k.typeName);
+                     k.parent, &k.list, k.command, k.typeName);
       QvRegisterPropertySheet(k.record, &k.sheet);
       QvRegisterPropertyPage(1, k.record, k.caption, nullptr, &k.page);
       QvAttachRegistration(&k.page, nullptr);

@@ -50,10 +50,9 @@ namespace {
 
 constexpr double kDegree = 0.017453279;
 
-// Measures where no draw context is current (a hit test before any
-// drawing): text metrics in the painter's units do not depend on the
-// device's resolution.
-CQvDrawContext* MeasuringContext() {
+}  // namespace
+
+CQvDrawContext* QvMeasuringDrawContext() {
   // Kept for the program's life: fonts must not be let go after the
   // application object.
   static auto* image = new QImage(1, 1, QImage::Format_ARGB32);
@@ -61,6 +60,8 @@ CQvDrawContext* MeasuringContext() {
   static auto* context = new CQvDrawContext(painter, QV_DRAWING_UNITS_PER_INCH, 0);
   return context;
 }
+
+namespace {
 
 QRect BoundsOfPoints(const std::vector<QPoint>& points, size_t n) {
   if (points.empty() || n == 0) return {};
@@ -192,7 +193,7 @@ int16_t CQvDateStamp::NormaliseDragRect(CQvCoord2D& a, CQvCoord2D& b, CQvCoord2D
     const unsigned h = static_cast<unsigned>(m_d.size * 455) / 72;
     std::string text;
     FormatDateStamp(m_d.text, text);
-    CQvDrawContext* dc = MeasuringContext();
+    CQvDrawContext* dc = QvMeasuringDrawContext();
     CQvRef<CQvFontObject> font(QvCreateFontObject(QvMakeFontDescription(
         static_cast<int16_t>(h), false, false, false, 0, QString::fromStdString(m_d.face))));
     dc->SelectFont(font.get());
@@ -278,7 +279,7 @@ void CQvDateStampShape::Recompute() {
   const int my = QvLogicalToDeviceSize(GetView(), d.marginY);
   CQvDrawContext* dc = QvGetCurrentDrawContext();
   QSize text;
-  if (!MeasureText(dc ? dc : MeasuringContext(), text)) return;
+  if (!MeasureText(dc ? dc : QvMeasuringDrawContext(), text)) return;
   m_box = Box(m_anchor.x(), m_anchor.y(), m_anchor.x() + text.width(), m_anchor.y() + text.height());
   if (s->IsFramed())
     m_box = Box(m_box.left() - mx, m_box.top() - my, m_box.right() + mx, m_box.bottom() + my);

@@ -22,6 +22,7 @@
 #include "qvarrow.h"
 #include "qvdraw.h"
 #include "qvradius.h"
+#include "qvcomment.h"
 #include "qvstamp.h"
 #include "qvgedmodule.h"
 #include "qvgr.h"
@@ -445,4 +446,79 @@ TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
   const std::string again = Save(path);
   Reopen(path);
   EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
+  uint16_t c1 = 0, c2 = 0;
+  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Comment", &c1, &c2));
+  auto* c = dynamic_cast<CQvComment*>(made.get());
+  ASSERT_NE(c, nullptr);
+  c->D().corner = CQvCoord2D(1, 1);
+  c->D().size = CQvCoord2D(2, 0.3f);
+  c->SetCommentText("A comment long enough to need a second and a third line in its box");
+  ASSERT_TRUE(QvInsertObject(c, doc->GetRootObject()->GetSheetContainer(), "", -1));
+  // Drawn: the wrapped text needs more height, and the box grows to it as
+  // one undo step.
+  Picture();
+  EXPECT_NEAR(c->D().size.x, 2, 0.01) << "the width holds";
+  EXPECT_GT(c->D().size.y, 0.4f);
+  const float grown = c->D().size.y;
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_NEAR(c->D().size.y, 0.3f, 1e-4);
+  Picture();
+  EXPECT_NEAR(c->D().size.y, grown, 0.01);
+
+  // Selected by a click in its box; its bottom right corner pulled out.
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 1.1));
+  ASSERT_EQ(view->GetSelected(), c);
+  auto* shape = dynamic_cast<CQvCommentShape*>(view->GetCurrentItem()->GetShape());
+  ASSERT_NE(shape, nullptr);
+  EXPECT_TRUE(shape->HitTest(QPointF(2 * 455, 1.1 * 455)));
+  EXPECT_TRUE(shape->HitInText());
+  EXPECT_TRUE(shape->HitTest(QPointF(1.01 * 455, 1.5 * 455)));
+  EXPECT_FALSE(shape->HitInText()) << "the margin is in the box but not in the text";
+  auto* item = dynamic_cast<CQvCommentItem*>(view->GetCurrentItem());
+  ASSERT_NE(item, nullptr);
+  const QPoint corner = view->Viewport().ToWindow(QPointF(item->GetHandlePoint(6))).toPoint();
+  Drag(corner, corner + QPoint(static_cast<int>(ppi), static_cast<int>(ppi / 2)));
+  EXPECT_NEAR(c->D().size.x, 3, 0.03);
+  EXPECT_NEAR(c->D().corner.x, 1, 0.01) << "the top left corner stays";
+  // The top middle handle turned to point below the corner's right.
+  view->Select(nullptr);
+  view->Select(c);
+  item = dynamic_cast<CQvCommentItem*>(view->GetCurrentItem());
+  const QPoint top = view->Viewport().ToWindow(QPointF(item->GetHandlePoint(3))).toPoint();
+  Drag(top, At(2, 2));
+  EXPECT_GT(c->D().angle, 0);
+  EXPECT_LT(c->D().angle, 90);
+
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "comment", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+  const std::string path = QDir(dir.path()).filePath("comment.zyg").toStdString();
+  const int16_t angle = c->D().angle;
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvComment>().size(), 1u);
+  std::string text;
+  All<CQvComment>().front()->GetCommentText(text);
+  EXPECT_EQ(text, "A comment long enough to need a second and a third line in its box");
+  EXPECT_EQ(All<CQvComment>().front()->D().angle, angle);
+  const std::string again = Save(path);
+  Reopen(path);
+  EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, ACommentWithDateComesFromItsTool) {
+  view->SetTool(41256);
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(3, 3));
+  ASSERT_EQ(All<CQvCommentDate>().size(), 1u);
+  CQvCommentDate* c = All<CQvCommentDate>().front();
+  EXPECT_EQ(c->D().text, "Your Text");
+  EXPECT_NE(dynamic_cast<CQvDateStampItem*>(view->GetCurrentItem()), nullptr);
+  const std::string path = QDir(dir.path()).filePath("dated.zyg").toStdString();
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvCommentDate>().size(), 1u) << "read back as a comment with date";
+  EXPECT_EQ(All<CQvCommentDate>().front()->GetCreationCommandId(), 41256);
 }

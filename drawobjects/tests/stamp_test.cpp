@@ -5,6 +5,7 @@
 #include "dsstartup.h"
 #include "qvgr.h"
 #include "qvint.h"
+#include "qvcomment.h"
 #include "qvstamp.h"
 
 namespace {
@@ -93,4 +94,68 @@ TEST(TurningRoutines, PointsTurnClockwiseOnTheDevice) {
   EXPECT_EQ(y, 4);
   EXPECT_EQ(QvRotatePointAbout(90, QPoint(10, 10), QPoint(20, 10)), QPoint(10, 20));
   EXPECT_EQ(QvRotatePointAbout(0, QPoint(10, 10), QPoint(20, 15)), QPoint(20, 15));
+}
+
+TEST_F(Stamps, ACommentWithDateIsADateStampOfItsOwnKind) {
+  CQvRef<CQvObject> made(CreateDrawingForCommand(41256));
+  auto* c = dynamic_cast<CQvCommentDate*>(made.get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->D().text, "Your Text");
+  EXPECT_EQ(c->GetTypeName(), "CommentDate");
+  EXPECT_EQ(c->GetCreationCommandId(), 41256);
+  EXPECT_EQ(c->GetTypeRecord()->GetParent(), &CQvDateStamp::typeInfo);
+  EXPECT_EQ(c->GetTypeRecord()->GetDisplayName(), "Comment");
+  std::string out;
+  c->D().showTime = 0;
+  c->FormatAt(c->D().text, At(2026, 1, 2, 3, 4, 5), out);
+  EXPECT_EQ(out, "Your Text  Jan. 2, 2026");
+  // Stored and read back as itself: its version word twice, then the base.
+  CMemFile f;
+  {
+    CArchive ar(&f, CArchive::store);
+    ar << static_cast<CObject*>(c);
+    ar.Close();
+  }
+  std::vector<uint8_t> bytes = f.Detach();
+  CMemFile in(bytes.data(), bytes.size());
+  CArchive ar(&in, CArchive::load);
+  CObject* read = nullptr;
+  ar >> read;
+  CQvRef<CQvObject> back(dynamic_cast<CQvObject*>(read));
+  auto* b = dynamic_cast<CQvCommentDate*>(read);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->D().text, "Your Text");
+  EXPECT_EQ(b->GetCreationCommandId(), 41256);
+}
+
+TEST_F(Stamps, ACommentKeepsItsTextAndItsSize) {
+  uint16_t c1 = 0, c2 = 0;
+  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Comment", &c1, &c2));
+  auto* c = dynamic_cast<CQvComment*>(made.get());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetCreationCommandId(), 28314);
+  EXPECT_EQ(c->GetTypeRecord()->GetDisplayName(), "Comment Properties");
+  c->SetCommentText("first line\nsecond line");
+  float w = -3, h = 1;
+  c->ResizeObject(w, h, nullptr, c);
+  EXPECT_FLOAT_EQ(c->D().size.x, 3);
+  EXPECT_FLOAT_EQ(w, 3);
+  CMemFile f;
+  {
+    CArchive ar(&f, CArchive::store);
+    c->Serialize(ar);
+    ar.Close();
+  }
+  std::vector<uint8_t> bytes = f.Detach();
+  CMemFile in(bytes.data(), bytes.size());
+  CArchive ar(&in, CArchive::load);
+  CQvRef<CQvComment> back(new CQvComment);
+  back->Serialize(ar);
+  std::string text;
+  back->GetCommentText(text);
+  EXPECT_EQ(text, "first line\nsecond line");
+  EXPECT_FLOAT_EQ(back->D().size.x, 3);
+  CQvRef<CQvObject> copy(c->CreateCopy());
+  static_cast<CQvComment*>(copy.get())->GetCommentText(text);
+  EXPECT_EQ(text, "first line\nsecond line") << "a copy has the text";
 }
