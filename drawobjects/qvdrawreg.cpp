@@ -7,6 +7,7 @@
 #include "qvcomment.h"
 #include "qvarrow.h"
 #include "qvdraw.h"
+#include "qvoverlay.h"
 #include "qvradius.h"
 #include "qvstamp.h"
 #include "qvgrattr.h"
@@ -37,6 +38,9 @@ const QV_ATTR_DESCRIPTOR kDescriptors[] = {
     REAL(ATTR_HEAD_LENGTH, "HeadLength", "0.15", "Head &Length:"),
     REAL(ATTR_HEAD_WIDTH, "HeadWidth", "0.1", "Head &Width:"),
     REAL(ATTR_START_ANGLE, "StartAngle", "0", "&Start Angle:"),
+    {ATTR_SOURCE_TEXT, "SourceText", "", QV_KIND_TEXT, 8, 0, 0, 0, {}, "&Source:", 4, "",
+     QVDRAW_CLASS(CQvTextValue)},
+    COORD(ATTR_THIRD_COORD, "Extent", "0, 0", "E&xtent:"),
     INT(ATTR_SHOW_DATE, "ShowDate", "1", "Show &Date:"),
     INT(ATTR_SHOW_TIME, "ShowTime", "1", "Show &Time:"),
     {ATTR_STAMP_TEXT, "Text", "", QV_KIND_TEXT, 8, 0, 0, 0, {}, "Te&xt:", 4, "",
@@ -87,6 +91,8 @@ struct Kind {
 };
 
 Kind g_kinds[] = {
+    {&CQvOverlay::typeInfo, Make<CQvOverlay>, "SetPictureSpecs", "Insert Picture",
+     {1886, 1548, 1878, 1183, 1536, 1573, 1570, 1843, 1844, 0}, "Overlay", {}, {}},
     {&CQvSymbol::typeInfo, Make<CQvSymbol>, "SetSymbolSpecs", "Symbol Properties",
      {1652, 1625, 1536, 1183, 1759, 1760, 0}, "Symbol", {}, {}},
     {&CQvLine::typeInfo, Make<CQvLine>, "SetLineSpecs", "Line Properties",

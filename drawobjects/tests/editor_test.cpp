@@ -21,6 +21,7 @@
 #include "qvarc.h"
 #include "qvarrow.h"
 #include "qvdraw.h"
+#include "qvoverlay.h"
 #include "qvradius.h"
 #include "qvcomment.h"
 #include "qvstamp.h"
@@ -521,4 +522,46 @@ TEST_F(Tools, ACommentWithDateComesFromItsTool) {
   Reopen(path);
   ASSERT_EQ(All<CQvCommentDate>().size(), 1u) << "read back as a comment with date";
   EXPECT_EQ(All<CQvCommentDate>().front()->GetCreationCommandId(), 41256);
+}
+
+QByteArray TestPicture();
+
+TEST_F(Tools, APictureOverlayIsDrawnMovedAndResizedAndKeepsItsPicture) {
+  uint16_t c1 = 0, c2 = 0;
+  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Overlay", &c1, &c2));
+  auto* o = dynamic_cast<CQvOverlay*>(made.get());
+  ASSERT_NE(o, nullptr);
+  o->D().position = CQvCoord2D(1, 1);
+  o->D().size = CQvCoord2D(2, 1.5f);
+  o->D().look.borderStyle = 1;
+  o->D().look.borderWidth = 6;
+  const QByteArray png = TestPicture();
+  o->SetItem(CQvOverlayPicture::FromBytes(png));
+  ASSERT_TRUE(QvInsertObject(o, doc->GetRootObject()->GetSheetContainer(), "", -1));
+  view->update();
+  // Selected by a click on the picture, moved by its body, resized by its
+  // bottom right corner.
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 1.75));
+  ASSERT_EQ(view->GetSelected(), o);
+  Drag(At(2, 1.75), At(3, 2.75));
+  EXPECT_NEAR(o->D().position.x, 2, 0.03);
+  EXPECT_NEAR(o->D().position.y, 2, 0.03);
+  Drag(At(4, 3.5), At(5, 4));
+  EXPECT_NEAR(o->D().size.x, 3, 0.03);
+  EXPECT_NEAR(o->D().size.y, 2, 0.03);
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "overlay", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+
+  const std::string path = QDir(dir.path()).filePath("picture.zyg").toStdString();
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvOverlay>().size(), 1u);
+  CQvOverlay* back = All<CQvOverlay>().front();
+  ASSERT_NE(back->GetItem(), nullptr);
+  EXPECT_EQ(back->GetItem()->Bytes(), png) << "the picture's bytes come back whole";
+  EXPECT_NEAR(back->D().size.x, 3, 0.03);
+  const std::string again = Save(path);
+  Reopen(path);
+  EXPECT_EQ(Records(Save(path)), Records(again));
 }
