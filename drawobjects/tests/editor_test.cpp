@@ -31,6 +31,7 @@
 #include "qvint.h"
 #include "qvsheetpaint.h"
 #include "tests/ui_test_support.h"
+#include "uicmd.h"
 #include "uiframe.h"
 
 namespace {
@@ -564,4 +565,24 @@ TEST_F(Tools, APictureOverlayIsDrawnMovedAndResizedAndKeepsItsPicture) {
   const std::string again = Save(path);
   Reopen(path);
   EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, ThePalettesButtonsPickTheToolsTheirBindingsMake) {
+  vexo::ui::CUiCmdUI ellipse(41259);
+  EXPECT_TRUE(view->OnCmdMsg(41259, &ellipse));
+  EXPECT_TRUE(ellipse.IsEnabled());
+  EXPECT_EQ(ellipse.GetCheck(), 0);
+  vexo::ui::CUiCmdUI unbound(41260);
+  view->OnCmdMsg(41260, &unbound);
+  EXPECT_FALSE(unbound.IsEnabled()) << "a button without a binding";
+  ASSERT_TRUE(view->OnCmdMsg(41259, nullptr));
+  EXPECT_EQ(view->GetTool(), 41259);
+  vexo::ui::CUiCmdUI picked(41259);
+  view->OnCmdMsg(41259, &picked);
+  EXPECT_EQ(picked.GetCheck(), 1);
+  Drag(At(2, 2), At(4, 3));
+  ASSERT_EQ(All<CQvEllipse>().size(), 1u);
+  EXPECT_NEAR(All<CQvEllipse>().front()->D().xRadius, 1, 0.03);
+  view->OnCmdMsg(41260, nullptr);
+  EXPECT_EQ(view->GetTool(), 0) << "an unbound button picks nothing";
 }
