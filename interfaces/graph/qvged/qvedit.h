@@ -47,6 +47,26 @@ class CQvShapeSource {
   virtual CQvEditShape* CreateShape(CQvEditorContext* context) = 0;
 };
 
+// Objects that a drawing tool places: the editor makes one through the
+// tool's binding, sizes it to the dragged rectangle and moves it there.
+// With an edit context the change is applied to target as an undoable
+// change; without one the object takes it directly. 1 when done.
+class CQvPlacement {
+ public:
+  virtual ~CQvPlacement() = default;
+  // Moves the object so that its reference corner lands on corner.
+  virtual int16_t MoveTo(const CQvCoord2D& corner, CQvEditContext* context,
+                         CQvAttrObject* target) = 0;
+  // The corner of a dragged rectangle from a to b that MoveTo takes; for a
+  // click (a equals b) the kind may rewrite a and b as its own box. 0 when
+  // there is none.
+  virtual int16_t NormaliseDragRect(CQvCoord2D& a, CQvCoord2D& b, CQvCoord2D& origin) = 0;
+  // Changes the extent to a width and height (signed: the kinds that keep
+  // no direction make them non-negative in place).
+  virtual int16_t ResizeObject(float& first, float& second, CQvEditContext* context,
+                               CQvAttrObject* target) = 0;
+};
+
 class CQvEditShape : public CQvObject {
  public:
   CQvEditShape(CQvEditorContext* context, CQvGraphDocObject* object);

@@ -6,6 +6,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "gsgraph.h"
+#include "qvgedmodule.h"
+#include "qvstrmap.h"
 #include "uidc.h"
 #include "uiprint.h"
 
@@ -55,6 +58,45 @@ CQvEditShape* CQvGraphSheetView::ShapeAt(QPointF device) {
     if (CQvEditShape* hit = (*it)->HitTest(device)) return hit;
   }
   return nullptr;
+}
+
+CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPointF b) {
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  CQvCoordSystem* cs = sheet ? sheet->GetContainerCoordSystem() : nullptr;
+  CQvObList* bindings = nullptr;
+  if (!cs || !id || !QvGetGraphBindings() ||
+      !FindCommandBindings(id, &bindings, QvGetGraphBindings()) || bindings->IsEmpty())
+    return nullptr;
+  CQvRef<CQvObject> made(bindings->GetHead()->CreateCopy());
+  auto* object = dynamic_cast<CQvGraphDocObject*>(made.get());
+  auto* placement = dynamic_cast<CQvPlacement*>(made.get());
+  if (!object || !placement) return nullptr;
+  CQvCoord2D pa, pb;
+  cs->MapInverse(CQvCoord2D(static_cast<float>(a.x()), static_cast<float>(a.y())), pa);
+  cs->MapInverse(CQvCoord2D(static_cast<float>(b.x()), static_cast<float>(b.y())), pb);
+  if (a == b) {
+    // A click puts the object's own extent round the point; an object
+    // without one is given a page unit across.
+    float w = 0, h = 0;
+    object->GetObjectSize(w, h);
+    if (w == 0 && h == 0) {
+      w = 1;
+      placement->ResizeObject(w, h, nullptr, object);
+    }
+    placement->MoveTo(CQvCoord2D(pa.x - w / 2, pa.y - h / 2), nullptr, object);
+  } else {
+    CQvCoord2D origin;
+    if (!placement->NormaliseDragRect(pa, pb, origin)) return nullptr;
+    float w = pb.x - pa.x, h = pb.y - pa.y;
+    placement->ResizeObject(w, h, nullptr, object);
+    placement->MoveTo(origin, nullptr, object);
+  }
+  if (!QvInsertObject(object, sheet, "", -1)) return nullptr;
+  doc->SetModified(1);
+  doc->OnUpdate(0);
+  Select(object);
+  return object;
 }
 
 void CQvGraphSheetView::OnInitialUpdate() {
@@ -141,6 +183,11 @@ void CQvGraphSheetView::mousePressEvent(QMouseEvent* event) {
   setFocus();
   if (event->button() != Qt::LeftButton) return CQvViewWnd::mousePressEvent(event);
   const QPointF device = m_viewport.ToDevice(event->position());
+  if (m_tool) {
+    m_placing = true;
+    m_placeStart = device;
+    return;
+  }
   if (m_item) {
     const int handle = m_item->HitHandle(device, Tolerance());
     if (handle != QV_HANDLE_NONE) {
@@ -163,6 +210,19 @@ void CQvGraphSheetView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CQvGraphSheetView::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_placing && event->button() == Qt::LeftButton) {
+    m_placing = false;
+    const uint16_t tool = m_tool;
+    m_tool = 0;
+    QPointF end = m_viewport.ToDevice(event->position());
+    // A shake of the hand is still a click.
+    if (std::abs(end.x() - m_placeStart.x()) <= Tolerance() &&
+        std::abs(end.y() - m_placeStart.y()) <= Tolerance())
+      end = m_placeStart;
+    PlaceFromTool(tool, m_placeStart, end);
+    update();
+    return;
+  }
   if (!m_item || !m_item->IsDragging() || event->button() != Qt::LeftButton)
     return CQvViewWnd::mouseReleaseEvent(event);
   CQvRef<CQvEditItem> item(m_item);
@@ -186,6 +246,8 @@ void CQvGraphSheetView::wheelEvent(QWheelEvent* event) {
 
 void CQvGraphSheetView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
+    m_tool = 0;
+    m_placing = false;
     if (m_item && m_item->IsDragging()) m_item->CancelDrag();
     else Select(nullptr);
     update();

@@ -30,6 +30,15 @@ class CQvGraphSheetView : public CQvViewWnd,
   // Selects an object of the sheet (null: nothing) and shows its handles.
   void Select(CQvGraphDocObject* object);
   CQvEditShape* ShapeAt(QPointF device);
+  // The drawing tool in use (a command id of the graph bindings), 0 for
+  // none: the next drag on the page (or click) places the object the tool's
+  // binding makes, and the tool is put down again.
+  void SetTool(uint16_t id) { m_tool = id; }
+  uint16_t GetTool() const { return m_tool; }
+  // Places a new object of the tool in the rectangle from a to b (device
+  // units; a click when they are equal) and selects it; the object, or null
+  // when the tool makes none that can be placed on the sheet.
+  CQvGraphDocObject* PlaceFromTool(uint16_t id, QPointF a, QPointF b);
 
   // ---- CQvEditorContext
   double DevicePixel() const override { return m_viewport.PixelsToDevice(1.0); }
@@ -65,4 +74,7 @@ class CQvGraphSheetView : public CQvViewWnd,
   CQvSheetPainter m_painter{this};
   CQvRef<CQvEditShape> m_selected;
   CQvRef<CQvEditItem> m_item;
+  uint16_t m_tool = 0;
+  bool m_placing = false;
+  QPointF m_placeStart;
 };

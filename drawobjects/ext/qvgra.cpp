@@ -1,0 +1,29 @@
+// The extension QVGRA (qvgra.so, loaded from the extension list): the
+// drawing tools of the graph editor's palette bound to the drawing kinds.
+#include <cstdint>
+
+#include "qvdraw.h"
+#include "qvgr.h"
+#include "qvstrmap.h"
+
+namespace {
+int g_count = 0;
+}
+
+extern "C" int INITQVEXTENSION() {
+  // Counted: the first start brings the graph module up, whose answer it is.
+  if (g_count++ == 0) return QVGRINIT();
+  return 0;
+}
+
+extern "C" void EXITQVEXTENSION() {
+  if (g_count > 0 && --g_count == 0) QVGREXIT();
+}
+
+extern "C" void* BINDGEDEXTENSIONS(void* registry) {
+  auto* map = static_cast<CMapWordToPtr*>(registry);
+  if (!map) return registry;
+  for (const QvDrawTool& t : QvDrawTools())
+    AddCommandBinding(t.id, new CQvCommandBinding(t.id, t.create), map);
+  return registry;
+}
