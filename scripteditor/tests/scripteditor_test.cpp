@@ -27,6 +27,7 @@
 #include "qvtask.h"
 #include "qvwnddoc.h"
 #include "scrdoc.h"
+#include "scrtemplate.h"
 #include "scrwnd.h"
 #include "tests/ui_test_support.h"
 #include "uidrag.h"
@@ -331,6 +332,42 @@ TEST(ScriptEditor, ACellBlockDroppedOnTheProgramPaneBecomesTheCommandThatCopiesI
     vexo::ui::UiEndDrag(data);
     EXPECT_FALSE(CQvScriptView::CanTakeDrop(data));
     delete data;
+    doc->SetModifiedFlag(0);
+  });
+}
+
+TEST(ScriptEditor, TheHistoryShowsInTheScriptHistoryAndASecondDisplayReplacesItsText) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    QvClearHistory(-1);
+    // With an empty log the History commands are off.
+    EXPECT_FALSE(Enabled(frame, 42352));
+    QvAppendHistory("a = 1");
+    QvAppendHistory("b = 2");
+    EXPECT_TRUE(Enabled(frame, 42352));
+    auto* t = dynamic_cast<CQvScriptDocTemplate*>(ScriptTemplate());
+    ASSERT_NE(t, nullptr);
+    CQvScriptDoc* doc = t->ShowHistory("History", true, 1, -1);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetMetaDoc()->GetName(), "History");
+    EXPECT_EQ(ProgramEdit(doc)->toPlainText().toStdString(), "a = 1\nb = 2\n");
+    // Again, reversed and from the second entry: the same window, its text
+    // replaced.
+    QvAppendHistory("c = 3");
+    CQvScriptDoc* again = t->ShowHistory("History", false, 2, -1);
+    EXPECT_EQ(again, doc);
+    EXPECT_EQ(ScriptTemplate()->GetDocuments().size(), 1u);
+    EXPECT_EQ(ProgramEdit(doc)->toPlainText().toStdString(), "c = 3\nb = 2\n");
+    // The history runs as any script.
+    FrameOf(doc)->ActivateFrame();
+    ProgramEdit(doc)->setFocus();
+    QApplication::processEvents();
+    frame->GetAction(41504)->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !doc->IsRunInProgress(); }));
+    EXPECT_EQ(Variable("c"), 3);
+    // Clear empties the log.
+    frame->GetAction(42352)->trigger();
+    EXPECT_EQ(QvGetHistoryCount(), 0);
     doc->SetModifiedFlag(0);
   });
 }
