@@ -384,6 +384,20 @@ struct QvDrawTool {
 };
 const std::vector<QvDrawTool>& QvDrawTools();
 
+// The converters of the item pages' binding tables: (attribute, unused,
+// field text) -> nonzero when the rewritten text is applied.
+extern "C" int16_t QvConvTransparentLabel(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvNoneLabel(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvEmptyLabel(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvScaledSize(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvYesNo(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvZeroAsTenth(uint16_t attribute, uint16_t unused, std::string& text);
+extern "C" int16_t QvConvSolidNone(uint16_t attribute, uint16_t unused, std::string& text);
+// The binding record and field list of an item page type by its name; null
+// for a name that is none of the twelve.
+struct QvBindingRecord;
+const QvBindingRecord* QvFindItemSpecsPage(const char* name, const QV_ATTR_ID_LIST** fields);
+
 // Geometry of the turned text kinds.
 extern "C" int16_t VectorAngleDegrees(float x, float y);
 extern "C" void RotateDevicePoint(float c, float s, int16_t x, int16_t y, int16_t* rx, int16_t* ry);

@@ -6,6 +6,7 @@
 #include "qvarc.h"
 #include "qvarrow.h"
 #include "qvdraw.h"
+#include "qvradius.h"
 #include "qvgrattr.h"
 
 namespace {
@@ -34,6 +35,15 @@ const QV_ATTR_DESCRIPTOR kDescriptors[] = {
     REAL(ATTR_HEAD_LENGTH, "HeadLength", "0.15", "Head &Length:"),
     REAL(ATTR_HEAD_WIDTH, "HeadWidth", "0.1", "Head &Width:"),
     REAL(ATTR_START_ANGLE, "StartAngle", "0", "&Start Angle:"),
+    REAL(ATTR_INNER_RADIUS, "InnerRadius", "0", "&Inner Radius:"),
+    REAL(ATTR_OUTER_RADIUS, "OuterRadius", "1", "&Outer Radius:"),
+    REAL(ATTR_RADIUS_ANGLE, "Angle", "45", "&Angle:"),
+    INT(ATTR_BAR_STYLE, "BarStyle", "1", "Bar &Style:"),
+    INT(ATTR_BAR_COLOR, "BarColor", "0", "Bar &Color:"),
+    INT(ATTR_BAR_WIDTH, "BarWidth", "10", "Bar &Width:"),
+    REAL(ATTR_CAP_SIZE, "CapSize", "0.1", "Ca&p Size:"),
+    COORD(ATTR_BAR_MINUS, "MinusError", "0.5, 0.5", "&Minus:"),
+    COORD(ATTR_BAR_PLUS, "PlusError", "0.5, 0.5", "P&lus:"),
     REAL(ATTR_END_ANGLE, "EndAngle", "90", "&End Angle:"),
     {QV_ATTR_TABLE_END, nullptr, {}, 0, 0, 0, 0, 0, {}, nullptr, 0, nullptr, {}},
 };
@@ -73,6 +83,10 @@ Kind g_kinds[] = {
      {1610, 1531, 1536, 1183, 1725, 1726, 0}, "Arc", {}, {}},
     {&CQvEllipse::typeInfo, Make<CQvEllipse>, "SetEllipseSpecs", "Ellipse Properties",
      {1573, 1570, 1565, 1536, 1183, 1740, 1741, 0}, "Ellipse", {}, {}},
+    {&CQvRadius::typeInfo, Make<CQvRadius>, "SetRadiusSpecs", "Radius Properties",
+     {1610, 1629, 1536, 1183, 1756, 1757, 0}, "Radius", {}, {}},
+    {&CQvErrBar::typeInfo, Make<CQvErrBar>, "SetErrorBarSpecs", "Error Bar Properties",
+     {1567, 1130, 1566, 1536, 1183, 1743, 1744, 0}, "ErrorBar", {}, {}},
     {&CQvBox::typeInfo, Make<CQvBox>, "SetBoxSpecs", "Box Properties",
      {1573, 1570, 1548, 1536, 1638, 1183, 1736, 1737, 1738, 0}, "Box", {}, {}},
 };

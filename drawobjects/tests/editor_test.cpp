@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +21,7 @@
 #include "qvarc.h"
 #include "qvarrow.h"
 #include "qvdraw.h"
+#include "qvradius.h"
 #include "qvgedmodule.h"
 #include "qvgr.h"
 #include "qvgraphview.h"
@@ -331,6 +333,54 @@ TEST_F(Tools, ArrowsAndArcsAreDrawnOutAndReshapedByTheirHandles) {
   ASSERT_EQ(All<CQvArc>().size(), 1u);
   EXPECT_EQ(All<CQvArrow>().front()->D().headWidth, width);
   EXPECT_EQ(All<CQvArc>().front()->D().endAngle, angle);
+  const std::string again = Save(path);
+  Reopen(path);
+  EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, RadiiAndErrorBarsAreDrawnOutAndReshapedByTheirHandles) {
+  // A radius dragged out from its centre to its far end.
+  view->SetTool(41255);
+  Drag(At(2, 3), At(4, 3));
+  ASSERT_EQ(All<CQvRadius>().size(), 1u);
+  CQvRadius* r = All<CQvRadius>().front();
+  EXPECT_NEAR(r->D().centre.x, 2, 0.03);
+  EXPECT_NEAR(r->D().outer, 2, 0.03);
+  EXPECT_NEAR(std::fmod(r->D().angle + 1, 360.0) - 1, 0, 0.5);
+  // Its far end pulled straight up: the angle turns to 90 as seen.
+  Drag(At(4, 3), At(2, 1));
+  EXPECT_NEAR(r->D().angle, 90, 0.5);
+  EXPECT_NEAR(r->D().outer, 2, 0.03);
+  EXPECT_NEAR(r->D().centre.x, 2, 0.03) << "the centre stays";
+
+  view->SetTool(41261);
+  Drag(At(6, 2), At(8, 4));
+  ASSERT_EQ(All<CQvErrBar>().size(), 1u);
+  CQvErrBar* e = All<CQvErrBar>().front();
+  EXPECT_NEAR(e->D().position.x, 7, 0.03);
+  EXPECT_NEAR(e->D().position.y, 3, 0.03);
+  EXPECT_NEAR(e->D().plus.x, 1, 0.03);
+  // The right end pulled out by half an inch; the centre cannot leave the
+  // bar when it is dragged past an end.
+  Drag(At(8, 3), At(8.5, 3));
+  EXPECT_NEAR(e->D().plus.x, 1.5, 0.03);
+  EXPECT_NEAR(e->D().minus.x, 1, 0.03);
+  Drag(At(7, 3), At(9.5, 3));
+  EXPECT_NEAR(e->D().position.x, 8.5, 0.03);
+  EXPECT_NEAR(e->D().plus.x, 0, 0.03);
+  EXPECT_NEAR(e->D().minus.x, 2.5, 0.03);
+
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "radius-errorbar", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+  const std::string path = QDir(dir.path()).filePath("bars.zyg").toStdString();
+  const float angle = r->D().angle, minus = e->D().minus.x;
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvRadius>().size(), 1u);
+  ASSERT_EQ(All<CQvErrBar>().size(), 1u);
+  EXPECT_EQ(All<CQvRadius>().front()->D().angle, angle);
+  EXPECT_EQ(All<CQvErrBar>().front()->D().minus.x, minus);
   const std::string again = Save(path);
   Reopen(path);
   EXPECT_EQ(Records(Save(path)), Records(again));
