@@ -131,6 +131,9 @@ struct QvGcState {
   bool plotDrawing = false;
   int16_t defaultColor = 15;  // state item 98
   float polarScale = 1.0f;
+  // The radial range of the polar area (the plot area's centred square):
+  // radius polarFirst at the centre, polarLast on the rim.
+  float polarFirst = 0.0f, polarLast = 1.0f;
   int16_t tickLength = 5;
   int16_t lineSpacing = 0;
   uint8_t drawFlagA = 0, drawFlagB = 0;
@@ -379,6 +382,39 @@ QvFastStats QvDrawLinePlot(const QvSpanSource* x, const QvSpanSource& y, const Q
 // symbol is drawn once and stamped at each point's pixel.
 QvFastStats QvDrawMarkerPlot(const QvSpanSource* x, const QvSpanSource& y, const QvAxisMap& mx,
                              const QvAxisMap& my);
+
+// ---------------------------------------------------------------- polar
+// The polar area is the disc inscribed in the plot area's centred square;
+// angles are radians counter-clockwise from the positive x direction.
+//
+// The grid: radii from `first` (centre; 0 when zero is set) to `last` (rim)
+// cut into the divisions of the labels (rings), `angularCount` spokes. Each
+// triple is (ticks: 0 none, 1 outside, 2 inside, 3 cross; axis: nonzero
+// draws the axis line - the radius along angle 0, the rim; grid: nonzero
+// draws the rings or spokes, dotted). The lines take the colour, style
+// and width of the last triple; a style below 1 draws no line at all, so
+// the call then only sets the radial range that the polar plots map
+// through. `labels` (may be null) are put along the radial axis, one at
+// each ring from the centre out (from the first ring with zero set);
+// angular labels in degrees go round the rim when the angular axis shows.
+void QvDrawPolarGrid(float last, float first, int16_t zero, const QString* labels,
+                     int16_t labelCount, int16_t angularCount, int16_t textColor,
+                     int16_t radialTicks, int16_t radialAxis, int16_t radialGrid,
+                     int16_t angularTicks, int16_t angularAxis, int16_t angularGrid,
+                     int16_t lineColor, int16_t lineStyle, int16_t lineWidth);
+// The device point of a data radius and angle in the current polar range.
+QPointF QvPolarToDevice(double radius, double angle);
+// Device units of one data unit of radius.
+double QvPolarUnit();
+// Points (radius, angle) of the polar range: step 0 draws the polyline
+// (missing values break it); a negative step draws the current symbol at
+// every |step|-th point instead. Clipped to the disc while the draw switch
+// is on.
+void QvDrawPolyline(const float* radii, const float* angles, int32_t n, int32_t step);
+// A circle arc in the polar area's own plane (x right, y up, the units of
+// the radial range, origin at the centre): centre (cx, cy), radius r, from
+// angle a0 counter-clockwise to a1 (radians, at the arc's centre).
+void QvDrawPolarArc(float cx, float cy, float r, float a0, float a1);
 
 // ---------------------------------------------------------------- pictures
 

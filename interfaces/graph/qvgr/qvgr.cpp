@@ -735,8 +735,14 @@ int16_t CQvGcGraphSheet::SetChildAt(const char* list, int16_t index, CQvObject* 
   // A plot put on the sheet itself gets a graph of its own.
   if (auto* plot = dynamic_cast<CQvPlot*>(child); plot && list && std::string(list) == "Plot") {
     CQvRef<CQvObject> keep(plot);
-    CQvRef<CQvGcGraph> graph(QvNewGraph2D());
-    if (!AddChild(graph.get())) return 0;
+    auto* own = dynamic_cast<CQvGcPlot*>(plot);
+    const char* type = own ? own->GetGraphTypeName() : nullptr;
+    uint16_t cache[2] = {0, 0};
+    CQvRef<CQvGraphObjectContainer> graph(
+        type ? dynamic_cast<CQvGraphObjectContainer*>(QvCreateObjectByTypeName(type, &cache[0],
+                                                                               &cache[1]))
+             : QvNewGraph2D());
+    if (!graph || !AddChild(graph.get())) return 0;
     return graph->AddChild(plot);
   }
   return CQvGraphSheet::SetChildAt(list, index, child, name);

@@ -231,6 +231,9 @@ class CQvGcPlot : public CQvPlot {
   const Data& DataTexts() const { return m_d; }
 
   int16_t GetInGraphUnits(int16_t& flag) const override;
+  // The registered type of the graph a plot put on the sheet itself goes
+  // into; null for a 2D graph.
+  virtual const char* GetGraphTypeName() const { return nullptr; }
   int16_t GetXAxisIndex(int16_t& index) const override;
   int16_t GetYAxisIndex(int16_t& index) const override;
 

@@ -1,0 +1,105 @@
+// What the files of the polar and Smith module share: the id map entries
+// of a field table, the tagged records of the archive, the class pattern.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "gsclass.h"
+#include "qvgrp.h"
+
+namespace qvgrp {
+
+template <class C>
+int16_t FieldHandler(CQvObject* target, CQvIdRequest* request) {
+  auto* o = dynamic_cast<C*>(target);
+  auto* r = static_cast<CQvAttrRequest*>(request);
+  if (!o || !r) return 0;
+  return QvAccessField(C::kFields, C::kFieldCount, o->OwnFields(), r->GetAttributeId(),
+                       r->GetValue(), r->IsRead());
+}
+
+// A read and a write entry for each field of the class's table.
+template <class C>
+const QV_IDMAP_ENTRY* Entries() {
+  static const std::vector<QV_IDMAP_ENTRY> entries = [] {
+    std::vector<QV_IDMAP_ENTRY> e;
+    for (size_t i = 0; i < C::kFieldCount; ++i) {
+      e.push_back({static_cast<uint16_t>(QV_IDMAP_READ_BASE + C::kFields[i].id), FieldHandler<C>});
+      e.push_back({static_cast<uint16_t>(QV_IDMAP_WRITE_BASE + C::kFields[i].id), FieldHandler<C>});
+    }
+    e.push_back({0, nullptr});
+    return e;
+  }();
+  return entries.data();
+}
+
+// Tagged records in their fixed forms: a 16-bit value goes as 4 bytes,
+// sign-extended, and comes back keeping its low 16 bits.
+inline void PutShort(CArchive& ar, uint16_t id, int16_t v) {
+  ar << id << static_cast<int32_t>(v);
+}
+inline void GetShort(CArchive& ar, int16_t& v) {
+  int32_t w = 0;
+  ar >> w;
+  v = static_cast<int16_t>(w & 0xFFFF);
+}
+inline void PutFloat(CArchive& ar, uint16_t id, float v) { ar << id << v; }
+inline void GetFloat(CArchive& ar, float& v) { ar >> v; }
+inline void PutText(CArchive& ar, uint16_t id, const std::string& v) { ar << id << v; }
+inline void GetText(CArchive& ar, std::string& v) { ar >> v; }
+// {value, mode}: the 16-bit mode, then the float.
+inline void PutValueMode(CArchive& ar, uint16_t id, const float vm[2]) {
+  ar << id << static_cast<int16_t>(vm[1]) << vm[0];
+}
+inline void GetValueMode(CArchive& ar, float vm[2]) {
+  int16_t mode = 0;
+  ar >> mode >> vm[0];
+  vm[1] = mode;
+}
+
+// One field table record stored or loaded in its fixed form.
+void StoreField(CArchive& ar, const QvGcField& f, void* fields);
+void LoadField(CArchive& ar, const QvGcField& f, void* fields);
+// The records of a table: storing writes them all in table order; loading
+// reads the one of id (1 when it is the table's).
+void StoreFields(CArchive& ar, const QvGcField* table, size_t count, void* fields);
+bool LoadFieldOf(CArchive& ar, uint16_t id, const QvGcField* table, size_t count, void* fields);
+
+}  // namespace qvgrp
+
+#define QVGRP_FIELD(cls, id, kind, member) \
+  {id, QvGcField::kind, [](void* d) -> void* { return &static_cast<cls*>(d)->member; }}
+
+// The class pattern of the module's registered classes: their own
+// attributes in a field table whose records follow the base's in the
+// archive; the version word before the base's stored form.
+#define QVGRP_CLASS(cls, base)                                                           \
+  IMPLEMENT_SERIAL(cls, base, 0)                                                         \
+  CQvTypeRecord cls::typeInfo;                                                           \
+  const QV_IDMAP cls::attributeMap = {&base::attributeMap, qvgrp::Entries<cls>()};       \
+  CQvObject* cls::CreateCopy() {                                                         \
+    auto* copy = new cls(*this);                                                         \
+    copy->CopyAttributes(this, copy);                                                    \
+    return copy;                                                                         \
+  }                                                                                      \
+  void cls::Serialize(CArchive& ar) {                                                    \
+    SerializeVersionWord(ar);                                                            \
+    base::Serialize(ar);                                                                 \
+  }                                                                                      \
+  int16_t cls::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough, int16_t read) { \
+    if (request && QvAccessField(kFields, kFieldCount, OwnFields(), request->GetAttributeId(), \
+                                 request->GetValue(), read != 0))                        \
+      return 1;                                                                          \
+    return base::GetSetAttribute(request, passthrough, read);                            \
+  }                                                                                      \
+  void cls::SerializeAttribute(CArchive& ar, uint16_t id) {                              \
+    if (ar.IsStoring()) {                                                                \
+      if (id != 0) return;                                                               \
+      StoreAttributesOf(ar, &base::attributeMap);                                        \
+      qvgrp::StoreFields(ar, kFields, kFieldCount, OwnFields());                         \
+      return;                                                                            \
+    }                                                                                    \
+    if (!qvgrp::LoadFieldOf(ar, id, kFields, kFieldCount, OwnFields()))                  \
+      CQvAttrObject::SerializeAttribute(ar, id);                                         \
+  }

@@ -1,0 +1,526 @@
+// Polar and Smith charts as objects: their mappings and ranges computed,
+// their labels and setting texts, the extension loaded by name binding the
+// palette's buttons, and the charts drawn from a fixture data sheet
+// against reference pictures.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "dscontext.h"
+#include "dsexports.h"
+#include "dssheet.h"
+#include "dsstartup.h"
+#include "gsdoc.h"
+#include "gstransform.h"
+#include "imagecompare.h"
+#include "modload.h"
+#include "qvgrp.h"
+#include "qvint.h"
+#include "qvreport.h"
+#include "qvstrmap.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+// ---------------------------------------------------------------- mappings
+
+TEST(PolarCoords, RadiusAndAngleMapToThePlaneAndBack) {
+  CQvRef<CQvCoordSystemPolar> cs(new CQvCoordSystemPolar);
+  struct Case {
+    float r, t, x, y;
+  } forward[] = {{2, static_cast<float>(kPi / 2), 0, 2}, {0, 1.3f, 0, 0}, {1, 0, 1, 0},
+                 {3, static_cast<float>(kPi), -3, 0}};
+  for (const Case& c : forward) {
+    CQvCoord2D out;
+    cs->MapForward(CQvCoord2D(c.r, c.t), out);
+    EXPECT_NEAR(out.x, c.x, 1e-5) << c.r << "," << c.t;
+    EXPECT_NEAR(out.y, c.y, 1e-5) << c.r << "," << c.t;
+  }
+  struct Back {
+    float x, y, r, t;
+  } inverse[] = {{-1, 0, 1, static_cast<float>(kPi)},
+                 {0, -1, 1, static_cast<float>(3 * kPi / 2)},
+                 {0, 0, 0, 0},
+                 {1, 1, static_cast<float>(std::sqrt(2.0)), static_cast<float>(kPi / 4)}};
+  for (const Back& b : inverse) {
+    CQvCoord2D out;
+    cs->MapInverse(CQvCoord2D(b.x, b.y), out);
+    EXPECT_NEAR(out.x, b.r, 1e-5) << b.x << "," << b.y;
+    EXPECT_NEAR(out.y, b.t, 1e-5) << b.x << "," << b.y;
+    EXPECT_GE(out.y, 0);
+    EXPECT_LT(out.y, 2 * kPi);
+  }
+  // A transform goes after the polar formula forward and before it back.
+  CQvRef<CQvTransform3D> t(new CQvTransform3D);
+  t->Translate(CQvCoord3D(10, 20, 0));
+  cs->SetTransform(t.get());
+  CQvCoord2D p, q;
+  cs->MapForward(CQvCoord2D(2, static_cast<float>(kPi / 2)), p);
+  EXPECT_NEAR(p.x, 10, 1e-4);
+  EXPECT_NEAR(p.y, 22, 1e-4);
+  cs->MapInverse(p, q);
+  EXPECT_NEAR(q.x, 2, 1e-4);
+  EXPECT_NEAR(q.y, kPi / 2, 1e-4);
+}
+
+TEST(PolarAxes, TicksOfBothAxes) {
+  struct Radial {
+    int16_t mode;
+    float value;
+    int16_t origin;
+    float first, last;
+    int16_t count;
+    float step;
+  } radial[] = {
+      {1, 0, 0, 0, 10, 11, 1},    // an interval of 0 counts as 1
+      {1, 3, 2, 0, 10, 4, 3},     // ceil(10 / 3), the start left out
+      {1, 3, 0, 0, 10, 5, 3},
+      {0, 5, 0, 0, 10, 5, 2.5f},  // five ticks over the range
+      {0, 5, 2, 0, 10, 5, 2},
+      {0, 1, 0, 2, 2, 1, 1},      // a step of 0 becomes 1
+  };
+  for (const Radial& c : radial) {
+    int16_t count = -1;
+    float step = -1;
+    CQvGcAxesPolar::ComputeRadialTicks(c.mode, c.value, c.origin, c.last, c.first, count, step);
+    EXPECT_EQ(count, c.count) << c.mode << " " << c.value << " " << c.origin;
+    EXPECT_FLOAT_EQ(step, c.step) << c.mode << " " << c.value << " " << c.origin;
+  }
+  struct Angular {
+    int16_t mode;
+    float value;
+    int16_t count;
+    float step;
+  } angular[] = {{1, 30, 12, 30}, {1, 45, 8, 45}, {0, 6, 6, 60}, {0, 0, 0, 360}};
+  for (const Angular& c : angular) {
+    int16_t count = -1;
+    float step = -1;
+    CQvGcAxesPolar::ComputeAngularTicks(c.mode, c.value, count, step);
+    EXPECT_EQ(count, c.count) << c.mode << " " << c.value;
+    EXPECT_FLOAT_EQ(step, c.step) << c.mode << " " << c.value;
+  }
+  CQvRef<CQvGcAxesPolar> axes(new CQvGcAxesPolar);
+  EXPECT_EQ(axes->GetRangeFirst(2), 0.0f) << "only dimensions 0 and 1 have ranges";
+  EXPECT_EQ(axes->GetTickCount(2), 0);
+  std::string text;
+  EXPECT_FALSE(axes->GetLabelText1(2, text));
+  float v = 3;
+  EXPECT_FALSE(axes->NextTick(2, v));
+  EXPECT_EQ(v, 3);
+}
+
+TEST(PolarAxes, LabelFormatsAndRingLabels) {
+  struct Auto {
+    double step;
+    const char* format;
+  } autos[] = {{0.25, "%1.2f"}, {5, "%1.0f"}, {2500, "%1.1g"}, {100000, "%1.0g"}, {0.1, "%1.1f"}};
+  for (const Auto& a : autos) {
+    int16_t kind = 0, decimals = 0;
+    qvgrp::MakeAutoLabelFormat(a.step, kind, decimals);
+    EXPECT_EQ(qvgrp::MakeLabelFormat(kind, decimals), a.format) << a.step;
+  }
+  EXPECT_EQ(qvgrp::MakeLabelFormat(4, 3), "%1.3E");
+
+  CQvRef<CQvGcAxesPolar> axes(new CQvGcAxesPolar);
+  CQvGcAxesPolar::Settings& p = axes->Polar();
+  p.radialMin[1] = p.radialMax[1] = 0;  // the values as given
+  p.radialMin[0] = 0;
+  p.radialMax[0] = 10;
+  p.radialTickMode = 0;
+  p.radialTickValue = 6;
+  p.radialOrigin = 0;
+  axes->ComputeRange(0);
+  EXPECT_FLOAT_EQ(axes->GetRangeStep(0), 2);
+  const std::vector<std::string> plain = qvgrp::RadialLabels(*axes);
+  EXPECT_EQ(plain, (std::vector<std::string>{"0", "2", "4", "6", "8"}));
+  p.radialOrigin = 2;
+  p.labelFormat = 3;
+  p.labelDecimals = 3;
+  axes->ComputeRange(0);
+  EXPECT_EQ(qvgrp::RadialLabels(*axes),
+            (std::vector<std::string>{"1.667", "3.333", "5.000", "6.667", "8.333"}));
+  p.radialTickValue = 1;
+  axes->ComputeRange(0);
+  EXPECT_TRUE(qvgrp::RadialLabels(*axes).empty()) << "one tick has no labels";
+  // A graph without plots: 0 to 1 while both ends come from the data.
+  p.radialMin[1] = p.radialMax[1] = 1;
+  axes->ComputeRange(0);
+  EXPECT_EQ(axes->GetRangeFirst(0), 0);
+  EXPECT_EQ(axes->GetRangeLast(0), 1);
+}
+
+TEST(PolarGraph, ItsAxesAndPolarArea) {
+  QVINTINIT();
+  QVGRINIT();
+  {
+    CQvRef<CQvGcGraphPolar> graph(new CQvGcGraphPolar);
+    int16_t count = 0;
+    ASSERT_TRUE(graph->GetChildCount("AxesPolar", count));
+    EXPECT_EQ(count, 1);
+    EXPECT_NE(graph->GetPolarAxes(), nullptr);
+    EXPECT_NE(graph->GetContainerCoordSystem(), nullptr);
+    CQvRef<CQvCoordSystem> cs;
+    EXPECT_FALSE(graph->CreateAxisCoordSystem(1, 2, 1, cs));
+    EXPECT_TRUE(graph->CreateAxisCoordSystem(1, 1, 1, cs));
+    EXPECT_NE(dynamic_cast<CQvCoordSystemPolar*>(cs.get()), nullptr);
+    CQvGcGraph::Data& L = graph->Layout();
+    L.origin[0] = L.origin[1] = 0;
+    L.areaOrigin[0] = L.areaOrigin[1] = 1;
+    L.areaSize[0] = 4;
+    L.areaSize[1] = 2;
+    const QRectF sq = graph->PolarSquare();
+    EXPECT_DOUBLE_EQ(sq.left(), 2);
+    EXPECT_DOUBLE_EQ(sq.top(), 1);
+    EXPECT_DOUBLE_EQ(sq.width(), 2);
+    // The plots' system: the area's centre is the origin, the radial range
+    // reaches the rim (0 to 1 without data).
+    CQvCoordSystem* plots = graph->GetAxisCoordSystem(1, 1, 1);
+    ASSERT_NE(plots, nullptr);
+    graph->UpdateCoordSystem();
+    CQvCoord3D o, rim;
+    plots->MapForward(CQvCoord2D(0, 0), o);
+    plots->MapForward(CQvCoord2D(1, static_cast<float>(kPi / 2)), rim);
+    EXPECT_NEAR(o.x, 3, 1e-4) << "page units: the graph is on no sheet";
+    EXPECT_NEAR(o.y, 2, 1e-4);
+    EXPECT_NEAR(rim.x, 3, 1e-4);
+    EXPECT_NEAR(rim.y, 1, 1e-4) << "up on the page is the angle pi/2";
+    // Resizing: children scale by the factors, a zero-size graph only
+    // takes the new size.
+    graph->GetPolarAxes()->Polar().fontSize = 10;
+    graph->ResizeGraph(L.size[0], L.size[1] * 2);
+    EXPECT_EQ(L.size[1], 14);
+  }
+  QVGREXIT();
+  QVINTEXIT();
+}
+
+// ---------------------------------------------------------------- Smith
+
+TEST(SmithPlot, ImpedancesMapToReflectionCoefficients) {
+  struct Case {
+    double r, x;
+    float magnitude, angle;
+  } cases[] = {
+      {1, 0, 0, 0},
+      {0, 1, 1, static_cast<float>(kPi / 2)},
+      {0, -1, 1, static_cast<float>(-kPi / 2)},
+      {0.2, 0, 0.6666667f, 3.14159f},
+  };
+  for (const Case& c : cases) {
+    float m = -1, a = -1;
+    ASSERT_TRUE(CQvSmithPlot::MapImpedance(c.r, c.x, m, a)) << c.r << "," << c.x;
+    EXPECT_NEAR(m, c.magnitude, 1e-5) << c.r << "," << c.x;
+    EXPECT_NEAR(a, c.angle, 1e-5) << c.r << "," << c.x;
+  }
+  float m = 0, a = 0;
+  EXPECT_FALSE(CQvSmithPlot::MapImpedance(-1, 0, m, a)) << "a pole has no point";
+  CQvRef<CQvSmithPlot> plot(new CQvSmithPlot);
+  plot->Settings().referenceImpedance = 50;
+  ASSERT_TRUE(plot->MapNormalised(50, 50, m, a));
+  // (1, 1): Re 0.2, Im 0.4.
+  EXPECT_NEAR(m * std::cos(a), 0.2, 1e-5);
+  EXPECT_NEAR(m * std::sin(a), 0.4, 1e-5);
+  plot->Settings().referenceImpedance = 0;
+  EXPECT_FALSE(plot->MapNormalised(50, 50, m, a)) << "no reference, no point";
+
+  float a0 = 0, a1 = 0;
+  EXPECT_EQ(CQvSmithPlot::ClipCircle(0.9, 0, 0.2, a0, a1), 2) << "cut by the rim";
+  EXPECT_GT(a0, 0);
+  EXPECT_LT(a0, kPi);
+  EXPECT_LT(a1, 0);
+  EXPECT_EQ(CQvSmithPlot::ClipCircle(0.3, 0, 0.2, a0, a1), 1) << "inside";
+  EXPECT_EQ(CQvSmithPlot::ClipCircle(2, 0, 0.5, a0, a1), 0) << "outside";
+}
+
+// ---------------------------------------------------------------- setting texts
+
+TEST(SettingTexts, ConvertedOrRefused) {
+  struct Case {
+    int16_t (*fn)(uint16_t, uint16_t, std::string&);
+    uint16_t attribute;
+    const char* in;
+    int16_t answer;
+    const char* out;
+  } cases[] = {
+      {QvPolarYesNoInverted, 1183, "1", 1, "No"},
+      {QvPolarYesNoInverted, 1183, "0", 1, "Yes"},
+      {QvPolarYesNoInverted, 1183, "maybe", 0, "maybe"},
+      {QvPolarSizeFromRadius, 1014, "@Auto", 1, "6.0"},
+      {QvPolarSizeFromRadius, 1014, "5", 1, "10"},
+      {QvPolarSizeFromRadius, 1014, "2.25", 1, "4.5"},
+      {QvPolarSizeFromRadius, 1014, "wide", 0, "wide"},
+      {QvPolarHorizontalOffset, 1341, "@Auto", 1, "1.500000"},
+      {QvPolarHorizontalOffset, 1341, "5", 1, "0.000000"},
+      {QvPolarHorizontalOffset, 1341, "2", 1, "2.500000"},
+      {QvPolarHorizontalOffset, 1341, "2x", 0, "2x"},
+      {QvPolarVerticalOffset, 1341, "@Auto", 1, "0.1"},
+      {QvPolarVerticalOffset, 1341, "3", 1, "0.000000"},
+      {QvPolarVerticalOffset, 1341, "4", 1, "0.578000"},
+      {QvPolarVerticalOffset, 1341, "", 0, ""},
+      {QvPolarLabelSource, 1220, "1", 1, "Column"},
+      {QvPolarLabelSource, 1220, "None", 1, "None"},
+      {QvPolarLabelSource, 1220, "7", 0, "7"},
+      {QvPolarNumberFormat, 1220, "2", 1, "Mixed"},
+      {QvPolarNumberFormat, 1220, "3", 1, "Auto"},
+      {QvPolarNumberFormat, 1220, "9", 0, "9"},
+      {QvPolarNumericUnlessAuto, 1410, "Auto", 0, "Auto"},
+      {QvPolarNumericUnlessAuto, 1410, "@Auto", 0, "@Auto"},
+      {QvPolarNumericUnlessAuto, 1410, "auto", 1, "auto"},
+      {QvPolarNumericUnlessAuto, 1410, "4", 1, "4"},
+      {QvPolarIntervalOrNumbers, 1417, "Auto", 1, "Numbers"},
+      {QvPolarIntervalOrNumbers, 1417, "@Auto", 1, "Numbers"},
+      {QvPolarIntervalOrNumbers, 1417, "15", 1, "Interval"},
+  };
+  for (const Case& c : cases) {
+    std::string t = c.in;
+    EXPECT_EQ(c.fn(c.attribute, 0, t), c.answer) << c.attribute << " '" << c.in << "'";
+    EXPECT_EQ(t, c.out) << c.attribute << " '" << c.in << "'";
+  }
+}
+
+TEST(SettingTexts, TheAttributesTakeTheConvertedTexts) {
+  QVINTINIT();
+  QVGRINIT();
+  {
+    // What the converters write, the attributes read; and back.
+    CQvRef<CQvGcAxesPolar> axes(new CQvGcAxesPolar);
+    struct Case {
+      uint16_t id;
+      const char* text;
+    } cases[] = {{ATTR_LABEL_FORMAT, "Scientific"}, {ATTR_RADIAL_TICK_MODE, "Interval"},
+                 {ATTR_RADIAL_TICK_VALUE, "2.5"},   {ATTR_RADIAL_MIN, "1, 0"},
+                 {ATTR_FONT_NAME, "Times New Roman"},       {ATTR_ANGULAR_TICK_MODE, "Numbers"}};
+    for (const Case& c : cases) {
+      CQvAttrValue v(c.id);
+      ASSERT_TRUE(v.FromText(c.text)) << c.id;
+      ASSERT_TRUE(v.ApplyTo(nullptr, axes.get())) << c.id;
+      CQvAttrValue r(c.id);
+      ASSERT_TRUE(r.GetFrom(axes.get())) << c.id;
+      std::string back;
+      ASSERT_TRUE(r.ToText(back)) << c.id;
+      EXPECT_EQ(back, c.text) << c.id;
+    }
+    EXPECT_EQ(axes->Polar().labelFormat, 4);
+    EXPECT_EQ(axes->Polar().radialTickMode, 1);
+    EXPECT_EQ(axes->Polar().radialMin[0], 1);
+    EXPECT_EQ(axes->Polar().radialMin[1], 0);
+    CQvAttrValue bad(ATTR_LABEL_FORMAT);
+    EXPECT_FALSE(bad.FromText("Roman")) << "a format the list does not have is refused";
+  }
+  QVGREXIT();
+  QVINTEXIT();
+}
+
+// ---------------------------------------------------------------- the editing item
+
+TEST(FrameItem, HandlesDragTheRectangle) {
+  const QRectF area(1, 1, 2, 2);
+  const QRectF r0 = CQvCircularFrameItem::DragRect(area, 0, {2, 4});
+  EXPECT_EQ(r0, QRectF(0.5, 1, 3, 3));
+  const QRectF r6 = CQvCircularFrameItem::DragRect(area, 6, {4, 3.5});
+  EXPECT_EQ(r6, QRectF(1, 1, 2.5, 2.5)) << "a corner keeps the square";
+  const QRectF r4 = CQvCircularFrameItem::DragRect(area, 4, {0, 0.5});
+  EXPECT_EQ(r4, QRectF(0, 0, 3, 3));
+}
+
+// ---------------------------------------------------------------- the extension
+
+TEST(Extension, LoadedByNameItBindsThePolarButtons) {
+  QVINTINIT();
+  ASSERT_EQ(QVDATASYSINIT(), 0);
+  HQVMODULE module = QvLoadModule("qvgrp");
+  ASSERT_NE(module, nullptr) << QvModuleError();
+  auto init = reinterpret_cast<int (*)()>(QvGetProcAddress(module, "INITQVEXTENSION"));
+  auto exit = reinterpret_cast<void (*)()>(QvGetProcAddress(module, "EXITQVEXTENSION"));
+  auto bind = reinterpret_cast<void* (*)(void*)>(QvGetProcAddress(module, "BINDGEDEXTENSIONS"));
+  ASSERT_TRUE(init && exit && bind);
+  init();
+  init();
+  exit();
+  {
+    CQvRef<CQvObject> g(QvCreateObjectByTypeName("GraphPolar", nullptr, nullptr));
+    EXPECT_NE(dynamic_cast<CQvGcGraphPolar*>(g.get()), nullptr) << "still running after one exit";
+  }
+  EXPECT_EQ(bind(nullptr), nullptr);
+  alignas(CMapWordToPtr) unsigned char storage[sizeof(CMapWordToPtr)];
+  auto* registry = reinterpret_cast<CMapWordToPtr*>(storage);
+  QvInitCommandBindings(registry);
+  EXPECT_EQ(bind(registry), registry);
+  struct Button {
+    uint16_t id;
+    bool polar;
+    int16_t lineStyle;
+  } buttons[] = {{28157, true, 1}, {28152, true, 0}, {28159, false, 0}};
+  for (const Button& b : buttons) {
+    CQvObList* list = nullptr;
+    ASSERT_TRUE(FindCommandBindings(b.id, &list, registry)) << b.id;
+    ASSERT_EQ(list->GetCount(), 1) << b.id;
+    CQvRef<CQvObject> made(list->GetHead()->CreateCopy());
+    auto* attr = dynamic_cast<CQvAttrObject*>(made.get());
+    ASSERT_NE(attr, nullptr) << b.id;
+    EXPECT_EQ(attr->GetCreationCommandId(), b.id);
+    if (b.polar) {
+      auto* plot = dynamic_cast<CQvPolarLinePlot*>(made.get());
+      ASSERT_NE(plot, nullptr) << b.id;
+      EXPECT_EQ(plot->Settings().lineStyle > 0, b.lineStyle > 0) << b.id;
+      EXPECT_EQ(plot->GetDataLayout()[2], 5);
+    } else {
+      ASSERT_NE(dynamic_cast<CQvSmithPlot*>(made.get()), nullptr);
+    }
+  }
+  EXPECT_EQ(QvPolarGalleryCallback(28050), nullptr) << "not a polar button";
+  QvFreeCommandBindings(registry);
+  exit();
+  QvFreeModule(module);
+  QVDATASYSEXIT();
+  QVINTEXIT();
+}
+
+// ---------------------------------------------------------------- pictures
+
+class TGraphSheetDoc : public CQvGraphDocument {
+ public:
+  std::string GetTypeName() const override { return "GraphSheet"; }
+};
+
+class Quiet : public CQvBufferReporter {
+ public:
+  int EmitText(std::string& text) override {
+    text.clear();
+    return 1;
+  }
+};
+
+class Charts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QVINTINIT();
+    out = new Quiet;
+    out->AddRef();
+    QvSetGlobalOutput(out);
+    ASSERT_EQ(QVDATASYSINIT(), 0);
+    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
+    QVGRINIT();
+    doc = new TGraphSheetDoc;
+    doc->AttachDocument(nullptr);
+    ASSERT_EQ(QvGetProjectObject()->AddDocument(doc.get(), "G1"), 1);
+    ASSERT_EQ(DSCreateSheet(context, "Fixture", &sheet, 0), 0);
+  }
+  void TearDown() override {
+    doc = nullptr;
+    QvGetProjectObject()->CloseAll();
+    QVGREXIT();
+    CloseDsysContext(&context);
+    QVDATASYSEXIT();
+    QvSetGlobalOutput(nullptr);
+    out->Release();
+    QVINTEXIT();
+  }
+  void Column(int16_t column, const std::vector<float>& values, const char* name) {
+    for (size_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(DSSetFloatCell(sheet, column, static_cast<int32_t>(i + 1), values[i]), 0);
+    dynamic_cast<CQvDataSheet*>(QvFindDataSheetById(sheet))->RenameColumn(column, name, 1);
+  }
+  // A plot put on the sheet, bound to two columns by name.
+  template <class P>
+  P* Place(P* plot, const char* d0, const char* d1, const char* d2 = "") {
+    CQvRef<P> keep(plot);
+    plot->DataTexts().sheet = "Fixture";
+    plot->DataTexts().dims[0] = d0;
+    plot->DataTexts().dims[1] = d1;
+    plot->DataTexts().dims[2] = d2;
+    EXPECT_TRUE(doc->GetSheetContainer()->SetChildAt("Plot", 1, plot, ""));
+    return plot;
+  }
+  CQvGcGraph* Graph(int index = 1) {
+    CQvObject* g = nullptr;
+    doc->GetSheetContainer()->GetChildAt("Graph", static_cast<int16_t>(index), g);
+    return dynamic_cast<CQvGcGraph*>(g);
+  }
+  QImage Render(double w, double h, double ppi) {
+    CQvPictureWriter writer(CQvPictureWriter::PNG, w, h, ppi, static_cast<float>(ppi));
+    QPainter* p = writer.Begin();
+    EXPECT_NE(p, nullptr);
+    if (!p) return {};
+    p->resetTransform();
+    {
+      CQvGcScope scope(p, static_cast<float>(ppi));
+      for (int i = 1; Graph(i); ++i) Graph(i)->Draw(QTransform::fromScale(ppi, ppi));
+    }
+    QImage img;
+    EXPECT_TRUE(img.loadFromData(writer.Finish(), "PNG"));
+    return img;
+  }
+
+  Quiet* out = nullptr;
+  int16_t context = 0;
+  int32_t sheet = -1;
+  CQvRef<TGraphSheetDoc> doc;
+};
+
+TEST_F(Charts, APolarLinePlotDrawsItsColumnsInAPolarGraph) {
+  std::vector<float> r, t;
+  for (int i = 0; i <= 36; ++i) {
+    t.push_back(static_cast<float>(i * kPi / 18));
+    r.push_back(static_cast<float>(4 + 3 * std::cos(3 * i * kPi / 18)));
+  }
+  Column(1, r, "Radius");
+  Column(2, t, "Angle");
+  auto* plot = Place(new CQvPolarLinePlot, "Radius", "Angle");
+  auto* graph = dynamic_cast<CQvGcGraphPolar*>(Graph());
+  ASSERT_NE(graph, nullptr) << "a polar plot put on the sheet gets a polar graph";
+  EXPECT_EQ(plot->GetParent(), graph);
+  CQvGcAxesPolar* axes = graph->GetPolarAxes();
+  ASSERT_NE(axes, nullptr);
+  axes->ComputeRange(0);
+  axes->ComputeRange(1);
+  EXPECT_FLOAT_EQ(axes->GetRangeFirst(0), 1) << "from the data";
+  EXPECT_FLOAT_EQ(axes->GetRangeLast(0), 7);
+  EXPECT_EQ(axes->GetTickCount(1), 12);
+  // The plot lands where the system maps it: the largest radius at angle
+  // 0 on the rim (the range's origin is 0 at the centre).
+  const QImage img = Render(11, 8.5, 30);
+  ASSERT_EQ(img.size(), QSize(330, 255));
+  const std::string failure =
+      QvCheckAgainstReference(img, QVGRP_REFERENCE_DIR, QVGRP_ARTEFACT_DIR, "polar-line", 48, 0.01);
+  EXPECT_TRUE(failure.empty()) << failure;
+
+  // Without its line: symbols only, and the scatter button's id.
+  plot->Settings().lineStyle = 0;
+  EXPECT_EQ(plot->GetCreationCommandId(), 28152);
+  const QImage scatter = Render(11, 8.5, 30);
+  EXPECT_GT(QvCompareImages(img, scatter, 48).differing, 50);
+}
+
+TEST_F(Charts, ASmithPlotDrawsImpedancesAndCircles) {
+  Column(1, {10, 25, 50, 100, 200, 50, 50}, "R");
+  Column(2, {0, 20, 50, 40, 0, -50, -100}, "X");
+  Column(3, {0.9f, 0.3f, 2.0f}, "CM");
+  Column(4, {0, 90, 0}, "CA");
+  Column(5, {0.2f, 0.2f, 0.5f}, "CR");
+  auto* plot = Place(new CQvSmithPlot, "R", "X");
+  auto* graph = dynamic_cast<CQvGcGraphSmith*>(Graph());
+  ASSERT_NE(graph, nullptr) << "a Smith plot put on the sheet gets a Smith graph";
+  plot->Settings().referenceImpedance = 50;
+  auto* circles = new CQvSmithPlot;
+  circles->Settings().dataKind = 0;
+  circles->Settings().angleUnit = 1;
+  circles->Settings().lineColor = 4;
+  CQvRef<CQvSmithPlot> keep(circles);
+  circles->DataTexts().sheet = "Fixture";
+  circles->DataTexts().dims[0] = "CM";
+  circles->DataTexts().dims[1] = "CA";
+  circles->DataTexts().dims[2] = "CR";
+  ASSERT_TRUE(graph->AddChild(circles));
+  const QImage img = Render(11, 8.5, 30);
+  const std::string failure =
+      QvCheckAgainstReference(img, QVGRP_REFERENCE_DIR, QVGRP_ARTEFACT_DIR, "smith", 48, 0.01);
+  EXPECT_TRUE(failure.empty()) << failure;
+  const QRectF sq = graph->ChartSquare();
+  EXPECT_NEAR(sq.width(), 6, 1e-6);
+}
+
+}  // namespace
