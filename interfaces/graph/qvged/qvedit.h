@@ -133,6 +133,8 @@ class CQvEditItem : public CQvObject {
   virtual int16_t EndDrag(QPointF device) { return 0; }
   virtual void CancelDrag() { m_handle = QV_HANDLE_NONE; }
   bool IsDragging() const { return m_handle != QV_HANDLE_NONE; }
+  // The handle being dragged (QV_HANDLE_NONE when none).
+  int GetDragHandle() const { return m_handle; }
   // Which of an item's two rectangles is edited first.
   virtual void SetEditMode(int16_t primary, int16_t secondary) {}
 

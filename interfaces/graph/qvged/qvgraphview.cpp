@@ -18,6 +18,8 @@ CQvGraphSheetView::CQvGraphSheetView() {
   setMouseTracking(false);
   setFocusPolicy(Qt::StrongFocus);
   m_viewport.SetScreenResolution(logicalDpiX() > 0 ? logicalDpiX() : 96.0);
+  setAcceptDrops(true);
+  MapCommands();
 }
 
 CQvGraphSheetView::~CQvGraphSheetView() {
@@ -205,6 +207,10 @@ void CQvGraphSheetView::mousePressEvent(QMouseEvent* event) {
 
 void CQvGraphSheetView::mouseMoveEvent(QMouseEvent* event) {
   if (!m_item || !m_item->IsDragging()) return CQvViewWnd::mouseMoveEvent(event);
+  // A body carried out of the program's window leaves as a drag.
+  if (m_item->GetDragHandle() == QV_HANDLE_BODY &&
+      !window()->frameGeometry().contains(event->globalPosition().toPoint()))
+    return DragOut();
   m_item->DragTo(m_viewport.ToDevice(event->position()));
   update();
 }

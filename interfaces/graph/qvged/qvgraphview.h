@@ -1,18 +1,26 @@
 // The graph sheet window's view: the page at a zoom with its objects drawn
 // through their shapes; a click selects the object under it and shows its
 // handles; dragging the body moves it and dragging a handle resizes it,
-// each drag one undoable change of the object's attributes. It prints the
-// page fitted to the paper and is the active editor of its graph document.
+// each drag one undoable change of the object's attributes; a body dragged
+// out of the program's window leaves it as a drag of the object and the
+// sheet's picture. It copies the selection (or the page) to the clipboard, pastes
+// graph objects, takes dropped graph objects and blocks of data-sheet cells
+// (on a graph: a line plot of the block in it; elsewhere: a new graph with
+// one), prints the page fitted to the paper and is the active editor of its
+// graph document.
 #pragma once
 
 #include <QPoint>
 #include <memory>
+#include <vector>
 
 #include "gsview.h"
 #include "qvedit.h"
 #include "qvsheetpaint.h"
 #include "qvviewport.h"
 #include "qvwnddoc.h"
+
+class QMimeData;
 
 class CQvGraphSheetView : public CQvViewWnd,
                           public CQvEditorContext,
@@ -49,7 +57,13 @@ class CQvGraphSheetView : public CQvViewWnd,
   // ---- CQvGraphView, CQvGraphEditor
   void DrawForEmbedding(void* deviceContext, int16_t cx, int16_t cy) override;
   CQvAttrObject* GetCurrentObject() override { return GetSelected(); }
-  int16_t Drop(int16_t x, int16_t y, CQvObject* dataObject) override { return 0; }
+  // Data dropped at a device point of the page ((0, 0) from the document:
+  // the selected object, else the sheet).
+  int16_t Drop(int16_t x, int16_t y, CQvObject* dataObject) override;
+  // Data dropped on an object of the sheet: graph objects are pasted into
+  // the sheet; a cell block becomes a plot's data, a new line plot of a
+  // graph, or a new graph with a line plot.
+  int16_t DropData(CQvObject* dataObject, CQvGraphDocObject* target) override;
   int16_t PlaceItem(CQvObject* item, int16_t position) override { return 0; }
 
   // ---- the window layer
@@ -61,15 +75,33 @@ class CQvGraphSheetView : public CQvViewWnd,
   bool OnPreparePrinting(vexo::ui::CUiPrintInfo& info) override;
   void OnPrint(vexo::ui::CUiDC& dc, vexo::ui::CUiPrintInfo& info) override;
 
+  // Edit > Copy: the selected object (none: every object of the sheet) and
+  // the page's pictures on the clipboard; false when nothing went there.
+  bool CopyToClipboard();
+  // Edit > Paste: graph objects from the clipboard into the sheet (or data
+  // for the selected plot); 1 when pasted.
+  int16_t PasteFromClipboard();
+  bool CanPasteFromClipboard();
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   double Tolerance() const { return m_viewport.PixelsToDevice(4.0); }
+  void MapCommands();
+  std::vector<CQvAttrObject*> ObjectsToCopy() const;
+  // The selected object leaves the program's window as a drag.
+  void DragOut();
+  // Whether the drag data is something the sheet takes at that point.
+  bool Accepts(const QMimeData* mime);
+  bool m_draggingOut = false;
   CQvViewport m_viewport;
   CQvSheetPainter m_painter{this};
   CQvRef<CQvEditShape> m_selected;

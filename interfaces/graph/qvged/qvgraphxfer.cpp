@@ -1,0 +1,199 @@
+// The graph sheet view's part in copies, pastes and drags: the clipboard
+// commands, the drop target, and a graph carried out of the window.
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "gsdoc.h"
+#include "gspin.h"
+#include "gsplot.h"
+#include "qvexcept.h"
+#include "qvgedmodule.h"
+#include "qvgraphview.h"
+#include "qvstrmap.h"
+#include "qvtransfer.h"
+#include "uicmd.h"
+#include "uidrag.h"
+
+namespace {
+
+// The 2D palette's line plot: what a block of cells dropped anywhere but on
+// a plot becomes.
+constexpr uint16_t kLinePlotTool = 28051;
+
+CQvRef<CQvAttrObject> NewLinePlot() {
+  CMapWordToPtr* registry = QvGetGraphBindings();
+  CQvObList* list = nullptr;
+  if (!registry || !FindCommandBindings(kLinePlotTool, &list, registry) || !list || list->IsEmpty())
+    return nullptr;
+  CQvObject* binding = list->GetHead();
+  CQvRef<CQvObject> made(binding ? binding->CreateCopy() : nullptr);
+  return CQvRef<CQvAttrObject>(dynamic_cast<CQvAttrObject*>(made.get()));
+}
+
+// New objects on the sheet: the document is changed and its views redraw.
+void Changed(CQvGraphDocument* doc) {
+  doc->SetModified(1);
+  doc->OnUpdate(0);
+}
+
+// Runs a user's edit: what goes wrong is reported, not thrown at the window.
+template <typename F>
+auto Reported(F f, decltype(f()) failed) -> decltype(f()) {
+  try {
+    return f();
+  } catch (...) {
+    QvPassTaskUnwind();
+    QvReportException(std::current_exception(), -1, -1);
+    return failed;
+  }
+}
+
+}  // namespace
+
+void CQvGraphSheetView::MapCommands() {
+  using namespace vexo::ui;
+  MapCommand(ID_EDIT_COPY, [this] { Reported([this] { return CopyToClipboard(); }, false); });
+  MapUpdate(ID_EDIT_COPY, [this](CUiCmdUI& ui) { ui.Enable(GetGraphDocument() != nullptr); });
+  MapCommand(ID_EDIT_PASTE, [this] { Reported([this] { return PasteFromClipboard(); }, int16_t(0)); });
+  MapUpdate(ID_EDIT_PASTE, [this](CUiCmdUI& ui) {
+    ui.Enable(Reported([this] { return CanPasteFromClipboard(); }, false));
+  });
+}
+
+std::vector<CQvAttrObject*> CQvGraphSheetView::ObjectsToCopy() const {
+  std::vector<CQvAttrObject*> objects;
+  if (CQvGraphDocObject* selected = GetSelected()) {
+    objects.push_back(selected);
+    return objects;
+  }
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  if (!sheet) return objects;
+  const CQvObList& children = sheet->GetOrderedChildren();
+  for (POSITION pos = children.GetHeadPosition(); pos;)
+    if (auto* object = dynamic_cast<CQvAttrObject*>(children.GetNext(pos))) objects.push_back(object);
+  return objects;
+}
+
+bool CQvGraphSheetView::CopyToClipboard() {
+  CQvGraphDocument* doc = GetGraphDocument();
+  if (!doc) return false;
+  auto* mime = new QMimeData;
+  if (!QvFillGraphMimeData(mime, doc, ObjectsToCopy())) {
+    delete mime;
+    return false;
+  }
+  QGuiApplication::clipboard()->setMimeData(mime);
+  return true;
+}
+
+bool CQvGraphSheetView::CanPasteFromClipboard() {
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(QGuiApplication::clipboard()->mimeData());
+  return doc && transfer && doc->CanPaste(transfer.get());
+}
+
+int16_t CQvGraphSheetView::PasteFromClipboard() {
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(QGuiApplication::clipboard()->mimeData());
+  if (!doc || !transfer) return 0;
+  const int16_t pasted = doc->Paste(transfer.get());
+  if (pasted) Changed(doc);
+  return pasted;
+}
+
+int16_t CQvGraphSheetView::Drop(int16_t x, int16_t y, CQvObject* dataObject) {
+  CQvGraphDocObject* target = nullptr;
+  if (x != 0 || y != 0) {
+    CQvEditShape* hit = ShapeAt(QPointF(x, y));
+    target = hit ? hit->GetObject() : nullptr;
+  } else {
+    target = GetSelected();
+  }
+  return DropData(dataObject, target);
+}
+
+int16_t CQvGraphSheetView::DropData(CQvObject* dataObject, CQvGraphDocObject* target) {
+  CQvTransferData* transfer = CQvTransferData::Of(dataObject);
+  CQvGraphDocument* doc = GetGraphDocument();
+  if (!transfer || !doc) return 0;
+  QvPin keep(transfer);
+  if (transfer->HasType(QV_TYPE_GRAPH_OBJECTS)) {
+    const std::string* bytes = transfer->GetData(QV_TYPE_GRAPH_OBJECTS);
+    if (!bytes || !QvPasteTransferObjects(*bytes, doc, nullptr)) return 0;
+    Changed(doc);
+    return 1;
+  }
+  if (!transfer->HasType(QV_TYPE_CELL_BLOCK)) return 0;
+  if (auto* plot = dynamic_cast<CQvPlot*>(target)) return plot->AcceptDroppedData(transfer);
+  // A graph takes a new line plot of the block; the page, a new graph with one.
+  CQvRef<CQvAttrObject> made = NewLinePlot();
+  auto* plot = dynamic_cast<CQvPlot*>(made.get());
+  if (!plot) return 0;
+  CQvAttrObject* into = target && QvTypeFitsInto(plot->GetTypeName(), target)
+                            ? static_cast<CQvAttrObject*>(target)
+                            : static_cast<CQvAttrObject*>(doc);
+  if (!QvInsertObject(plot, into, "", -1)) return 0;
+  const int16_t taken = plot->AcceptDroppedData(transfer);
+  update();
+  return taken;
+}
+
+bool CQvGraphSheetView::Accepts(const QMimeData* mime) {
+  // The view's own object dragged out comes back as nothing: the move was
+  // left when the drag began.
+  if (m_draggingOut) return false;
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(mime);
+  if (!doc || !transfer) return false;
+  return transfer->HasType(QV_TYPE_CELL_BLOCK) || doc->CanPaste(transfer.get());
+}
+
+void CQvGraphSheetView::dragEnterEvent(QDragEnterEvent* event) {
+  if (!Reported([&] { return Accepts(event->mimeData()); }, false)) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void CQvGraphSheetView::dragMoveEvent(QDragMoveEvent* event) {
+  if (m_draggingOut) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void CQvGraphSheetView::dropEvent(QDropEvent* event) {
+  if (m_draggingOut) return event->ignore();
+  const QPointF device = m_viewport.ToDevice(event->position());
+  const int16_t taken = Reported(
+      [&]() -> int16_t {
+        CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(event->mimeData());
+        if (!transfer) return 0;
+        CQvEditShape* hit = ShapeAt(device);
+        return DropData(transfer.get(), hit ? hit->GetObject() : nullptr);
+      },
+      int16_t(0));
+  if (!taken) return event->ignore();
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void CQvGraphSheetView::DragOut() {
+  CQvGraphDocObject* object = GetSelected();
+  CQvGraphDocument* doc = GetGraphDocument();
+  if (!object || !doc || m_draggingOut) return;
+  if (m_item) m_item->CancelDrag();
+  update();
+  auto* mime = new QMimeData;
+  if (!Reported([&] { return QvFillGraphMimeData(mime, doc, {object}); }, false)) {
+    delete mime;
+    return;
+  }
+  CQvRef<CQvGraphDocObject> keep(object);
+  m_draggingOut = true;
+  vexo::ui::UiDoDragDrop(this, mime, Qt::CopyAction);
+  m_draggingOut = false;
+}

@@ -1,0 +1,366 @@
+// Graphs between windows and programs, driven as a user drives them: a
+// block of data-sheet columns dragged onto a graph sheet's window becomes a
+// line plot (on the page: a new graph; on a graph: a further plot of it);
+// Edit > Copy puts the graph and the page's pictures on the clipboard and
+// Edit > Paste in another sheet gives the same picture; a graph carried
+// out of the program's window leaves as a drag with the same data.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+
+#include "dscontext.h"
+#include "dsexports.h"
+#include "dssheet.h"
+#include "dsstartup.h"
+#include "gridtypes.h"
+#include "gsgraphwnd.h"
+#include "gssheetobj.h"
+#include "imagecompare.h"
+#include "modload.h"
+#include "qvclip.h"
+#include "qvgc.h"
+#include "qvgedmodule.h"
+#include "qvgr.h"
+#include "qvgraphview.h"
+#include "qvint.h"
+#include "qvtransfer.h"
+#include "tests/ui_test_support.h"
+#include "uiclip.h"
+#include "uicmd.h"
+#include "uidrag.h"
+#include "uiframe.h"
+
+using vexo::ui::testing::WaitUntil;
+
+namespace {
+
+HQVMODULE g_palette2d = nullptr;
+
+int16_t Broadcast(const char* entry, void* argument) {
+  using Entry = void* (*)(void*);
+  if (auto e = reinterpret_cast<Entry>(QvGetProcAddress(g_palette2d, entry))) e(argument);
+  return 1;
+}
+
+// A widget of another program as far as a drop goes: it keeps what it was
+// offered.
+class Recorder : public QWidget {
+ public:
+  Recorder() { setAcceptDrops(true); }
+  std::map<QString, QByteArray> got;
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* e) override { e->acceptProposedAction(); }
+  void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+  void dropEvent(QDropEvent* e) override {
+    for (const QString& f : e->mimeData()->formats()) got[f] = e->mimeData()->data(f);
+    e->acceptProposedAction();
+  }
+};
+
+class Transfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QVINTINIT();
+    ASSERT_EQ(QVDATASYSINIT(), 0);
+    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
+    QVGRINIT();
+    g_palette2d = QvLoadModule("qvgr2");
+    ASSERT_NE(g_palette2d, nullptr) << QvModuleError();
+    reinterpret_cast<int (*)()>(QvGetProcAddress(g_palette2d, "INITQVEXTENSION"))();
+    QvStartGraphEditor();
+    ASSERT_EQ(QvBroadcastGraphBindings(Broadcast), 36);
+    // Inside the offscreen screen (800 x 600), with room beside it for the
+    // window of another program.
+    frame.resize(600, 560);
+    frame.move(0, 0);
+    frame.show();
+    ASSERT_EQ(DSCreateSheet(context, "Data1", &id, 0), 0);
+    // The data of the model's line plot reference.
+    const float x[] = {1, 2, 3, 4, 5, 6, 7, 8}, y[] = {3, 5, 2, 8, 6, 9, 4, 7};
+    for (int i = 0; i < 8; ++i) {
+      DSSetFloatCell(id, 1, i + 1, x[i]);
+      DSSetFloatCell(id, 2, i + 1, y[i]);
+      DSSetFloatCell(id, 3, i + 1, y[i] / 2);
+    }
+    Sheet()->RenameColumn(1, "Time", 1);
+    Sheet()->RenameColumn(2, "Signal", 1);
+    Sheet()->RenameColumn(3, "Half", 1);
+  }
+  void TearDown() override {
+    QGuiApplication::clipboard()->clear();
+    QvEndGraphEditor();
+    QvGetProjectObject()->CloseAll();
+    if (g_palette2d) {
+      reinterpret_cast<void (*)()>(QvGetProcAddress(g_palette2d, "EXITQVEXTENSION"))();
+      QvFreeModule(g_palette2d);
+      g_palette2d = nullptr;
+    }
+    QVGREXIT();
+    CloseDsysContext(&context);
+    QVDATASYSEXIT();
+    QVINTEXIT();
+  }
+  CQvDataSheet* Sheet() { return dynamic_cast<CQvDataSheet*>(QvFindDataSheetById(id)); }
+
+  // A new graph sheet in its window, the window placed at x in the frame.
+  CGraphDoc* NewSheet(int x) {
+    auto* doc = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(nullptr, 1));
+    EXPECT_NE(doc, nullptr);
+    CQvGraphSheetView* v = ViewOf(doc);
+    EXPECT_NE(v, nullptr);
+    if (!v) return doc;
+    for (QWidget* w = v; w; w = w->parentWidget())
+      if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) sub->setGeometry(x, 0, 290, 420);
+    EXPECT_TRUE(WaitUntil([v] { return v->isVisible(); }));
+    v->SetZoom(25);
+    return doc;
+  }
+  static CQvGraphSheetView* ViewOf(CGraphDoc* doc) {
+    for (CQvView* v : doc->GetViews())
+      if (auto* view = dynamic_cast<CQvGraphSheetView*>(v)) return view;
+    return nullptr;
+  }
+  static CQvGcGraph* GraphOf(CGraphDoc* doc, int index = 1) {
+    CQvObject* g = nullptr;
+    doc->GetRootObject()->GetSheetContainer()->GetChildAt("Graph", static_cast<int16_t>(index), g);
+    return dynamic_cast<CQvGcGraph*>(g);
+  }
+  static int GraphCount(CGraphDoc* doc) {
+    int n = 0;
+    while (GraphOf(doc, n + 1)) ++n;
+    return n;
+  }
+  // A page point (inches) in the view's pixels.
+  static QPoint At(CQvGraphSheetView* view, double x, double y) {
+    return view->Viewport().ToWindow(QPointF(x * 455, y * 455)).toPoint();
+  }
+  // The page's graphs as a PNG of 11 x 8.5 inches at 30 pixels an inch.
+  static QImage Render(CGraphDoc* doc) {
+    const double ppi = 30;
+    CQvPictureWriter writer(CQvPictureWriter::PNG, 11, 8.5, ppi, static_cast<float>(ppi));
+    QPainter* p = writer.Begin();
+    if (!p) return {};
+    p->resetTransform();
+    {
+      CQvGcScope scope(p, static_cast<float>(ppi));
+      const QTransform pageToDevice = QTransform::fromScale(ppi, ppi);
+      for (int i = 1; GraphOf(doc, i); ++i) GraphOf(doc, i)->Draw(pageToDevice);
+    }
+    QImage img;
+    img.loadFromData(writer.Finish(), "PNG");
+    return img;
+  }
+
+  // Runs a drag the way a running drag of the program does, with the
+  // mouse pressed on source at start: once the drag runs the mouse goes on
+  // to the target's point and lets go there.
+  static void MouseTo(QWidget* target, QPoint end) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, target, end] {
+      if (!vexo::ui::UiIsDragRunning()) return;
+      poll->stop();
+      poll->deleteLater();
+      QWindow* window = target->window()->windowHandle();
+      const QPoint b = target->mapTo(target->window(), end);
+      QTest::mouseMove(window, b - QPoint(6, 0));
+      QTest::mouseMove(window, b);
+      QTest::mouseRelease(window, Qt::LeftButton, {}, b);
+    });
+    poll->start();
+  }
+  // The data sheet editor's drag of whole columns first..last of the sheet,
+  // dropped at a point of the view: its grid's record under the cell-block
+  // type, which only this process's running drag resolves.
+  void DragColumns(int32_t first, int32_t last, CQvGraphSheetView* view, QPoint end) {
+    vexo::spread::DragRecord record;
+    record.srcFirstCol = first;
+    record.srcFirstRow = -1;
+    record.srcLastCol = last;
+    record.srcLastRow = -1;
+    record.sourceSheet = Sheet();
+    QMimeData* data = vexo::ui::UiNewDragData(
+        vexo::ui::UiRegisterClipboardFormat("QVTSYS_16777226"), &record);
+    MouseTo(view, end);
+    vexo::ui::UiDoDragDrop(&frame, data, Qt::CopyAction | Qt::MoveAction);
+  }
+
+  vexo::ui::CUiMainFrame frame;
+  int16_t context = 0;
+  int32_t id = -1;
+};
+
+}  // namespace
+
+TEST_F(Transfer, ColumnsDraggedOntoTheSheetGiveALinePlotAndOntoItsGraphAnotherPlot) {
+  CGraphDoc* doc = NewSheet(0);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  QvSetCurrentDataSheet(nullptr);
+  DragColumns(1, 2, view, At(view, 5.5, 4.25));
+  ASSERT_EQ(GraphCount(doc), 1) << "the page took the columns as a new graph";
+  CQvGcGraph* graph = GraphOf(doc);
+  ASSERT_EQ(graph->GetPlots().size(), 1u);
+  auto* plot = dynamic_cast<CQvGcPlot2D*>(graph->GetPlots().front());
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->Settings().kind, qvgr::QV_PLOT_LINE);
+  EXPECT_EQ(plot->DataTexts().sheet, "Data1");
+  EXPECT_EQ(plot->DataTexts().dims[0], "Time");
+  EXPECT_EQ(plot->DataTexts().dims[1], "Signal");
+  graph->UpdateScales();
+  EXPECT_FLOAT_EQ(graph->GetAxis2D(0, 1)->GetAxisFrom(1), 1);
+  EXPECT_FLOAT_EQ(graph->GetAxis2D(0, 1)->GetAxisTo(1), 8);
+  // The picture the model draws for the same two columns: 1% of the pixels
+  // may differ by more than 48 in a channel (anti-aliasing of the fonts).
+  const QImage img = Render(doc);
+  ASSERT_EQ(img.size(), QSize(330, 255));
+  const std::string failure =
+      QvCheckAgainstReference(img, QVGR_REFERENCE_DIR, QVGR_ARTEFACT_DIR, "sheet-line", 48, 0.01);
+  EXPECT_TRUE(failure.empty()) << failure;
+
+  // Dropped inside the graph: the same graph plots the other block too.
+  const CQvGcGraph::Data& L = graph->Layout();
+  DragColumns(1, 3, view, At(view, L.origin[0] + L.size[0] / 2, L.origin[1] + L.size[1] / 2));
+  EXPECT_EQ(GraphCount(doc), 1);
+  ASSERT_EQ(graph->GetPlots().size(), 3u) << "one plot a Y column of the block";
+  int halves = 0;
+  for (CQvGcPlot* p : graph->GetPlots())
+    if (auto* p2 = dynamic_cast<CQvGcPlot2D*>(p); p2 && p2->DataTexts().dims[1] == "Half") ++halves;
+  EXPECT_EQ(halves, 1);
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(Transfer, DataOfNoRunningDragIsRefused) {
+  CGraphDoc* doc = NewSheet(0);
+  CQvGraphSheetView* view = ViewOf(doc);
+  // The cell-block type with bytes from elsewhere: no drag of this process
+  // made them, so the view takes nothing.
+  QMimeData forged;
+  forged.setData(vexo::ui::UiMimeTypeOfFormat(vexo::ui::UiRegisterClipboardFormat("QVTSYS_16777226")),
+                 QByteArray(16, 'x'));
+  QDragEnterEvent enter(At(view, 5, 4), Qt::CopyAction, &forged, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(view, &enter);
+  EXPECT_FALSE(enter.isAccepted());
+  QDropEvent drop(QPointF(At(view, 5, 4)), Qt::CopyAction, &forged, Qt::LeftButton, {});
+  QCoreApplication::sendEvent(view, &drop);
+  EXPECT_FALSE(drop.isAccepted());
+  EXPECT_EQ(GraphCount(doc), 0);
+}
+
+TEST_F(Transfer, CopyGivesTheGraphAndThePicturesAndPasteMakesTheSamePicture) {
+  CGraphDoc* first = NewSheet(0);
+  CQvGraphSheetView* view = ViewOf(first);
+  QvSetCurrentDataSheet(nullptr);
+  DragColumns(1, 2, view, At(view, 5.5, 4.25));
+  ASSERT_EQ(GraphCount(first), 1);
+  const CQvGcGraph::Data& L = GraphOf(first)->Layout();
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(view, L.origin[0] + 1, L.origin[1] + 1));
+  ASSERT_EQ(view->GetSelected(), GraphOf(first));
+  vexo::ui::CUiCmdUI copyState(vexo::ui::ID_EDIT_COPY);
+  ASSERT_TRUE(view->OnCmdMsg(vexo::ui::ID_EDIT_COPY, &copyState));
+  EXPECT_TRUE(copyState.IsEnabled());
+  ASSERT_TRUE(view->OnCmdMsg(vexo::ui::ID_EDIT_COPY, nullptr));
+
+  const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(clip, nullptr);
+  // Other programs: the page as PNG, SVG and PDF.
+  QImage png;
+  ASSERT_TRUE(png.loadFromData(clip->data("image/png"), "PNG"));
+  EXPECT_EQ(png.size(), QSize(1056, 816)) << "11 x 8.5 inches at 96 pixels an inch";
+  EXPECT_TRUE(clip->data("image/svg+xml").contains("<svg"));
+  EXPECT_TRUE(clip->data("application/pdf").startsWith("%PDF-"));
+  // The program: the graph in the transfer format.
+  const uint16_t objects = QvTypeToClipboardFormat(QV_TYPE_GRAPH_OBJECTS);
+  ASSERT_TRUE(vexo::ui::UiMimeHasFormat(clip, objects));
+  const QByteArray bytes = vexo::ui::UiMimeData(clip, objects);
+  const std::string held(bytes.constData(), static_cast<size_t>(bytes.size()));
+  ASSERT_EQ(QvReadTransferObjectCount(held), 1);
+  std::string type;
+  ASSERT_TRUE(QvReadTransferObjectType(held, 0, type));
+  EXPECT_EQ(type, "Graph");
+
+  // Pasted into a second sheet: the same graph, the same picture.
+  CGraphDoc* second = NewSheet(295);
+  CQvGraphSheetView* other = ViewOf(second);
+  vexo::ui::CUiCmdUI pasteState(vexo::ui::ID_EDIT_PASTE);
+  ASSERT_TRUE(other->OnCmdMsg(vexo::ui::ID_EDIT_PASTE, &pasteState));
+  EXPECT_TRUE(pasteState.IsEnabled());
+  ASSERT_TRUE(other->OnCmdMsg(vexo::ui::ID_EDIT_PASTE, nullptr));
+  ASSERT_EQ(GraphCount(second), 1);
+  ASSERT_EQ(GraphOf(second)->GetPlots().size(), 1u);
+  const QvImageDiff diff = QvCompareImages(Render(first), Render(second), 0);
+  EXPECT_TRUE(diff.sizeMatches);
+  EXPECT_EQ(diff.differing, 0) << "the pasted graph draws as its original";
+  EXPECT_TRUE(second->IsModified());
+
+  // Text on the clipboard is nothing to paste.
+  QGuiApplication::clipboard()->setText("1 2 3");
+  vexo::ui::CUiCmdUI none(vexo::ui::ID_EDIT_PASTE);
+  other->OnCmdMsg(vexo::ui::ID_EDIT_PASTE, &none);
+  EXPECT_FALSE(none.IsEnabled());
+  other->OnCmdMsg(vexo::ui::ID_EDIT_PASTE, nullptr);
+  EXPECT_EQ(GraphCount(second), 1);
+}
+
+TEST_F(Transfer, AGraphCarriedOutOfItsWindowLeavesAsADragOfItAndItsPicture) {
+  CGraphDoc* first = NewSheet(0);
+  CQvGraphSheetView* view = ViewOf(first);
+  QvSetCurrentDataSheet(nullptr);
+  DragColumns(1, 2, view, At(view, 5.5, 4.25));
+  ASSERT_EQ(GraphCount(first), 1);
+  CQvGcGraph* graph = GraphOf(first);
+  const CQvGcGraph::Data& L = graph->Layout();
+  const float x0 = L.origin[0], y0 = L.origin[1];
+  Recorder other;
+  other.setGeometry(610, 20, 180, 180);
+  other.show();
+  ASSERT_TRUE(WaitUntil([&] { return other.isVisible(); }));
+
+  // Pressed on the graph's body and carried past the edge of its sheet's
+  // window into the next: still a move, which the release ends.
+  const QPoint inside = At(view, L.origin[0] + 1, L.origin[1] + 1);
+  QTest::mousePress(view, Qt::LeftButton, {}, inside);
+  QTest::mouseMove(view, inside + QPoint(view->width() / 2, 0));
+  QTest::mouseMove(view, QPoint(view->width() + 20, inside.y()));
+  EXPECT_FALSE(vexo::ui::UiIsDragRunning());
+  QTest::mouseMove(view, inside);
+  QTest::mouseRelease(view, Qt::LeftButton, {}, inside);
+  EXPECT_NEAR(L.origin[0], x0, 0.03);
+  // Carried out of the program's window, on to the other program's window.
+  const QPoint outside = view->mapFromGlobal(QPoint(frame.frameGeometry().right() + 4, 100));
+  QTest::mousePress(view, Qt::LeftButton, {}, inside);
+  MouseTo(&other, QPoint(100, 100));
+  QTest::mouseMove(view, outside);
+  ASSERT_TRUE(WaitUntil([] { return !vexo::ui::UiIsDragRunning(); }));
+  ASSERT_TRUE(other.got.count("image/png")) << "the picture went with the drag";
+  QImage png;
+  ASSERT_TRUE(png.loadFromData(other.got["image/png"], "PNG"));
+  EXPECT_EQ(png.size(), QSize(1056, 816));
+  EXPECT_TRUE(other.got["image/svg+xml"].contains("<svg"));
+  EXPECT_TRUE(other.got["application/pdf"].startsWith("%PDF-"));
+  EXPECT_NEAR(L.origin[0], x0, 1e-4) << "the move was left when the graph left the window";
+  EXPECT_NEAR(L.origin[1], y0, 1e-4);
+
+  // Carried onto a second sheet's window, it lands there as a copy.
+  CGraphDoc* second = NewSheet(295);
+  CQvGraphSheetView* target = ViewOf(second);
+  QTest::mouseClick(view, Qt::LeftButton, {}, inside);
+  ASSERT_EQ(view->GetSelected(), graph);
+  QTest::mousePress(view, Qt::LeftButton, {}, inside);
+  MouseTo(target, At(target, 5, 4));
+  QTest::mouseMove(view, outside);
+  ASSERT_TRUE(WaitUntil([] { return !vexo::ui::UiIsDragRunning(); }));
+  ASSERT_EQ(GraphCount(second), 1);
+  EXPECT_EQ(GraphCount(first), 1) << "a drag out copies";
+  EXPECT_EQ(QvCompareImages(Render(first), Render(second), 0).differing, 0);
+}
