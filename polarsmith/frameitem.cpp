@@ -140,6 +140,11 @@ int CQvCircularFrameItem::HitHandle(QPointF device, double tolerance) const {
     const QRectF secondary = deviceRect(second);
     if (secondary.contains(device) && (m_isFrame || !primary.contains(device))) {
       Swap();
+      // A press on a handle of the rectangle taken drags that handle.
+      for (int i = 7; i >= 0; --i)
+        if (std::fabs(device.x() - m_handles[i].x()) <= tolerance &&
+            std::fabs(device.y() - m_handles[i].y()) <= tolerance)
+          return i;
       return QV_HANDLE_BODY;
     }
   }

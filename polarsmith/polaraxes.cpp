@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "qvexcept.h"
+#include "qvint_sheet.h"
 #include "qvgrpimpl.h"
 #include "qvtask.h"
 
@@ -250,7 +251,46 @@ void MakeAutoLabelFormat(double x, int16_t& kind, int16_t& decimals) {
   }
 }
 
-std::vector<std::string> RadialLabels(const CQvGcAxesPolar& axes) {
+bool ReadLabelTexts(CQvGcAxesPolar& axes, float first, float last, bool skipOwn,
+                    std::vector<std::string>& texts) {
+  texts.clear();
+  auto* graph = dynamic_cast<CQvGcGraph*>(axes.GetParent());
+  if (!graph) return false;
+  CQvRef<CQvDataReader> reader;
+  if (!skipOwn && axes.GetDimensionKind(100) == QV_DIM_COLUMNS) {
+    // The column is named anew each time: its texts may have been edited.
+    axes.ResetData();
+    CQvRef<CQvDataReader> raw;
+    if (axes.GetDimensionReader(100, raw) && raw && raw->GetCount() > 0)
+      axes.GetTypedReader(100, 'S', reader);
+  }
+  if (!reader)
+    for (CQvGcPlot* plot : graph->GetPlots()) {
+      CQvRef<CQvDataReader> raw;
+      if (plot->GetDimensionKind(2) == QV_DIM_COLUMNS && plot->GetDimensionReader(2, raw) && raw &&
+          raw->GetType() == 'S') {
+        reader = raw;
+        break;
+      }
+    }
+  if (!reader) return false;
+  const double a = std::floor(double{first}), b = std::ceil(double{last});
+  if (!std::isfinite(a) || !std::isfinite(b)) return false;
+  const int count = static_cast<int>(std::min(std::fabs(a - b) + 1, 100.0));
+  const int32_t total = reader->GetCount();
+  for (int i = 0; i < count; ++i) {
+    const double row = a + i;
+    std::string t;
+    if (row >= 0 && row < total && !reader->IsMissing(static_cast<int32_t>(row))) {
+      const char* e = static_cast<const char*>(reader->GetElement(static_cast<int32_t>(row)));
+      if (e) t.assign(e, strnlen(e, 32));
+    }
+    texts.push_back(t);
+  }
+  return true;
+}
+
+std::vector<std::string> RadialLabels(CQvGcAxesPolar& axes) {
   const CQvGcAxesPolar::Settings& p = axes.Polar();
   float firstR = axes.GetRangeFirst(0);
   const float lastR = axes.GetRangeLast(0), stepR = axes.GetRangeStep(0);
@@ -262,6 +302,11 @@ std::vector<std::string> RadialLabels(const CQvGcAxesPolar& axes) {
   std::string t1, t2;
   if (axes.GetLabelText1(0, t1) && axes.GetLabelText2(0, t2)) kind = 1;
   std::vector<std::string> labels;
+  if (kind == 1) {
+    // One text a ring, from the label column's first row on.
+    if (nr > 1) ReadLabelTexts(axes, 0, static_cast<float>(nr - 2), false, labels);
+    return labels;
+  }
   if (kind < 3 || kind > 5 || nr <= 1) return labels;
   const std::string format = MakeLabelFormat(kind, std::clamp<int16_t>(decimals, 0, 30));
   int d = zero ? nr : nr - 1;
@@ -277,3 +322,37 @@ std::vector<std::string> RadialLabels(const CQvGcAxesPolar& axes) {
 }
 
 }  // namespace qvgrp
+
+// ---------------------------------------------------------------- the label column
+
+void CQvGcAxesPolar::ForEachDimension(QvDimensionCallback callback, void* data) {
+  CQvGcAxes::ForEachDimension(callback, data);
+  if (callback && GetDimensionKind(100) == QV_DIM_COLUMNS) callback(100, data);
+}
+
+int16_t CQvGcAxesPolar::GetDimensionKind(int16_t d) {
+  if (d != 100) return CQvGcAxes::GetDimensionKind(d);
+  return m_p.labelSource1.empty() ? QV_DIM_NONE : QV_DIM_COLUMNS;
+}
+
+std::string CQvGcAxesPolar::GetDimensionSpec(int16_t d) {
+  return d == 100 ? m_p.labelSource1 : CQvGcAxes::GetDimensionSpec(d);
+}
+
+std::string CQvGcAxesPolar::GetDimensionSheetName(int16_t d) {
+  if (d != 100) return CQvGcAxes::GetDimensionSheetName(d);
+  if (!m_p.labelSource2.empty()) return m_p.labelSource2;
+  if (auto* graph = dynamic_cast<CQvGcGraph*>(GetParent()))
+    for (CQvGcPlot* plot : graph->GetPlots())
+      if (!plot->DataTexts().sheet.empty()) return plot->DataTexts().sheet;
+  return std::string();
+}
+
+int16_t CQvGcAxesPolar::ResolveDimensionColumns(const std::string& sheetName,
+                                                const std::string& spec, DSColumnList*& out,
+                                                int16_t unresolved) {
+  int16_t status = 0;
+  out = QvParseSheetColumns(sheetName.c_str(), spec.c_str(), 1, &status);
+  (void)unresolved;
+  return out ? 1 : 0;
+}

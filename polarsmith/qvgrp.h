@@ -113,6 +113,16 @@ class CQvGcAxesPolar : public CQvGcAxes {
                                  float first, int16_t& count, float& step);
   static void ComputeAngularTicks(int16_t mode, float value, int16_t& count, float& step);
 
+  // ---- data dimension 100: the ring labels' text column, named by label
+  // source 1 in the sheet label source 2 names (the first plot's sheet
+  // when it names none)
+  void ForEachDimension(QvDimensionCallback callback, void* data) override;
+  int16_t GetDimensionKind(int16_t dimension) override;
+  std::string GetDimensionSpec(int16_t dimension) override;
+  std::string GetDimensionSheetName(int16_t dimension) override;
+  int16_t ResolveDimensionColumns(const std::string& sheetName, const std::string& spec,
+                                  DSColumnList*& out, int16_t unresolved) override;
+
   static const QvGcField kFields[];
   static const size_t kFieldCount;
   void* OwnFields() { return &m_p; }
@@ -130,7 +140,12 @@ std::string MakeLabelFormat(int16_t kind, int16_t decimals);
 // The automatic kind and decimals for labels a step apart.
 void MakeAutoLabelFormat(double step, int16_t& kind, int16_t& decimals);
 // The labels the axes put on their rings, as the grid gets them.
-std::vector<std::string> RadialLabels(const CQvGcAxesPolar& axes);
+std::vector<std::string> RadialLabels(CQvGcAxesPolar& axes);
+// Texts of rows floor(first) on of the axes' label column (with skipOwn,
+// or without one, of the first plot whose dimension 2 holds texts): at
+// most 100, a missing text empty. False when there is no such column.
+bool ReadLabelTexts(CQvGcAxesPolar& axes, float first, float last, bool skipOwn,
+                    std::vector<std::string>& texts);
 }  // namespace qvgrp
 
 // ---------------------------------------------------------------- the polar graph

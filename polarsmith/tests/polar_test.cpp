@@ -495,6 +495,34 @@ TEST_F(Charts, APolarLinePlotDrawsItsColumnsInAPolarGraph) {
   EXPECT_GT(QvCompareImages(img, scatter, 48).differing, 50);
 }
 
+TEST_F(Charts, RingLabelsComeFromATextColumn) {
+  Column(1, {1, 2, 3, 4, 5, 6, 7, 8}, "Radius");
+  Column(2, {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f}, "Angle");
+  const char* names[] = {"near", "mid", "far"};
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(DSSetStringCell(sheet, 3, i + 1, names[i]), 0);
+  dynamic_cast<CQvDataSheet*>(QvFindDataSheetById(sheet))->RenameColumn(3, "Names", 1);
+  Place(new CQvPolarLinePlot, "Radius", "Angle");
+  auto* graph = dynamic_cast<CQvGcGraphPolar*>(Graph());
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxesPolar* axes = graph->GetPolarAxes();
+  CQvGcAxesPolar::Settings& p = axes->Polar();
+  p.radialTickValue = 5;
+  p.radialTickMode = 0;
+  p.radialOrigin = 0;
+  p.labelFormat = 1;
+  p.labelSource1 = "Names";
+  axes->ComputeRange(0);
+  // Four rings, four labels: the three texts and an empty one past them.
+  EXPECT_EQ(qvgrp::RadialLabels(*axes), (std::vector<std::string>{"near", "mid", "far", ""}));
+  std::vector<std::string> texts;
+  ASSERT_TRUE(qvgrp::ReadLabelTexts(*axes, 1.5f, 4, false, texts));
+  EXPECT_EQ(texts, (std::vector<std::string>{"mid", "far", "", ""})) << "rows 1 to 4";
+  p.labelSource1 = "Nothing";
+  EXPECT_TRUE(qvgrp::RadialLabels(*axes).empty()) << "a column that is not there gives none";
+  p.labelSource1.clear();
+  EXPECT_FALSE(qvgrp::ReadLabelTexts(*axes, 0, 3, false, texts));
+}
+
 TEST_F(Charts, ASmithPlotDrawsImpedancesAndCircles) {
   Column(1, {10, 25, 50, 100, 200, 50, 50}, "R");
   Column(2, {0, 20, 50, 40, 0, -50, -100}, "X");

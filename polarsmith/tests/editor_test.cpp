@@ -1,0 +1,306 @@
+// Polar and Smith charts as the user meets them: a graph sheet holding
+// both saved as a file and opened again through the graph sheet template,
+// the polar area and the frame moved and resized with the mouse in the
+// sheet's window, saved again and read back.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "dscontext.h"
+#include "dsexports.h"
+#include "dssheet.h"
+#include "dsstartup.h"
+#include "modload.h"
+#include "gsgraphwnd.h"
+#include "gssheetobj.h"
+#include "qvgedmodule.h"
+#include "qvgraphview.h"
+#include "qvgrp.h"
+#include "qvint.h"
+#include "tests/ui_test_support.h"
+#include "uiframe.h"
+
+namespace {
+
+struct Program {
+  vexo::ui::CUiMainFrame frame;
+  QTemporaryDir dir;
+  int16_t context = 0;
+  Program() {
+    QVINTINIT();
+    QVDATASYSINIT();
+    OpenDsysContext(&context, 1);
+    QVGRINIT();
+    QvStartGraphEditor();
+    frame.resize(1000, 760);
+    frame.show();
+    int32_t id = -1;
+    DSCreateSheet(context, "Data1", &id, 0);
+    const float r[] = {1, 2, 3, 4, 5, 6}, t[] = {0, 1, 2, 3, 4, 5};
+    for (int i = 0; i < 6; ++i) {
+      DSSetFloatCell(id, 1, i + 1, r[i] * 25);
+      DSSetFloatCell(id, 2, i + 1, t[i] * 10 - 20);
+    }
+  }
+  ~Program() {
+    QvEndGraphEditor();
+    QvGetProjectObject()->CloseAll();
+    QVGREXIT();
+    CloseDsysContext(&context);
+    QVDATASYSEXIT();
+    QVINTEXIT();
+  }
+  std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+};
+
+template <class G>
+G* GraphOf(CGraphDoc* doc, int index) {
+  CQvObject* g = nullptr;
+  if (!doc || !doc->GetRootObject()) return nullptr;
+  doc->GetRootObject()->GetSheetContainer()->GetChildAt("Graph", static_cast<int16_t>(index), g);
+  return dynamic_cast<G*>(g);
+}
+
+CQvGraphSheetView* ViewOf(CGraphDoc* doc) {
+  for (CQvView* v : doc->GetViews())
+    if (auto* view = dynamic_cast<CQvGraphSheetView*>(v)) return view;
+  return nullptr;
+}
+
+template <class P>
+void Bind(P* plot, const char* d0, const char* d1) {
+  plot->DataTexts().sheet = "Data1";
+  plot->DataTexts().dims[0] = d0;
+  plot->DataTexts().dims[1] = d1;
+}
+
+}  // namespace
+
+TEST(PolarSheet, SavedAndReadBackWithEveryAttribute) {
+  Program program;
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  ASSERT_NE(tmpl, nullptr);
+  auto* made = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(made, nullptr);
+  CQvGraphSheet* sheet = made->GetRootObject()->GetSheetContainer();
+  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
+  Bind(polar.get(), "1", "2");
+  polar->Settings().lineStyle = 0;
+  polar->Settings().symbolShape = QV_SYM_STAR;
+  polar->Settings().symbolSize = 0.125f;
+  polar->Settings().showSymbols = -2;
+  ASSERT_TRUE(sheet->SetChildAt("Plot", 1, polar.get(), ""));
+  CQvRef<CQvSmithPlot> smith(new CQvSmithPlot);
+  Bind(smith.get(), "1", "2");
+  smith->Settings().referenceImpedance = 75;
+  smith->Settings().dataKind = 2;
+  smith->Settings().angleUnit = 1;
+  ASSERT_TRUE(sheet->SetChildAt("Plot", 2, smith.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphPolar>(made, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxesPolar::Settings& p = graph->GetPolarAxes()->Polar();
+  p.labelFormat = 4;
+  p.labelDecimals = 2;
+  p.radialMin[0] = 2.5f;
+  p.radialMin[1] = 0;
+  p.radialTickValue = 7;
+  p.fontName = "Times New Roman";
+  p.labelSource1 = "A";
+  p.hidden = 1;
+  auto* chart = GraphOf<CQvGcGraphSmith>(made, 2);
+  ASSERT_NE(chart, nullptr);
+  chart->Labels().fontSize = 14;
+  chart->Labels().fontName = "Courier";
+  chart->Layout().origin[0] = 0.5f;
+  const std::string path = program.Path("charts.zyg");
+  ASSERT_EQ(made->OnSaveDocument(path.c_str()), 1);
+  made->OnCloseDocument();
+
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(path.c_str(), 1));
+  ASSERT_NE(doc, nullptr);
+  auto* g1 = GraphOf<CQvGcGraphPolar>(doc, 1);
+  ASSERT_NE(g1, nullptr) << "the polar graph came back as one";
+  int16_t count = 0;
+  ASSERT_TRUE(g1->GetChildCount("AxesPolar", count));
+  EXPECT_EQ(count, 1) << "one axes, not a second one made on loading";
+  const CQvGcAxesPolar::Settings& q = g1->GetPolarAxes()->Polar();
+  EXPECT_EQ(q.labelFormat, 4);
+  EXPECT_EQ(q.labelDecimals, 2);
+  EXPECT_EQ(q.radialMin[0], 2.5f);
+  EXPECT_EQ(q.radialMin[1], 0);
+  EXPECT_EQ(q.radialTickValue, 7);
+  EXPECT_EQ(q.fontName, "Times New Roman");
+  EXPECT_EQ(q.labelSource1, "A");
+  EXPECT_EQ(q.hidden, 1);
+  ASSERT_EQ(g1->GetPlots().size(), 1u);
+  auto* pl = dynamic_cast<CQvPolarLinePlot*>(g1->GetPlots().front());
+  ASSERT_NE(pl, nullptr);
+  EXPECT_EQ(pl->Settings().lineStyle, 0);
+  EXPECT_EQ(pl->GetCreationCommandId(), 28152);
+  EXPECT_EQ(pl->Settings().symbolShape, QV_SYM_STAR);
+  EXPECT_EQ(pl->Settings().symbolSize, 0.125f);
+  EXPECT_EQ(pl->Settings().showSymbols, -2);
+  EXPECT_EQ(pl->DataTexts().dims[1], "2");
+  auto* g2 = GraphOf<CQvGcGraphSmith>(doc, 2);
+  ASSERT_NE(g2, nullptr);
+  EXPECT_EQ(g2->Labels().fontSize, 14);
+  EXPECT_EQ(g2->Labels().fontName, "Courier");
+  EXPECT_EQ(g2->Layout().origin[0], 0.5f);
+  ASSERT_EQ(g2->GetPlots().size(), 1u);
+  auto* sp = dynamic_cast<CQvSmithPlot*>(g2->GetPlots().front());
+  ASSERT_NE(sp, nullptr);
+  EXPECT_EQ(sp->Settings().referenceImpedance, 75);
+  EXPECT_EQ(sp->Settings().dataKind, 2);
+  EXPECT_EQ(sp->Settings().angleUnit, 1);
+  doc->OnCloseDocument();
+}
+
+TEST(PolarSheet, ThePolarAreaAndTheFrameAreEditedWithTheMouse) {
+  Program program;
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
+  Bind(polar.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  const double ppi = view->Viewport().PixelsPerInch();
+  const CQvGcGraph::Data& L = graph->Layout();
+  auto at = [&](double x, double y) {
+    return view->Viewport().ToWindow(QPointF(x * 455, y * 455)).toPoint();
+  };
+  auto drag = [&](QPoint from, QPoint to) {
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+  };
+  const float fx = L.origin[0], fy = L.origin[1], fw = L.size[0], fh = L.size[1];
+  const float ax = L.areaOrigin[0], ay = L.areaOrigin[1];
+  // A press inside the polar area takes the area: dragged by half an inch
+  // right and a quarter down, within the frame.
+  const QRectF sq = graph->PolarSquare();
+  const QPoint inside = at(sq.center().x() + 0.7, sq.center().y() + 0.3);
+  drag(inside, inside + QPoint(static_cast<int>(ppi / 2), static_cast<int>(ppi / 4)));
+  EXPECT_NEAR(L.areaOrigin[0], ax + 0.5, 0.03);
+  EXPECT_NEAR(L.areaOrigin[1], ay + 0.25, 0.03);
+  EXPECT_NEAR(L.origin[0], fx, 1e-4) << "the frame stays";
+  EXPECT_NEAR(L.size[1], fh, 1e-4);
+  EXPECT_TRUE(doc->IsModified());
+
+  // The area's lower right corner dragged out by an inch and a half: the
+  // square grows by the smaller of the two moves, and the frame grows to
+  // hold it.
+  const QRectF moved = graph->PolarSquare();
+  const QPoint corner = at(moved.right(), moved.bottom());
+  drag(corner, corner + QPoint(static_cast<int>(ppi), static_cast<int>(ppi / 2)));
+  EXPECT_NEAR(L.areaSize[0], 6.5, 0.03);
+  EXPECT_NEAR(L.areaSize[1], 6.5, 0.03);
+  const double bottom = L.origin[1] + L.areaOrigin[1] + L.areaSize[1];
+  EXPECT_NEAR(L.origin[1] + L.size[1], bottom, 0.03) << "the frame takes the area in";
+  EXPECT_NEAR(L.origin[1], fy, 1e-3);
+
+  // A press on the frame outside the area takes the frame: moved by half
+  // an inch, the area moves with it.
+  const float ax2 = L.areaOrigin[0], ay2 = L.areaOrigin[1];
+  const QPoint onFrame = at(L.origin[0] + 0.3, L.origin[1] + 0.3);
+  drag(onFrame, onFrame + QPoint(static_cast<int>(ppi / 2), static_cast<int>(ppi / 2)));
+  EXPECT_NEAR(L.origin[0], fx + 0.5, 0.03);
+  EXPECT_NEAR(L.origin[1], fy + 0.5, 0.03);
+  EXPECT_NEAR(L.areaOrigin[0], ax2, 1e-4);
+  EXPECT_NEAR(L.areaOrigin[1], ay2, 1e-4);
+
+  // The frame's right middle handle: a centred widening, the area scales.
+  const float w0 = L.size[0], aw = L.areaSize[0];
+  const QPoint right = at(L.origin[0] + L.size[0], L.origin[1] + L.size[1] / 2);
+  drag(right, right + QPoint(static_cast<int>(ppi), 0));
+  EXPECT_NEAR(L.size[0], w0 + 1.0, 0.03);
+  EXPECT_NEAR(L.areaSize[0], aw * (w0 + 1.0) / w0, 0.05);
+  (void)fw;
+
+  const std::string path = program.Path("edited.zyg");
+  ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
+  const float sx = L.size[0], sy = L.size[1], ox = L.areaOrigin[0];
+  doc->OnCloseDocument();
+  auto* again = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(path.c_str(), 1));
+  ASSERT_NE(again, nullptr);
+  auto* back = GraphOf<CQvGcGraphPolar>(again, 1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_NEAR(back->Layout().size[0], sx, 1e-4);
+  EXPECT_NEAR(back->Layout().size[1], sy, 1e-4);
+  EXPECT_NEAR(back->Layout().areaOrigin[0], ox, 1e-4);
+  again->OnCloseDocument();
+}
+
+namespace {
+
+HQVMODULE g_module = nullptr;
+
+// The program's broadcast, as far as the test needs it: the data
+// system's export (it keeps the registry) and the extension's.
+int16_t Broadcast(const char* entry, void* argument) {
+  using Entry = void* (*)(void*);
+  BINDGEDEXTENSIONS(argument);
+  if (auto e = reinterpret_cast<Entry>(QvGetProcAddress(g_module, entry))) e(argument);
+  return 1;
+}
+
+}  // namespace
+
+TEST(PolarPalette, ThePolarLineButtonPlotsTheSelectedColumnsInAPolarGraph) {
+  // The bindings the extension made leave with the editor, before it goes.
+  {
+    Program program;
+    g_module = QvLoadModule("qvgrp");
+    ASSERT_NE(g_module, nullptr) << QvModuleError();
+    reinterpret_cast<int (*)()>(QvGetProcAddress(g_module, "INITQVEXTENSION"))();
+    ASSERT_EQ(QvBroadcastGraphBindings(Broadcast), 3) << "one binding a button";
+    int32_t id = -1;
+    ASSERT_EQ(DSCreateSheet(program.context, "Polar", &id, 0), 0);
+    for (int r = 1; r <= 8; ++r) {
+      DSSetFloatCell(id, 1, r, static_cast<float>(r));
+      DSSetFloatCell(id, 2, r, static_cast<float>(r * 0.7));
+    }
+    auto* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheetById(id));
+    ASSERT_NE(sheet, nullptr);
+    sheet->SelectColumns(1, 2, 0);
+    sheet->SelectRows(-2, -2, 0);
+    CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+    for (uint16_t button : {uint16_t{28157}, uint16_t{28159}}) {
+      auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+      ASSERT_NE(doc, nullptr);
+      const std::string name = doc->GetRootObject()->GetName();
+      int16_t kind = 0, flag = 0;
+      sheet->CreateGraphFromSelection(button, name.c_str(), &kind, &flag);
+      EXPECT_EQ(flag, 1);
+      if (button == 28157) {
+        auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
+        ASSERT_NE(graph, nullptr) << "the polar button makes a polar graph";
+        ASSERT_EQ(graph->GetPlots().size(), 1u);
+        auto* plot = dynamic_cast<CQvPolarLinePlot*>(graph->GetPlots().front());
+        ASSERT_NE(plot, nullptr);
+        EXPECT_EQ(plot->DataTexts().sheet, "Polar");
+        EXPECT_EQ(plot->GetDataCount(0), 8);
+        EXPECT_EQ(plot->GetDataCount(1), 8);
+        graph->GetPolarAxes()->ComputeRange(0);
+        EXPECT_FLOAT_EQ(graph->GetPolarAxes()->GetRangeLast(0), 8) << "the radii are the first column";
+      } else {
+        auto* graph = GraphOf<CQvGcGraphSmith>(doc, 1);
+        ASSERT_NE(graph, nullptr) << "the Smith button makes a Smith graph";
+        ASSERT_EQ(graph->GetPlots().size(), 1u);
+        EXPECT_NE(dynamic_cast<CQvSmithPlot*>(graph->GetPlots().front()), nullptr);
+      }
+      doc->OnCloseDocument();
+    }
+    reinterpret_cast<void (*)()>(QvGetProcAddress(g_module, "EXITQVEXTENSION"))();
+  }
+  QvFreeModule(g_module);
+  g_module = nullptr;
+}
