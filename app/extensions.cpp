@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "ddeqt.h"
 #include "exports.h"
 #include "modules.h"
 #include "profile.h"
@@ -33,6 +34,7 @@ struct Dde {
   void* table[30] = {};
   // This program's own user of the shared DDE count, held while bound.
   bool bound = false;
+  bool onLoop = false;
 } g_dde;
 
 }  // namespace
@@ -106,6 +108,9 @@ void BindDdeModule() {
   g_dde.exit = reinterpret_cast<void (*)()>(QvGetOwnProcAddress(m, "QVDDEEXIT"));
   if (!g_dde.init || !g_dde.exit) return;
   g_dde.init();
+  // Other programs are served, and links updated, while the program waits
+  // on its event loop.
+  g_dde.onLoop = vexo::dde::AttachToQtLoop();
   // All or nothing: a module lacking one name leaves DDE off here, and
   // touches no other module's binding.
   for (int i = 0; i < 30; ++i) {
@@ -122,6 +127,7 @@ void BindDdeModule() {
 void UnbindDdeModule() {
   if (!g_dde.module) return;
   if (g_dde.exit && g_dde.init) g_dde.exit();
+  if (g_dde.onLoop) vexo::dde::DetachFromQtLoop();
   if (g_dde.bound) QvRemoveDdeUser();
   QvFreeModule(g_dde.module);
   g_dde = Dde{};

@@ -95,7 +95,8 @@ void CQvDataSheet::InsertColumn(int16_t n, const char* name, char kind,
     if (holder) *holder = column;
   }
   if (holder && !*holder && static_cast<int8_t>(kind) >= 1) QvThrowInternalError("a new column was made but not handed out");
-  // Every column from n on moved.
+  // Every column from n on moved, and the DDE ranges over them with them.
+  ShiftDDEColumns(n, kSheetMaxColumns - 1, 1);
   AnnounceColumns(n, kSheetMaxColumns);
   keep.Restore();
 }
@@ -138,6 +139,7 @@ void CQvDataSheet::RemoveColumns(int16_t a, int16_t k) {
     if (s && s->GetRefCount() != 1) QvThrowInternalError("a column to remove is still held elsewhere");
   }
   for (int32_t p = a; p <= last; ++p) LetColumnGo(SocketAt(m_pColumns, static_cast<int16_t>(p)), false);
+  for (int32_t p = a; p <= last; ++p) RemoveDDEClientLinksAt(static_cast<int16_t>(p), -2);
   m_pColumns->ClearAt(a, static_cast<int16_t>(last - a + 1));
   m_pColumns->FreeExtra();
   AnnounceColumns(a, static_cast<int16_t>(std::min<int32_t>(last + 1, kSheetMaxColumns)));
@@ -150,6 +152,7 @@ void CQvDataSheet::RemoveColumnNamed(const char* name) {
   LetColumnGo(socket, false);
   int16_t p = -1;
   IndexOfColumnNamed(name, &p);
+  RemoveDDEClientLinksAt(p, -2);
   m_pColumns->ClearNamed(name);
   m_pColumns->FreeExtra();
   AnnounceColumns(p, p);
@@ -176,9 +179,12 @@ void CQvDataSheet::DeleteColumns(int16_t a, int16_t k) {
     if (s && s->GetRefCount() != 1) QvThrowInternalError("a column to delete is still held elsewhere");
   }
   for (int32_t p = a; p <= last; ++p) LetColumnGo(SocketAt(m_pColumns, static_cast<int16_t>(p)), true);
+  for (int32_t p = a; p <= last; ++p) RemoveDDEClientLinksAt(static_cast<int16_t>(p), -2);
   if (a <= GetColumnCount()) {
     int32_t count = std::min<int32_t>(last, GetColumnCount()) - a + 1;
     m_pColumns->RemoveAt(a, static_cast<int16_t>(count));
+    // The columns behind the gap moved up, and the DDE ranges over them.
+    ShiftDDEColumns(static_cast<int16_t>(last + 1), kSheetMaxColumns, static_cast<int16_t>(-count));
   }
   m_pColumns->FreeExtra();
   AnnounceColumns(a, kSheetMaxColumns);
@@ -193,7 +199,9 @@ void CQvDataSheet::DeleteColumnNamed(const char* name) {
   LetColumnGo(socket, true);
   int16_t p = -1;
   IndexOfColumnNamed(name, &p);
+  RemoveDDEClientLinksAt(p, -2);
   m_pColumns->RemoveNamed(name);
+  if (p > 0) ShiftDDEColumns(static_cast<int16_t>(p + 1), kSheetMaxColumns, -1);
   m_pColumns->FreeExtra();
   AnnounceColumns(p, kSheetMaxColumns);
   keep.Restore();

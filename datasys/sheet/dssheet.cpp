@@ -1,5 +1,7 @@
 #include "dssheet.h"
 
+#include "dsdde.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -112,6 +114,13 @@ CQvDataSheet::~CQvDataSheet() {
   // there is nothing to close, only the columns to let go.
   m_pOwner = nullptr;
   m_nObjectNumberCache = -1;
+  try {
+    ClearDDEAdviseItems();
+    RemoveAllDDEClientLinks();
+  } catch (...) {
+  }
+  vexo::datasys::DeleteDdeState(m_pDde);
+  m_pDde = nullptr;
   try {
     Detach();
   } catch (...) {
@@ -472,8 +481,14 @@ int16_t CQvDataSheet::RenameColumnTo(CQvDSColumn* column, const std::string& nam
   return 1;
 }
 
-void CQvDataSheet::NotifyColumnChanged(CQvDSColumn*, int16_t flag) {
-  if (flag) MarkChanged();
+void CQvDataSheet::NotifyColumnChanged(CQvDSColumn* column, int16_t flag) {
+  if (!flag) return;
+  MarkChanged();
+  // Edits and script writes end here: the programs advising on the column
+  // hear of it now.
+  if (int16_t n = column ? column->GetColumnNumber() : 0) {
+    AdviseDDEBlock(NewBlock(n, -1, n, -1).get());
+  }
 }
 
 void CQvDataSheet::RefreshColumn(int16_t number) {
@@ -498,6 +513,9 @@ void CQvDataSheet::AnnounceColumns(int16_t first, int16_t last) {
 
 void CQvDataSheet::UpdateViews(int16_t kind, CQvObject* hint) {
   auto* block = dynamic_cast<CQvDSCellBlock*>(hint);
+  // Every change of cells reaches the views through here: the programs
+  // that advise on them are told at once, held view updates or not.
+  if (kind == 0 && (!hint || block)) AdviseDDEBlock(block);
   if (!AreViewUpdatesHeld() || (hint && !block)) {
     CQvMetaDocument::UpdateViews(kind, hint);
     return;

@@ -21,6 +21,7 @@ class CQvYamCursor;
 
 namespace vexo::datasys {
 struct DSSheetImage;
+struct DSDdeState;
 }
 
 inline constexpr int16_t kSheetMaxColumns = 16000;
@@ -223,6 +224,56 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
     return static_cast<uint16_t>(~bits);
   }
 
+  // ---- DDE (dsdde.cpp). Conversations and data are the DDE module's
+  // handles; every operation does nothing and answers 0 while DDE is off.
+  // The sheet as a server: one advise range per conversation; all four
+  // bounds 0 removes it.
+  int16_t SetDDEAdviseItem(uint32_t conv, int16_t firstColumn, int32_t firstRow,
+                           int16_t lastColumn, int32_t lastRow);
+  void ClearDDEAdviseItems();
+  // The range's cells as text: row by row, a tab after each cell, CR LF
+  // after the last of a row, "M" for an empty cell, two NULs at the end.
+  uint32_t CreateDDEItemData(uint32_t conv);
+  int16_t PostDDEAdvise(uint32_t conv);
+  // Posts an advise for each range holding the cell (-1 or -2: any).
+  void NotifyDDEAdvise(int16_t column, int32_t row);
+  uint32_t CreateDDEPokeData(int16_t firstColumn, int16_t lastColumn, int32_t firstRow,
+                             int32_t lastRow);
+  // Received text into the sheet from the first cell on, as one undo step;
+  // 1 when there was text.
+  int16_t ReceiveDDEData(uint32_t data, int16_t firstColumn, int16_t lastColumn,
+                         int32_t firstRow, int32_t lastRow, int16_t flag);
+  void NotifyDDEDataReceived();
+  // The sheet as a client: links of other programs' items into ranges.
+  int16_t AddDDEClientLink(uint32_t conv, const char* source, const char* target);
+  void RemoveDDEClientLinksAt(int16_t column, int32_t row);
+  // Where the link of a client conversation now lies (its columns follow
+  // inserted and deleted columns); 0 when the sheet has no link of it.
+  int16_t GetDDEClientLinkRange(uint32_t conv, int16_t* firstColumn, int16_t* lastColumn,
+                                int32_t* firstRow, int32_t* lastRow) const;
+  void RemoveAllDDEClientLinks();
+  void GetDDELinksText(std::string& text);
+  // The stored link text from the live links, when this sheet has had any
+  // while DDE is on; the text read from the file stays otherwise.
+  void RefreshDDELinkText();
+  int16_t RenameInDDELinks(const char* name);
+  // The target moniker (flag 0) or the "Link" clipboard data (flag 1, NULs
+  // for the separators); its length with the two closing NULs, 0 when it
+  // would not fit in 128 bytes or the buffer.
+  int16_t FormatDDERangeMoniker(int16_t firstColumn, int16_t lastColumn, int32_t firstRow,
+                                int32_t lastRow, char* buffer, size_t size, int16_t flag);
+  static int16_t ReplaceMonikerTopic(const char* moniker, std::string& out, const char* topic);
+  // After the sheet was opened: offers to restore the stored links (Yes/No),
+  // then sets each one up; 1 when all of them run.
+  int16_t RestoreDDELinks();
+  // One stored link: the conversation (after offering to have the other
+  // program load the document), then the hot link. 1 when it runs.
+  int16_t EstablishDDELink(const char* source, const char* target);
+  // The columns from..to moved by shift positions: the ranges follow them.
+  void ShiftDDEColumns(int16_t from, int16_t to, int16_t shift);
+  // Cells changed: advise the ranges that hold them.
+  void AdviseDDEBlock(const CQvDSCellBlock* block);
+
   // ---- graphs
   int16_t RefreshDependents() override;
   // Asks every plot of every graph sheet of the project to refresh.
@@ -279,6 +330,7 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   int16_t m_bPendingCells = 0;
   CQvDSCellBlock m_pendingCells;
   bool m_bMakingDefaultColumn = false;
+  vexo::datasys::DSDdeState* m_pDde = nullptr;  // owned; made on first use
 };
 
 // The framework's object for every open data sheet: type "DataSheet".

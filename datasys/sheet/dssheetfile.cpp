@@ -37,6 +37,7 @@ void CQvDataSheet::MakeImage(DSSheetImage* image) {
   im.defaultPrecision = m_nDefaultPrecision;
   im.rowHeight = m_nRowHeight;
   im.description = GetDescription();
+  RefreshDDELinkText();
   im.linkText = m_strDDELinks;
   int16_t count = GetColumnCount();
   im.columns.resize(static_cast<size_t>(count));

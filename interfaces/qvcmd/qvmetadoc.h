@@ -270,6 +270,8 @@ class CQvProject : public CQvMetaDocument {
   void RecordPartnerSheet(int32_t id, uint32_t reference);
   void ForgetPartnerSheet(int32_t id);
   int CountPartnerSheets() const { return static_cast<int>(m_partners.size()); }
+  // The partner references, by sheet number.
+  const std::map<int32_t, uint32_t>& GetPartnerSheets() const { return m_partners; }
 
   // Closes every document; used at shut-down and by tests.
   void CloseAll();

@@ -1,0 +1,405 @@
+// Start-up and exit, the link texts (monikers, range items, System topic
+// answers) and the entry table.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "dsdde.h"
+#include "dssheet.h"
+#include "optstore.h"
+#include "qvcommand.h"
+#include "qvdde.h"
+#include "qvmetadoc.h"
+
+#define DDE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace vexo::ddelink {
+HCONV Initiate(const char* service, const char* topic);
+void Terminate(HCONV conv);
+int Link(HCONV conv, const char* item, const char* link, int kind);
+int Execute(HCONV conv, const char* text);
+int Poke(HCONV conv, const char* link, const char* item);
+int PokeFloats(HCONV conv, const float* values, int32_t count, const char* item);
+int RequestFloats(HCONV conv, const char* item, float* values, int32_t capacity, int32_t* count);
+int ChangeSheetName(HCONV conv, const char* name);
+}  // namespace vexo::ddelink
+
+namespace {
+
+constexpr const char* kAppName = "VEXO";
+constexpr uint16_t kOptionRespond = 4159;
+
+struct Module {
+  int16_t count = 0;
+  CAppDDEServer* server = nullptr;
+  CVexoDDEClient* client = nullptr;
+  uint16_t partnerCounter = 0;
+} g;
+
+std::string Upper(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// "R" row "C" column, when R leads and C follows; row 1, column 1 otherwise.
+void ReadCell(const std::string& t, int32_t* row, int16_t* column) {
+  size_t r = t.find('R'), c = t.find('C');
+  if (r == 0 && c != std::string::npos && c > r) {
+    *row = static_cast<int32_t>(atol(t.substr(1, c - 1).c_str()));
+    *column = static_cast<int16_t>(atoi(t.c_str() + c + 1));
+  } else {
+    *row = 1;
+    *column = 1;
+  }
+}
+
+HDDEDATA TextData(uint32_t inst, const std::string& text, const std::string& item) {
+  HSZ h = DdeCreateStringHandle(inst, item.c_str(), CP_WINANSI);
+  HDDEDATA d = DdeCreateDataHandle(inst, text.c_str(), static_cast<uint32_t>(text.size() + 1), 0,
+                                   h, CF_TEXT, 0);
+  DdeFreeStringHandle(inst, h);
+  return d;
+}
+
+std::string NameList(const char* type) {
+  CQvProject* project = QvGetProjectObject();
+  if (!project) return {};
+  std::string out;
+  for (CQvMetaDocument* d : project->GetDocuments(type)) {
+    std::string name = d->GetName();
+    if (!name.empty()) out += name + ", ";
+  }
+  if (out.size() >= 2) out.resize(out.size() - 2);
+  return out;
+}
+
+}  // namespace
+
+namespace vexo::ddelink {
+
+CAppDDEServer* CurrentServer() { return g.server; }
+CVexoDDEClient* CurrentClient() { return g.client; }
+
+bool ParseRangeItem(const std::string& topic, const std::string& itemIn, int16_t* c1, int16_t* c2,
+                    int32_t* r1, int32_t* r2, std::string* sheet) {
+  std::string rest = topic;
+  size_t p = Upper(topic).find("[DATASHEET]");
+  if (p != std::string::npos) rest = topic.substr(p + 11);
+  if (rest.empty()) return false;
+  std::string name = rest;
+  if (rest.find('.') != std::string::npos) {
+    size_t slash = rest.find_last_of("/\\:");
+    name = slash == std::string::npos ? rest : rest.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name = name.substr(0, dot);
+  }
+  if (name.empty()) return false;
+  *sheet = name;
+  std::string item = Upper(itemIn);
+  size_t colon = item.find(':'), r = item.find('R'), c = item.find('C');
+  int32_t rowA = 1, rowB = 1;
+  int16_t colA = 1, colB = 1;
+  if (colon == std::string::npos) {
+    if (c != std::string::npos && r == std::string::npos) {
+      colA = c == 0 ? static_cast<int16_t>(atoi(item.c_str() + 1)) : 1;
+    } else if (r != std::string::npos && c == std::string::npos) {
+      rowA = r == 0 ? static_cast<int32_t>(atol(item.c_str() + 1)) : 1;
+    } else if (r != std::string::npos) {
+      ReadCell(item, &rowA, &colA);
+    }
+    rowB = rowA, colB = colA;
+  } else if (r != std::string::npos && c != std::string::npos) {
+    ReadCell(item.substr(0, colon), &rowA, &colA);
+    ReadCell(item.substr(colon + 1), &rowB, &colB);
+  }
+  *c1 = colA, *c2 = colB, *r1 = rowA, *r2 = rowB;
+  return true;
+}
+
+bool BuildLinkMoniker(const std::string& link, std::string* out, int ownSheet,
+                      CDDEClientConv* conv) {
+  std::string s = Upper(link);
+  std::string service, topic;
+  if (ownSheet) {
+    service = kAppName;
+    if (CQvMetaDocument* cur = QvGetCurrentDataSheet()) {
+      topic = cur->GetName();
+      cur->Release();
+    }
+  } else {
+    CVexoDDEClient* client = CurrentClient();
+    if (!conv || !client) return false;
+    char buf[128];
+    if (!DdeQueryString(client->m_idInst, conv->m_hszService, buf, 64, CP_WINANSI)) return false;
+    service = buf;
+    if (!DdeQueryString(client->m_idInst, conv->m_hszTopic, buf, 128, CP_WINANSI)) return false;
+    topic = buf;
+  }
+  size_t bar = s.find('|');
+  if (bar != std::string::npos) {
+    if (strcasecmp(s.substr(0, bar).c_str(), service.c_str()) != 0) return false;
+    s = s.substr(bar + 1);
+  }
+  size_t bang = s.find('!');
+  if (bang != std::string::npos) {
+    topic = s.substr(0, bang);
+    size_t p = topic.find("[DATASHEET]");
+    if (p != std::string::npos) topic.erase(p, 11);
+    s = s.substr(bang + 1);
+  }
+  std::string first = s, second = s;
+  size_t colon = s.find(':');
+  if (colon != std::string::npos) first = s.substr(0, colon), second = s.substr(colon + 1);
+  std::string item = first.empty() ? std::string() : first + ":" + second;
+  std::string m = service + (service.empty() ? "" : "|") + topic + (topic.empty() ? "" : "!") + item;
+  if (m.size() > kMaxMoniker) return false;
+  *out = m;
+  return true;
+}
+
+HDDEDATA SystemTopicAnswer(const std::string& item, uint32_t inst) {
+  auto is = [&](const char* k) { return strcasecmp(item.c_str(), k) == 0; };
+  auto answer = [&](const std::string& text, const char* keyword) {
+    return TextData(inst, text, keyword);
+  };
+  if (is("Topics")) return answer("[SYSTEM], [DATASHEET], [EXECUTE]", "Topics");
+  // The items the server really has, under the names it answers to.
+  if (is("SysItems"))
+    return answer("Formats, Help, ReturnMessage, Status, SysItems, Topics, TopicItemList",
+                  "SysItems");
+  if (is("ReturnMessage")) return answer("Not Available", "ReturnMessage");
+  if (is("Status"))
+    return answer(std::string(kAppName) +
+                      (DdeGetLastError(inst) == DMLERR_BUSY ? " is BUSY" : " is READY"),
+                  "Status");
+  if (is("Formats")) return answer("1", "Formats");
+  if (is("Help")) return answer("Not Implemented", "Help");
+  if (is("TopicItemList")) return answer(NameList("DataSheet"), "TopicItemList");
+  if (is("OpenGraphDocumentList")) return answer(NameList("GraphSheet"), "OpenGraphDocumentList");
+  if (is("OpenDataDocumentList")) return answer(NameList("DataSheet"), "OpenDataDocumentList");
+  if (is("OpenScriptDocumentList")) return answer(NameList("Script"), "OpenScriptDocumentList");
+  if (is("GetNextSumvelaDSName")) {
+    if (!QvGetProjectObject()) return answer("_SUMV", "GetNextSumvelaDSName");
+    if (g.partnerCounter >= 999) {
+      g.partnerCounter = 0;
+      return answer("_SUMV", "GetNextSumvelaDSName");
+    }
+    std::string name;
+    do {
+      name = "_SUMV" + std::to_string(g.partnerCounter++);
+    } while (QvFindObject(QvGetDataSheetType(), name.c_str()) && g.partnerCounter < 999);
+    return answer(name, "GetNextSumvelaDSName");
+  }
+  std::string u = Upper(item);
+  if (u.find("CREATEVEXODATASHEET") != std::string::npos) {
+    size_t open = u.find('['), comma = u.find(','), close = u.find(']');
+    if (open == std::string::npos || comma == std::string::npos || close == std::string::npos ||
+        comma < open || close < comma)
+      return 0;
+    std::string name = u.substr(open + 1, comma - open - 1);
+    std::string options = u.substr(comma + 1, close - comma - 1);
+    if (name.empty() || options.empty()) return 0;
+    bool hidden = options.find("HIDE") != std::string::npos;
+    CQvRef<CQvDocumentInfo> info(new CQvDocumentInfo(hidden ? 1 : 0, 0));
+    if (!QvFindObject(QvGetDataSheetType(), name.c_str())) {
+      int32_t number = 0;
+      if (!QvCreateDataSheet(name.c_str(), &number, 0, info.get())) return 0;
+    }
+    return answer("Completed", "CREATEVEXODATASHEET");
+  }
+  if (u.find("REMOVEVEXODATASHEET") != std::string::npos) {
+    size_t open = u.find('['), close = u.find(']');
+    if (open == std::string::npos || close == std::string::npos || close < open) return 0;
+    std::string name = u.substr(open + 1, close - open - 1);
+    if (name.empty()) return 0;
+    CQvMetaDocument* sheet = QvFindObject(QvGetDataSheetType(), name.c_str());
+    if (!sheet) return 0;
+    // A peer closes its own partner sheets; another sheet only while it
+    // holds nothing unsaved.
+    if (name.rfind("_SUMV", 0) != 0 && sheet->IsModified()) return 0;
+    if (!QvCloseObject(sheet, 1, 2, 0, 2, 1, nullptr, 0)) return 0;
+    return answer("Completed", "REMOVEVEXODATASHEET");
+  }
+  if (is("COUNTOPENEDSUMVELAGRAPHS")) {
+    CQvProject* project = QvGetProjectObject();
+    return answer(std::to_string(project ? project->CountPartnerSheets() : 0),
+                  "COUNTOPENEDSUMVELAGRAPHS");
+  }
+  if (is("GETOPENEDSUMVELAMAGICNUMS")) {
+    std::string out;
+    if (CQvProject* project = QvGetProjectObject())
+      for (auto& [id, ref] : project->GetPartnerSheets())
+        if (ref) out += "[" + std::to_string(ref) + "], ";
+    if (out.size() >= 2) out.resize(out.size() - 2);
+    return answer(out, "GETOPENEDSUMVELAMAGICNUMS");
+  }
+  if (is("SETVEXOWINDOW")) return answer("0", "SETVEXOWINDOW");
+  return 0;
+}
+
+}  // namespace vexo::ddelink
+
+using namespace vexo::ddelink;
+using namespace vexo::datasys;
+
+// ---------------------------------------------------------------- start-up
+
+DDE_EXPORT int QVDDEINIT() {
+  if (g.count++ == 0) {
+    g.server = new CAppDDEServer;
+    g.server->Initialize(0);
+    g.client = new CVexoDDEClient;
+    g.client->Initialize();
+  }
+  return g.client != nullptr;
+}
+
+DDE_EXPORT void QVDDEEXIT() {
+  if (g.count <= 0) return;
+  if (--g.count > 0) return;
+  delete g.server;
+  g.server = nullptr;
+  delete g.client;
+  g.client = nullptr;
+}
+
+DDE_EXPORT void* BINDEXTENSIONS(void*) { return nullptr; }
+DDE_EXPORT void* UNBINDEXTENSIONS(void*) { return nullptr; }
+
+// ---------------------------------------------------------------- the table
+
+#define CHECKED(name, type) \
+  static_assert(std::is_same_v<decltype(&name), type>, #name " must have the type the data system binds")
+
+DDE_EXPORT int ISDDESERVERSUPPORTON() { return g.server != nullptr; }
+DDE_EXPORT int ISDDECLIENTSUPPORTON() { return g.client != nullptr; }
+DDE_EXPORT int ISDDESERVEROPTIONON() {
+  int16_t v = 0;
+  return GetOptionInt(kOptionRespond, &v) && v != 0;
+}
+DDE_EXPORT void* GETCURRENTDDESERVERPOINTER() { return g.server; }
+DDE_EXPORT void* GETCURRENTDDECLIENTPOINTER() { return g.client; }
+DDE_EXPORT DdeHsz C_DDESERVERCREATESTRINGHANDLE(const char* text) {
+  return g.server ? DdeCreateStringHandle(g.server->m_idInst, text, CP_WINANSI) : 0;
+}
+DDE_EXPORT int C_DDESERVERPOSTADVISE(DdeHsz topic, DdeHsz item) {
+  return g.server ? DdePostAdvise(g.server->m_idInst, topic, item) : 0;
+}
+DDE_EXPORT DdeHsz C_DDESERVERGETCONVTOPIC(DdeConv conv) {
+  CDDEServerConv* c = g.server ? g.server->FromHandle(conv) : nullptr;
+  return c ? c->m_hszTopic : 0;
+}
+DDE_EXPORT DdeData C_DDESERVERCREATEDATAHANDLE(const void* source, uint32_t size, uint32_t offset,
+                                               DdeHsz item, uint16_t format, uint16_t flags) {
+  return g.server ? DdeCreateDataHandle(g.server->m_idInst, source, size, offset, item, format, flags)
+                  : 0;
+}
+DDE_EXPORT void* C_DDESERVERFROMHANDLE(DdeConv conv) {
+  return g.server ? g.server->FromHandle(conv) : nullptr;
+}
+DDE_EXPORT DdeData C_DDESERVERADDDATA(DdeData data, const void* source, uint32_t size,
+                                      uint32_t offset) {
+  return g.server ? DdeAddData(data, source, size, offset) : 0;
+}
+DDE_EXPORT int C_DDESERVERFREESTRINGHANDLE(DdeHsz hsz) {
+  return g.server ? DdeFreeStringHandle(g.server->m_idInst, hsz) : 0;
+}
+DDE_EXPORT DdeHsz C_DDECLIENTCREATESTRINGHANDLE(const char* text) {
+  return g.client ? DdeCreateStringHandle(g.client->m_idInst, text, CP_WINANSI) : 0;
+}
+DDE_EXPORT DdeData C_DDECLIENTCREATEDATAHANDLE(const void* source, uint32_t size, uint32_t offset,
+                                               DdeHsz item, uint16_t format, uint16_t flags) {
+  return g.client ? DdeCreateDataHandle(g.client->m_idInst, source, size, offset, item, format, flags)
+                  : 0;
+}
+DDE_EXPORT DdeData C_DDECLIENTADDDATA(DdeData data, const void* source, uint32_t size,
+                                      uint32_t offset) {
+  return g.client ? DdeAddData(data, source, size, offset) : 0;
+}
+DDE_EXPORT int C_DDECLIENTFREESTRINGHANDLE(DdeHsz hsz) {
+  return g.client ? DdeFreeStringHandle(g.client->m_idInst, hsz) : 0;
+}
+DDE_EXPORT void* C_DDECLIENTFROMHANDLE(DdeConv conv) {
+  return g.client ? g.client->FromHandle(conv) : nullptr;
+}
+DDE_EXPORT int PARSEVEXOITEMMONIKER(const char* moniker, std::string* sheet, int16_t* c1,
+                                    int32_t* r1, int16_t* c2, int32_t* r2) {
+  if (!moniker || !sheet || !c1 || !r1 || !c2 || !r2) return 0;
+  std::string m = moniker;
+  size_t bar = m.find('|');
+  if (bar != std::string::npos) m = m.substr(bar + 1);
+  size_t bang = m.find('!');
+  if (bang == std::string::npos) return 0;
+  std::string topic = m.substr(0, bang), item = m.substr(bang + 1);
+  return ParseRangeItem(topic, item, c1, c2, r1, r2, sheet) ? 1 : 0;
+}
+DDE_EXPORT void DDEENABLE(int16_t on) { SetOptionString(kOptionRespond, on ? "1" : "0"); }
+DDE_EXPORT DdeConv DDEINITIATE(const char* service, const char* topic) {
+  return Initiate(service, topic);
+}
+DDE_EXPORT void DDETERMINATE(DdeConv conv) { Terminate(conv); }
+DDE_EXPORT int DDEADVISE(DdeConv conv, const char* item, const char* link) {
+  return Link(conv, item, link, 1);
+}
+DDE_EXPORT int DDEWARM(DdeConv conv, const char* item, const char* link) {
+  return Link(conv, item, link, 2);
+}
+DDE_EXPORT int DDEEXECUTE(DdeConv conv, const char* command) { return Execute(conv, command); }
+DDE_EXPORT int DDEPOKE(DdeConv conv, const char* link, const char* item) {
+  return Poke(conv, link, item);
+}
+DDE_EXPORT int DDEPOKEVEXOFLOATARRAYASASCII(DdeConv conv, const float* values, int32_t count,
+                                            const char* item) {
+  return PokeFloats(conv, values, count, item);
+}
+DDE_EXPORT int DDEREQUEST(DdeConv conv, const char* item, const char* link) {
+  return Link(conv, item, link, 0);
+}
+DDE_EXPORT int DDEREQUESTVEXOFLOATARRAY(DdeConv conv, const char* item, float* values,
+                                        int32_t capacity, int32_t* count) {
+  return RequestFloats(conv, item, values, capacity, count);
+}
+DDE_EXPORT int DDECHANGECLIENTDSNAMEFORCONV(DdeConv conv, const char* name) {
+  return ChangeSheetName(conv, name);
+}
+DDE_EXPORT unsigned C_DDESERVERDDEINITIALIZE(uint32_t flags) {
+  return g.server ? g.server->Initialize(flags) : 0;
+}
+// The module's one further entry: nothing to report.
+DDE_EXPORT int QVDDEGETVERSIONINFO() { return 0; }
+
+CHECKED(ISDDESERVERSUPPORTON, DdeIsServerSupportOnFn);
+CHECKED(ISDDECLIENTSUPPORTON, DdeIsClientSupportOnFn);
+CHECKED(ISDDESERVEROPTIONON, DdeIsServerOptionOnFn);
+CHECKED(GETCURRENTDDESERVERPOINTER, DdeGetCurrentServerFn);
+CHECKED(GETCURRENTDDECLIENTPOINTER, DdeGetCurrentClientFn);
+CHECKED(C_DDESERVERCREATESTRINGHANDLE, DdeCreateStringHandleFn);
+CHECKED(C_DDESERVERPOSTADVISE, DdePostAdviseFn);
+CHECKED(C_DDESERVERGETCONVTOPIC, DdeGetConvTopicFn);
+CHECKED(C_DDESERVERCREATEDATAHANDLE, DdeCreateDataHandleFn);
+CHECKED(C_DDESERVERFROMHANDLE, DdeFromHandleFn);
+CHECKED(C_DDESERVERADDDATA, DdeAddDataFn);
+CHECKED(C_DDESERVERFREESTRINGHANDLE, DdeFreeStringHandleFn);
+CHECKED(C_DDECLIENTCREATESTRINGHANDLE, DdeCreateStringHandleFn);
+CHECKED(C_DDECLIENTCREATEDATAHANDLE, DdeCreateDataHandleFn);
+CHECKED(C_DDECLIENTADDDATA, DdeAddDataFn);
+CHECKED(C_DDECLIENTFREESTRINGHANDLE, DdeFreeStringHandleFn);
+CHECKED(C_DDECLIENTFROMHANDLE, DdeFromHandleFn);
+CHECKED(PARSEVEXOITEMMONIKER, DdeParseItemMonikerFn);
+CHECKED(DDEENABLE, DdeEnableFn);
+CHECKED(DDEINITIATE, DdeInitiateFn);
+CHECKED(DDETERMINATE, DdeTerminateFn);
+CHECKED(DDEADVISE, DdeLinkFn);
+CHECKED(DDEWARM, DdeLinkFn);
+CHECKED(DDEEXECUTE, DdeExecuteFn);
+CHECKED(DDEPOKE, DdePokeFn);
+CHECKED(DDEPOKEVEXOFLOATARRAYASASCII, DdePokeFloatsFn);
+CHECKED(DDEREQUEST, DdeLinkFn);
+CHECKED(DDEREQUESTVEXOFLOATARRAY, DdeRequestFloatsFn);
+CHECKED(DDECHANGECLIENTDSNAMEFORCONV, DdeChangeSheetNameFn);
+CHECKED(C_DDESERVERDDEINITIALIZE, DdeServerInitializeFn);

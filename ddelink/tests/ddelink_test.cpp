@@ -1,0 +1,557 @@
+// The DDE module as the program runs it: loaded by name, started, its server
+// answering over the real socket (from this process and from the
+// command-line client in another), its client linking sheet ranges.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ddeml.h"
+#include "dscontext.h"
+#include "dsdde.h"
+#include "dsexports.h"
+#include "dssheet.h"
+#include "dsstartup.h"
+#include "modload.h"
+#include "optstore.h"
+#include "qvcommand.h"
+#include "qvint.h"
+#include "qvlock.h"
+#include "qvmetadoc.h"
+#include "qvproj.h"
+#include "qvreport.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace vexo::datasys;
+
+// A literal with its NULs.
+template <size_t N>
+std::string Z(const char (&s)[N]) {
+  return std::string(s, N - 1);
+}
+
+// A client instance of the test's own, speaking to the module's server.
+uint32_t g_peer = 0;
+std::vector<std::string> g_advised;
+HDDEDATA PeerCallback(unsigned type, unsigned, HCONV, HSZ, HSZ, HDDEDATA data, uint32_t,
+                      uint32_t) {
+  if (type == XTYP_ADVDATA) {
+    uint32_t n = 0;
+    const uint8_t* p = DdeAccessData(data, &n);
+    g_advised.push_back(p ? std::string(reinterpret_cast<const char*>(p), n) : "<warm>");
+    return DDE_FACK;
+  }
+  return 0;
+}
+
+int g_boxAnswer = 7;  // No
+std::vector<std::string> g_boxes;
+int Box(const char* text, unsigned, unsigned) {
+  g_boxes.push_back(text);
+  return g_boxAnswer;
+}
+
+class DdeLink : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ddelinkXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    runtime_ = tmpl;
+    setenv("XDG_RUNTIME_DIR", tmpl, 1);
+    ASSERT_EQ(QVPROJINIT(), 1);
+    module_ = QvLoadModule("qvdde");
+    ASSERT_NE(module_, nullptr) << QvModuleError();
+    auto init = reinterpret_cast<int (*)()>(QvGetProcAddress(module_, "QVDDEINIT"));
+    ASSERT_NE(init, nullptr);
+    ASSERT_TRUE(init());
+    ASSERT_EQ(QVDATASYSINIT(), 0);
+    QVINTINIT();
+    ASSERT_EQ(OpenDsysContext(&context_, 1), 0);
+    QvEnableUndo(20);
+    QvClearUndo();
+    ASSERT_NE(GetDdeEntry(kDdeInitiate), nullptr) << "the data system did not bind the module";
+    ds1_ = NewSheet("DS1", {{1, 2}, {3, 4}});
+    ds2_ = NewSheet("DS2", {{10}, {20}});
+    g_advised.clear();
+    g_boxes.clear();
+    g_boxAnswer = 7;
+    oldBox_ = QvSetMessageBoxFunction(Box);
+    DdeInitialize(&g_peer, PeerCallback, 0, 0);
+  }
+  void TearDown() override {
+    QvSetMessageBoxFunction(oldBox_);
+    DdeUninitialize(g_peer);
+    g_peer = 0;
+    QvClearUndo();
+    QvGetProjectObject()->CloseAll();
+    CloseDsysContext(&context_);
+    QVINTEXIT();
+    QVDATASYSEXIT();
+    reinterpret_cast<void (*)()>(QvGetProcAddress(module_, "QVDDEEXIT"))();
+    QvFreeModule(module_);
+    QVPROJEXIT();
+    std::filesystem::remove_all(runtime_);
+  }
+  int32_t NewSheet(const char* name, std::vector<std::vector<float>> rows) {
+    int32_t id = -1;
+    EXPECT_EQ(DSCreateSheet(context_, name, &id, 0), 0);
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t c = 0; c < rows[r].size(); ++c)
+        DSSetFloatCell(id, static_cast<int16_t>(c + 1), static_cast<int32_t>(r + 1), rows[r][c]);
+    return id;
+  }
+  // A cell changed the way edits and scripts change them: written, then the
+  // locked column brought up to date.
+  static void Edit(int32_t id, int16_t c, int32_t r, float v) {
+    DSSetFloatCell(id, c, r, v);
+    QvUpdateLockedObjects();
+    QvUnlockAllObjects();
+  }
+  static float Cell(int32_t id, int16_t c, int32_t r) {
+    float v = 0;
+    DSGetFloatCell(id, c, r, &v);
+    return v;
+  }
+  HCONV Connect(const char* topic) {
+    HSZ s = DdeCreateStringHandle(g_peer, "VEXO", CP_WINANSI);
+    HSZ t = DdeCreateStringHandle(g_peer, topic, CP_WINANSI);
+    HCONV c = DdeConnect(g_peer, s, t, nullptr);
+    DdeFreeStringHandle(g_peer, s);
+    DdeFreeStringHandle(g_peer, t);
+    return c;
+  }
+  // The reply's text up to its first NUL; "<refused>" without one.
+  std::string Request(HCONV c, const char* item) {
+    HSZ h = DdeCreateStringHandle(g_peer, item, CP_WINANSI);
+    HDDEDATA d = DdeClientTransaction(nullptr, 0, c, h, CF_TEXT, XTYP_REQUEST, 5000, nullptr);
+    DdeFreeStringHandle(g_peer, h);
+    if (!d) return "<refused>";
+    uint32_t n = 0;
+    const uint8_t* p = DdeAccessData(d, &n);
+    std::string s(reinterpret_cast<const char*>(p), n);
+    DdeFreeDataHandle(d);
+    return s;
+  }
+  bool Send(HCONV c, const char* item, unsigned type, const std::string& text) {
+    HSZ h = item ? DdeCreateStringHandle(g_peer, item, CP_WINANSI) : 0;
+    HDDEDATA r = DdeClientTransaction(text.c_str(), static_cast<uint32_t>(text.size() + 1), c, h,
+                                      CF_TEXT, type, 5000, nullptr);
+    if (h) DdeFreeStringHandle(g_peer, h);
+    return r != 0;
+  }
+  template <typename Fn>
+  Fn Entry(const char* name) {
+    return reinterpret_cast<Fn>(QvGetProcAddress(module_, name));
+  }
+  // Runs the command-line client while this process serves; its output.
+  std::string RunClient(std::vector<std::string> args, int* status, const std::string& input = "") {
+    std::string exe = QvGetModuleDirectory() + "/vexo-dde";
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2], in[2];
+    EXPECT_EQ(pipe(out), 0);
+    EXPECT_EQ(pipe(in), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    close(in[0]);
+    if (!input.empty()) {
+      EXPECT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
+    }
+    close(in[1]);
+    struct W {
+      pid_t pid;
+      int* status;
+      bool done = false;
+    } w{pid, status};
+    vexo::dde::PumpUntil(
+        [](void* p) {
+          auto* w = static_cast<W*>(p);
+          if (!w->done && waitpid(w->pid, w->status, WNOHANG) == w->pid) w->done = true;
+          return w->done;
+        },
+        &w, 20000);
+    if (!w.done) {
+      kill(pid, SIGKILL);
+      waitpid(pid, status, 0);
+    }
+    std::string text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    return text;
+  }
+
+  HQVMODULE module_ = nullptr;
+  int16_t context_ = 0;
+  int32_t ds1_ = -1, ds2_ = -1;
+  std::string runtime_;
+  QvMessageBoxFn oldBox_ = nullptr;
+};
+
+TEST_F(DdeLink, MonikersAndRangeItemsParse) {
+  auto parse = Entry<DdeParseItemMonikerFn>("PARSEVEXOITEMMONIKER");
+  ASSERT_NE(parse, nullptr);
+  struct Case {
+    const char* moniker;
+    int ok;
+    const char* sheet;
+    int16_t c1;
+    int32_t r1;
+    int16_t c2;
+    int32_t r2;
+  } cases[] = {
+      {"VEXO|[DATASHEET]/data/run1.zyd!r2c3", 1, "run1", 3, 2, 3, 2},
+      {"Data1!R1C1:R10C3", 1, "Data1", 1, 1, 3, 10},
+      {"DS1!R7", 1, "DS1", 1, 7, 1, 7},
+      {"DS1!C4", 1, "DS1", 4, 1, 4, 1},
+      {"DS1!A1", 1, "DS1", 1, 1, 1, 1},
+      {"DS1!R1C1:X", 1, "DS1", 1, 1, 1, 1},
+      {"R1C1:R2C2", 0, "", 0, 0, 0, 0},
+      {"VEXO|[DATASHEET]!R1C1", 0, "", 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string sheet;
+    int16_t c1 = 0, c2 = 0;
+    int32_t r1 = 0, r2 = 0;
+    EXPECT_EQ(parse(c.moniker, &sheet, &c1, &r1, &c2, &r2), c.ok) << c.moniker;
+    if (!c.ok) continue;
+    EXPECT_EQ(sheet, c.sheet) << c.moniker;
+    EXPECT_EQ((std::vector<int>{c1, int(r1), c2, int(r2)}),
+              (std::vector<int>{c.c1, int(c.r1), c.c2, int(c.r2)}))
+        << c.moniker;
+  }
+}
+
+TEST_F(DdeLink, RequestReadsTheCellsAndPokeWritesThemUndoably) {
+  HCONV c = Connect("DS1");
+  ASSERT_NE(c, 0u);
+  EXPECT_EQ(Request(c, "R1C1:R2C2"), Z("1.00\t2.00\r\n3.00\t4.00\r\n\0\0"));
+  EXPECT_EQ(Request(c, "r2c1"), Z("3.00\r\n\0\0"));
+  // Missing cells read as M; a prefixed topic names the same sheet.
+  HCONV p = Connect("[DATASHEET]ds1");
+  ASSERT_NE(p, 0u);
+  EXPECT_EQ(Request(p, "R2C2:R3C3"), Z("4.00\tM\r\nM\tM\r\n\0\0"));
+  // A range far beyond the sheet is cut to it (with a margin) instead of
+  // building billions of cells.
+  std::string huge = Request(p, "R1C1:R2147483647C16000");
+  EXPECT_LT(huge.size(), 1100u * 70u * 8u);
+
+  EXPECT_TRUE(Send(c, "R1C1:R2C2", XTYP_POKE, "5\t6\r\n7\t8\r\n"));
+  EXPECT_EQ(Cell(ds1_, 1, 1), 5);
+  EXPECT_EQ(Cell(ds1_, 2, 2), 8);
+  EXPECT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Cell(ds1_, 1, 1), 1);
+  EXPECT_EQ(Cell(ds1_, 2, 2), 4);
+  EXPECT_EQ(QvRedoLastCommand(1), 1);
+  EXPECT_EQ(Cell(ds1_, 1, 1), 5);
+  // Separators as the data system reads them: blanks and commas too, "M"
+  // and "#" for missing.
+  EXPECT_TRUE(Send(c, "R3C1", XTYP_POKE, "9 M,#"));
+  EXPECT_EQ(Cell(ds1_, 1, 3), 9);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Cell(ds1_, 2, 3)), kDSMissingFloatBits);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Cell(ds1_, 3, 3)), kDSMissingFloatBits);
+  // Unknown sheets, empty pokes and a bare prefix are refused.
+  EXPECT_EQ(Connect("NOSUCH"), 0u);
+  EXPECT_EQ(Connect("[DATASHEET]"), 0u);
+  EXPECT_FALSE(Send(c, "R1C1", XTYP_POKE, ""));
+}
+
+TEST_F(DdeLink, AdviseDeliversAChangedCellAtOnce) {
+  HCONV c = Connect("DS1");
+  ASSERT_NE(c, 0u);
+  HSZ item = DdeCreateStringHandle(g_peer, "R1C1:R2C2", CP_WINANSI);
+  ASSERT_NE(DdeClientTransaction(nullptr, 0, c, item, CF_TEXT, XTYP_ADVSTART, 5000, nullptr), 0u);
+  auto start = std::chrono::steady_clock::now();
+  Edit(ds1_, 2, 1, 42);
+  ASSERT_TRUE(vexo::dde::PumpUntil([](void*) { return !g_advised.empty(); }, nullptr, 2000));
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start)
+                .count();
+  EXPECT_LT(ms, 100);
+  EXPECT_EQ(g_advised.front(), Z("1.00\t42.00\r\n3.00\t4.00\r\n\0\0"));
+  // A cell outside the range says nothing.
+  g_advised.clear();
+  Edit(ds1_, 5, 9, 1);
+  vexo::dde::Pump(50);
+  EXPECT_TRUE(g_advised.empty());
+  // Stopped, the loop is quiet.
+  DdeClientTransaction(nullptr, 0, c, item, CF_TEXT, XTYP_ADVSTOP, 5000, nullptr);
+  Edit(ds1_, 1, 1, 0);
+  vexo::dde::Pump(50);
+  EXPECT_TRUE(g_advised.empty());
+  DdeFreeStringHandle(g_peer, item);
+}
+
+TEST_F(DdeLink, ExecuteRunsTheScriptAndQuotedValuesStayValues) {
+  HCONV x = Connect("[EXECUTE]");
+  ASSERT_NE(x, 0u);
+  QvSetCurrentDataSheet(QvFindDataSheet("DS1"));
+  EXPECT_EQ(Request(x, "anything"), Z("[EXECUTE] Ready.\0"));
+  EXPECT_TRUE(Send(x, nullptr, XTYP_EXECUTE, "@3 = 7"));
+  EXPECT_EQ(Cell(ds1_, 3, 1), 7);
+  // Whatever a quoted value holds (quotes, separators, comments, line
+  // ends), it adds no command and changes no argument.
+  struct Case {
+    const char* script;
+    bool accepted;
+  } cases[] = {
+      {"t = \"a\\\"; @3 = 99 # \"\n@4 = 5", true},
+      {"t = \"x\n@3 = 99\"", false},
+      {"t = \"x\r@3 = 99\"", false},
+      {"@3 = 99 + \"1\"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Send(x, nullptr, XTYP_EXECUTE, c.script), c.accepted) << c.script;
+    EXPECT_EQ(Cell(ds1_, 3, 1), 7) << c.script;
+  }
+  EXPECT_EQ(Cell(ds1_, 4, 2), 5);
+  // Only the execute topic runs scripts.
+  HCONV s = Connect("System");
+  ASSERT_NE(s, 0u);
+  EXPECT_FALSE(Send(s, nullptr, XTYP_EXECUTE, "@3 = 1"));
+  EXPECT_EQ(Cell(ds1_, 3, 1), 7);
+}
+
+TEST_F(DdeLink, SwitchedOffTheServerAnswersNobody) {
+  auto enable = Entry<DdeEnableFn>("DDEENABLE");
+  auto on = Entry<DdeIsServerOptionOnFn>("ISDDESERVEROPTIONON");
+  enable(0);
+  EXPECT_FALSE(on());
+  EXPECT_EQ(Connect("[EXECUTE]"), 0u);
+  EXPECT_EQ(Connect("DS1"), 0u);
+  enable(1);
+  EXPECT_TRUE(on());
+  EXPECT_NE(Connect("DS1"), 0u);
+}
+
+TEST_F(DdeLink, SystemTopicItems) {
+  HCONV s = Connect("System");
+  ASSERT_NE(s, 0u);
+  auto text = [&](const char* item) {
+    std::string r = Request(s, item);
+    return r == "<refused>" ? r : std::string(r.c_str());
+  };
+  EXPECT_EQ(text("Topics"), "[SYSTEM], [DATASHEET], [EXECUTE]");
+  EXPECT_EQ(text("Formats"), "1");
+  EXPECT_EQ(text("Status"), "VEXO is READY");
+  EXPECT_EQ(text("OpenDataDocumentList"), "DS1, DS2");
+  EXPECT_EQ(text("TopicItemList"), "DS1, DS2");
+  EXPECT_EQ(text("GetNextSumvelaDSName"), "_SUMV0");
+  EXPECT_EQ(text("CREATEVEXODATASHEET[_SUMV3]"), "<refused>");
+  EXPECT_EQ(text("CREATEVEXODATASHEET[_SUMV3,HIDE]"), "Completed");
+  EXPECT_NE(QvFindDataSheet("_SUMV3"), nullptr);
+  EXPECT_EQ(text("GetNextSumvelaDSName"), "_SUMV1");
+  EXPECT_EQ(text("REMOVEVEXODATASHEET[_SUMV3]"), "Completed");
+  EXPECT_EQ(QvFindDataSheet("_SUMV3"), nullptr);
+  EXPECT_EQ(text("REMOVEVEXODATASHEET[_SUMV3]"), "<refused>");
+  EXPECT_EQ(text("COUNTOPENEDSUMVELAGRAPHS"), "0");
+  EXPECT_EQ(text("NoSuchItem"), "<refused>");
+}
+
+TEST_F(DdeLink, HotAndWarmClientLinksRefreshTheSheet) {
+  auto initiate = Entry<DdeInitiateFn>("DDEINITIATE");
+  auto advise = Entry<DdeLinkFn>("DDEADVISE");
+  auto warm = Entry<DdeLinkFn>("DDEWARM");
+  auto terminate = Entry<DdeTerminateFn>("DDETERMINATE");
+  QvSetCurrentDataSheet(QvFindDataSheet("DS1"));
+  // DS2's first column, linked hot into column 3 of the current sheet.
+  DdeConv hot = initiate("VEXO", "DS2");
+  ASSERT_NE(hot, 0u);
+  ASSERT_TRUE(advise(hot, "R1C1:R2C1", "R1C3:R2C3"));
+  EXPECT_EQ(Cell(ds1_, 3, 1), 10);
+  EXPECT_EQ(Cell(ds1_, 3, 2), 20);
+  CQvDataSheet* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("DS1"));
+  std::string links;
+  sheet->GetDDELinksText(links);
+  EXPECT_EQ(links, "__LINKDDE|VEXO|DS2!R1C1:R2C1__TO|VEXO|DS1!R1C3:R2C3");
+  Edit(ds2_, 1, 2, 25);
+  EXPECT_TRUE(vexo::dde::PumpUntil([](void* id) { return Cell(*static_cast<int32_t*>(id), 3, 2) == 25; },
+                                   &ds1_, 2000));
+  // Inserting a column before the link moves the link with its cells.
+  sheet->InsertColumn(1, nullptr, 'F', nullptr);
+  sheet->GetDDELinksText(links);
+  EXPECT_EQ(links, "__LINKDDE|VEXO|DS2!R1C1:R2C1__TO|VEXO|DS1!R1C4:R2C4");
+  Edit(ds2_, 1, 1, 11);
+  EXPECT_TRUE(vexo::dde::PumpUntil([](void* id) { return Cell(*static_cast<int32_t*>(id), 4, 1) == 11; },
+                                   &ds1_, 2000));
+  terminate(hot);
+  sheet->GetDDELinksText(links);
+  EXPECT_EQ(links, "__LINKDDE|VEXO|DS2!R1C1:R2C1__TO|VEXO|DS1!R1C4:R2C4");
+
+  // Warm: the user is asked; No leaves the cells, Yes refreshes them.
+  DdeConv w = initiate("VEXO", "DS2");
+  ASSERT_TRUE(warm(w, "R1C1", "R5C1"));
+  EXPECT_EQ(Cell(ds1_, 1, 5), 11);
+  Edit(ds2_, 1, 1, 12);
+  ASSERT_TRUE(vexo::dde::PumpUntil([](void*) { return !g_boxes.empty(); }, nullptr, 2000));
+  EXPECT_EQ(g_boxes.back(),
+            "Data from VEXO in document DS2 in the range R1C1 has changed.\n\nDo you want to "
+            "refresh this link?");
+  EXPECT_EQ(Cell(ds1_, 1, 5), 11);
+  g_boxAnswer = 6;  // Yes
+  Edit(ds2_, 1, 1, 13);
+  EXPECT_TRUE(vexo::dde::PumpUntil([](void* id) { return Cell(*static_cast<int32_t*>(id), 1, 5) == 13; },
+                                   &ds1_, 2000));
+  EXPECT_EQ(g_boxes.size(), 2u);
+}
+
+TEST_F(DdeLink, FloatArraysGoAsText) {
+  auto initiate = Entry<DdeInitiateFn>("DDEINITIATE");
+  auto pokeFloats = Entry<DdePokeFloatsFn>("DDEPOKEVEXOFLOATARRAYASASCII");
+  auto requestFloats = Entry<DdeRequestFloatsFn>("DDEREQUESTVEXOFLOATARRAY");
+  DdeConv c = initiate("VEXO", "DS2");
+  ASSERT_NE(c, 0u);
+  const float values[] = {1, 2.5f, -0.25f};
+  ASSERT_TRUE(pokeFloats(c, values, 3, "R1C2"));
+  EXPECT_EQ(Cell(ds2_, 2, 1), 1);
+  EXPECT_EQ(Cell(ds2_, 3, 1), 2.5f);
+  EXPECT_EQ(Cell(ds2_, 4, 1), -0.25f);
+  // One element a line, the last value of each line; never past the room
+  // the caller gave.
+  float out[2] = {0, 0};
+  int32_t n = -1;
+  ASSERT_TRUE(requestFloats(c, "R1C1:R2C1", out, 2, &n));
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(out[0], Cell(ds2_, 1, 1));
+  EXPECT_EQ(out[1], Cell(ds2_, 1, 2));
+  float one[1] = {0};
+  ASSERT_TRUE(requestFloats(c, "R1C1:R1C4", one, 1, &n));
+  EXPECT_EQ(n, 1);
+  // The reply carries the cells as shown (two decimals here).
+  EXPECT_EQ(one[0], -0.25f);
+  float none[1];
+  EXPECT_TRUE(requestFloats(c, "R1C1:R2C1", none, 0, &n));
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(DdeLink, CommandLineClientAutomatesTheProgram) {
+  int status = -1;
+  EXPECT_EQ(RunClient({"request", "VEXO", "DS1", "R1C1:R2C2"}, &status), "1.00\t2.00\r\n3.00\t4.00\r\n");
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  RunClient({"poke", "VEXO", "DS1", "R1C1"}, &status, "31\t32\n");
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Cell(ds1_, 1, 1), 31);
+  EXPECT_EQ(Cell(ds1_, 2, 1), 32);
+  QvSetCurrentDataSheet(QvFindDataSheet("DS1"));
+  RunClient({"execute", "VEXO", "[EXECUTE]", "@5 = 33"}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Cell(ds1_, 5, 2), 33);
+  RunClient({"execute", "VEXO", "[EXECUTE]", "this is not a script ("}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  RunClient({"request", "VEXO", "NOSUCH", "R1C1"}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  RunClient({"request", "VEXO"}, &status);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+TEST_F(DdeLink, StoredLinksAreRestoredWhenTheUserAgrees) {
+  CQvDataSheet* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("DS1"));
+  const std::string stored =
+      "__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|DS1!R1C4"
+      "__LINKDDE|VEXO|DS2!R2C1__TO|VEXO|DS1!R2C4";
+  sheet->SetDDELinkText(stored);
+  // No: nothing is linked and the stored text stays.
+  EXPECT_EQ(sheet->RestoreDDELinks(), 0);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0],
+            "The document DS1 contains links to external data. Do you want to restore them now?");
+  EXPECT_NE(Cell(ds1_, 4, 1), 10);
+  EXPECT_EQ(sheet->GetDDELinkText(), stored);
+  // Yes: both links run, in stored order, and stay live.
+  g_boxAnswer = 6;
+  EXPECT_EQ(sheet->RestoreDDELinks(), 1);
+  EXPECT_EQ(Cell(ds1_, 4, 1), 10);
+  EXPECT_EQ(Cell(ds1_, 4, 2), 20);
+  std::string links;
+  sheet->GetDDELinksText(links);
+  EXPECT_EQ(links, stored);
+  Edit(ds2_, 1, 2, 21);
+  EXPECT_TRUE(vexo::dde::PumpUntil(
+      [](void* id) { return Cell(*static_cast<int32_t*>(id), 4, 2) == 21; }, &ds1_, 2000));
+  // A document no server has: the offer to load it, declined, fails that link.
+  g_boxes.clear();
+  g_boxAnswer = 6;
+  sheet->SetDDELinkText("__LINKDDE|VEXO|NOSUCH!R1C1__TO|VEXO|DS1!R9C9");
+  int calls = 0;
+  static int* s_calls = &calls;
+  QvSetMessageBoxFunction([](const char* text, unsigned, unsigned) {
+    g_boxes.push_back(text);
+    return ++*s_calls == 1 ? 6 : 7;
+  });
+  EXPECT_EQ(sheet->RestoreDDELinks(), 0);
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1],
+            "Could not set up a DDE conversation with the document NOSUCH.\n\nThis may be caused "
+            "by the document not being loaded.  Would you like Vexo to attempt to load NOSUCH in "
+            "VEXO ?");
+}
+
+TEST_F(DdeLink, HotLinkFromASecondInstanceUpdatesItsSheet) {
+  std::string exe = QvGetModuleDirectory() + "/ddelink_peer";
+  char* argv[] = {exe.data(), nullptr};
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  // This instance serves while the other links, edits once it has, and
+  // serves on until the other has seen the change.
+  std::string text;
+  int status = -1;
+  bool edited = false, done = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done && std::chrono::steady_clock::now() < until) {
+    vexo::dde::Pump(20);
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    if (!edited && text.find('\n') != std::string::npos) {
+      Edit(ds1_, 1, 1, 42);
+      edited = true;
+    }
+    done = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!done) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  char buf[256];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  EXPECT_EQ(text, "linked 1 3\nupdated 42\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "ddeqt.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <map>
+#include <memory>
+
+#include "ddeml.h"
+
+namespace {
+
+// A notifier may be dropped from inside its own signal: it is switched off
+// and left for Qt to delete.
+struct Drop {
+  void operator()(QSocketNotifier* sn) const {
+    sn->setEnabled(false);
+    sn->deleteLater();
+  }
+};
+struct Notifiers {
+  std::unique_ptr<QSocketNotifier, Drop> read, write;
+};
+std::map<int, Notifiers>& All() {
+  static std::map<int, Notifiers> all;
+  return all;
+}
+int g_attached = 0;
+
+void Update(int fd, bool read, bool write) {
+  Notifiers& n = All()[fd];
+  auto make = [fd](QSocketNotifier::Type type) {
+    auto* sn = new QSocketNotifier(fd, type);
+    bool readable = type == QSocketNotifier::Read;
+    QObject::connect(sn, &QSocketNotifier::activated, sn, [fd, readable] {
+      vexo::dde::HandleReady(fd, readable, !readable);
+    });
+    return std::unique_ptr<QSocketNotifier, Drop>(sn);
+  };
+  if (read && !n.read) n.read = make(QSocketNotifier::Read);
+  if (!read && n.read) n.read.reset();
+  if (write && !n.write) n.write = make(QSocketNotifier::Write);
+  if (!write && n.write) n.write.reset();
+  if (!read && !write) All().erase(fd);
+}
+
+const vexo::dde::Watcher kWatcher{Update};
+
+}  // namespace
+
+namespace vexo::dde {
+
+bool AttachToQtLoop() {
+  if (!QCoreApplication::instance()) return false;
+  if (g_attached++ == 0) SetWatcher(&kWatcher);
+  return true;
+}
+
+void DetachFromQtLoop() {
+  if (g_attached == 0) return;
+  if (--g_attached == 0) {
+    SetWatcher(nullptr);
+    All().clear();
+  }
+}
+
+}  // namespace vexo::dde

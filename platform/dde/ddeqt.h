@@ -1,0 +1,12 @@
+// Watches the DDE sockets on the Qt event loop, so that servers answer and
+// advise data arrives while the program waits for the user.
+#pragma once
+
+namespace vexo::dde {
+
+// Needs a QCoreApplication; false without one. Counted: the last detach
+// stops watching.
+bool AttachToQtLoop();
+void DetachFromQtLoop();
+
+}  // namespace vexo::dde
