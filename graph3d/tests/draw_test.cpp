@@ -401,3 +401,26 @@ TEST_F(Plots3D, APlotCopiedFromOneGraphIsPastedIntoAnother) {
   EXPECT_EQ(copy->GetCreationCommandId(), 28107);
   EXPECT_EQ(Read(copy, 17).size(), 30u) << "the copy reads the same columns";
 }
+
+TEST_F(Plots3D, TickLabelsComeFromALabelColumn) {
+  const char* names[] = {"North", "East", "South", "West", "Up"};
+  for (int r = 0; r < 5; ++r) ASSERT_EQ(DSSetStringCell(sheet, 12, r + 1, names[r]), 0);
+  CQvGcGraph3D* graph = NewGraph();
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  axes->Get().labels[0] = {1, 0, "12", "Data1"};
+  std::vector<QString> texts;
+  ASSERT_TRUE(axes->ReadLabelTexts(0, texts));
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[2], "South");
+  EXPECT_FALSE(axes->ReadLabelTexts(1, texts)) << "Y has no label column";
+  // Drawn: the tick at 3 shows the third text.
+  Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28105), "1", "2", "3");
+  axes->Get().bounds[0] = {0, 0};
+  axes->Get().bounds[1] = {5, 0};
+  axes->Get().stepMode[0] = 1;
+  axes->Get().step[0] = 1;
+  const QImage img = Render();
+  const std::string failure =
+      QvCheckAgainstReference(img, G3D_REFERENCE_DIR, G3D_ARTEFACT_DIR, "labels-from-column", 48, 0.01);
+  EXPECT_TRUE(failure.empty()) << failure;
+}
