@@ -371,3 +371,86 @@ TEST(ScriptEditor, TheHistoryShowsInTheScriptHistoryAndASecondDisplayReplacesIts
     doc->SetModifiedFlag(0);
   });
 }
+
+TEST(ScriptEditor, DroppedObjectsBecomeTheirSettingCommandsInTheirOrder) {
+  Program p;
+  p.Run([&](CMainFrame*) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    Type(doc, {"print 1"});
+    uint16_t c1 = 0, c2 = 0;
+    CQvRef<CQvObject> undo(QvCreateObjectByTypeName("OptionsUndo", &c1, &c2));
+    uint16_t c3 = 0, c4 = 0;
+    CQvRef<CQvObject> paths(QvCreateObjectByTypeName("OptionsPaths", &c3, &c4));
+    ASSERT_TRUE(undo && paths);
+    CQvRef<CQvObList> list(new CQvObList);
+    list->AddTail(undo.get());
+    list->AddTail(paths.get());
+    uint16_t format = QvTypeToClipboardFormat(0x01000004);
+    ASSERT_NE(format, 0);
+    QMimeData* data = vexo::ui::UiNewDragData(format, list.get());
+    QWidget* target = ProgramEdit(doc)->viewport();
+    QPoint at = ProgramEdit(doc)->cursorRect(QTextCursor(ProgramEdit(doc)->document()->findBlockByNumber(0))).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const std::string text = ProgramEdit(doc)->toPlainText().toStdString();
+    // Both, each with an empty line after it, before the first line.
+    size_t first = text.find("SetOption ");
+    size_t second = text.find("SetOption ", first + 1);
+    ASSERT_EQ(first, 0u) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_NE(text.substr(0, second).find("OptionsUndo"), std::string::npos) << text;
+    EXPECT_NE(text.substr(second).find("OptionsPaths"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(second - 2, 2), "\n\n") << text;
+    EXPECT_EQ(text.substr(text.size() - 10), "\n\nprint 1\n") << text;
+    vexo::ui::UiEndDrag(data);
+    delete data;
+    doc->SetModifiedFlag(0);
+  });
+}
+
+TEST(ScriptEditor, ReplaceWorksInTheProgramPaneOnlyAndPrintingGivesTheScriptsPages) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 150; ++i) lines.push_back("total = total + " + std::to_string(i));
+    Type(doc, {"total = 0"});
+    // Pasted rather than typed: 150 lines.
+    std::string body;
+    for (const std::string& l : lines) body += l + "\n";
+    FrameOf(doc)->GetProgramView()->SetText("total = 0\n" + body);
+    EXPECT_TRUE(Enabled(frame, 57641));
+    // Replace All through the shared dialog.
+    ProgramEdit(doc)->moveCursor(QTextCursor::Start);
+    FrameOf(doc)->GetProgramView()->OnReplaceAll("total", "sum", true);
+    EXPECT_EQ(ProgramEdit(doc)->toPlainText().count(QStringLiteral("sum")), 301);
+    EXPECT_EQ(ProgramEdit(doc)->toPlainText().count(QStringLiteral("total")), 0);
+    // The output pane takes no Replace or Paste.
+    OutputEdit(doc)->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(Enabled(frame, 57641));
+    EXPECT_FALSE(Enabled(frame, 57637));
+    EXPECT_EQ(Title(doc), doc->GetTitle() + " - output");
+    ProgramEdit(doc)->setFocus();
+    QApplication::processEvents();
+    // Printed to a file: the program pane's text, over more than one page.
+    const std::string pdf = p.w.projects + "/script.pdf";
+    QV_PRINT_REQUEST request;
+    request.pszOutputFile = pdf.c_str();
+    EXPECT_TRUE(doc->Print(request));
+    EXPECT_GE(vexo::ui::testing::PdfPageCount(pdf), 2);
+    // Print with defaults asks first; No prints nothing.
+    std::string question;
+    auto answered = AnswerMessageBox("No", &question);
+    frame->GetAction(46165)->trigger();
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(question, "Print the Script " + doc->GetTitle() + " ?");
+    doc->SetModifiedFlag(0);
+  });
+}
