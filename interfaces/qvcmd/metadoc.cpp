@@ -597,9 +597,15 @@ void CQvProject::RecordPartnerSheet(int32_t id, uint32_t reference) { m_partners
 void CQvProject::ForgetPartnerSheet(int32_t id) { m_partners.erase(id); }
 
 void CQvProject::CloseAll() {
-  for (CQvMetaDocument* d : GetDocuments()) {
-    CQvRef<CQvMetaDocument> keep(d);
-    QvCloseObject(d, 1, 2, 0, 2, 0, nullptr, 0);
+  // Closing one document can dispose of others (a plot's computation sheet
+  // goes with the plot): each is held while the walk lasts, and one that
+  // has left the project already is not closed again.
+  std::vector<CQvRef<CQvMetaDocument>> documents;
+  for (CQvMetaDocument* d : GetDocuments()) documents.emplace_back(d);
+  for (const CQvRef<CQvMetaDocument>& d : documents) {
+    const std::vector<CQvMetaDocument*> now = GetDocuments();
+    if (std::find(now.begin(), now.end(), d.get()) == now.end()) continue;
+    QvCloseObject(d.get(), 1, 2, 0, 2, 0, nullptr, 0);
   }
 }
 

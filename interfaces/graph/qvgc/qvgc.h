@@ -87,6 +87,22 @@ int16_t QvNearestColorIndex(const QColor& color);
 // The dash pattern of a style in multiples of the pen width; empty = solid.
 std::vector<double> QvDashPattern(int16_t style);
 
+// What the 3D axes hand the drawing state before their ticks, labels and
+// grid lines are drawn: per axis the tick step, which side the tick labels
+// go (1 or -1; 0 for none) and the grid kind; the grid mask (bits 0 and 1:
+// X grid lines on the floor and on the back wall, 2 and 3 the same for Y, 4
+// and 5 for Z on the two back walls); the tick marks' length in inches and
+// kind (0 none, 1 outside, 2 inside, 3 across).
+struct Qv3DAxesLook {
+  float step[3] = {1, 1, 1};
+  int16_t labelSide[3] = {1, 1, 1};
+  int16_t gridKind[3] = {0, 0, 0};
+  int16_t textColor = 0, lineColor = 0, lineStyle = 1, lineWidth = 0;
+  int16_t gridMask = 0, gridColor = 8, gridStyle = 2;
+  int16_t markKind = 1;
+  float markLength = 0.08f;
+};
+
 // ---------------------------------------------------------------- the state
 
 struct QvGcState {
@@ -156,6 +172,7 @@ struct QvGcState {
   int16_t planeOrientation = 0;
   float planeCoordinate = 0.0f;
   QString titles[3];
+  Qv3DAxesLook axes3D;
 
   // Surfaces over a grid: the colours of their two sides, which sides show,
   // bars instead of a surface, the outline of the grid's edge, and the fill
@@ -278,6 +295,18 @@ void QvSet3DPlane(int16_t orientation, float coordinate, int16_t unused);
 void QvSetXTitle(const QString& title);
 void QvSetYTitle(const QString& title);
 void QvSetZTitle(const QString& title);
+// The 3D axes: their look, the three axes with ticks and tick labels on the
+// box's front edges, the grid lines on its back faces and floor, and an
+// axis title beside its axis (axis 0, 1, 2; the unused argument -1).
+void QvSet3DAxes(const Qv3DAxesLook& look);
+void QvDraw3DAxes();
+void QvDrawAxisTitle(int16_t axis, const QString& text, int16_t unused);
+// Grid lines across the current plane (QvSet3DPlane) at the ticks of its two
+// axes: the first axis's lines when grid1 is nonzero, in grid1's colour,
+// style and width, the second's when grid2 is; labels is the planes' share
+// of the axes (unused here).
+void QvDrawPlaneGrid(int16_t grid1, int16_t color1, int16_t style1, int16_t width1, int16_t grid2,
+                     int16_t color2, int16_t style2, int16_t width2, int16_t labels);
 // Projects a point of the current box; answers false (and 0, 0) while 3D is off.
 bool QvProject3DPoint(float x, float y, float z, int16_t* dx, int16_t* dy);
 bool QvProject3DPointF(double x, double y, double z, double* dx, double* dy);

@@ -1,0 +1,360 @@
+// The 3D plots as objects: bound to the columns of a fixture data sheet,
+// their work columns computed, the axes ranged over them, and each kind of
+// the 3D palette drawn on a graph sheet against its reference picture.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+
+#include "archive.h"
+#include "dscontext.h"
+#include "dsexports.h"
+#include "dssheet.h"
+#include "dsstartup.h"
+#include "file.h"
+#include "g3dobjects.h"
+#include "gsdoc.h"
+#include "imagecompare.h"
+#include "qvint.h"
+#include "qvreport.h"
+#include "qvsheetpaint.h"
+
+namespace {
+
+class TGraphSheetDoc : public CQvGraphDocument {
+ public:
+  std::string GetTypeName() const override { return "GraphSheet"; }
+};
+
+class Reports : public CQvBufferReporter {
+ public:
+  std::vector<std::string> texts;
+  int EmitText(std::string& text) override {
+    texts.push_back(text);
+    text.clear();
+    return 1;
+  }
+  bool Has(const std::string& part) const {
+    for (const std::string& t : texts)
+      if (t.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+class PictureContext : public CQvEditorContext {
+ public:
+  explicit PictureContext(CQvGraphDocument* doc) : m_doc(doc) {}
+  CQvGraphDocument* GetGraphDocument() const override { return m_doc; }
+
+ private:
+  CQvGraphDocument* m_doc;
+};
+
+class Plots3D : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QVINTINIT();
+    out = new Reports;
+    out->AddRef();
+    QvSetGlobalOutput(out);
+    ASSERT_EQ(QVDATASYSINIT(), 0);
+    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
+    QVGRINIT();
+    doc = new TGraphSheetDoc;
+    doc->AttachDocument(nullptr);
+    ASSERT_EQ(QvGetProjectObject()->AddDocument(doc.get(), "G1"), 1);
+    ASSERT_EQ(DSCreateSheet(context, "Data1", &sheet, 0), 0);
+    // A 6 x 5 grid as triplets in columns 1 to 3, z = x y / 4 - x.
+    int row = 1;
+    for (int j = 0; j < 5; ++j)
+      for (int i = 0; i < 6; ++i, ++row) {
+        Set(1, row, static_cast<float>(i));
+        Set(2, row, static_cast<float>(j));
+        Set(3, row, static_cast<float>(i * j) / 4.0f - i);
+      }
+    // Twelve points of a rising spiral in columns 4 to 6.
+    for (int k = 0; k < 12; ++k) {
+      const double t = k * 0.6;
+      Set(4, k + 1, static_cast<float>(5 + 4 * std::cos(t)));
+      Set(5, k + 1, static_cast<float>(5 + 4 * std::sin(t)));
+      Set(6, k + 1, static_cast<float>(k));
+    }
+  }
+  void TearDown() override {
+    doc = nullptr;
+    QvGetProjectObject()->CloseAll();
+    QVGREXIT();
+    CloseDsysContext(&context);
+    QVDATASYSEXIT();
+    QvSetGlobalOutput(nullptr);
+    out->Release();
+    QVINTEXIT();
+  }
+  void Set(int16_t column, int32_t row, float v) { ASSERT_EQ(DSSetFloatCell(sheet, column, row, v), 0); }
+  CQvGcGraph3D* NewGraph() {
+    CQvRef<CQvGcGraph3D> graph(new CQvGcGraph3D);
+    EXPECT_TRUE(doc->GetSheetContainer()->AddChild(graph.get()));
+    return graph.get();
+  }
+  template <class P>
+  P* Bind(CQvGcGraph3D* graph, CQvObject* made, const char* x, const char* y, const char* z) {
+    CQvRef<CQvObject> keep(made);
+    auto* plot = dynamic_cast<P*>(made);
+    EXPECT_NE(plot, nullptr);
+    if (!plot) return nullptr;
+    plot->DataTexts().sheet = "Data1";
+    plot->DataTexts().dims[0] = x;
+    plot->DataTexts().dims[1] = y;
+    plot->DataTexts().dims[2] = z;
+    EXPECT_TRUE(graph->AddChild(plot));
+    return plot;
+  }
+  // The page drawn through the objects' shapes, 11 x 8.5 inches at 30 pixels
+  // an inch.
+  QImage Render() {
+    CQvPictureWriter writer(CQvPictureWriter::PNG, 11, 8.5, 30, QV_DRAWING_UNITS_PER_INCH);
+    QPainter* p = writer.Begin();
+    EXPECT_NE(p, nullptr);
+    if (!p) return {};
+    {
+      PictureContext context(doc.get());
+      CQvSheetPainter painter(&context);
+      painter.DrawPage(doc.get(), *p, 1);
+    }
+    QImage img;
+    EXPECT_TRUE(img.loadFromData(writer.Finish(), "PNG"));
+    return img;
+  }
+  static std::vector<float> Read(CQvGraphDataObject* plot, int16_t d) {
+    const int32_t n = plot->GetDataCount(d);
+    std::vector<float> v(static_cast<size_t>(std::max(n, 0)));
+    if (n > 0) EXPECT_EQ(plot->ReadDimensionBlock(d, 'F', v.data(), n * 4, 0, n, 0, 0), n);
+    return v;
+  }
+
+  Reports* out = nullptr;
+  int16_t context = 0;
+  int32_t sheet = -1;
+  CQvRef<TGraphSheetDoc> doc;
+};
+
+}  // namespace
+
+TEST_F(Plots3D, EachPaletteKindDrawsFromTheFixtureSheet) {
+  struct Case {
+    uint16_t id;
+    bool surface;
+  };
+  // Channel tolerance 48 and at most 1% of the pixels: the text rendering of
+  // the tick labels may move by a pixel between font versions.
+  const Case cases[] = {{28102, true},  {28107, true},  {28103, true},  {28106, true},
+                        {28113, true},  {28100, false}, {28105, false}, {28110, false},
+                        {28111, false}, {28112, false}};
+  for (const Case& c : cases) {
+    CQvGcGraph3D* graph = NewGraph();
+    if (c.surface) {
+      CQvSurfacePlot* plot =
+          Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(c.id), "1", "2", "3");
+      ASSERT_NE(plot, nullptr);
+      if (c.id == 28107) {
+        plot->Get().useLevels = 1;
+        plot->Get().levels = "4";
+      }
+    } else {
+      ASSERT_NE(Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(c.id), "4", "5", "6"), nullptr);
+    }
+    if (c.id == 28102) {
+      // A floor plane under the data grid.
+      CQvRef<CQvObject> plane(QvGrid3DGalleryCallback(28115));
+      ASSERT_TRUE(graph->SetChildAt("Grid3D", 1, plane.get(), "Grid3D1"));
+    }
+    const QImage img = Render();
+    ASSERT_EQ(img.size(), QSize(330, 255));
+    const std::string failure = QvCheckAgainstReference(
+        img, G3D_REFERENCE_DIR, G3D_ARTEFACT_DIR, QString("plot3d-%1").arg(c.id), 48, 0.01);
+    EXPECT_TRUE(failure.empty()) << c.id << ": " << failure;
+    ASSERT_TRUE(doc->GetSheetContainer()->RemoveChild(graph, 1));
+  }
+  EXPECT_FALSE(out->Has("not appropriate")) << "the fixture's data suits every kind";
+}
+
+TEST_F(Plots3D, TheRegressionPlaneIsFittedAndItsEquationWritten) {
+  // z = 1 + 2x - y through four points.
+  const float x[] = {0, 1, 0, 1}, y[] = {0, 0, 1, 1}, z[] = {1, 3, 0, 2};
+  for (int i = 0; i < 4; ++i) {
+    Set(7, i + 1, x[i]);
+    Set(8, i + 1, y[i]);
+    Set(9, i + 1, z[i]);
+  }
+  CQvGcGraph3D* graph = NewGraph();
+  CQvLine3DPlot* plot = Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28112), "7", "8", "9");
+  ASSERT_NE(plot, nullptr);
+  float abc[3];
+  ASSERT_TRUE(plot->GetCoefficients(abc));
+  EXPECT_NEAR(abc[0], 1.0f, 1e-5);
+  EXPECT_NEAR(abc[1], 2.0f, 1e-5);
+  EXPECT_NEAR(abc[2], -1.0f, 1e-5);
+  EXPECT_EQ(plot->GetEquationText(), "z = 1.000000 + 2.000000*x  -1.000000*y");
+  // Off and on again: fitted anew.
+  plot->Get().regression = 0;
+  plot->CheckRegressionChange();
+  EXPECT_TRUE(plot->GetEquationText().empty());
+  plot->Get().regression = 1;
+  plot->CheckRegressionChange();
+  ASSERT_TRUE(plot->GetCoefficients(abc));
+  EXPECT_FALSE(plot->GetEquationText().empty());
+  // All x the same: no plane, one warning.
+  for (int i = 0; i < 4; ++i) Set(7, i + 1, 2.0f);
+  plot->OnDataChanged();
+  EXPECT_FALSE(plot->GetCoefficients(abc));
+  EXPECT_TRUE(out->Has("Singular regression")) << "the warning was reported";
+}
+
+TEST_F(Plots3D, TheSurfaceWorkColumnsFollowTheirSettings) {
+  CQvGcGraph3D* graph = NewGraph();
+  CQvSurfacePlot* plot = Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(28102), "1", "2", "3");
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(Read(plot, 15), (std::vector<float>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(Read(plot, 16), (std::vector<float>{0, 1, 2, 3, 4}));
+  ASSERT_EQ(Read(plot, 17).size(), 30u);
+  // Z cut to [-3, -1]: given as lower -1 and upper -3, the limits swap.
+  plot->Get().zCropMin = {-1, 0};
+  plot->Get().zCropMax = {-3, 0};
+  plot->DetectChanges(0);
+  const std::vector<float> cropped = Read(plot, 24);
+  ASSERT_EQ(cropped.size(), 30u);
+  for (float v : cropped) {
+    EXPECT_GE(v, -3.0f);
+    EXPECT_LE(v, -1.0f);
+  }
+  // Only the crop limits changed: the grid stays computed.
+  plot->Get().zCropMax = {-2, 0};
+  plot->DetectChanges(0);
+  EXPECT_TRUE(plot->GetDataRef(17)->IsComputed());
+  EXPECT_FALSE(plot->GetDataRef(24)->IsComputed());
+  // An output grid changes all ten.
+  Read(plot, 24);
+  plot->Get().xOut = {12, 4};
+  plot->DetectChanges(0);
+  EXPECT_FALSE(plot->GetDataRef(17)->IsComputed());
+  EXPECT_FALSE(plot->GetDataRef(24)->IsComputed());
+  // The spline on the finer grid.
+  plot->Get().yOut = {9, 4};
+  EXPECT_EQ(Read(plot, 18).size(), 12u);
+  EXPECT_EQ(Read(plot, 19).size(), 9u);
+  EXPECT_EQ(Read(plot, 20).size(), 108u);
+  EXPECT_EQ(plot->GetCreationCommandId(), 28103);
+  // Bars stand on their grid points: half a cell more each side of X.
+  plot->Get().bars = 1;
+  plot->Get().xOut = {0, 0};
+  plot->Get().yOut = {0, 0};
+  float lo = 0, hi = 0;
+  ASSERT_TRUE(plot->GetAxisDataMin(0, lo));
+  ASSERT_TRUE(plot->GetAxisDataMax(0, hi));
+  EXPECT_FLOAT_EQ(lo, -0.5f);
+  EXPECT_FLOAT_EQ(hi, 5.5f);
+  // Too few points for a scattered grid.
+  plot->Get().dataKind = 1;
+  for (int r = 1; r <= 3; ++r) Set(10, r, static_cast<float>(r));
+  plot->DataTexts().dims[0] = "10";
+  plot->ResetData();
+  plot->DetectChanges(0);
+  EXPECT_EQ(plot->GetDataCount(0), 3);
+  EXPECT_EQ(plot->GetDataCount(2), 30);
+  EXPECT_EQ(plot->GetDataCount(15), 0);
+  EXPECT_TRUE(out->Has("not enough data for irregular Surfaces"));
+}
+
+TEST_F(Plots3D, TheAxesRangeOverPlotsAndPlanes) {
+  CQvGcGraph3D* graph = NewGraph();
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  ASSERT_NE(axes, nullptr);
+  for (int16_t a = 0; a < 3; ++a) axes->UpdateAxisRange(a);
+  EXPECT_FLOAT_EQ(axes->GetAxisMin(0), 1.0f) << "no data: 1 to 10";
+  EXPECT_FLOAT_EQ(axes->GetAxisMax(2), 10.0f);
+  Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28105), "4", "5", "6");
+  axes->UpdateAxisRange(2);
+  EXPECT_FLOAT_EQ(axes->GetAxisMin(2), 0.0f);
+  EXPECT_FLOAT_EQ(axes->GetAxisMax(2), 11.0f);
+  // A plane at a given place widens the axis across it; one at the
+  // minimum does not.
+  CQv3DGrid* plane = graph->GetPlane(3, true);
+  ASSERT_NE(plane, nullptr);
+  EXPECT_NE(graph->GetPlane(1, false), nullptr) << "the planes before it are made too";
+  EXPECT_EQ(graph->GetPlane(9, true), nullptr);
+  plane->Get().orientation = 1;
+  plane->Get().position = {25.0f, 0};
+  axes->UpdateAxisRange(2);
+  EXPECT_FLOAT_EQ(axes->GetAxisMax(2), 25.0f);
+  plane->Get().position = {25.0f, 1};
+  axes->UpdateAxisRange(2);
+  EXPECT_FLOAT_EQ(axes->GetAxisMax(2), 11.0f);
+  // Minimum mode 3 takes the data maximum.
+  axes->Get().bounds[4] = {0, 3};
+  axes->UpdateAxisRange(2);
+  EXPECT_FLOAT_EQ(axes->GetAxisMin(2), 11.0f);
+  EXPECT_FLOAT_EQ(axes->GetAxisMax(2), 11.0f);
+  // A given step, and the ticks along it.
+  axes->Get().bounds[4] = {0, 0};
+  axes->Get().stepMode[2] = 1;
+  axes->Get().step[2] = 2.0f;
+  axes->UpdateAxisRange(2);
+  float v = -5.0f;
+  ASSERT_TRUE(axes->NextTick(v, 2));
+  EXPECT_FLOAT_EQ(v, 2.0f) << "below the minimum: the first tick above it";
+  v = 10.5f;
+  EXPECT_FALSE(axes->NextTick(v, 2));
+  EXPECT_FALSE(axes->NextTick(v, 3));
+  // Titles from the plotted column.
+  std::string title;
+  EXPECT_TRUE(axes->GetAxisTitleText("@COLUMN of z", title, 2));
+  EXPECT_EQ(title, "Data1\\\\6");
+  EXPECT_TRUE(axes->GetAxisTitleText("Depth", title, 2));
+  EXPECT_EQ(title, "Depth");
+  EXPECT_FALSE(axes->GetAxisTitleText("", title, 2));
+  axes->Get().gridA[0] = 1;
+  axes->Get().gridB[0] = 0;
+  axes->Get().gridA[1] = 0;
+  axes->Get().gridB[1] = 1;
+  axes->Get().gridA[2] = 1;
+  axes->Get().gridB[2] = 1;
+  EXPECT_EQ(axes->CombineGridFlags(), 1 + 8 + 16 + 32);
+}
+
+TEST_F(Plots3D, AGraphStoresItsOwnRecordsAfterTheBase) {
+  CQvGcGraph3D* graph = NewGraph();
+  graph->Settings().rotation = 12.5f;
+  graph->Settings().boxFillColor = -1;
+  auto store = [&](uint16_t id) {
+    CMemFile file;
+    {
+      CArchive ar(&file, CArchive::store);
+      graph->SerializeAttribute(ar, id);
+      ar.Flush();
+    }
+    return file.Data();
+  };
+  EXPECT_TRUE(store(1474).empty()) << "a store for one id writes nothing";
+  const std::vector<uint8_t> bytes = store(0);
+  ASSERT_GE(bytes.size(), 72u);
+  // The last twelve records are the graph's own, six bytes each.
+  const uint16_t order[12] = {1002, 1001, 1101, 1494, 1516, 1525, 1474, 1473, 1475, 1146, 1147, 1328};
+  const size_t start = bytes.size() - 72;
+  for (int i = 0; i < 12; ++i) {
+    const uint16_t id = static_cast<uint16_t>(bytes[start + 6 * i] | bytes[start + 6 * i + 1] << 8);
+    EXPECT_EQ(id, order[i]) << i;
+  }
+  float rotation;
+  std::memcpy(&rotation, &bytes[start + 6 + 2], 4);
+  EXPECT_FLOAT_EQ(rotation, 12.5f);
+  int32_t fill;
+  std::memcpy(&fill, &bytes[start + 6 * 9 + 2], 4);
+  EXPECT_EQ(fill, -1) << "16-bit values are sign-extended";
+}
+
+TEST(LevelCodes, LevelValuesBecomeTheStatesColourCodes) {
+  const std::pair<float, int16_t> cases[] = {{20, -20}, {-3, 52}, {100, 149}, {1500, -500},
+                                             {500, 0},  {0, 0},   {-126, 0},  {31.9f, -31}};
+  for (auto [level, code] : cases) EXPECT_EQ(QvLevelColorCode(level), code) << level;
+}

@@ -1,0 +1,203 @@
+// A graph sheet with a 3D graph as the user meets it: saved to its file and
+// opened again with every setting of the graph, its axes, planes and plots;
+// the view turned and tilted by dragging the rotation handles in the graph
+// sheet's window, each drag one undoable change.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "dscontext.h"
+#include "dsexports.h"
+#include "dsstartup.h"
+#include "g3dobjects.h"
+#include "gsgraphwnd.h"
+#include "gssheetobj.h"
+#include "qvgedmodule.h"
+#include "qvgraphview.h"
+#include "qvint.h"
+#include "tests/ui_test_support.h"
+#include "uiframe.h"
+
+namespace {
+
+struct Program {
+  vexo::ui::CUiMainFrame frame;
+  QTemporaryDir dir;
+  int16_t context = 0;
+  Program() {
+    QVINTINIT();
+    QVDATASYSINIT();
+    OpenDsysContext(&context, 1);
+    QVGRINIT();
+    QvEnableUndo(20);
+    QvStartGraphEditor();
+    frame.resize(1000, 760);
+    frame.show();
+    int32_t id = -1;
+    DSCreateSheet(context, "Data1", &id, 0);
+    for (int i = 0; i < 9; ++i) {
+      DSSetFloatCell(id, 1, i + 1, static_cast<float>(i % 3));
+      DSSetFloatCell(id, 2, i + 1, static_cast<float>(i / 3));
+      DSSetFloatCell(id, 3, i + 1, static_cast<float>((i % 3) * (i / 3)));
+    }
+  }
+  ~Program() {
+    QvEndGraphEditor();
+    QvGetProjectObject()->CloseAll();
+    QVGREXIT();
+    CloseDsysContext(&context);
+    QVDATASYSEXIT();
+    QVINTEXIT();
+  }
+  std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+};
+
+CQvGcGraph3D* FirstGraph(CGraphDoc* doc) {
+  CQvObject* g = nullptr;
+  if (!doc || !doc->GetRootObject()) return nullptr;
+  doc->GetRootObject()->GetSheetContainer()->GetChildAt("Graph", 1, g);
+  return dynamic_cast<CQvGcGraph3D*>(g);
+}
+
+CQvGraphSheetView* ViewOf(CGraphDoc* doc) {
+  for (CQvView* v : doc->GetViews())
+    if (auto* view = dynamic_cast<CQvGraphSheetView*>(v)) return view;
+  return nullptr;
+}
+
+// A 3D graph with a surface plot of the sheet's three columns and a plane.
+CQvGcGraph3D* MakeGraph(CGraphDoc* doc) {
+  CQvRef<CQvGcGraph3D> graph(new CQvGcGraph3D);
+  if (!doc->GetRootObject()->GetSheetContainer()->AddChild(graph.get())) return nullptr;
+  CQvRef<CQvSurfacePlot> plot(new CQvSurfacePlot);
+  plot->DataTexts().sheet = "Data1";
+  plot->DataTexts().dims[0] = "1";
+  plot->DataTexts().dims[1] = "2";
+  plot->DataTexts().dims[2] = "3";
+  plot->Get().filled = 1;
+  plot->Get().levels = "4";
+  plot->Get().xOut = {7, 4};
+  graph->AddChild(plot.get());
+  CQv3DGrid* plane = graph->GetPlane(2, true);
+  if (!plane) return nullptr;
+  plane->Get().orientation = 2;
+  plane->Get().position = {1.5f, 0};
+  return graph.get();
+}
+
+}  // namespace
+
+TEST(Graph3DFile, TheGraphItsAxesPlanesAndPlotsComeBackFromTheFile) {
+  Program program;
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  ASSERT_NE(tmpl, nullptr);
+  auto* made = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(made, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(made);
+  ASSERT_NE(graph, nullptr);
+  graph->Settings().rotation = 47.5f;
+  graph->Settings().tilt = -12.25f;
+  graph->Settings().box[2] = 0.6f;
+  graph->Settings().boxLineColor = 4;
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  ASSERT_NE(axes, nullptr);
+  axes->Get().titles[2].text = "Height";
+  axes->Get().bounds[5] = {12.5f, 0};
+  axes->Get().stepMode[2] = 1;
+  axes->Get().step[2] = 2.5f;
+  const std::string path = program.Path("surface.zyg");
+  ASSERT_EQ(made->OnSaveDocument(path.c_str()), 1);
+  made->OnCloseDocument();
+
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(path.c_str(), 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* back = FirstGraph(doc);
+  ASSERT_NE(back, nullptr) << "the graph came back as a 3D graph";
+  EXPECT_FLOAT_EQ(back->Settings().rotation, 47.5f);
+  EXPECT_FLOAT_EQ(back->Settings().tilt, -12.25f);
+  EXPECT_FLOAT_EQ(back->Settings().box[2], 0.6f);
+  EXPECT_EQ(back->Settings().boxLineColor, 4);
+  EXPECT_FLOAT_EQ(back->Layout().size[1], 6.84f);
+  CQvGcAxes3D* axesBack = back->GetAxes3D(false);
+  ASSERT_NE(axesBack, nullptr);
+  EXPECT_EQ(axesBack->Get().titles[2].text, "Height");
+  EXPECT_FLOAT_EQ(axesBack->Get().bounds[5].value, 12.5f);
+  EXPECT_EQ(axesBack->Get().bounds[5].mode, 0);
+  EXPECT_FLOAT_EQ(axesBack->Get().step[2], 2.5f);
+  CQv3DGrid* plane = back->GetPlane(2, false);
+  ASSERT_NE(plane, nullptr);
+  EXPECT_EQ(plane->Get().orientation, 2);
+  EXPECT_FLOAT_EQ(plane->Get().position.value, 1.5f);
+  EXPECT_EQ(plane->Get().position.mode, 0);
+  ASSERT_EQ(back->GetPlots().size(), 1u);
+  auto* plot = dynamic_cast<CQvSurfacePlot*>(back->GetPlots().front());
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->Get().filled, 1);
+  EXPECT_EQ(plot->Get().levels, "4");
+  EXPECT_EQ(plot->Get().xOut.count, 7);
+  EXPECT_EQ(plot->Get().xOut.flag, 4);
+  EXPECT_EQ(plot->DataTexts().dims[2], "3");
+  // The ranges come from the plot's data again.
+  axesBack->UpdateAxisRange(2);
+  EXPECT_FLOAT_EQ(axesBack->GetAxisMin(2), 0.0f);
+  EXPECT_FLOAT_EQ(axesBack->GetAxisMax(2), 12.5f);
+  EXPECT_FLOAT_EQ(axesBack->GetAxisStepOf(2), 2.5f);
+  doc->OnCloseDocument();
+}
+
+TEST(Graph3DEditor, DraggingTheHandlesTurnsAndTiltsTheView) {
+  Program program;
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+  graph->Settings().rotation = 30.0f;
+  graph->Settings().tilt = 20.0f;
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(100);
+  auto toWindow = [&](QPointF device) { return view->Viewport().ToWindow(device).toPoint(); };
+  const CQvGcGraph::Data& L = graph->Layout();
+  // A click in the middle of the inner area lands inside the projected box.
+  const QPointF centre((L.origin[0] + L.areaOrigin[0] + L.areaSize[0] / 2) * 455,
+                       (L.origin[1] + L.areaOrigin[1] + L.areaSize[1] / 2) * 455);
+  QTest::mouseClick(view, Qt::LeftButton, {}, toWindow(centre));
+  auto* item = dynamic_cast<CQvGraph3DItem*>(view->GetCurrentItem());
+  ASSERT_NE(item, nullptr) << "the graph is selected";
+  ASSERT_TRUE(item->RotationMode()) << "inside the box the handles turn the view";
+  EXPECT_EQ(graph->Settings().rotation, 30.0f) << "a click changes nothing";
+
+  auto drag = [&](QPointF from, QPointF to) {
+    QTest::mousePress(view, Qt::LeftButton, {}, toWindow(from));
+    QTest::mouseMove(view, toWindow((from + to) / 2));
+    QTest::mouseMove(view, toWindow(to));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, toWindow(to));
+  };
+  // The tilt handle 50 device units further down the page: 5 degrees more
+  // (within a window pixel, about 4.7 device units at this zoom).
+  const QPointF tilt = item->HandlePoint(4);
+  drag(tilt, tilt + QPointF(0, 50));
+  EXPECT_NEAR(graph->Settings().tilt, 25.0f, 0.5f);
+  EXPECT_NEAR(graph->Settings().rotation, 30.0f, 1e-4);
+  // A rotation handle carried a quarter turn round the box centre.
+  item = dynamic_cast<CQvGraph3DItem*>(view->GetCurrentItem());
+  ASSERT_NE(item, nullptr);
+  const QPointF h = item->HandlePoint(0);
+  const QPointF c = (item->HandlePoint(0) + item->HandlePoint(3)) / 2;
+  const QPointF r = h - c;
+  const QPointF turned = c + QPointF(-r.y(), r.x());
+  drag(h, turned);
+  float rotation = graph->Settings().rotation;
+  EXPECT_GE(rotation, 0.0f);
+  EXPECT_LT(rotation, 360.0f);
+  EXPECT_NEAR(std::fmod(rotation - 30.0f + 360.0f, 360.0f), 90.0f, 6.0f);
+  // One undo step each: undoing the turn brings 30 degrees back.
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_NEAR(graph->Settings().rotation, 30.0f, 1e-4);
+  EXPECT_NEAR(graph->Settings().tilt, 25.0f, 0.5f);
+  doc->OnCloseDocument();
+}
