@@ -55,6 +55,8 @@ CQvGcGraph3D::CQvGcGraph3D() {
 }
 
 CQvGcGraph3D::CQvGcGraph3D(const CQvGcGraph3D& other) : CQvGcGraph(other), m_v(other.m_v) {
+  m_lastSize[0] = other.m_lastSize[0];
+  m_lastSize[1] = other.m_lastSize[1];
   try {
     SetContainerCoordSystem(new CQvCoordSystem2D);
   } catch (CException& e) {
@@ -69,6 +71,8 @@ int16_t CQvGcGraph3D::CopyAttributes(CQvAttrObject* source, CQvAttrObject* desti
   if (s && d) {
     d->m_d = s->m_d;
     d->m_v = s->m_v;
+    d->m_lastSize[0] = s->m_lastSize[0];
+    d->m_lastSize[1] = s->m_lastSize[1];
   }
   return r;
 }
@@ -196,8 +200,25 @@ CQvEditShape* CQvGcGraph3D::CreateShape(CQvEditorContext* context) {
   return new CQvGraph3DShape(context, this);
 }
 
+void CQvGcGraph3D::OnAttributeChanged(uint16_t id) {
+  // The frame's new size is in place already: the children follow it from
+  // the size they were scaled to last.
+  if (id == ATTR_GRAPH_SIZE) {
+    const float w = m_d.size[0], h = m_d.size[1];
+    m_d.size[0] = m_lastSize[0];
+    m_d.size[1] = m_lastSize[1];
+    if (!SetFrameSize(w, h)) {
+      m_d.size[0] = w;
+      m_d.size[1] = h;
+    }
+  }
+  CQvGcGraph::OnAttributeChanged(id);
+}
+
 int16_t CQvGcGraph3D::SetFrameSize(float width, float height) {
-  if (!(width > 0) || !(height > 0)) return 0;
+  if (!(width > 0) || !(height > 0) || !(m_d.size[0] > 0) || !(m_d.size[1] > 0)) return 0;
+  m_lastSize[0] = width;
+  m_lastSize[1] = height;
   if (width == m_d.size[0] && height == m_d.size[1]) return 1;
   const double fx = width / m_d.size[0], fy = height / m_d.size[1];
   const CQvObList& children = GetOrderedChildren();

@@ -144,9 +144,11 @@ class CQvGcGraph3D : public CQvGcGraph {
   uint32_t GetInternalTypeId() const { return QV_TYPE_3D_GRAPH; }
   // Every child scaled with the frame when its size changes.
   int16_t SetFrameSize(float width, float height);
+  void OnAttributeChanged(uint16_t id) override;
 
  private:
   View m_v;
+  float m_lastSize[2] = {9.0f, 6.84f};  // the frame size the children were scaled to
 };
 
 // ---------------------------------------------------------------- the axes

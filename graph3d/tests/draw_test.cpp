@@ -358,3 +358,25 @@ TEST(LevelCodes, LevelValuesBecomeTheStatesColourCodes) {
                                              {500, 0},  {0, 0},   {-126, 0},  {31.9f, -31}};
   for (auto [level, code] : cases) EXPECT_EQ(QvLevelColorCode(level), code) << level;
 }
+
+TEST_F(Plots3D, ResizingTheFrameScalesWhatTheGraphHolds) {
+  CQvGcGraph3D* graph = NewGraph();
+  CQvLine3DPlot* plot = Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28105), "4", "5", "6");
+  ASSERT_NE(plot, nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  const float mark = axes->Get().markLength, symbol = plot->Get().symbolSize;
+  auto resize = [&](double w, double h) {
+    CQvAttrValue size(ATTR_GRAPH_SIZE);
+    const double wh[2] = {w, h};
+    size.SetNumbers(wh, 2);
+    ASSERT_TRUE(QvGetSetAttribute(graph, &size, 0));
+  };
+  resize(9.0, 6.84);
+  EXPECT_FLOAT_EQ(axes->Get().markLength, mark) << "the same size scales nothing";
+  resize(18.0, 6.84);
+  EXPECT_FLOAT_EQ(graph->Layout().size[0], 18.0f);
+  EXPECT_FLOAT_EQ(axes->Get().markLength, 2 * mark) << "along the width";
+  EXPECT_FLOAT_EQ(plot->Get().symbolSize, symbol) << "symbols follow only when the option says";
+  resize(9.0, 6.84);
+  EXPECT_FLOAT_EQ(axes->Get().markLength, mark);
+}

@@ -1,0 +1,507 @@
+#include "g3dcommands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "g3dobjects.h"
+#include "gsdoc.h"
+#include "qvcommand.h"
+#include "qvexcept.h"
+
+// ---------------------------------------------------------------- converters
+
+namespace {
+
+bool ReadInt(const std::string& text, long& out) {
+  size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  if (b == std::string::npos) return false;
+  const std::string t = text.substr(b, e - b + 1);
+  char* end = nullptr;
+  out = std::strtol(t.c_str(), &end, 10);
+  return end && *end == '\0';
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t QvConvAutoAsXY(uint16_t, uint16_t, std::string& text) {
+  if (text == "Auto") text = "XY";
+  return 1;
+}
+int16_t QvConvOnlyMinMax(uint16_t, uint16_t, std::string& text) {
+  return text == "Min" || text == "Max" ? 1 : 0;
+}
+int16_t QvConvNoAsTransparent(uint16_t, uint16_t, std::string& text) {
+  if (text != "No") return 0;
+  text = "Transparent";
+  return 1;
+}
+int16_t QvConvColorIndex(uint16_t, uint16_t, std::string& text) {
+  long n = -1;
+  if (!ReadInt(text, n)) n = -1;
+  std::string name;
+  const int position = n >= 0 && n <= 15 ? QvChoiceFromValue(&QV_GRAPH_COLOR_LIST, static_cast<int32_t>(n)) : -1;
+  text = position >= 0 && QvChoiceToText(&QV_GRAPH_COLOR_LIST, position, name) ? name : "Transparent";
+  return 1;
+}
+int16_t QvConvPatternIndex(uint16_t, uint16_t, std::string& text) {
+  static const char* const kTexts[17] = {"Empty", "X X", "xxx", "+++", "===", "+++", "===", "| |", "/ /",
+                                         ":::",   "|||", "\\\\ ", "| |", "___", "|||", ":::", ":::"};
+  long n = 0;
+  if (!ReadInt(text, n) || n < 1 || n > 16) n = 0;
+  text = kTexts[n];
+  return 1;
+}
+int16_t QvConvSolidElseTransparent(uint16_t, uint16_t, std::string& text) {
+  if (text == "Solid") return 0;
+  text = "Transparent";
+  return 1;
+}
+int16_t QvConvFillElseEmpty(uint16_t, uint16_t, std::string& text) {
+  if (text == "Fill") return 0;
+  text = "Empty";
+  return 1;
+}
+int16_t QvConvChoiceBit0(uint16_t, uint16_t, std::string& text) {
+  long n = 0;
+  ReadInt(text, n);
+  text = n == 1 || n == 3 ? "Yes" : "No";
+  return 1;
+}
+int16_t QvConvChoiceBit1(uint16_t, uint16_t, std::string& text) {
+  long n = 0;
+  ReadInt(text, n);
+  text = n == 2 || n == 3 ? "Yes" : "No";
+  return 1;
+}
+int16_t QvConvDecimalColumnNone(uint16_t, uint16_t, std::string& text) {
+  static const char* const kTexts[] = {"Decimal", "Column", "None"};
+  long n = -1;
+  if (ReadInt(text, n) && n >= 0 && n <= 2) text = kTexts[n];
+  return 1;
+}
+int16_t QvConvNumberFormat(uint16_t, uint16_t, std::string& text) {
+  static const char* const kTexts[] = {"Decimal", "Scientific", "Mixed", "Auto"};
+  long n = -1;
+  if (!ReadInt(text, n) || n < 0 || n > 3) return 0;
+  text = kTexts[n];
+  return 1;
+}
+int16_t QvConvZeroAsYes(uint16_t, uint16_t, std::string& text) {
+  long n = 1;
+  if (!ReadInt(text, n)) n = 1;
+  text = n == 0 ? "Yes" : "No";
+  return 1;
+}
+int16_t QvConvSkipAtAuto(uint16_t, uint16_t, std::string& text) { return text == "@Auto" ? 0 : 1; }
+int16_t QvConvAlwaysYes(uint16_t, uint16_t, std::string& text) {
+  text = "Yes";
+  return 1;
+}
+int16_t QvConvNoAsNone(uint16_t, uint16_t, std::string& text) {
+  if (text != "No") return 0;
+  text = "None";
+  return 1;
+}
+int16_t QvConvAtAutoAsAuto(uint16_t, uint16_t, std::string& text) {
+  if (text == "@Auto") text = "Auto";
+  return 1;
+}
+int16_t QvConvAlwaysDataGrid(uint16_t, uint16_t, std::string& text) {
+  text = "DataGrid ";
+  return 1;
+}
+int16_t QvConvBandsOrGrids(uint16_t, uint16_t, std::string& text) {
+  long n = 0;
+  ReadInt(text, n);
+  text = n == 1 ? "Bands" : "Grids";
+  return 1;
+}
+int16_t QvConvColumnAsOne(uint16_t, uint16_t, std::string& text) {
+  text = text == "Column" ? "1" : "0";
+  return 1;
+}
+int16_t QvConvSkipColumn(uint16_t, uint16_t, std::string& text) { return text == "Column" ? 0 : 1; }
+int16_t QvConvColumnAsZero(uint16_t, uint16_t, std::string& text) {
+  text = text == "Column" ? "0" : "1";
+  return 1;
+}
+
+}  // extern "C"
+
+// ---------------------------------------------------------------- tables
+
+namespace {
+
+struct Entry {
+  uint16_t parameter, attribute;
+  int16_t component;
+  const char* type;  // null: the command's target
+  Qv3DConverter converter;
+};
+
+struct Command {
+  const char* name;
+  const char* target;
+  uint16_t selector;
+  std::vector<uint16_t> parameters;
+  std::vector<Entry> entries;
+  CQvTypeRecord record;
+  CQvPageRecord page;
+  QV_ATTR_ID_LIST list{};
+};
+
+Command* g_commands[16];
+
+#define E(p, a, c) Entry{p, a, -1, nullptr, c}
+#define N nullptr
+
+void BuildCommands() {
+  static Command commands[16] = {
+      {"Set3DAxesGridItemSpecs", "Grid3D", 1169,
+       {1165, 1169, 3077, 3079, 1171, 1707, 3169, 3170, 3046, 1699, 1108, 3023, 3052, 3038, 3095, 0},
+       {E(3077, 1355, QvConvAutoAsXY), E(1707, 1495, N), E(1707, 1517, N), E(3169, 1488, N),
+        E(3170, 1510, N), E(3046, 1487, N), E(3046, 1509, N), E(1699, 1489, QvLineConverter),
+        E(1699, 1511, QvLineConverter), E(3023, 1044, N), E(3095, 1325, QvConvColorIndex),
+        E(3095, 1142, QvConvColorIndex), E(3095, 1144, QvConvPatternIndex),
+        E(3038, 1325, QvConvSolidElseTransparent), E(3038, 1142, QvConvSolidElseTransparent),
+        E(3038, 1144, QvConvFillElseEmpty), E(1171, 1171, N), E(3079, 1171, QvConvOnlyMinMax),
+        E(1108, 1044, QvConvNoAsTransparent), E(3052, 1338, N)}},
+      {"Set3DAxesLabelsSpecs", "Axes3D", 0,
+       {1165, 1692, 1181, 3108, 3104, 3115, 3103, 3128, 3124, 3135, 3123, 3144, 3143, 3149, 3142, 3113,
+        3133, 3148, 3111, 3131, 3147, 0},
+       {E(1692, 1156, N), E(1181, 1162, QvTextConverter), E(3108, 1221, QvConvDecimalColumnNone),
+        E(3104, 1221, QvConvNumberFormat), E(3115, 1216, N), E(3103, 1200, N),
+        E(3128, 1222, QvConvDecimalColumnNone), E(3124, 1222, QvConvNumberFormat), E(3135, 1217, N),
+        E(3123, 1201, N), E(3144, 1223, QvConvDecimalColumnNone), E(3143, 1223, QvConvNumberFormat),
+        E(3149, 1218, N), E(3142, 1202, N), E(3113, 1212, N), E(3133, 1213, N), E(3148, 1214, N),
+        E(3111, 1293, QvConvChoiceBit0), E(3111, 1296, QvConvChoiceBit1),
+        E(3131, 1294, QvConvChoiceBit0), E(3131, 1297, QvConvChoiceBit1),
+        E(3147, 1295, QvConvChoiceBit0), E(3147, 1298, QvConvChoiceBit1)}},
+      {"Set3DAxesSpecs", "Axes3D", 0,
+       {1165, 3012, 3013, 3114, 3134, 3057, 3030, 1424, 3110, 3130, 3146, 3109, 3129, 3145, 3117, 3137,
+        3150, 3118, 3138, 3151, 1682, 1426, 3098, 0},
+       {{3013, 1014, 0, "Graph3D", QvConvSkipAtAuto}, {3012, 1014, 1, "Graph3D", QvConvSkipAtAuto},
+        {3114, 1341, 0, "Graph3D", QvConvSkipAtAuto}, {3134, 1341, 1, "Graph3D", QvConvSkipAtAuto},
+        E(3057, 1017, N), E(3030, 1183, QvConvZeroAsYes), E(1424, 1424, N),
+        E(1682, 1019, QvLineConverter), E(1426, 1426, N), E(3098, 1428, QvLineConverter),
+        E(3110, 1025, N), E(3109, 1021, N), E(3117, 1412, N), E(3118, 1419, N), E(3130, 1026, N),
+        E(3129, 1022, N), E(3137, 1413, N), E(3138, 1420, N), E(3146, 1027, N), E(3145, 1023, N),
+        E(3150, 1414, N), E(3151, 1421, N)}},
+      {"Set3DBarPlotAtt", "SurfacePlot", 1340, {1165, 1340, 3018, 1037, 0},
+       {E(3018, 1457, N), E(3018, 1053, N), E(1037, 1104, QvConvAlwaysYes), E(1037, 1035, N),
+        E(1037, 1036, N)}},
+      {"Set3DRegressDropLinePlotAtt", "Line3DPlot", 1340, {1165, 1340, 1116, 1117, 1685, 1686, 0},
+       {E(1116, 1361, QvConvAlwaysYes), E(1685, 1118, N), E(1116, 1118, QvConvNoAsNone),
+        E(1117, 1117, N), E(1686, 1119, QvLineConverter)}},
+      {"Set3DRegressPlotAtt", "Line3DPlot", 1340,
+       {1165, 1340, 1397, 1714, 1399, 1398, 3078, 3075, 3076, 1699, 0},
+       {E(1397, 1397, N), E(1714, 1402, N), E(1399, 1399, N), E(1398, 1398, N), E(3078, 1335, N),
+        E(3075, 1284, N), E(3076, 1285, N), E(1699, 1337, QvLineConverter)}},
+      {"Set3DScatterDropLinePlotAtt", "Line3DPlot", 1340, {1165, 1340, 1116, 1117, 1685, 1042, 0},
+       {E(1685, 1118, N), E(1116, 1118, QvConvNoAsNone), E(1117, 1117, N), E(1042, 1042, N)}},
+      {"Set3DScatterPlotAtt", "Line3DPlot", 1340, {1165, 1340, 1397, 1714, 1399, 1398, 1699, 1083, 0},
+       {E(1397, 1397, N), E(1714, 1402, N), E(1399, 1399, N), E(1398, 1398, N),
+        E(1699, 1237, QvLineConverter), E(1083, 1083, N)}},
+      {"Set3DSplineOtherInfo", "SurfacePlot", 1340, {1165, 1340, 1281, 1282, 1464, 0},
+       {E(1281, 1288, N), E(1282, 1289, N)}},
+      {"Set3DViewAxesUnits", "Graph3D", 0, {1165, 1002, 1001, 1101, 0}, {}},
+      {"Set3DViewSphericalUnits", "Graph3D", 0, {1165, 1002, 1001, 1101, 0},
+       {E(1002, 1002, N), E(1001, 1001, N), E(1101, 1101, N)}},
+      {"Set3DViewWorkBoxUnits", "Graph3D", 0, {1165, 3121, 3141, 3152, 0}, {}},
+      {"Set3DWorkBoxSpecs", "Graph3D", 0, {1165, 1115, 1494, 1516, 1525, 0},
+       {E(1115, 1115, N), E(1494, 1494, N), E(1516, 1516, N), E(1525, 1525, N)}},
+      {"SetGriddedSurfaceOtherInfo", "SurfacePlot", 1340, {1165, 1340, 1284, 1285, 1464, 0},
+       {E(1284, 1288, QvConvAlwaysDataGrid), E(1285, 1289, QvConvAlwaysDataGrid),
+        E(1284, 1286, QvConvAtAutoAsAuto), E(1285, 1287, QvConvAtAutoAsAuto)}},
+      {"SetIrrSurfaceOtherInfo", "SurfacePlot", 1340,
+       {1165, 1340, 3110, 3109, 1284, 3130, 3129, 1285, 1485, 1506, 1471, 1464, 0},
+       {E(3110, 1484, N), E(3109, 1483, N), E(1284, 1288, QvConvAlwaysDataGrid), E(3130, 1505, N),
+        E(3129, 1504, N), E(1285, 1289, QvConvAlwaysDataGrid), E(1471, 1471, N)}},
+      {"SetSurfacePlotAtt", "SurfacePlot", 1340,
+       {1165, 1340, 1105, 1038, 1107, 3158, 1114, 3159, 1182, 1699, 1083, 1072, 3037, 0},
+       {E(1038, 1039, N), E(1105, 1039, QvConvNoAsTransparent), E(3158, 1053, QvConvSkipColumn),
+        E(3158, 1462, QvConvColumnAsOne), E(3158, 1145, QvConvColumnAsOne),
+        E(3158, 1113, QvConvColumnAsZero), E(1107, 1053, QvConvNoAsTransparent),
+        E(3159, 1457, QvConvSkipColumn), E(1114, 1457, QvConvNoAsTransparent), E(1182, 1182, N),
+        E(1699, 1237, QvLineConverter), E(1083, 1083, N), E(1072, 1072, N),
+        E(3037, 1136, QvConvBandsOrGrids)}},
+  };
+  for (int i = 0; i < 16; ++i) {
+    g_commands[i] = &commands[i];
+    commands[i].list = {static_cast<uint16_t>(commands[i].parameters.size()),
+                        commands[i].parameters.data()};
+  }
+}
+#undef E
+#undef N
+
+// ---------------------------------------------------------------- applying
+
+std::string Trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+bool Number(const std::string& text, double& out) {
+  const std::string t = Trim(text);
+  char* end = nullptr;
+  out = std::strtod(t.c_str(), &end);
+  return !t.empty() && end && *end == '\0' && std::isfinite(out);
+}
+
+bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// A keyword or number as the value of a 16-bit setting.
+bool ShortFromText(const std::string& text, double& out) {
+  const std::string t = Trim(text);
+  if (Number(t, out)) return true;
+  static const std::pair<const char*, int> kWords[] = {
+      {"Yes", 1}, {"No", 0}, {"On", 1}, {"Off", 0}, {"None", 0}, {"Transparent", -1},
+      {"XY", 1},  {"XZ", 2}, {"YZ", 3}, {"Bands", 1}, {"Grids", 0}};
+  for (auto [word, value] : kWords)
+    if (Same(t, word)) {
+      out = value;
+      return true;
+    }
+  for (const QV_CHOICE_LIST* list : {&QV_GRAPH_COLOR_LIST, &QV_GRAPH_LINESTYLE_LIST, &QV_GRAPH_FILL_LIST,
+                                     &QV_GRAPH_SYMBOL_LIST}) {
+    const int position = QvChoiceFromText(list, t.c_str());
+    if (position >= 0) {
+      out = QvChoiceValue(list, position);
+      return true;
+    }
+  }
+  return false;
+}
+
+const Qv3DFieldTable* TableOf(CQvAttrObject* o) {
+  if (dynamic_cast<CQvGcGraph3D*>(o)) return &CQvGcGraph3D::kTable;
+  if (dynamic_cast<CQvGcAxes3D*>(o)) return &CQvGcAxes3D::kTable;
+  if (dynamic_cast<CQv3DGrid*>(o)) return &CQv3DGrid::kTable;
+  if (dynamic_cast<CQvSurfacePlot*>(o)) return &CQvSurfacePlot::kTable;
+  if (dynamic_cast<CQvLine3DPlot*>(o)) return &CQvLine3DPlot::kTable;
+  return nullptr;
+}
+
+// The value of an attribute from a text, in the attribute's own form.
+bool ValueFromText(CQvAttrObject* target, uint16_t id, int16_t component, const std::string& text,
+                   CQvAttrValue& value) {
+  const Qv3DFieldTable* table = TableOf(target);
+  const Qv3DField* f = table ? table->Find(id) : nullptr;
+  const std::string t = Trim(text);
+  double d = 0;
+  if (component >= 0) {
+    // One part of a two-part value: the other part stays.
+    double pair[2] = {0, 0};
+    if (!value.GetFrom(target) || value.GetNumbers(pair, 2) != 2 || !Number(t, d)) return false;
+    pair[component] = d;
+    value.SetNumbers(pair, 2);
+    return true;
+  }
+  if (!f) return value.FromText(t.c_str());
+  switch (f->kind) {
+    case Qv3DField::Short:
+      if (!ShortFromText(t, d)) return false;
+      value.SetLong(static_cast<int32_t>(d));
+      return true;
+    case Qv3DField::Float:
+      if (!Number(t, d)) return false;
+      value.SetDouble(d);
+      return true;
+    case Qv3DField::Text:
+      value.SetString(text);
+      return true;
+    case Qv3DField::FloatMode: {
+      double pair[2] = {0, 0};
+      if (Same(t, "Min") || Same(t, "Auto")) pair[1] = 1;
+      else if (Same(t, "Max")) pair[1] = 2;
+      else if (!Number(t, pair[0])) return false;
+      value.SetNumbers(pair, 2);
+      return true;
+    }
+    case Qv3DField::CountFlag: {
+      // {count, flag}: "Auto", the data's grid, a count, or a coarse or fine
+      // grid of a count.
+      double pair[2] = {0, 0};
+      if (Same(t, "Auto")) pair[1] = 1;
+      else if (Same(t, "DataGrid")) pair[1] = 0;
+      else if (t.rfind("Coarse", 0) == 0 && Number(t.substr(6), pair[0])) pair[1] = 2;
+      else if (t.rfind("Fine", 0) == 0 && Number(t.substr(4), pair[0])) pair[1] = 4;
+      else if (!Number(t, pair[0])) return false;
+      value.SetNumbers(pair, 2);
+      return true;
+    }
+  }
+  return false;
+}
+
+CQvGcGraph3D* FindGraph(const char* sheetName) {
+  CQvProject* project = QvGetProjectObject();
+  std::vector<CQvMetaDocument*> sheets;
+  if (sheetName && *sheetName) {
+    if (CQvMetaDocument* d = project->FindDocument("GraphSheet", sheetName)) sheets.push_back(d);
+  } else {
+    sheets = project->GetDocuments("GraphSheet");
+  }
+  for (CQvMetaDocument* d : sheets) {
+    auto* doc = dynamic_cast<CQvGraphDocument*>(d);
+    CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+    if (!sheet) continue;
+    const CQvObList& children = sheet->GetOrderedChildren();
+    for (POSITION pos = children.GetHeadPosition(); pos;)
+      if (auto* g = dynamic_cast<CQvGcGraph3D*>(children.GetNext(pos))) return g;
+  }
+  return nullptr;
+}
+
+long Selector(CQvCommand* c, uint16_t id) {
+  const char* t = c->GetArgumentText(id);
+  long n = 1;
+  if (t && *t && !ReadInt(t, n)) n = 0;
+  return n;
+}
+
+CQvAttrObject* TargetOf(CQvGcGraph3D* graph, const char* type, CQvCommand* c, uint16_t selector) {
+  const std::string t = type;
+  if (t == "Graph3D") return graph;
+  if (t == "Axes3D") return graph->GetAxes3D(true);
+  const long n = Selector(c, selector);
+  if (t == "Grid3D") return n >= 1 && n <= 8 ? graph->GetPlane(static_cast<int16_t>(n), true) : nullptr;
+  // Plot n of the graph's plot list, of the command's kind.
+  CQvObject* plot = nullptr;
+  if (n < 1 || n > 32767 || !graph->GetChildAt("Plot", static_cast<int16_t>(n), plot) || !plot)
+    return nullptr;
+  if (t == "SurfacePlot") return dynamic_cast<CQvSurfacePlot*>(plot);
+  return dynamic_cast<CQvLine3DPlot*>(plot);
+}
+
+void Refuse(const std::string& text) {
+  QvReportError(QV_MSG_GENERIC, text.c_str(), -1, -1);
+}
+
+int16_t Run(const Command& cmd, CQvCommand* c) {
+  CQvGcGraph3D* graph = FindGraph(c->GetArgumentText(1165));
+  if (!graph) {
+    Refuse("There is no 3D graph for " + std::string(cmd.name) + ".");
+    return 0;
+  }
+  struct Pending {
+    CQvAttrObject* target;
+    std::vector<CQvRef<CQvAttrValue>> values;
+  };
+  std::vector<Pending> pending;
+  for (const Entry& e : cmd.entries) {
+    const char* given = c->GetArgumentText(e.parameter);
+    if (!given) continue;
+    std::string text = given;
+    if (e.converter && !e.converter(e.parameter, e.attribute, text)) continue;
+    CQvAttrObject* target = TargetOf(graph, e.type ? e.type : cmd.target, c, cmd.selector);
+    if (!target) {
+      Refuse(std::string(cmd.name) + ": the graph has no such " + (e.type ? e.type : cmd.target) + ".");
+      return 0;
+    }
+    CQvRef<CQvAttrValue> value(new CQvAttrValue(e.attribute));
+    if (!ValueFromText(target, e.attribute, e.component, text, *value)) {
+      Refuse(std::string(cmd.name) + ": \"" + text + "\" is not a value of " +
+             std::to_string(e.attribute) + ".");
+      return 0;
+    }
+    auto it = std::find_if(pending.begin(), pending.end(), [&](const Pending& p) { return p.target == target; });
+    if (it == pending.end()) {
+      pending.push_back({target, {}});
+      it = pending.end() - 1;
+    }
+    // A later binding of the same attribute builds on the earlier one.
+    bool merged = false;
+    for (auto& v : it->values)
+      if (v->GetId() == e.attribute) {
+        v = value;
+        merged = true;
+      }
+    if (!merged) it->values.push_back(value);
+  }
+  int16_t ok = 1;
+  for (Pending& p : pending) {
+    std::vector<CQvAttrValue*> raw;
+    for (auto& v : p.values) raw.push_back(v.get());
+    if (!QvApplyValues(p.target, raw.data(), static_cast<int>(raw.size()))) ok = 0;
+  }
+  return ok;
+}
+
+template <int I>
+int16_t Handler(CQvCommand* c) {
+  return c && g_commands[I] ? Run(*g_commands[I], c) : 0;
+}
+
+const QvCommandHandler kHandlers[16] = {Handler<0>,  Handler<1>,  Handler<2>,  Handler<3>,
+                                        Handler<4>,  Handler<5>,  Handler<6>,  Handler<7>,
+                                        Handler<8>,  Handler<9>,  Handler<10>, Handler<11>,
+                                        Handler<12>, Handler<13>, Handler<14>, Handler<15>};
+
+// The parameters' names as scripts write them; texts, which the bindings
+// turn into the attributes' values.
+const std::pair<uint16_t, const char*> kParameterNames[] = {
+    {1165, "Target"},        {1340, "PlotNumber"},     {1169, "PlaneNumber"},   {3077, "Orientation"},
+    {3079, "PositionAt"},    {1171, "Position"},       {1707, "GridLines"},     {3169, "GridStyle1"},
+    {3170, "GridStyle2"},    {3046, "GridColor"},      {1699, "LineWidth"},     {1108, "Border"},
+    {3023, "BorderColor"},   {3052, "PlaneAxes"},      {3038, "FillType"},      {3095, "FillIndex"},
+    {1692, "LabelColor"},    {1181, "LabelSize"},      {3108, "XLabelKind"},    {3104, "XNumberFormat"},
+    {3115, "XLabelOption"},  {3103, "XLabelColumn"},   {3128, "YLabelKind"},    {3124, "YNumberFormat"},
+    {3135, "YLabelOption"},  {3123, "YLabelColumn"},   {3144, "ZLabelKind"},    {3143, "ZNumberFormat"},
+    {3149, "ZLabelOption"},  {3142, "ZLabelColumn"},   {3113, "XGridKind"},     {3133, "YGridKind"},
+    {3148, "ZGridKind"},     {3111, "XGrid"},          {3131, "YGrid"},         {3147, "ZGrid"},
+    {3012, "AreaHeight"},    {3013, "AreaWidth"},      {3114, "AreaLeft"},      {3134, "AreaTop"},
+    {3057, "AxesOption"},    {3030, "ShowAxes"},       {1424, "AxesTicks"},     {3110, "XMinimum"},
+    {3130, "YMinimum"},      {3146, "ZMinimum"},       {3109, "XMaximum"},      {3129, "YMaximum"},
+    {3145, "ZMaximum"},      {3117, "XStep"},          {3137, "YStep"},         {3150, "ZStep"},
+    {3118, "XStepMode"},     {3138, "YStepMode"},      {3151, "ZStepMode"},     {1682, "AxisLineWidth"},
+    {1426, "MarkLength"},    {3098, "MarkWidth"},      {3018, "BarColor"},      {1037, "BarSize"},
+    {1116, "Regression"},    {1117, "DropLineColor"},  {1685, "DropLines"},     {1686, "DropLineWidth"},
+    {1714, "SymbolShape"},   {3078, "PlaneColor"},     {3075, "PlaneXMesh"},    {3076, "PlaneYMesh"},
+    {1042, "DropLineBase"},  {1083, "DrawOption"},     {1281, "XSplineGrid"},   {1282, "YSplineGrid"},
+    {1464, "Smoothing"},     {1002, "Tilt"},           {1001, "Rotation"},      {1101, "Distance"},
+    {3121, "BoxX"},          {3141, "BoxY"},           {3152, "BoxZ"},          {1115, "BoxShape"},
+    {1494, "WorkBoxX"},      {1516, "WorkBoxY"},       {1525, "WorkBoxZ"},      {1284, "XGridCount"},
+    {1285, "YGridCount"},    {1485, "XGridStart"},     {1506, "YGridStart"},    {1471, "GridMethod"},
+    {1105, "SideColor"},     {1038, "AltColor"},       {1107, "ShowBottom"},    {3158, "SurfaceColoring"},
+    {1114, "ShowTop"},       {3159, "TopColoring"},    {1182, "SideSwitch"},    {1072, "Levels"},
+    {3037, "ColorBands"},
+};
+
+std::vector<QV_ATTR_DESCRIPTOR>& Descriptors() {
+  static std::vector<QV_ATTR_DESCRIPTOR> table = [] {
+    std::vector<QV_ATTR_DESCRIPTOR> t;
+    for (auto [id, name] : kParameterNames)
+      t.push_back({id, name, "", QV_KIND_TEXT, 8, 0, 0, 0, {}, name, 4, "",
+                   QvValueClassSpec(RUNTIME_CLASS(CQvTextValue))});
+    t.push_back({QV_ATTR_TABLE_END, nullptr, {}, 0, 0, 0, 0, 0, {}, nullptr, 0, nullptr, {}});
+    return t;
+  }();
+  return table;
+}
+
+struct Registration {
+  Registration() {
+    BuildCommands();
+    QvRegisterAttributeTable(Descriptors().data());
+    for (int i = 0; i < 16; ++i) {
+      Command& c = *g_commands[i];
+      QvRegisterType(&c.record, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr, &c.list, c.name,
+                     c.name);
+      QvRegisterPropertyPage(20, &c.record, c.name, kHandlers[i], &c.page);
+    }
+  }
+  ~Registration() {
+    for (int i = 16; i-- > 0;) QvUnregisterType(&g_commands[i]->record);
+    QvUnregisterAttributeTable(Descriptors().data());
+  }
+} g_registration;
+
+}  // namespace
