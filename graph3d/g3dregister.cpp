@@ -31,26 +31,31 @@ struct Type {
   QV_ATTR_ID_LIST params;
   const char* command;
   const char* name;
+  const char* caption;  // of the type's property page
+  CQvPageRecord sheet{}, page{};
 };
 
 Type g_types[] = {
     {&CQvGcGraph3D::typeInfo, Make<CQvGcGraph3D>, &CQvGcGraph::typeInfo, List(kGraphParams),
-     "SetGraph3DSpecs", "Graph3D"},
+     "SetGraph3DSpecs", "Graph3D", "Graph3D Properties"},
     {&CQvGcAxes3D::typeInfo, Make<CQvGcAxes3D>, &CQvGcAxes::typeInfo, List(kAxesParams),
-     "SetAxes3DSpecs", "Axes3D"},
+     "SetAxes3DSpecs", "Axes3D", "3D Axes"},
     {&CQv3DGrid::typeInfo, Make<CQv3DGrid>, &CQvGraphDocObject::typeInfo, List(kPlaneParams),
-     "Set3DPlaneSpecs", "Grid3D"},
+     "Set3DPlaneSpecs", "Grid3D", "3D Plane"},
     {&CQvSurfacePlot::typeInfo, Make<CQvSurfacePlot>, &CQvGcPlot::typeInfo, List(kSurfaceParams),
-     "SetSurfacePlot", "SurfacePlot"},
+     "SetSurfacePlot", "SurfacePlot", "Surface/3D Bar Plot"},
     {&CQvLine3DPlot::typeInfo, Make<CQvLine3DPlot>, &CQvGcPlot::typeInfo, List(kLineParams),
-     "Set3DLinePlot", "Line3DPlot"},
+     "Set3DLinePlot", "Line3DPlot", "3D Line/Scatter Plot"},
 };
 
 struct Registration {
   Registration() {
-    for (Type& t : g_types)
+    for (Type& t : g_types) {
       QvRegisterType(t.record, 1, &QV_DEFAULT_COMMAND_CLASS, 0, t.factory, 0, t.parent, &t.params,
                      t.command, t.name);
+      QvRegisterPropertySheet(t.record, &t.sheet);
+      QvRegisterPropertyPage(1, t.record, t.caption, nullptr, &t.page);
+    }
   }
   ~Registration() {
     for (size_t i = std::size(g_types); i-- > 0;) QvUnregisterType(g_types[i].record);

@@ -15,6 +15,7 @@
 #include "file.h"
 #include "g3dobjects.h"
 #include "gsdoc.h"
+#include "gstransfer.h"
 #include "imagecompare.h"
 #include "qvint.h"
 #include "qvreport.h"
@@ -379,4 +380,24 @@ TEST_F(Plots3D, ResizingTheFrameScalesWhatTheGraphHolds) {
   EXPECT_FLOAT_EQ(plot->Get().symbolSize, symbol) << "symbols follow only when the option says";
   resize(9.0, 6.84);
   EXPECT_FLOAT_EQ(axes->Get().markLength, mark);
+}
+
+TEST_F(Plots3D, APlotCopiedFromOneGraphIsPastedIntoAnother) {
+  CQvGcGraph3D* first = NewGraph();
+  CQvSurfacePlot* plot = Bind<CQvSurfacePlot>(first, QvSurfaceGalleryCallback(28107), "1", "2", "3");
+  ASSERT_NE(plot, nullptr);
+  plot->Get().levels = "5";
+  CQvRef<CQvTransferData> data(new CQvTransferData);
+  data->SetData(QV_TYPE_GRAPH_OBJECTS, QvWriteTransferObjects({plot}));
+  CQvGcGraph3D* second = NewGraph();
+  ASSERT_TRUE(second->CanPaste(data.get()));
+  ASSERT_TRUE(second->Paste(data.get()));
+  ASSERT_EQ(second->Get3DPlots().size(), 1u);
+  auto* copy = dynamic_cast<CQvSurfacePlot*>(second->Get3DPlots().front());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, plot);
+  EXPECT_EQ(copy->Get().levels, "5");
+  EXPECT_EQ(copy->Get().filled, 1);
+  EXPECT_EQ(copy->GetCreationCommandId(), 28107);
+  EXPECT_EQ(Read(copy, 17).size(), 30u) << "the copy reads the same columns";
 }

@@ -181,3 +181,17 @@ TEST(Geometry3D, AnglesPolygonsAndTheHullOfABox) {
   EXPECT_TRUE(QvPointInConvexPolygon(hull, n, {230, 190}));
   EXPECT_FALSE(QvPointInConvexPolygon(hull, n, {90, 200}));
 }
+
+TEST(Types3D, EachTypeHasItsPropertyPage) {
+  const std::pair<CQvTypeRecord*, const char*> cases[] = {
+      {&CQvGcGraph3D::typeInfo, "Graph3D Properties"}, {&CQvGcAxes3D::typeInfo, "3D Axes"},
+      {&CQv3DGrid::typeInfo, "3D Plane"},              {&CQvSurfacePlot::typeInfo, "Surface/3D Bar Plot"},
+      {&CQvLine3DPlot::typeInfo, "3D Line/Scatter Plot"}};
+  for (auto [record, caption] : cases) {
+    ASSERT_EQ(record->GetPages().size(), 1u) << caption;
+    EXPECT_EQ(record->GetPages().front()->GetCaption(), caption);
+    EXPECT_NE(record->GetPropertySheet(), nullptr) << caption;
+  }
+  EXPECT_EQ(QvGetType("Graph3D"), &CQvGcGraph3D::typeInfo);
+  EXPECT_EQ(QvGetType("Line3DPlot"), &CQvLine3DPlot::typeInfo);
+}
