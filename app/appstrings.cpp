@@ -32,6 +32,8 @@ const Row kStrings[] = {
     {57642, "Select the entire document\nSelect All"},
     {57643, "Undo the last action\nUndo"},
     {57644, "Redo the previously undone action\nRedo"},
+    {41010, "Undo the last actions, chosen from a list\nUndo List"},
+    {41011, "Redo undone actions, chosen from a list\nRedo List"},
     {57650, "Arrange windows so they overlap\nCascade Windows"},
     {57651, "Arrange windows as non-overlapping tiles\nTile Windows"},
     {57652, "Arrange windows side by side\nTile Windows Vertically"},

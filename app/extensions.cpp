@@ -134,3 +134,10 @@ void UnbindDdeModule() {
 }
 
 bool IsDdeBound() { return g_dde.bound; }
+
+void DdeFilterConversationStarts() {
+  if (!g_dde.bound || !QvIsDdeLoaded()) return;
+  auto clientOn = reinterpret_cast<int (*)()>(g_dde.table[1]);
+  auto initialize = reinterpret_cast<unsigned (*)(uint32_t)>(g_dde.table[29]);
+  if (clientOn && clientOn() && initialize) initialize(32);
+}

@@ -35,3 +35,6 @@ extern "C" void BroadcastCallback(const char* name, void* argument);
 void BindDdeModule();
 void UnbindDdeModule();
 bool IsDdeBound();
+// After Close All: with the client side on, the server is initialised
+// again filtering conversation starts (the library's flag 32).
+void DdeFilterConversationStarts();

@@ -165,6 +165,8 @@ bool CMainFrame::LoadFrame() {
       UiMenuItem(0, "&Edit",
                  {{57643, "&Undo\tCtrl+Z"},
                   {57644, "&Redo"},
+                  {41010, "Undo &List..."},
+                  {41011, "Redo Li&st..."},
                   {},
                   {57635, "Cu&t\tCtrl+X"},
                   {57634, "&Copy\tCtrl+C"},

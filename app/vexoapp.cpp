@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "appcmds.h"
 #include "appstrings.h"
 #include "dsstartup.h"
 #include "exports.h"
 #include "extensions.h"
+#include "fileopen.h"
 #include "heapglue.h"
 #include "mainframe.h"
 #include "optstore.h"
@@ -184,6 +186,34 @@ CVexoApp::CVexoApp(int& argc, char** argv) : CUiApp(argc, argv) {
       QvLogWindowMessage(static_cast<unsigned>(e->type()), 0, names.valueToKey(e->type()));
     }
   });
+  MapCommand(57664, [] { ShowAboutBox(); });
+  MapCommand(57601, [] { OnFileOpen(); });
+  MapCommand(40151, [this] {
+    CQvUnhideDlg dialog(GetMainFrame());
+    dialog.DoModal();
+  });
+  MapUpdate(40151, [](CUiCmdUI& ui) { ui.Enable(HasHiddenDocuments()); });
+  MapCommand(44099, [] { RunImportData(); });
+  MapUpdate(44099, [](CUiCmdUI& ui) { ui.Enable(CanImportData()); });
+  MapCommand(40250, [] { ShowFeatureNotAvailable(); });
+  MapCommand(40251, [] { ShowFeatureNotAvailable(); });
+  MapCommand(57600, [] { RunFileNew(); });
+  MapCommand(57643, [] { RunUndo(false); });
+  MapUpdate(57643, [](CUiCmdUI& ui) { ui.Enable(QvGetUndoCount() > 0); });
+  MapCommand(41010, [] { RunUndoList(false); });
+  MapUpdate(41010, [](CUiCmdUI& ui) { ui.Enable(QvGetUndoCount() > 0); });
+  MapCommand(57644, [] { RunUndo(true); });
+  MapUpdate(57644, [](CUiCmdUI& ui) { ui.Enable(QvGetRedoCount() > 0); });
+  MapCommand(41011, [] { RunUndoList(true); });
+  MapUpdate(41011, [](CUiCmdUI& ui) { ui.Enable(QvGetRedoCount() > 0); });
+  MapCommand(44125, [] { RunCommandDialog("Transform", 60395); });
+  MapUpdate(44125, [](CUiCmdUI& ui) { ui.Enable(true); });
+  MapCommand(42181, [] { RunCommandDialog("FuncEvalDialog", 42181); });
+  MapUpdate(42181, [](CUiCmdUI& ui) { ui.Enable(true); });
+  MapCommand(40001, [this] { CloseAll(); });
+  MapUpdate(40001, [](CUiCmdUI& ui) { ui.Enable(true); });
+  MapCommand(40002, [this] { SaveAllModified(); });
+  MapUpdate(40002, [](CUiCmdUI& ui) { ui.Enable(true); });
   MapCommand(40004, [] { SaveProjectAs(); });
   MapCommand(42346, [] { MergeProject(); });
   MapCommand(40152, [] { ShowProject(); });
@@ -582,6 +612,7 @@ void CVexoApp::CloseAllDocuments() {
 bool CVexoApp::CloseAll() {
   if (!SaveAllModified()) return false;
   CloseAllDocuments();
+  DdeFilterConversationStarts();
   // Windows without a document (an outline) go too; one that refuses to
   // close is left, not tried again and again.
   if (CMainFrame* frame = GetMainWindow())

@@ -15,6 +15,7 @@
 #include "dscontext.h"
 #include "dssheet.h"
 #include "dsstartup.h"
+#include "messages.h"
 #include "qvcommand.h"
 #include "qvexcept.h"
 #include "optstore.h"
@@ -265,6 +266,41 @@ bool CQvDataEdView::GridDataRequest(const DataRequestRecord& r) {
     QvReportException(std::current_exception(), -1, -1);
     return false;
   }
+}
+
+// ---------------------------------------------------------------- registered messages
+
+intptr_t CQvDataEdView::OnWindowMessage(unsigned message, uintptr_t wParam, intptr_t lParam,
+                                        bool& handled) {
+  static const unsigned kGetMargin = vexo::win::RegisterWindowMessage("GETSMARTRIGHTCOLMARGINCHK");
+  static const unsigned kSetMargin = vexo::win::RegisterWindowMessage("SETSMARTRIGHTCOLMARGINCHK");
+  static const unsigned kCursorMode = vexo::win::RegisterWindowMessage("GETSMARTCURSORMODE");
+  static const unsigned kHelpContext = vexo::win::RegisterWindowMessage("GETOBJECTHELPCONTEXT");
+  handled = true;
+  auto activeCol = [this] {
+    int32_t c = 1, r = 1;
+    if (!Grid().GetActiveCell(c, r)) c = 1;
+    return std::max<int32_t>(c, 1);
+  };
+  if (message == kGetMargin) return m_nRightMarginCol == activeCol() ? 1 : 0;
+  if (message == kSetMargin) {
+    const int32_t c = activeCol();
+    m_nRightMarginCol = m_nRightMarginCol == c ? -2 : c;
+    return 0;
+  }
+  if (message == kCursorMode) {
+    SmartCursorOn();
+    return m_nSmartCursor;
+  }
+  if (message == kHelpContext) {
+    // The point is the view's; the control hit-tests its own client area.
+    QPoint at(static_cast<int>(wParam), static_cast<int>(lParam));
+    if (m_pGrid && m_pGrid->Client()) at = m_pGrid->Client()->mapFrom(this, at);
+    int32_t col = 0, row = 0;
+    Grid().HitTest(at.x(), at.y(), col, row);
+    return 0x20000 + (col == vexo::spread::kHeader ? 13393 : 59393);
+  }
+  return CQvViewWnd::OnWindowMessage(message, wParam, lParam, handled);
 }
 
 // ---------------------------------------------------------------- cell edits

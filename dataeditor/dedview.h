@@ -110,6 +110,10 @@ class CQvDataEdView : public CQvViewWnd, public vexo::spread::GridOwner {
   void GridScrollBar(int bar, int code, int position) override;
 
   bool OnCmdMsg(unsigned id, vexo::ui::CUiCmdUI* update) override;
+  // The registered messages: the smart cursor's right-margin check and mode,
+  // and the help context of a point (the row numbers have their own).
+  intptr_t OnWindowMessage(unsigned message, uintptr_t wParam, intptr_t lParam,
+                           bool& handled) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -58,8 +58,9 @@ void CQvDataEdView::MapCommands() {
   MapUpdate(vexo::ui::ID_EDIT_CLEAR, [](CUiCmdUI& ui) { ui.Enable(true); });
   MapUpdate(vexo::ui::ID_EDIT_SELECT_ALL, [](CUiCmdUI& ui) { ui.Enable(false); });
   MapCommand(46191, [this] { ShowSheetProperties(); });
-  for (unsigned id : {vexo::ui::ID_INDICATOR_CAPS, vexo::ui::ID_INDICATOR_NUM, vexo::ui::ID_INDICATOR_SCRL})
-    MapUpdate(id, [](CUiCmdUI& ui) { ui.Enable(true); });
+  // The CAP, NUM and SCRL indicators are left to the main window, which
+  // shows each one's text while its lock is on: an answer here would stop
+  // the texts changing while a data sheet is active.
 }
 
 bool CQvDataEdView::OnCmdMsg(unsigned id, CUiCmdUI* update) {

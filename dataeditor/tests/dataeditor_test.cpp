@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "ded_fixture.h"
+#include "messages.h"
 #include "modload.h"
 #include "qvcommand.h"
 #include "qvwnddoc.h"
@@ -543,4 +544,34 @@ TEST_F(DataEditor, ImportTakesMissingValuesTextsAndBlankLines) {
   EXPECT_EQ(Text(s, 2, n), "blue");
   EXPECT_EQ(Float(s, 3, n), 6.0f);
   EXPECT_FALSE(std::isfinite(Float(s, 3, n - 1)));
+}
+
+TEST_F(DataEditor, TheViewAnswersTheSmartCursorAndHelpContextMessages) {
+  CQvDocument* doc = Open(WriteSheetFile("messages.zyd", {{1, 2, 3}, {4, 5, 6}}));
+  auto* g = GridOf(doc);
+  ASSERT_NE(g, nullptr);
+  QWidget* view = nullptr;
+  for (QWidget* w = g; w; w = w->parentWidget())
+    if (dynamic_cast<vexo::ui::CUiMessageTarget*>(w) && dynamic_cast<vexo::ui::CUiView*>(w)) {
+      view = w;
+      break;
+    }
+  ASSERT_NE(view, nullptr);
+  auto send = [&](const char* name, int x = 0, int y = 0) {
+    return vexo::ui::UiSendMessage(view, vexo::win::RegisterWindowMessage(name),
+                                   static_cast<uintptr_t>(x), y);
+  };
+  ClickCell(g, 2, 2);
+  EXPECT_EQ(send("GETSMARTRIGHTCOLMARGINCHK"), 0);
+  send("SETSMARTRIGHTCOLMARGINCHK");
+  EXPECT_EQ(send("GETSMARTRIGHTCOLMARGINCHK"), 1);
+  // Twice with the same active cell: no margin column is left.
+  send("SETSMARTRIGHTCOLMARGINCHK");
+  EXPECT_EQ(send("GETSMARTRIGHTCOLMARGINCHK"), 0);
+  EXPECT_EQ(send("GETSMARTCURSORMODE"), 1);
+  // Over the row numbers, and over a cell (points in the view's own terms).
+  const QPoint rowNumber = g->Client()->mapTo(view, CellCenter(g, kHeader, 2));
+  const QPoint cell = g->Client()->mapTo(view, CellCenter(g, 2, 2));
+  EXPECT_EQ(send("GETOBJECTHELPCONTEXT", rowNumber.x(), rowNumber.y()), 0x20000 + 13393);
+  EXPECT_EQ(send("GETOBJECTHELPCONTEXT", cell.x(), cell.y()), 0x20000 + 59393);
 }

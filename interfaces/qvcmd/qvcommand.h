@@ -381,6 +381,8 @@ void QvEnableUndo(int count);
 void QvEnableRedo(int count);
 // Descriptions, newest first.
 std::vector<std::string> QvGetUndoDescriptions();
+// The undone operations, the next to redo first.
+std::vector<std::string> QvGetRedoDescriptions();
 void QvClearUndo();
 // Drops the records that change the document (it is being closed).
 void QvForgetUndoOf(const CQvMetaDocument* document);

@@ -257,6 +257,13 @@ std::vector<std::string> QvGetUndoDescriptions() {
   return out;
 }
 
+std::vector<std::string> QvGetRedoDescriptions() {
+  std::vector<std::string> out;
+  for (auto it = U().redo.rbegin(); it != U().redo.rend(); ++it)
+    out.push_back((*it)->GetDescription());
+  return out;
+}
+
 void QvClearUndo() {
   U().undo.clear();
   U().redo.clear();

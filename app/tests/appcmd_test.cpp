@@ -1,0 +1,470 @@
+// The application's own commands in the running program, with the data
+// sheet editor loaded from the module folder as the settings file lists it:
+// File Open with its types, Undo and Redo with their lists, Unhide, Close All
+// and Save All, About, File New, Import Data and the missing-feature notice,
+// all through the main window's menu commands, keys and dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <bit>
+#include <functional>
+
+#include "app_fixture.h"
+#include "appcmds.h"
+#include "dscontext.h"
+#include "dsexports.h"
+#include "dssheet.h"
+#include "fileopen.h"
+#include "mainframe.h"
+#include "qvcmd.h"
+#include "qvcommand.h"
+#include "qvwnddoc.h"
+#include "splash.h"
+#include "spreadgrid.h"
+#include "tests/ui_test_support.h"
+
+using namespace apptest;
+using vexo::spread::SpreadGrid;
+using vexo::ui::testing::AnswerMessageBox;
+using vexo::ui::testing::WaitUntil;
+using vexo::ui::testing::WhenModal;
+
+namespace {
+
+// The program with the data sheet editor, run for one test: the body runs
+// inside the message loop and the program ends after it, whatever failed.
+class Program {
+ public:
+  explicit Program(const World& w, const std::string& more = "") {
+    WriteFile(w.start + "/VEXO.INI", w.Settings({}, more));
+    static Args args({});
+    app = std::make_unique<TestApp>(args.argc, args.argv.data());
+    started = app->InitInstance();
+  }
+  void Run(const std::function<void(CMainFrame*)>& body) {
+    ASSERT_TRUE(started);
+    CMainFrame* frame = app->GetMainWindow();
+    frame->setGeometry(0, 0, 1100, 800);
+    QTimer::singleShot(0, frame, [this, frame, body] {
+      body(frame);
+      for (CQvDocument* d : QvGetOpenDocuments()) d->SetModifiedFlag(0);
+      frame->close();
+    });
+    app->Run();
+  }
+  std::unique_ptr<TestApp> app;
+  bool started = false;
+};
+
+// A sheet file of numeric columns, written through the data system.
+void WriteSheet(const std::string& path, const std::vector<std::vector<float>>& columns) {
+  int16_t context = 0;
+  ASSERT_EQ(OpenDsysContext(&context, 1), 0);
+  int32_t id = -1;
+  ASSERT_EQ(DSCreateSheet(context, "MAKER", &id, 0), 0);
+  for (size_t c = 0; c < columns.size(); ++c)
+    for (size_t r = 0; r < columns[c].size(); ++r)
+      DSSetFloatCell(id, static_cast<int16_t>(c + 1), static_cast<int32_t>(r + 1), columns[c][r]);
+  EXPECT_EQ(DSSaveSheetFile(id, path.c_str()), 0);
+  DSCloseSheet(id);
+  CloseDsysContext(&context);
+}
+
+std::vector<CQvDocument*> Sheets() {
+  std::vector<CQvDocument*> out;
+  for (CQvDocument* d : QvGetOpenDocuments())
+    if (dynamic_cast<CQvDataSheet*>(d->GetMetaDoc())) out.push_back(d);
+  return out;
+}
+
+SpreadGrid* GridOf(CQvDocument* doc) {
+  if (!doc || doc->GetFrames().empty()) return nullptr;
+  auto* frame = dynamic_cast<QWidget*>(doc->GetFrames().front());
+  auto* g = frame ? frame->findChild<SpreadGrid*>(QStringLiteral("DataSheetGrid")) : nullptr;
+  if (g) WaitUntil([g] { return g->isVisible() && !g->HasPendingRequests(); }, 10000);
+  return g;
+}
+
+// The text the window shows in the cell (the first rows and columns are in
+// view in a new window: two header rows, the row-number column).
+std::string Shown(SpreadGrid* g, int32_t col, int32_t row) {
+  g->ShowCell(col, row, vexo::spread::kShowInView);
+  WaitUntil([g] { return !g->HasPendingRequests(); }, 10000);
+  QTest::qWait(1);
+  const auto& rows = g->WindowRows();
+  const auto& cols = g->WindowCols();
+  int i = -1, j = -1;
+  for (size_t k = 0; k < rows.size(); ++k)
+    if (rows[k].row == row) i = static_cast<int>(k) + 2;
+  for (size_t k = 0; k < cols.size(); ++k)
+    if (cols[k].col == col) j = static_cast<int>(k) + 1;
+  if (i < 0 || j < 0) return "<not in view>";
+  return g->Table()->model()->index(i, j).data().toString().toStdString();
+}
+
+void TypeIntoCell(SpreadGrid* g, int32_t col, int32_t row, const QString& text) {
+  vexo::spread::GridRect rc = g->GetCellRect(col, row);
+  QTest::mouseClick(g->Client(), Qt::LeftButton, {},
+                    QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+  QTest::keyClicks(g->Table(), text.left(1));
+  if (text.size() > 1) QTest::keyClicks(g->Editor(), text.mid(1));
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+}
+
+float Cell(CQvDocument* doc, int16_t col, int32_t row) {
+  float f = -12345;
+  DSGetFloatCell(dynamic_cast<CQvDataSheet*>(doc->GetMetaDoc())->GetSheetId(), col, row, &f);
+  return f;
+}
+
+bool Enabled(CMainFrame* frame, unsigned id) {
+  frame->UpdateCommandUI();
+  return frame->GetAction(id)->isEnabled();
+}
+
+QStringList ComboTexts(QComboBox* combo) {
+  QStringList out;
+  for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+  return out;
+}
+
+// Moves the file type list to the entry as a user does, with the arrow keys.
+void ChooseType(QFileDialog* dialog, const QString& text) {
+  auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_NE(combo, nullptr);
+  int target = combo->findText(text);
+  ASSERT_GE(target, 0) << text.toStdString();
+  combo->setFocus();
+  while (combo->currentIndex() < target) QTest::keyClick(combo, Qt::Key_Down);
+  while (combo->currentIndex() > target) QTest::keyClick(combo, Qt::Key_Up);
+}
+
+void TypeFileName(QFileDialog* dialog, const QString& name) {
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  edit->clear();
+  QTest::keyClicks(edit, name);
+  // The completion list would take the next key or click for itself.
+  if (edit->completer() && edit->completer()->popup()) edit->completer()->popup()->hide();
+  auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  ASSERT_NE(box, nullptr);
+  for (QAbstractButton* b : box->buttons())
+    if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) QTest::mouseClick(b, Qt::LeftButton);
+}
+
+}  // namespace
+
+TEST(AppCommands, FileOpenListsEveryTypeAndOpensTheTypedSheetIntoAWindow) {
+  World w;
+  WriteSheet(w.start + "/cells.zyd", {{1.25f, 2.5f, 3.75f}, {10, 20}});
+  Program p(w, "[General]\nFilter1=Tab Files, *.tab, *.tsv\nFilter2=Anything\n"
+               "Filter3=\"Broken, *.bad\nFilter4=Lists, \"*.lst\"\n");
+  QStringList types, qtFilters;
+  std::string status;
+  p.Run([&](CMainFrame* frame) {
+    auto seen = WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+      EXPECT_EQ(dialog->windowTitle(), "File Open");
+      auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      types = ComboTexts(combo);
+      qtFilters = dialog->nameFilters();
+      ChooseType(dialog, "Data Sheets (*.zyd,*.dsf)");
+      // No extension typed: the data sheets' own is proposed.
+      TypeFileName(dialog, "cells");
+    });
+    frame->GetAction(57601)->trigger();
+    EXPECT_TRUE(*seen);
+    ASSERT_TRUE(WaitUntil([] { return Sheets().size() == 1; }));
+    status = frame->GetMessageText().toStdString();
+    SpreadGrid* g = GridOf(Sheets().front());
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Sheets().front()->GetPathName(), w.start + "/cells.zyd");
+    EXPECT_EQ(Shown(g, 1, 1), "1.25");
+    EXPECT_EQ(Shown(g, 1, 3), "3.75");
+    EXPECT_EQ(Shown(g, 2, 2), "20.00");
+    // Opened again, the file's window is shown: the sheet is not read twice.
+    TypeIntoCell(g, 1, 2, "99");
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) { TypeFileName(dialog, "cells.zyd"); });
+    frame->GetAction(57601)->trigger();
+    EXPECT_EQ(Sheets().size(), 1u);
+    EXPECT_EQ(Cell(Sheets().front(), 1, 2), 99.0f);
+  });
+  // The templates' types, the settings file's (the badly quoted one left
+  // out), then every file.
+  ASSERT_GE(types.size(), 5);
+  EXPECT_TRUE(types.contains("Data Sheets (*.zyd,*.dsf)")) << types.join("|").toStdString();
+  EXPECT_EQ(types.mid(types.size() - 4),
+            QStringList({"Tab Files", "Anything", "Lists", "All Files (*.*)"}));
+  EXPECT_TRUE(qtFilters.contains("Tab Files (*.tab *.tsv)")) << qtFilters.join("|").toStdString();
+  EXPECT_TRUE(qtFilters.contains("Anything (*)"));
+  EXPECT_EQ(status, "Open completed.");
+}
+
+TEST(AppCommands, FileOpenKeepsTheTypeChosenLastAndTakesTheTypeOfATypedName) {
+  World w;
+  WriteSheet(w.start + "/RESULTS.dsf", {{4, 5, 6}});
+  apptest::WriteFile(w.start + "/plain.xyz", "1 2 3\n");
+  Program p(w, "[General]\nFilter1=Tab Files, *.tab, *.tsv\n");
+  int afterCancel = 0, afterTyped = 0;
+  QString initialAfterCancel;
+  std::string message, status;
+  p.Run([&](CMainFrame* frame) {
+    // A type chosen and the dialog cancelled: still the type next time.
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+      ChooseType(dialog, "Tab Files");
+      dialog->reject();
+    });
+    frame->GetAction(57601)->trigger();
+    afterCancel = VexoGetLastFilterIndex();
+    // A typed name whose extension a type lists makes that type the next
+    // one, whatever type the list shows.
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+      auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      initialAfterCancel = combo->currentText();
+      TypeFileName(dialog, "RESULTS.dsf");
+    });
+    frame->GetAction(57601)->trigger();
+    afterTyped = VexoGetLastFilterIndex();
+    EXPECT_EQ(Sheets().size(), 1u);
+    // No template owns the extension: the message names it, and the
+    // status line does not say the open completed.
+    auto answered = AnswerMessageBox("OK", &message);
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+      ChooseType(dialog, "All Files (*.*)");
+      TypeFileName(dialog, "plain.xyz");
+    });
+    frame->GetAction(57601)->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return *answered; }));
+    status = frame->GetMessageText().toStdString();
+  });
+  EXPECT_EQ(initialAfterCancel, "Tab Files");
+  EXPECT_GT(afterCancel, 1);
+  EXPECT_NE(afterTyped, afterCancel);
+  EXPECT_EQ(message,
+            "The file extension \".xyz\" does not match any of the extensions that Vexo knows "
+            "about, and so the file cannot be opened.\n");
+  EXPECT_NE(status, "Open completed.");
+}
+
+TEST(AppCommands, FindFilterIndexForNameTakesTheLastTypeListingTheExtension) {
+  const std::vector<std::string> types = {"Data Sheets (*.zyd,*.dsf)", "Scripts (*.zys)",
+                                          "Tab Files", "Abc Files (*.abc,*.ab)", "Ab Files (*.ab,*.x)",
+                                          "All Files (*.*)"};
+  struct Case {
+    const char* name;
+    int index;
+  } cases[] = {
+      {"RESULTS.dsf", 1}, {"/home/x/run.ZYS", 2}, {"data.abc", 4},
+      // A short extension matches only at the end of a list.
+      {"data.ab", 4},
+      {"noext", -1},      {"", -1},               {"a.unknown", -1},
+      // The folder's dot is not the file's extension.
+      {"/tmp/MY.DSF/notes", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindFilterIndexForName(types, c.name), c.index) << c.name;
+}
+
+TEST(AppCommands, UndoAndRedoFromTheMenuAndTheirListsBringBackExactValues) {
+  World w;
+  WriteSheet(w.start + "/undo.zyd", {{0.1f, 1234567.0f, 3}});
+  Program p(w);
+  p.Run([&](CMainFrame* frame) {
+    QvClearUndo();
+    CQvDocument* doc = p.app->OpenDocumentFile(w.start + "/undo.zyd");
+    ASSERT_NE(doc, nullptr);
+    SpreadGrid* g = GridOf(doc);
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(Enabled(frame, 57643));
+    EXPECT_FALSE(Enabled(frame, 41010));
+    TypeIntoCell(g, 1, 1, "7654321");
+    TypeIntoCell(g, 1, 2, "12345678");
+    TypeIntoCell(g, 1, 3, "-2.5e-7");
+    ASSERT_EQ(Cell(doc, 1, 3), -2.5e-7f);
+    EXPECT_TRUE(Enabled(frame, 57643));
+    // Ctrl+Z in the sheet's window: the exact old value.
+    QTest::keyClick(g->Table(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cell(doc, 1, 3), 3.0f);
+    EXPECT_TRUE(Enabled(frame, 57644));
+    frame->GetAction(57644)->trigger();
+    EXPECT_EQ(Cell(doc, 1, 3), -2.5e-7f);
+    // The third line of the undo list undoes three operations.
+    std::vector<std::string> lines;
+    WhenModal<QDialog>([&](QDialog* dialog) {
+      auto* list = dialog->findChild<QListWidget*>(QStringLiteral("choiceList"));
+      ASSERT_NE(list, nullptr);
+      for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+      for (auto* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    frame->GetAction(41010)->trigger();
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(std::bit_cast<uint32_t>(Cell(doc, 1, 1)), std::bit_cast<uint32_t>(0.1f));
+    EXPECT_EQ(Cell(doc, 1, 2), 1234567.0f);
+    EXPECT_EQ(Cell(doc, 1, 3), 3.0f);
+    EXPECT_FALSE(Enabled(frame, 57643));
+    EXPECT_EQ(Shown(g, 1, 1), "0.10");
+    // The redo list's second line redoes the first two edits; cancelling
+    // the list does nothing.
+    WhenModal<QDialog>([&](QDialog* dialog) { dialog->reject(); });
+    frame->GetAction(41011)->trigger();
+    EXPECT_EQ(Cell(doc, 1, 1), 0.1f);
+    WhenModal<QDialog>([&](QDialog* dialog) {
+      auto* list = dialog->findChild<QListWidget*>(QStringLiteral("choiceList"));
+      ASSERT_NE(list, nullptr);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    frame->GetAction(41011)->trigger();
+    EXPECT_EQ(Cell(doc, 1, 1), 7654321.0f);
+    EXPECT_EQ(Cell(doc, 1, 2), 12345678.0f);
+    EXPECT_EQ(Cell(doc, 1, 3), 3.0f);
+    EXPECT_EQ(Shown(g, 1, 2), "12345678.00");
+  });
+}
+
+TEST(AppCommands, UnhideShowsASheetThatHasNoWindow) {
+  World w;
+  Program p(w);
+  std::vector<std::string> lines;
+  bool okBefore = true, okAfter = false;
+  p.Run([&](CMainFrame* frame) {
+    EXPECT_FALSE(Enabled(frame, 40151));
+    int16_t context = 0;
+    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
+    int32_t id = -1;
+    ASSERT_EQ(DSCreateSheet(context, "QUIET", &id, 0), 0);
+    DSSetFloatCell(id, 1, 1, 42.5f);
+    CloseDsysContext(&context);
+    EXPECT_TRUE(Sheets().empty());
+    ASSERT_TRUE(Enabled(frame, 40151));
+    WhenModal<CQvUnhideDlg>([&](CQvUnhideDlg* dialog) {
+      QListWidget* list = dialog->List();
+      for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+      okBefore = dialog->GetControl(vexo::ui::ID_OK)->isEnabled();
+      EXPECT_TRUE(list->hasFocus());
+      ASSERT_GE(list->count(), 1);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+      okAfter = dialog->GetControl(vexo::ui::ID_OK)->isEnabled();
+      QTest::mouseClick(dialog->Control<QPushButton>(vexo::ui::ID_OK), Qt::LeftButton);
+    });
+    frame->GetAction(40151)->trigger();
+    ASSERT_EQ(Sheets().size(), 1u);
+    CQvDocument* doc = Sheets().front();
+    EXPECT_FALSE(doc->IsHidden());
+    SpreadGrid* g = GridOf(doc);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Shown(g, 1, 1), "42.50");
+    EXPECT_FALSE(Enabled(frame, 40151));
+  });
+  EXPECT_EQ(lines, std::vector<std::string>({"QUIET\tData Sheet"}));
+  EXPECT_FALSE(okBefore);
+  EXPECT_TRUE(okAfter);
+}
+
+TEST(AppCommands, CloseAllAsksFirstAndSaveAllWritesWhatReopens) {
+  World w;
+  const std::string path = w.start + "/keep.zyd";
+  WriteSheet(path, {{1, 2, 3}});
+  Program p(w);
+  std::string question;
+  p.Run([&](CMainFrame* frame) {
+    CQvDocument* doc = p.app->OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    TypeIntoCell(GridOf(doc), 1, 2, "65.25");
+    ASSERT_TRUE(doc->IsModified());
+    // Cancel in the save question: nothing closes.
+    auto asked = AnswerMessageBox("Cancel", &question);
+    frame->GetAction(40001)->trigger();
+    EXPECT_TRUE(*asked);
+    EXPECT_EQ(Sheets().size(), 1u);
+    // Save All writes the sheet (asking first), Close All then closes it.
+    auto saved = AnswerMessageBox("Yes");
+    frame->GetAction(40002)->trigger();
+    EXPECT_TRUE(*saved);
+    EXPECT_FALSE(doc->IsModified());
+    frame->GetAction(40001)->trigger();
+    EXPECT_TRUE(WaitUntil([] { return Sheets().empty(); }));
+    CQvDocument* again = p.app->OpenDocumentFile(path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Cell(again, 1, 2), 65.25f);
+    EXPECT_EQ(Cell(again, 1, 3), 3.0f);
+  });
+  EXPECT_EQ(question, "Save changes to keep.zyd?");
+}
+
+TEST(AppCommands, AboutFeatureNoticeFileNewAndImportData) {
+  World w;
+  Program p(w);
+  std::string notice, aboutTitle;
+  bool creditsWhilePressed = false, aboutAgainAfter = false;
+  p.Run([&](CMainFrame* frame) {
+    WhenModal<QDialog>([&](QDialog* about) {
+      aboutTitle = about->windowTitle().toStdString();
+      auto* button = about->findChild<QPushButton*>(QStringLiteral("control113"));
+      ASSERT_NE(button, nullptr);
+      EXPECT_TRUE(button->isEnabled());
+      const QImage credits = CVexoSplash::Bitmap("CREDITS_BITMAP").toImage();
+      const QImage aboutImage = CVexoSplash::Bitmap("ABOUT_BITMAP").toImage();
+      QTest::mousePress(button, Qt::LeftButton);
+      creditsWhilePressed = button->icon().pixmap(button->iconSize()).toImage() == credits;
+      QTest::mouseRelease(button, Qt::LeftButton);
+      aboutAgainAfter = button->icon().pixmap(button->iconSize()).toImage() == aboutImage;
+      for (auto* b : about->findChildren<QPushButton*>())
+        if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    frame->GetAction(57664)->trigger();
+    auto noticed = AnswerMessageBox("OK", &notice);
+    frame->GetAction(40250)->trigger();
+    EXPECT_TRUE(*noticed);
+    // File New: a data sheet (chosen when other kinds make new documents).
+    WhenModal<QDialog>([&](QDialog* dialog) {
+      auto* list = dialog->findChild<QListWidget*>(QStringLiteral("choiceList"));
+      ASSERT_NE(list, nullptr);
+      auto found = list->findItems("Data Sheet", Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
+      QTest::keyClick(list, Qt::Key_Return);
+    }, 3000);
+    frame->GetAction(57600)->trigger();
+    EXPECT_TRUE(WaitUntil([] { return Sheets().size() == 1; }));
+    // Import Data shows the editor's dialog; Cancel imports nothing.
+    ASSERT_TRUE(Enabled(frame, 44099));
+    bool importShown = false;
+    WhenModal<QDialog>([&](QDialog* dialog) {
+      importShown = true;
+      dialog->reject();
+    });
+    frame->GetAction(44099)->trigger();
+    EXPECT_TRUE(importShown);
+    EXPECT_EQ(Sheets().size(), 1u);
+    // Transform and Function show their commands' dialogs.
+    for (unsigned id : {44125u, 42181u}) {
+      bool shown = false;
+      WhenModal<QDialog>([&](QDialog* dialog) {
+        shown = true;
+        dialog->reject();
+      }, 5000);
+      frame->GetAction(id)->trigger();
+      EXPECT_TRUE(shown) << id;
+    }
+  });
+  EXPECT_EQ(aboutTitle, "About Vexo");
+  EXPECT_TRUE(creditsWhilePressed);
+  EXPECT_TRUE(aboutAgainAfter);
+  EXPECT_EQ(notice, "This feature is not available in the release version of the product.");
+}
