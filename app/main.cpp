@@ -2,6 +2,8 @@
 // Qt's included, goes through the heap glue, so that objects crossing
 // modules live in one heap. A failed allocation throws std::bad_alloc,
 // which the library's handlers report as the out-of-memory message.
+#include <fontconfig/fontconfig.h>
+
 #include <atomic>
 #include <new>
 
@@ -46,4 +48,8 @@ void operator delete[](void* p, std::size_t) noexcept { QvHeapFree(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { QvHeapFree(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { QvHeapFree(p); }
 
-int main(int argc, char** argv) { return CVexoApp::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // fontconfig keeps one configuration per process: Qt finds it read.
+  VexoReadFontConfigurationMeanwhile([] { FcInit(); });
+  return CVexoApp::Main(argc, argv);
+}

@@ -222,6 +222,8 @@ bool CMainFrame::LoadFrame() {
       {K(Qt::SHIFT | Qt::Key_F1), 57668},        {K(Qt::Key_F6), 57680},
       {K(Qt::SHIFT | Qt::Key_F6), 57681},
   });
+  // The panes' texts are the window's first use of a font.
+  VexoAwaitFontConfiguration();
   CreateStatusBar({0, 59142, 59137, 59138, 59139});
   SetPaneWidth(1, 65);
   m_keySwallow = std::make_unique<KeySwallow>(this);
@@ -369,11 +371,16 @@ void CMainFrame::SaveWindowPlacement(const std::string& profile) {
 
 bool CMainFrame::OnCloseRequest() {
   CVexoApp* app = CVexoApp::GetApp();
+  bool closingProgram = app && app->GetMainWindow() == this;
+  if (closingProgram) app->BeginExitWrites();
   if (isVisible()) SaveWindowPlacement(Profile());
-  if (!app || app->GetMainWindow() != this) return true;
+  if (!closingProgram) return true;
   // The questions come first; a cancel leaves everything as it was and the
   // program running, not shutting down.
-  if (!app->SaveAllModified()) return false;
+  if (!app->SaveAllModified()) {
+    app->EndExitWrites();
+    return false;
+  }
   // The project is what is open now; it is written once closing went ahead.
   std::string project = AutoSaveProjectText();
   QvSetShuttingDown(1);

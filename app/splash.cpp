@@ -54,7 +54,12 @@ CVexoSplash::CVexoSplash(bool aboutBox, QWidget* parent)
   m_pButton->setObjectName(QStringLiteral("control113"));
   m_pButton->setFlat(true);
   QPixmap image = Bitmap(aboutBox ? "ABOUT_BITMAP" : "SPLASH_BITMAP");
-  m_pButton->setIcon(image);
+  // The splash's button is disabled, so that it takes no click, and shows
+  // its bitmap as it is: without one for the disabled state the style would
+  // compute a greyed copy, pixel by pixel, at every start.
+  QIcon icon(image);
+  icon.addPixmap(image, QIcon::Disabled);
+  m_pButton->setIcon(icon);
   m_pButton->setIconSize(image.size());
   m_pButton->setFixedSize(image.size());
   layout->addWidget(m_pButton);

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "appcmds.h"
 #include "appstrings.h"
@@ -141,7 +143,26 @@ int BatchMessageBox(const std::string& text, const std::string& caption, unsigne
   }
 }
 
+// Reading the system's font configuration is a fifth of the start-up's
+// work, and nothing needs a font until the main frame lays out its status
+// bar: it is read on a thread of its own meanwhile. fontconfig keeps one
+// configuration per process, so Qt finds it read when it asks.
+std::thread g_fontConfig;
+
 }  // namespace
+
+void VexoReadFontConfigurationMeanwhile(void (*read)()) {
+  if (g_fontConfig.joinable() || !read) return;
+  try {
+    g_fontConfig = std::thread(read);
+  } catch (const std::system_error&) {
+    // Without a thread Qt reads the configuration itself when it needs it.
+  }
+}
+
+void VexoAwaitFontConfiguration() {
+  if (g_fontConfig.joinable()) g_fontConfig.join();
+}
 
 VexoStart VexoParseCommandLine(const std::vector<std::string>& args) {
   VexoStart s;
@@ -259,6 +280,9 @@ int CVexoApp::Main(int argc, char** argv) {
     if ((a == "-Q" || a == "/Q") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
   }
+  struct Joined {
+    ~Joined() { VexoAwaitFontConfiguration(); }
+  } joined;
   CVexoApp app(argc, argv);
   if (!app.InitInstance()) {
     int code = app.ExitInstance();
@@ -403,7 +427,14 @@ void CVexoApp::ShowMainWindow() {
   frame->repaint();
 }
 
+void CVexoApp::BeginExitWrites() {
+  if (!m_pExitWrites) m_pExitWrites = std::make_unique<vexo::win::ProfileWriteBatch>();
+}
+
+void CVexoApp::EndExitWrites() { m_pExitWrites.reset(); }
+
 int CVexoApp::ExitInstance() {
+  BeginExitWrites();
   OnStep("exit");
   QvSetShuttingDown(1);
   SaveRecentFiles();
@@ -442,6 +473,7 @@ int CVexoApp::ExitInstance() {
   vexo::ui::UiSetMessageBoxHook(nullptr);
   QvRemoveQtHost();
   UnregisterVexoStrings();
+  EndExitWrites();
   return code;
 }
 

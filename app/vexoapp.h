@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "profile.h"
 #include "qvobject.h"
 #include "uiapp.h"
 
@@ -33,6 +35,12 @@ struct VexoStart {
 // Switches are whole words of the command line, letter case ignored: a
 // file named MY-TUTORIAL.ZYD turns nothing on.
 VexoStart VexoParseCommandLine(const std::vector<std::string>& args);
+
+// The program's start reads the font configuration on a thread of its own
+// (read is what reads it); the main frame waits for it before its first
+// use of a font (at once when none is being read). Main waits for it too.
+void VexoReadFontConfigurationMeanwhile(void (*read)());
+void VexoAwaitFontConfiguration();
 
 class CVexoApp : public vexo::ui::CUiApp {
  public:
@@ -80,6 +88,12 @@ class CVexoApp : public vexo::ui::CUiApp {
   std::vector<std::string>& RecentFiles() { return m_recent; }
   void AddToRecentFiles(const std::string& path);
 
+  // The settings written while the program closes (window placement,
+  // recent files, paths) are saved to the settings file once, when the
+  // shut-down ends; a close that is cancelled saves what it wrote then.
+  void BeginExitWrites();
+  void EndExitWrites();
+
   // ---- what runs in the main task
   void MainTaskBody();
 
@@ -110,4 +124,5 @@ class CVexoApp : public vexo::ui::CUiApp {
   CQvMessageReporter* m_pReporter = nullptr;   // counted
   class CVexoSplash* m_pSplash = nullptr;
   std::vector<std::string> m_libraryStarts;
+  std::unique_ptr<vexo::win::ProfileWriteBatch> m_pExitWrites;
 };

@@ -4,9 +4,12 @@
 
 #include "gsvalues.h"
 #include "qvarc.h"
+#include "qvcomment.h"
 #include "qvarrow.h"
 #include "qvdraw.h"
+#include "qvoverlay.h"
 #include "qvradius.h"
+#include "qvstamp.h"
 #include "qvgrattr.h"
 
 namespace {
@@ -35,6 +38,20 @@ const QV_ATTR_DESCRIPTOR kDescriptors[] = {
     REAL(ATTR_HEAD_LENGTH, "HeadLength", "0.15", "Head &Length:"),
     REAL(ATTR_HEAD_WIDTH, "HeadWidth", "0.1", "Head &Width:"),
     REAL(ATTR_START_ANGLE, "StartAngle", "0", "&Start Angle:"),
+    {ATTR_SOURCE_TEXT, "SourceText", "", QV_KIND_TEXT, 8, 0, 0, 0, {}, "&Source:", 4, "",
+     QVDRAW_CLASS(CQvTextValue)},
+    COORD(ATTR_THIRD_COORD, "Extent", "0, 0", "E&xtent:"),
+    INT(ATTR_SHOW_DATE, "ShowDate", "1", "Show &Date:"),
+    INT(ATTR_SHOW_TIME, "ShowTime", "1", "Show &Time:"),
+    {ATTR_STAMP_TEXT, "Text", "", QV_KIND_TEXT, 8, 0, 0, 0, {}, "Te&xt:", 4, "",
+     QVDRAW_CLASS(CQvTextValue)},
+    INT(ATTR_TEXT_ANGLE, "TextAngle", "0", "&Angle:"),
+    INT(ATTR_FONT_SIZE, "FontSize", "12", "Font Si&ze:"),
+    INT(ATTR_FONT_BOLD, "Bold", "0", "&Bold:"),
+    INT(ATTR_FONT_ITALIC, "Italic", "0", "&Italic:"),
+    INT(ATTR_FONT_UNDERLINE, "Underline", "0", "&Underline:"),
+    REAL(ATTR_MARGIN_Y, "MarginY", "0.05", "&Vertical Margin:"),
+    REAL(ATTR_MARGIN_X, "MarginX", "0.05", "&Horizontal Margin:"),
     REAL(ATTR_INNER_RADIUS, "InnerRadius", "0", "&Inner Radius:"),
     REAL(ATTR_OUTER_RADIUS, "OuterRadius", "1", "&Outer Radius:"),
     REAL(ATTR_RADIUS_ANGLE, "Angle", "45", "&Angle:"),
@@ -70,9 +87,12 @@ struct Kind {
   const char* typeName;
   CStaticPageRecord sheet, page;
   QV_ATTR_ID_LIST list{};
+  CQvTypeRecord* parent = &CQvGraphDocObject::typeInfo;
 };
 
 Kind g_kinds[] = {
+    {&CQvOverlay::typeInfo, Make<CQvOverlay>, "SetPictureSpecs", "Insert Picture",
+     {1886, 1548, 1878, 1183, 1536, 1573, 1570, 1843, 1844, 0}, "Overlay", {}, {}},
     {&CQvSymbol::typeInfo, Make<CQvSymbol>, "SetSymbolSpecs", "Symbol Properties",
      {1652, 1625, 1536, 1183, 1759, 1760, 0}, "Symbol", {}, {}},
     {&CQvLine::typeInfo, Make<CQvLine>, "SetLineSpecs", "Line Properties",
@@ -87,6 +107,14 @@ Kind g_kinds[] = {
      {1610, 1629, 1536, 1183, 1756, 1757, 0}, "Radius", {}, {}},
     {&CQvErrBar::typeInfo, Make<CQvErrBar>, "SetErrorBarSpecs", "Error Bar Properties",
      {1567, 1130, 1566, 1536, 1183, 1743, 1744, 0}, "ErrorBar", {}, {}},
+    {&CQvDateStamp::typeInfo, Make<CQvDateStamp>, "SetDateStamp", "Date Stamp",
+     {1562, 1096, 1625, 1404, 1183, 1536, 1157, 1162, 1156, 1578, 1573, 1570, 1653, 1831, 1739,
+      1832, 1833, 1829, 0},
+     "DateStamp", {}, {}},
+    {&CQvComment::typeInfo, Make<CQvComment>, "SetCommentSpecs", "Comment Properties",
+     {1573, 1570, 1548, 1404, 1536, 1653, 1183, 1845, 1846, 1847, 0}, "Comment", {}, {}},
+    {&CQvCommentDate::typeInfo, Make<CQvCommentDate>, "SetComment", "Comment", {0},
+     "CommentDate", {}, {}, {}, &CQvDateStamp::typeInfo},
     {&CQvBox::typeInfo, Make<CQvBox>, "SetBoxSpecs", "Box Properties",
      {1573, 1570, 1548, 1536, 1638, 1183, 1736, 1737, 1738, 0}, "Box", {}, {}},
 };
@@ -97,7 +125,7 @@ struct Registration {
     for (Kind& k : g_kinds) {
       k.list = {static_cast<uint16_t>(k.parameters.size()), k.parameters.data()};
       QvRegisterType(k.record, 1, &QV_DEFAULT_COMMAND_CLASS, 0, k.factory, 0,
-                     &CQvGraphDocObject::typeInfo, &k.list, k.command, k.typeName);
+                     k.parent, &k.list, k.command, k.typeName);
       QvRegisterPropertySheet(k.record, &k.sheet);
       QvRegisterPropertyPage(1, k.record, k.caption, nullptr, &k.page);
       QvAttachRegistration(&k.page, nullptr);

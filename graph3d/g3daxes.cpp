@@ -306,6 +306,20 @@ std::string CQvGcAxes3D::GetDimensionSheetName(int16_t d) {
   return CQvGcAxes::GetDimensionSheetName(d);
 }
 
+bool CQvGcAxes3D::ReadLabelTexts(int16_t a, std::vector<QString>& out) {
+  out.clear();
+  const int16_t d = static_cast<int16_t>(100 + a);
+  if (GetDimensionKind(d) == QV_DIM_NONE) return false;
+  const int32_t n = std::min<int32_t>(GetDataCount(d), 1000);
+  if (n <= 0) return false;
+  std::vector<char> buffer(static_cast<size_t>(n) * 32);
+  const int32_t got = ReadDimensionBlock(d, 'S', buffer.data(), n * 32, 0, n, 0, 0);
+  for (int32_t i = 0; i < got; ++i)
+    out.push_back(QString::fromUtf8(&buffer[static_cast<size_t>(i) * 32],
+                                    static_cast<int>(strnlen(&buffer[static_cast<size_t>(i) * 32], 32))));
+  return !out.empty();
+}
+
 int16_t CQvGcAxes3D::ResolveDimensionColumns(const std::string& sheetName,
                                              const std::string& spec, DSColumnList*& out,
                                              int16_t) {
@@ -316,9 +330,21 @@ int16_t CQvGcAxes3D::ResolveDimensionColumns(const std::string& sheetName,
 
 void CQvGcAxes3D::DrawAxes3D() {
   Qv3DAxesLook look;
-  for (int a = 0; a < 3; ++a) {
+  for (int16_t a = 0; a < 3; ++a) {
     look.step[a] = m_ranges[a].step;
-    look.labelSide[a] = m_s.labels[a].mode == 0 ? 1 : m_s.labels[a].mode == 2 ? -1 : 0;
+    int16_t mode = m_s.labels[a].mode;
+    if (mode == 1) {
+      // Texts of the label column, one a tick; more ticks than a hundred
+      // are labelled with their values instead.
+      const double s = m_ranges[a].step;
+      const double count = s > 0 ? std::fabs(std::floor(m_ranges[a].maximum / s) -
+                                             std::ceil(m_ranges[a].minimum / s)) + 2
+                                 : 1e9;
+      std::vector<QString> texts;
+      if (count <= 100 && ReadLabelTexts(a, texts)) look.texts[a] = std::move(texts);
+      else mode = 3;
+    }
+    look.labelSide[a] = mode == 0 ? 1 : mode == 2 ? -1 : 0;
     look.gridKind[a] = m_s.gridKind[a];
   }
   look.textColor = m_s.textColor;

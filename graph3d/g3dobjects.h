@@ -214,6 +214,8 @@ class CQvGcAxes3D : public CQvGcAxes {
   int16_t GetAxisTitleText(const std::string& title, std::string& out, int16_t axis) const;
   // The ticks, labels, grid lines and titles in the current projection.
   void DrawAxes3D();
+  // The texts of the axis's label column (label mode 1).
+  bool ReadLabelTexts(int16_t axis, std::vector<QString>& out);
 
   // The tick-label dimensions 100 to 102 (X, Y, Z) read the label columns.
   void ForEachDimension(QvDimensionCallback callback, void* data) override;

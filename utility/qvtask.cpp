@@ -111,6 +111,10 @@ DefaultHost g_defaultHost;
 CQvTaskHost* g_host = &g_defaultHost;
 QvPumpHook g_pumpHook = nullptr;
 
+class CQvTaskManager;
+// The task switched in, innermost. Kept outside the manager: it is asked on
+// every yield and by every per-task setting, and needs no construction.
+CQvTask* g_pRunning = nullptr;
 
 }  // namespace
 
@@ -229,6 +233,9 @@ class CQvTaskManager {
   std::vector<CQvTask*> m_list;
   int16_t m_bBusy = 0;
   CQvTask* m_pCurrent = nullptr;
+  // Where m_pCurrent was found in m_list; checked before use, since removals
+  // move the tasks after it.
+  size_t m_nCurrentAt = 0;
   CQvTask* m_pExclusive = nullptr;
   int16_t m_nMode = 2;
   unsigned m_nTimer = 0;
@@ -242,13 +249,13 @@ class CQvTaskManager {
   bool m_bYieldDisabled = false;
   int16_t m_nLockMode = 0;  // outside tasks
 
-  CQvTask* m_pRunning = nullptr;    // the task switched in, innermost
   CQvTask* m_pSwitching = nullptr;  // the task whose callbacks run
   CQvTask* m_pEnding = nullptr;     // the task whose end callback runs
 
  private:
   CQvTask* PickNextTask();
-  CQvTask* Choose(CQvTask* task, int pickMode);
+  // at: where the task stands in m_list, as far as known (checked on use).
+  CQvTask* Choose(CQvTask* task, int pickMode, size_t at = SIZE_MAX);
   void StopTimerWhenIdle();
   void ReportTaskFailure(CQvTask* task, const std::exception_ptr& failure);
 
@@ -293,18 +300,17 @@ bool CQvTask::DropLink(QvTaskId other) {
 }
 
 inline int CQvTask::SwitchInLow() {
-  CQvTaskManager& m = Mgr();
   EhGlobals* eh = CurrentEh();
   EhGlobals saved = *eh;
   *eh = m_eh;
-  CQvTask* outer = m.m_pRunning;
-  m.m_pRunning = this;
+  CQvTask* outer = g_pRunning;
+  g_pRunning = this;
   void* fake = nullptr;
   StartSwitch(&fake, m_pStackBottom, m_nStackSize);
   bctx::transfer_t back = bctx::jump_fcontext(m_ctx, this);
   FinishSwitch(fake, nullptr, nullptr);
   m_ctx = back.fctx;
-  m.m_pRunning = outer;
+  g_pRunning = outer;
   m_eh = *eh;
   *eh = saved;
   return static_cast<int>(reinterpret_cast<intptr_t>(back.data));
@@ -346,7 +352,8 @@ int CQvTask::RunBody() {
 }
 
 inline int CQvTask::Run() {
-  if (m_nState != QV_TASK_READY) QvThrowInternalError("a task was switched in that is not ready");
+  if (m_nState != QV_TASK_READY) [[unlikely]]
+    QvThrowInternalError("a task was switched in that is not ready");
   m_nState = QV_TASK_RUNNING;
   m_nResumeCode = m_nResult;
   if (m_pfnIn && !CallSwitchCallback(m_pfnIn)) {
@@ -361,10 +368,13 @@ inline int CQvTask::Run() {
   }
   int code = SwitchInLow();
   int result = 0;
+  // A yield is by far the most frequent way back.
+  if (code == 1) [[likely]] {
+    m_nState = m_nMode == QV_TASK_STEPPED ? QV_TASK_STOPPED : QV_TASK_READY;
+    if (m_pfnOut && !CallSwitchCallback(m_pfnOut)) [[unlikely]] return -1;
+    return 0;
+  }
   switch (code) {
-    case 1:
-      result = 0;
-      break;
     case 2:
       m_bStarted = false;
       result = 1;
@@ -529,8 +539,9 @@ void CQvTaskManager::StopTimerWhenIdle() {
   }
 }
 
-CQvTask* CQvTaskManager::Choose(CQvTask* task, int pickMode) {
+CQvTask* CQvTaskManager::Choose(CQvTask* task, int pickMode, size_t at) {
   m_pCurrent = task;
+  m_nCurrentAt = at;
   // Only an exclusive-capable task takes exclusivity; otherwise the main
   // task, picked for waiting input, would keep it for good.
   if (pickMode == 1 && task->m_nKind == QV_TASK_EXCLUSIVE) m_pExclusive = task;
@@ -543,7 +554,7 @@ CQvTask* CQvTaskManager::PickNextTask() {
   if (m_pMain && m_pInterrupted) {
     if (!m_bMainHadTurn) {
       m_bMainHadTurn = true;
-      if (m_pMain->IsRunnable()) return Choose(m_pMain, pickMode);
+      if (m_pMain->IsRunnable()) return Choose(m_pMain, pickMode, 0);
     } else {
       CQvTask* interrupted = m_pInterrupted;
       m_pInterrupted = nullptr;
@@ -551,26 +562,30 @@ CQvTask* CQvTaskManager::PickNextTask() {
     }
   }
   if (m_pMain && m_pMain->IsRunnable() && g_host->HasMessageWaiting())
-    return Choose(m_pMain, pickMode);
+    return Choose(m_pMain, pickMode, 0);
   // A stopped or waiting exclusive task gives way to the rotation rather
   // than failing every pass.
   if (pickMode == 1 && m_pExclusive && m_pExclusive->IsRunnable())
     return Choose(m_pExclusive, pickMode);
 
   size_t start = 0;
+  const size_t count = m_list.size();
   if (m_pCurrent) {
-    auto it = std::find(m_list.begin(), m_list.end(), m_pCurrent);
-    if (it != m_list.end() && it + 1 != m_list.end()) start = static_cast<size_t>(it - m_list.begin()) + 1;
+    size_t at = m_nCurrentAt;
+    if (at >= count || m_list[at] != m_pCurrent) [[unlikely]]
+      at = static_cast<size_t>(std::find(m_list.begin(), m_list.end(), m_pCurrent) - m_list.begin());
+    if (at + 1 < count) start = at + 1;
   }
-  for (size_t i = start; i < m_list.size(); ++i) {
+  for (size_t i = start; i < count; ++i) {
     CQvTask* t = m_list[i];
     if (!t->IsRunnable()) continue;
     if (t->m_nKind == QV_TASK_EXCLUSIVE) {
-      if (!m_pExclusive || m_pExclusive == t) return Choose(t, 1);
+      if (!m_pExclusive || m_pExclusive == t) return Choose(t, 1, i);
       continue;
     }
-    if (t->m_nKind != QV_TASK_CONCURRENT) QvThrowInternalError("a task of a kind other than exclusive or concurrent");
-    return Choose(t, pickMode);
+    if (t->m_nKind != QV_TASK_CONCURRENT) [[unlikely]]
+      QvThrowInternalError("a task of a kind other than exclusive or concurrent");
+    return Choose(t, pickMode, i);
   }
   // The next pass starts at the head; otherwise the tasks before the current
   // one would never be reached again once those after it stop.
@@ -646,7 +661,7 @@ QvPumpHook QvSetMessagePumpHook(QvPumpHook hook) {
   return old;
 }
 
-CQvTask* QvGetRunningTask() { return Mgr().m_pRunning; }
+CQvTask* QvGetRunningTask() { return g_pRunning; }
 
 int QvKillTask(QvTaskId id, int16_t completed) {
   return Guarded([&] {
@@ -661,7 +676,7 @@ int QvKillAllTasks() {
     CQvTaskManager& m = Mgr();
     std::vector<CQvTask*> tasks = m.m_list;
     for (CQvTask* t : tasks) {
-      if (t == m.m_pRunning) continue;
+      if (t == g_pRunning) continue;
       if (std::find(m.m_list.begin(), m.m_list.end(), t) == m.m_list.end()) continue;
       m.RemoveTask(t, 0);
       ++ended;
@@ -706,12 +721,12 @@ int QvCreateTaskEx(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback swi
 
 int QvTaskYieldNow() {
   return Guarded([] {
-    CQvTask* t = Mgr().m_pRunning;
+    CQvTask* t = g_pRunning;
     return t ? t->SwitchOut() : 0;
   });
 }
 
-int QvIsInTask() { return Mgr().m_pRunning ? 1 : 0; }
+int QvIsInTask() { return g_pRunning ? 1 : 0; }
 
 namespace {
 struct RunAndWaitRecord {
@@ -789,7 +804,7 @@ int QvTaskWaitForValue(const int32_t* cell, int32_t value, int waitForEqual) {
     if (!cell) return 0;
     auto holds = [&] { return waitForEqual ? *cell == value : *cell != value; };
     CQvTaskManager& m = Mgr();
-    if (CQvTask* t = m.m_pRunning) {
+    if (CQvTask* t = g_pRunning) {
       for (;;) {
         if (holds()) return 0;
         if (t->SwitchOut() != 0) return -1;
@@ -828,7 +843,7 @@ int QvTaskYield() {
     }
   }
   if (m.m_bYieldDisabled) return 0;
-  CQvTask* t = m.m_pRunning;
+  CQvTask* t = g_pRunning;
   if (!t) return 0;
   if (m.IsSliceOver(t)) return Guarded([&] { return t->SwitchOut(); });
   return 0;
@@ -943,17 +958,17 @@ int QvTaskSetKind(int16_t kind, QvTaskId id) {
 }
 
 QvTaskId QvGetCurrentTaskId() {
-  CQvTask* t = Mgr().m_pRunning;
+  CQvTask* t = g_pRunning;
   return t ? t->m_id : 0;
 }
 
 int QvTaskGetLockMode() {
-  CQvTask* t = Mgr().m_pRunning;
+  CQvTask* t = g_pRunning;
   return t ? t->m_nLockMode : Mgr().m_nLockMode;
 }
 
 int QvTaskSetLockMode(int mode) {
-  CQvTask* t = Mgr().m_pRunning;
+  CQvTask* t = g_pRunning;
   int16_t& cell = t ? t->m_nLockMode : Mgr().m_nLockMode;
   int old = cell;
   cell = static_cast<int16_t>(mode);
@@ -961,49 +976,49 @@ int QvTaskSetLockMode(int mode) {
 }
 
 CQvReporter* QvGetOutput() {
-  CQvTask* t = Mgr().m_pRunning;
+  CQvTask* t = g_pRunning;
   return t && t->m_pOutput ? t->m_pOutput.get() : QvGetGlobalOutput();
 }
 
 void QvSetOutput(CQvReporter* output) {
-  if (CQvTask* t = Mgr().m_pRunning) t->m_pOutput = output;
+  if (CQvTask* t = g_pRunning) t->m_pOutput = output;
   else QvSetGlobalOutput(output);
 }
 
 CQvMessageReporter* QvGetReporter() {
-  CQvTask* t = Mgr().m_pRunning;
+  CQvTask* t = g_pRunning;
   return t && t->m_pReporter ? t->m_pReporter.get() : QvGetGlobalReporter();
 }
 
 void QvSetReporter(CQvMessageReporter* reporter) {
-  if (CQvTask* t = Mgr().m_pRunning) t->m_pReporter = reporter;
+  if (CQvTask* t = g_pRunning) t->m_pReporter = reporter;
   else QvSetGlobalReporter(reporter);
 }
 
 CQvLockKey* QvGetLockKey() {
-  CQvTask* t = Mgr().m_pRunning;
+  CQvTask* t = g_pRunning;
   return t && t->m_pLockKey ? t->m_pLockKey.get() : QvGetGlobalLockKey();
 }
 
 void QvSetLockKey(CQvLockKey* key) {
-  if (CQvTask* t = Mgr().m_pRunning) t->m_pLockKey = key;
+  if (CQvTask* t = g_pRunning) t->m_pLockKey = key;
   else QvSetGlobalLockKey(key);
 }
 
 int QvTaskSetFlags(uint16_t bits) {
-  if (CQvTask* t = Mgr().m_pRunning) t->m_wFlags = bits;
+  if (CQvTask* t = g_pRunning) t->m_wFlags = bits;
   return 0;
 }
 int QvTaskSetFlag(uint16_t bits) {
-  if (CQvTask* t = Mgr().m_pRunning) t->m_wFlags |= bits;
+  if (CQvTask* t = g_pRunning) t->m_wFlags |= bits;
   return 0;
 }
 int QvTaskClearFlag(uint16_t bits) {
-  if (CQvTask* t = Mgr().m_pRunning) t->m_wFlags &= static_cast<uint16_t>(~bits);
+  if (CQvTask* t = g_pRunning) t->m_wFlags &= static_cast<uint16_t>(~bits);
   return 0;
 }
 int QvTaskTestFlag(uint16_t bits) {
-  CQvTask* t = Mgr().m_pRunning;
+  CQvTask* t = g_pRunning;
   return t && (t->m_wFlags & bits) ? 1 : 0;
 }
 
@@ -1129,7 +1144,7 @@ std::shared_ptr<DeferredCall> g_deferred;
 }  // namespace
 
 int QvPostDeferredCall(QvDeferredFn routine, void* data) {
-  if (!Mgr().m_pRunning || g_deferred) return 0;
+  if (!g_pRunning || g_deferred) return 0;
   auto call = std::make_shared<DeferredCall>();
   call->routine = routine;
   call->data = data;

@@ -21,13 +21,17 @@
 #include "qvarc.h"
 #include "qvarrow.h"
 #include "qvdraw.h"
+#include "qvoverlay.h"
 #include "qvradius.h"
+#include "qvcomment.h"
+#include "qvstamp.h"
 #include "qvgedmodule.h"
 #include "qvgr.h"
 #include "qvgraphview.h"
 #include "qvint.h"
 #include "qvsheetpaint.h"
 #include "tests/ui_test_support.h"
+#include "uicmd.h"
 #include "uiframe.h"
 
 namespace {
@@ -384,4 +388,201 @@ TEST_F(Tools, RadiiAndErrorBarsAreDrawnOutAndReshapedByTheirHandles) {
   const std::string again = Save(path);
   Reopen(path);
   EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
+  view->SetTool(41262);
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 2));
+  ASSERT_EQ(All<CQvDateStamp>().size(), 1u);
+  CQvDateStamp* s = All<CQvDateStamp>().front();
+  s->D().text = "Run 7";
+  s->D().showTime = 0;
+  view->Select(nullptr);
+  view->Select(s);
+  auto* item = dynamic_cast<CQvDateStampItem*>(view->GetCurrentItem());
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->DevicePoints().size(), 8u);
+  // The top middle handle dragged round to below the anchor: a quarter turn.
+  const QPoint top = item->GetHandlePoint(3);
+  const QPointF anchor = QPointF(s->D().position.x * 455, s->D().position.y * 455);
+  const double r = std::hypot(top.x() - anchor.x(), top.y() - anchor.y());
+  const QPoint from = view->Viewport().ToWindow(QPointF(top)).toPoint();
+  const QPoint to = view->Viewport().ToWindow(anchor + QPointF(r * std::cos(1.0), r * std::sin(1.0))).toPoint();
+  Drag(from, to);
+  EXPECT_GT(s->D().angle, 0);
+  EXPECT_LT(s->D().angle, 180);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(s->D().angle, 0);
+  view->Select(nullptr);
+  view->Select(s);
+  item = dynamic_cast<CQvDateStampItem*>(view->GetCurrentItem());
+  ASSERT_NE(item, nullptr);
+  // The bottom right corner pulled down: the font grows with the height.
+  const QPoint corner = item->GetHandlePoint(6);
+  const int size0 = s->D().size;
+  const float x0 = s->D().position.x, y0 = s->D().position.y;
+  const QPoint c = view->Viewport().ToWindow(QPointF(corner)).toPoint();
+  Drag(c, c + QPoint(0, static_cast<int>(ppi / 4)));
+  EXPECT_GT(s->D().size, size0);
+  EXPECT_NEAR(s->D().position.x, x0, 0.01) << "the anchor keeps its place";
+  EXPECT_NEAR(s->D().position.y, y0, 0.01);
+
+  // Turned by 30 degrees in a framed box, without the date that would
+  // change the picture from day to day.
+  s->D().showDate = 0;
+  s->D().angle = 30;
+  s->D().look.borderStyle = 1;
+  s->D().look.borderWidth = 4;
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "date-stamp", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+  const std::string path = QDir(dir.path()).filePath("stamp.zyg").toStdString();
+  const int16_t size = s->D().size;
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvDateStamp>().size(), 1u);
+  EXPECT_EQ(All<CQvDateStamp>().front()->D().text, "Run 7");
+  EXPECT_EQ(All<CQvDateStamp>().front()->D().size, size);
+  EXPECT_EQ(All<CQvDateStamp>().front()->D().showTime, 0);
+  EXPECT_EQ(All<CQvDateStamp>().front()->D().angle, 30);
+  const std::string again = Save(path);
+  Reopen(path);
+  EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
+  uint16_t c1 = 0, c2 = 0;
+  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Comment", &c1, &c2));
+  auto* c = dynamic_cast<CQvComment*>(made.get());
+  ASSERT_NE(c, nullptr);
+  c->D().corner = CQvCoord2D(1, 1);
+  c->D().size = CQvCoord2D(2, 0.3f);
+  c->SetCommentText("A comment long enough to need a second and a third line in its box");
+  ASSERT_TRUE(QvInsertObject(c, doc->GetRootObject()->GetSheetContainer(), "", -1));
+  // Drawn: the wrapped text needs more height, and the box grows to it as
+  // one undo step.
+  Picture();
+  EXPECT_NEAR(c->D().size.x, 2, 0.01) << "the width holds";
+  EXPECT_GT(c->D().size.y, 0.4f);
+  const float grown = c->D().size.y;
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_NEAR(c->D().size.y, 0.3f, 1e-4);
+  Picture();
+  EXPECT_NEAR(c->D().size.y, grown, 0.01);
+
+  // Selected by a click in its box; its bottom right corner pulled out.
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 1.1));
+  ASSERT_EQ(view->GetSelected(), c);
+  auto* shape = dynamic_cast<CQvCommentShape*>(view->GetCurrentItem()->GetShape());
+  ASSERT_NE(shape, nullptr);
+  EXPECT_TRUE(shape->HitTest(QPointF(2 * 455, 1.1 * 455)));
+  EXPECT_TRUE(shape->HitInText());
+  EXPECT_TRUE(shape->HitTest(QPointF(1.01 * 455, 1.5 * 455)));
+  EXPECT_FALSE(shape->HitInText()) << "the margin is in the box but not in the text";
+  auto* item = dynamic_cast<CQvCommentItem*>(view->GetCurrentItem());
+  ASSERT_NE(item, nullptr);
+  const QPoint corner = view->Viewport().ToWindow(QPointF(item->GetHandlePoint(6))).toPoint();
+  Drag(corner, corner + QPoint(static_cast<int>(ppi), static_cast<int>(ppi / 2)));
+  EXPECT_NEAR(c->D().size.x, 3, 0.03);
+  EXPECT_NEAR(c->D().corner.x, 1, 0.01) << "the top left corner stays";
+  // The top middle handle turned to point below the corner's right.
+  view->Select(nullptr);
+  view->Select(c);
+  item = dynamic_cast<CQvCommentItem*>(view->GetCurrentItem());
+  const QPoint top = view->Viewport().ToWindow(QPointF(item->GetHandlePoint(3))).toPoint();
+  Drag(top, At(2, 2));
+  EXPECT_GT(c->D().angle, 0);
+  EXPECT_LT(c->D().angle, 90);
+
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "comment", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+  const std::string path = QDir(dir.path()).filePath("comment.zyg").toStdString();
+  const int16_t angle = c->D().angle;
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvComment>().size(), 1u);
+  std::string text;
+  All<CQvComment>().front()->GetCommentText(text);
+  EXPECT_EQ(text, "A comment long enough to need a second and a third line in its box");
+  EXPECT_EQ(All<CQvComment>().front()->D().angle, angle);
+  const std::string again = Save(path);
+  Reopen(path);
+  EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, ACommentWithDateComesFromItsTool) {
+  view->SetTool(41256);
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(3, 3));
+  ASSERT_EQ(All<CQvCommentDate>().size(), 1u);
+  CQvCommentDate* c = All<CQvCommentDate>().front();
+  EXPECT_EQ(c->D().text, "Your Text");
+  EXPECT_NE(dynamic_cast<CQvDateStampItem*>(view->GetCurrentItem()), nullptr);
+  const std::string path = QDir(dir.path()).filePath("dated.zyg").toStdString();
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvCommentDate>().size(), 1u) << "read back as a comment with date";
+  EXPECT_EQ(All<CQvCommentDate>().front()->GetCreationCommandId(), 41256);
+}
+
+QByteArray TestPicture();
+
+TEST_F(Tools, APictureOverlayIsDrawnMovedAndResizedAndKeepsItsPicture) {
+  uint16_t c1 = 0, c2 = 0;
+  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Overlay", &c1, &c2));
+  auto* o = dynamic_cast<CQvOverlay*>(made.get());
+  ASSERT_NE(o, nullptr);
+  o->D().position = CQvCoord2D(1, 1);
+  o->D().size = CQvCoord2D(2, 1.5f);
+  o->D().look.borderStyle = 1;
+  o->D().look.borderWidth = 6;
+  const QByteArray png = TestPicture();
+  o->SetItem(CQvOverlayPicture::FromBytes(png));
+  ASSERT_TRUE(QvInsertObject(o, doc->GetRootObject()->GetSheetContainer(), "", -1));
+  view->update();
+  // Selected by a click on the picture, moved by its body, resized by its
+  // bottom right corner.
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 1.75));
+  ASSERT_EQ(view->GetSelected(), o);
+  Drag(At(2, 1.75), At(3, 2.75));
+  EXPECT_NEAR(o->D().position.x, 2, 0.03);
+  EXPECT_NEAR(o->D().position.y, 2, 0.03);
+  Drag(At(4, 3.5), At(5, 4));
+  EXPECT_NEAR(o->D().size.x, 3, 0.03);
+  EXPECT_NEAR(o->D().size.y, 2, 0.03);
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "overlay", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+
+  const std::string path = QDir(dir.path()).filePath("picture.zyg").toStdString();
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvOverlay>().size(), 1u);
+  CQvOverlay* back = All<CQvOverlay>().front();
+  ASSERT_NE(back->GetItem(), nullptr);
+  EXPECT_EQ(back->GetItem()->Bytes(), png) << "the picture's bytes come back whole";
+  EXPECT_NEAR(back->D().size.x, 3, 0.03);
+  const std::string again = Save(path);
+  Reopen(path);
+  EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+TEST_F(Tools, ThePalettesButtonsPickTheToolsTheirBindingsMake) {
+  vexo::ui::CUiCmdUI ellipse(41259);
+  EXPECT_TRUE(view->OnCmdMsg(41259, &ellipse));
+  EXPECT_TRUE(ellipse.IsEnabled());
+  EXPECT_EQ(ellipse.GetCheck(), 0);
+  vexo::ui::CUiCmdUI unbound(41260);
+  view->OnCmdMsg(41260, &unbound);
+  EXPECT_FALSE(unbound.IsEnabled()) << "a button without a binding";
+  ASSERT_TRUE(view->OnCmdMsg(41259, nullptr));
+  EXPECT_EQ(view->GetTool(), 41259);
+  vexo::ui::CUiCmdUI picked(41259);
+  view->OnCmdMsg(41259, &picked);
+  EXPECT_EQ(picked.GetCheck(), 1);
+  Drag(At(2, 2), At(4, 3));
+  ASSERT_EQ(All<CQvEllipse>().size(), 1u);
+  EXPECT_NEAR(All<CQvEllipse>().front()->D().xRadius, 1, 0.03);
+  view->OnCmdMsg(41260, nullptr);
+  EXPECT_EQ(view->GetTool(), 0) << "an unbound button picks nothing";
 }

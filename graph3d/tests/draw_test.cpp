@@ -401,3 +401,65 @@ TEST_F(Plots3D, APlotCopiedFromOneGraphIsPastedIntoAnother) {
   EXPECT_EQ(copy->GetCreationCommandId(), 28107);
   EXPECT_EQ(Read(copy, 17).size(), 30u) << "the copy reads the same columns";
 }
+
+TEST_F(Plots3D, TickLabelsComeFromALabelColumn) {
+  const char* names[] = {"North", "East", "South", "West", "Up"};
+  for (int r = 0; r < 5; ++r) ASSERT_EQ(DSSetStringCell(sheet, 12, r + 1, names[r]), 0);
+  CQvGcGraph3D* graph = NewGraph();
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  axes->Get().labels[0] = {1, 0, "12", "Data1"};
+  std::vector<QString> texts;
+  ASSERT_TRUE(axes->ReadLabelTexts(0, texts));
+  ASSERT_EQ(texts.size(), 5u);
+  EXPECT_EQ(texts[2], "South");
+  EXPECT_FALSE(axes->ReadLabelTexts(1, texts)) << "Y has no label column";
+  // Drawn: the tick at 3 shows the third text.
+  Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28105), "1", "2", "3");
+  axes->Get().bounds[0] = {0, 0};
+  axes->Get().bounds[1] = {5, 0};
+  axes->Get().stepMode[0] = 1;
+  axes->Get().step[0] = 1;
+  const QImage img = Render();
+  const std::string failure =
+      QvCheckAgainstReference(img, G3D_REFERENCE_DIR, G3D_ARTEFACT_DIR, "labels-from-column", 48, 0.01);
+  EXPECT_TRUE(failure.empty()) << failure;
+}
+
+TEST_F(Plots3D, DataThatDoesNotSuitTheSurfaceIsReportedAndNothingDrawn) {
+  CQvGcGraph3D* graph = NewGraph();
+  CQvSurfacePlot* plot = Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(28102), "1", "2", "");
+  ASSERT_NE(plot, nullptr);
+  const QImage empty = Render();
+  EXPECT_TRUE(out->Has("Z column(s) must be specified for surface plots"));
+  // Z alone as one column, no grid size given.
+  plot->DataTexts().dims[0].clear();
+  plot->DataTexts().dims[1].clear();
+  plot->DataTexts().dims[2] = "3";
+  plot->ResetData();
+  Render();
+  EXPECT_TRUE(out->Has("The dimensions of the data grid need to be specified"));
+  // With an X count of 6 the column is a 6 x 5 grid.
+  plot->Get().xData = {6, 0};
+  plot->ResetData();
+  out->texts.clear();
+  const QImage drawn = Render();
+  EXPECT_TRUE(out->texts.empty()) << out->texts.front();
+  EXPECT_EQ(Read(plot, 15).size(), 6u);
+  EXPECT_EQ(Read(plot, 16).size(), 5u);
+  EXPECT_GT(QvCompareImages(empty, drawn, 48).differing, 100) << "the surface was drawn";
+}
+
+TEST_F(Plots3D, AGraphMakesTheSystemOfItsAxisTripleOnly) {
+  CQvGcGraph3D* graph = NewGraph();
+  CQvRef<CQvCoordSystem> cs;
+  EXPECT_TRUE(graph->CreateAxisCoordSystem(1, 1, 1, cs));
+  EXPECT_NE(dynamic_cast<CQvCoordSystem3D*>(cs.get()), nullptr);
+  CQvRef<CQvCoordSystem> none;
+  EXPECT_FALSE(graph->CreateAxisCoordSystem(1, 1, 2, none));
+  EXPECT_FALSE(graph->CreateAxisCoordSystem(0, 1, 1, none));
+  EXPECT_EQ(none.get(), nullptr);
+  CQvRef<CQvObject> plane(QvGrid3DGalleryCallback(28118));
+  EXPECT_EQ(dynamic_cast<CQv3DGrid*>(plane.get())->GetCreationCommandId(), 28118);
+  dynamic_cast<CQv3DGrid*>(plane.get())->Get().orientation = 4;
+  EXPECT_EQ(dynamic_cast<CQv3DGrid*>(plane.get())->GetCreationCommandId(), 0);
+}

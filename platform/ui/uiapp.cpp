@@ -1,8 +1,12 @@
 #include "uiapp.h"
 
 #include <QAbstractEventDispatcher>
+#include <QImageReader>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <cstdio>
+#include <initializer_list>
 
 #include "uiframe.h"
 
@@ -10,10 +14,49 @@ namespace vexo::ui {
 
 namespace {
 CUiApp* g_app = nullptr;
-}
+
+// The platform's style, except that the extension buttons of menu and tool
+// bars read their arrows as the PNG files they are. Asked without a format,
+// Qt's image reader loads every image format plugin to ask each whether it
+// reads the file; every menu bar makes its extension button at once, so the
+// first window would pay for that at start.
+class CUiStyle final : public QProxyStyle {
+ public:
+  explicit CUiStyle(const QString& key) : QProxyStyle(key) {}
+
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    const bool rtl = (option ? option->direction : QGuiApplication::layoutDirection()) == Qt::RightToLeft;
+    QIcon icon;
+    if (which == SP_ToolBarHorizontalExtensionButton && !rtl)
+      icon = Read("toolbar-ext-h-", {8, 16, 32});
+    else if (which == SP_ToolBarVerticalExtensionButton)
+      icon = Read("toolbar-ext-v-", {5, 10, 20});
+    return icon.isNull() ? QProxyStyle::standardIcon(which, option, widget) : icon;
+  }
+
+ private:
+  // Null when one of the style's images is not where it was.
+  static QIcon Read(const char* stem, std::initializer_list<int> sizes) {
+    QIcon icon;
+    for (int size : sizes) {
+      QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1%2.png")
+                              .arg(QLatin1String(stem))
+                              .arg(size),
+                          "png");
+      reader.setAutoDetectImageFormat(false);
+      QImage image = reader.read();
+      if (image.isNull()) return QIcon();
+      icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+  }
+};
+}  // namespace
 
 CUiApp::CUiApp(int& argc, char** argv) : QApplication(argc, argv) {
   g_app = this;
+  setStyle(new CUiStyle(style()->name()));
   m_idleTimer.setInterval(0);
   QObject::connect(&m_idleTimer, &QTimer::timeout, [this] { RunIdlePass(); });
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "safesave.h"
 
@@ -121,16 +122,21 @@ FileStamp StampOf(const std::string& path) {
 struct CachedProfile {
   FileStamp stamp;
   bool current = false;  // false: read while it changed, so read again next time
+  // Written in an open batch and not saved yet: the kept copy is the file's
+  // content, whatever is on disk.
+  bool pending = false;
   Profile profile;
 };
 std::mutex g_cacheMutex;
 std::map<std::string, CachedProfile> g_cache;
+int g_batchDepth = 0;  // with the mutex held
 
 // The parsed file, or null when it cannot be read (too large, not a file, a
 // read error). Call with the mutex held.
 CachedProfile* ParsedFile(const std::string& path) {
   const FileStamp before = StampOf(path);
   auto it = g_cache.find(path);
+  if (it != g_cache.end() && it->second.pending) return &it->second;
   if (it != g_cache.end() && it->second.current && it->second.stamp == before) return &it->second;
   Profile p(path);
   if (!p.Load()) {
@@ -378,12 +384,49 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   } else {
     if (!p.Set(section, key, value)) return false;
   }
+  if (g_batchDepth > 0) {
+    cached->profile = std::move(p);
+    cached->pending = true;
+    return true;
+  }
   if (!p.Save()) return false;
   // Nothing here allocates: once saved, the write has happened.
   cached->profile = std::move(p);
   cached->stamp = StampOf(path);
   cached->current = true;
   return true;
+}
+
+ProfileWriteBatch::ProfileWriteBatch() {
+  std::lock_guard lock(g_cacheMutex);
+  ++g_batchDepth;
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+  std::lock_guard lock(g_cacheMutex);
+  if (--g_batchDepth > 0) return;
+  SaveFaultScope save;
+  for (auto it = g_cache.begin(); it != g_cache.end();) {
+    CachedProfile& cached = it->second;
+    if (!cached.pending) {
+      ++it;
+      continue;
+    }
+    cached.pending = false;
+    bool saved = false;
+    try {
+      saved = cached.profile.Save();
+    } catch (const std::bad_alloc&) {
+    }
+    if (saved) {
+      cached.stamp = StampOf(it->first);
+      cached.current = true;
+      ++it;
+    } else {
+      // The file keeps what it had; the next read takes it from there.
+      it = g_cache.erase(it);
+    }
+  }
 }
 
 std::string GetProfileString(const char* section, const char* key, const char* def) {

@@ -76,6 +76,19 @@ std::string GetPrivateProfileString(const char* section, const char* key, const 
 int GetPrivateProfileInt(const char* section, const char* key, int def, const std::string& file);
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& file);
+// While a batch is open, writes change the kept copy of their file, which
+// every read sees, and the file itself is saved once, when the outermost
+// batch closes: a shut-down that stores a dozen settings writes and syncs
+// the file once instead of a dozen times. A write in a batch answers false
+// only for what it refuses at once (a line break in a name); a save that
+// fails at the close leaves the file as it was. Batches nest.
+class ProfileWriteBatch {
+ public:
+  ProfileWriteBatch();
+  ~ProfileWriteBatch();
+  ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+  ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+};
 // WIN.INI in the Windows directory.
 std::string GetProfileString(const char* section, const char* key, const char* def);
 int GetProfileInt(const char* section, const char* key, int def);

@@ -101,6 +101,9 @@ struct Qv3DAxesLook {
   int16_t gridMask = 0, gridColor = 8, gridStyle = 2;
   int16_t markKind = 1;
   float markLength = 0.08f;
+  // Label texts read from data: the tick at value v shows text round(v) - 1
+  // (rows from 1); empty: the tick values as numbers.
+  std::vector<QString> texts[3];
 };
 
 // ---------------------------------------------------------------- the state

@@ -148,8 +148,15 @@ void QvDraw3DAxes() {
         const QPointF outer = a.markKind == 2 ? q : q + out * mark;
         p.drawLine(inner, outer);
       }
-      if (a.labelSide[axis] == 0) continue;
-      const QString text = Label(t);
+      QString text;
+      if (!a.texts[axis].empty()) {
+        const long row = std::lround(t);
+        if (row < 1 || row > static_cast<long>(a.texts[axis].size())) continue;
+        text = a.texts[axis][static_cast<size_t>(row - 1)];
+      } else {
+        if (a.labelSide[axis] == 0) continue;
+        text = Label(t);
+      }
       const QSizeF size = metrics.size(0, text);
       const double gap = (a.markKind == 1 || a.markKind == 3 ? mark : 0) + size.height() * 0.4;
       const QPointF c = q + out * (gap + std::max(size.width(), size.height()) / 2);

@@ -15,6 +15,21 @@
 IMPLEMENT_DYNCREATE(CQvGraphSheetView, CQvViewWnd)
 
 CQvGraphSheetView::CQvGraphSheetView() {
+  // The drawing palette's buttons pick the tool their binding makes; a
+  // button without a binding stays disabled.
+  auto bound = [](unsigned id) {
+    CQvObList* list = nullptr;
+    return QvGetGraphBindings() &&
+           FindCommandBindings(static_cast<uint16_t>(id), &list, QvGetGraphBindings()) &&
+           !list->IsEmpty();
+  };
+  MapCommandRange(kFirstDrawingTool, kLastDrawingTool, [this, bound](unsigned id) {
+    if (bound(id)) SetTool(static_cast<uint16_t>(id));
+  });
+  MapUpdateRange(kFirstDrawingTool, kLastDrawingTool, [this, bound](vexo::ui::CUiCmdUI& ui) {
+    ui.Enable(bound(ui.GetID()));
+    ui.SetCheck(m_tool == ui.GetID() ? 1 : 0);
+  });
   setMouseTracking(false);
   setFocusPolicy(Qt::StrongFocus);
   m_viewport.SetScreenResolution(logicalDpiX() > 0 ? logicalDpiX() : 96.0);

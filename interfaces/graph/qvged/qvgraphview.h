@@ -38,6 +38,8 @@ class CQvGraphSheetView : public CQvViewWnd,
   // Selects an object of the sheet (null: nothing) and shows its handles.
   void Select(CQvGraphDocObject* object);
   CQvEditShape* ShapeAt(QPointF device);
+  // The drawing palette's command ids.
+  static constexpr unsigned kFirstDrawingTool = 41200, kLastDrawingTool = 41266;
   // The drawing tool in use (a command id of the graph bindings), 0 for
   // none: the next drag on the page (or click) places the object the tool's
   // binding makes, and the tool is put down again.

@@ -261,6 +261,64 @@ TEST(Profile, AWriteFailedAtEveryStepLeavesTheOldFile) {
   }
 }
 
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A save writes a new file and renames it over the old one, so the inode
+// tells whether the file was saved.
+TEST(Profile, WritesInABatchAreSavedOnceWhenTheOutermostBatchCloses) {
+  std::string dir = TempDir();
+  std::string file = dir + "/v.ini";
+  std::ofstream(file) << "; kept\n[General]\nAppWindow=0,0,1,1,0\n";
+  const ino_t before = InodeOf(file);
+  {
+    ProfileWriteBatch outer;
+    {
+      ProfileWriteBatch inner;
+      EXPECT_TRUE(WritePrivateProfileString("General", "AppWindow", "5,6,700,500,1", file));
+      for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(WritePrivateProfileString("Recent File List", ("File" + std::to_string(i)).c_str(),
+                                              ("/d/" + std::to_string(i) + ".zyd").c_str(), file));
+      EXPECT_TRUE(WritePrivateProfileString("Recent File List", "File4", nullptr, file));
+      // Refused at once, as outside a batch, and nothing of it is kept.
+      EXPECT_FALSE(WritePrivateProfileString("General", "Bad", "two\nlines", file));
+    }
+    // Reads see the writes; the file does not have them yet.
+    EXPECT_EQ(GetPrivateProfileString("General", "AppWindow", "", file), "5,6,700,500,1");
+    EXPECT_EQ(GetPrivateProfileString("Recent File List", "File4", "gone", file), "gone");
+    EXPECT_EQ(InodeOf(file), before);
+    EXPECT_EQ(Slurp(file), "; kept\n[General]\nAppWindow=0,0,1,1,0\n");
+  }
+  EXPECT_NE(InodeOf(file), before);
+  EXPECT_EQ(Slurp(file),
+            "; kept\n[General]\nAppWindow=5,6,700,500,1\n\n[Recent File List]\n"
+            "File1=/d/1.zyd\nFile2=/d/2.zyd\nFile3=/d/3.zyd\n");
+  // Outside a batch every write is saved at once again.
+  const ino_t saved = InodeOf(file);
+  EXPECT_TRUE(WritePrivateProfileString("General", "AppWindow", "1,1,2,2,0", file));
+  EXPECT_NE(InodeOf(file), saved);
+  std::filesystem::remove_all(dir);
+}
+
+// A batch whose save fails leaves the file as it was, and later reads answer
+// from the file, not from writes that never reached it.
+TEST(Profile, ABatchThatCannotBeSavedLeavesTheFile) {
+  std::string dir = TempDir();
+  std::string file = dir + "/v.ini";
+  std::ofstream(file) << "[General]\nAppWindow=0,0,1,1,0\n";
+  {
+    ProfileWriteBatch batch;
+    EXPECT_TRUE(WritePrivateProfileString("General", "AppWindow", "9,9,9,9,0", file));
+    SetSaveFaults({1, 0});
+  }
+  SetSaveFaults({0, 0});
+  EXPECT_EQ(Slurp(file), "[General]\nAppWindow=0,0,1,1,0\n");
+  EXPECT_EQ(GetPrivateProfileString("General", "AppWindow", "", file), "0,0,1,1,0");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Profile, WindowsDirectoryFollowsXdgConfigHome) {
   std::string dir = TempDir();
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);

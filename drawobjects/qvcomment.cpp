@@ -1,0 +1,362 @@
+#include "qvcomment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gsattr.h"
+#include "qvexcept.h"
+#include "qvgrattr.h"
+#include "qvreport.h"
+
+// ---------------------------------------------------------------- comment with date
+
+IMPLEMENT_SERIAL(CQvCommentDate, CQvDateStamp, 0)
+CQvTypeRecord CQvCommentDate::typeInfo;
+namespace {
+const QV_IDMAP_ENTRY kNoEntries[] = {{0, nullptr}};
+}
+const QV_IDMAP CQvCommentDate::attributeMap = {&CQvDateStamp::attributeMap, kNoEntries};
+
+void CQvCommentDate::Serialize(CArchive& ar) {
+  SerializeVersionWord(ar);
+  CQvDateStamp::Serialize(ar);
+}
+
+// ---------------------------------------------------------------- comment
+
+const QvDrawField CQvComment::kFields[] = {
+    QVDRAW_FIELD(Data, ATTR_FILL_COLOR, Short, look.fillColor),
+    QVDRAW_FIELD(Data, ATTR_FILL_PATTERN, Short, look.fillPattern),
+    QVDRAW_FIELD(Data, ATTR_PATTERN_COLOR, Short, look.patternColor),
+    QVDRAW_FIELD(Data, ATTR_BORDER_STYLE, Short, look.borderStyle),
+    QVDRAW_FIELD(Data, ATTR_BORDER_COLOR, Short, look.borderColor),
+    QVDRAW_FIELD(Data, ATTR_BORDER_WIDTH, Short, look.borderWidth),
+    QVDRAW_FIELD(Data, ATTR_CORNER, Coord, corner),
+    QVDRAW_FIELD(Data, ATTR_SIZE, Coord, size),
+    QVDRAW_FIELD(Data, ATTR_TEXT_ANGLE, Short, angle),
+    QVDRAW_FIELD(Data, ATTR_IN_GRAPH_UNITS, Short, inGraphUnits),
+    QVDRAW_FIELD(Data, ATTR_X_AXIS_INDEX, Short, xAxis),
+    QVDRAW_FIELD(Data, ATTR_Y_AXIS_INDEX, Short, yAxis),
+    QVDRAW_FIELD(Data, ATTR_MARGIN_Y, Float, marginY),
+    QVDRAW_FIELD(Data, ATTR_MARGIN_X, Float, marginX),
+    QVDRAW_FIELD(Data, ATTR_HIDDEN, Short, hidden),
+};
+const size_t CQvComment::kFieldCount = std::size(CQvComment::kFields);
+IMPLEMENT_SERIAL(CQvComment, CQvDrawObject, 0)
+CQvTypeRecord CQvComment::typeInfo;
+const QV_IDMAP CQvComment::attributeMap = {&CQvGraphDocObject::attributeMap,
+                                           QvDrawMapEntries(kFields, kFieldCount)};
+
+namespace {
+
+// The comment's text face: the layout's own, ten points.
+constexpr int16_t kTextPoints = 10;
+
+QRect Edges(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); }
+
+CQvRef<CQvFontObject> TextFont(int16_t angle) {
+  return CQvRef<CQvFontObject>(QvCreateFontObject(QvMakeFontDescription(
+      static_cast<int16_t>(std::trunc(kTextPoints * 6.3194447 + 0.5)), false, false, false,
+      static_cast<int16_t>(-10 * angle), "Arial")));
+}
+
+}  // namespace
+
+void CQvComment::Serialize(CArchive& ar) {
+  CQvDrawObject::Serialize(ar);
+  if (ar.IsStoring()) ar << m_text;
+  else ar >> m_text;
+}
+
+CQvObject* CQvComment::CreateCopy() {
+  auto* copy = static_cast<CQvComment*>(CQvDrawObject::CreateCopy());
+  copy->m_text = m_text;
+  return copy;
+}
+
+int16_t CQvComment::GetObjectSize(float& width, float& height) const {
+  width = m_d.size.x;
+  height = m_d.size.y;
+  return 1;
+}
+
+int16_t CQvComment::ResizeObject(float& first, float& second, CQvEditContext* context,
+                                 CQvAttrObject* target) {
+  first = std::fabs(first);
+  second = std::fabs(second);
+  ApplyCoord(ATTR_SIZE, CQvCoord2D(first, second), context, target);
+  return 1;
+}
+
+int16_t CQvComment::MoveTo(const CQvCoord2D& corner, CQvEditContext* context,
+                           CQvAttrObject* target) {
+  float w = 0, h = 0;
+  if (context && GetObjectSize(w, h)) {
+    PageToParent(w, h);
+    ResizeObject(w, h, context, target);
+  }
+  ApplyCoord(ATTR_CORNER, corner, context, target);
+  return 1;
+}
+
+int16_t CQvComment::NormaliseDragRect(CQvCoord2D& a, CQvCoord2D& b, CQvCoord2D& origin) {
+  origin = CQvCoord2D(std::min(a.x, b.x), std::min(a.y, b.y));
+  return 1;
+}
+
+CQvEditShape* CQvComment::NewShape(CQvEditorContext* context) {
+  return new CQvCommentShape(context, this);
+}
+
+// ---------------------------------------------------------------- shape
+
+std::vector<QString> CQvCommentShape::Layout(CQvDrawContext* dc, QSize& needed) const {
+  std::vector<QString> lines;
+  needed = QSize(0, 0);
+  auto* c = dynamic_cast<CQvComment*>(GetObject());
+  if (!c || !dc) return lines;
+  std::string text;
+  c->GetCommentText(text);
+  CQvRef<CQvFontObject> previous(dc->GetFont());
+  if (previous) previous->Release();
+  CQvRef<CQvFontObject> font = TextFont(0);
+  dc->SelectFont(font.get());
+  const int width = m_text.right() - m_text.left();
+  const int lineHeight = dc->GetTextExtent(QStringLiteral("Xg")).height();
+  // Paragraphs break at new lines; words wrap at the area's width, and a
+  // word wider than the area stands on a line of its own.
+  for (const QString& paragraph : QString::fromStdString(text).split('\n')) {
+    QString line;
+    for (const QString& word : paragraph.split(' ', Qt::SkipEmptyParts)) {
+      const QString candidate = line.isEmpty() ? word : line + ' ' + word;
+      if (!line.isEmpty() && dc->GetTextExtent(candidate).width() > width) {
+        lines.push_back(line);
+        line = word;
+      } else {
+        line = candidate;
+      }
+    }
+    lines.push_back(line);
+  }
+  for (const QString& l : lines) needed.setWidth(std::max(needed.width(), dc->GetTextExtent(l).width()));
+  needed.setHeight(lineHeight * static_cast<int>(lines.size()));
+  if (text.empty()) needed = QSize(0, 0);
+  if (previous) dc->SelectFont(previous.get());
+  return lines;
+}
+
+void CQvCommentShape::Recompute() {
+  auto* c = dynamic_cast<CQvComment*>(GetObject());
+  if (!c || !GetView()) return;
+  const CQvComment::Data& d = c->D();
+  CQvCoordPoint p;
+  if (!CoordToDevice(d.corner, p)) return;
+  m_box = Edges(p.x, p.y, p.x + QvLogicalToDeviceSize(GetView(), d.size.x),
+              p.y + QvLogicalToDeviceSize(GetView(), d.size.y));
+  m_valid = true;
+  const int mx = QvLogicalToDeviceSize(GetView(), d.marginX);
+  const int my = QvLogicalToDeviceSize(GetView(), d.marginY);
+  m_text = Edges(m_box.left() + mx, m_box.top() + my, m_box.right() - mx, m_box.bottom() - my);
+  CQvDrawContext* dc = QvGetCurrentDrawContext();
+  QSize needed;
+  Layout(dc ? dc : QvMeasuringDrawContext(), needed);
+  // The box grows to the text's needs and never shrinks by itself.
+  if (m_text.left() + needed.width() > m_text.right() ||
+      m_text.top() + needed.height() > m_text.bottom()) {
+    const int w = std::max(needed.width(), m_text.right() - m_text.left());
+    const int h = std::max(needed.height(), m_text.bottom() - m_text.top());
+    m_text = Edges(m_text.left(), m_text.top(), m_text.left() + w, m_text.top() + h);
+    m_box = Edges(m_box.left(), m_box.top(), m_box.left() + 2 * mx + w, m_box.top() + 2 * my + h);
+    m_grown = true;
+  }
+  const QPoint tl = m_box.topLeft();
+  m_outline5 = {tl, QvRotatePointAbout(d.angle, tl, QPoint(m_box.right(), m_box.top())),
+                QvRotatePointAbout(d.angle, tl, m_box.bottomRight()),
+                QvRotatePointAbout(d.angle, tl, QPoint(m_box.left(), m_box.bottom())), tl};
+  int l = tl.x(), t = tl.y(), r = l, b = t;
+  for (int i = 1; i < 4; ++i) {
+    l = std::min(l, m_outline5[i].x()), r = std::max(r, m_outline5[i].x());
+    t = std::min(t, m_outline5[i].y()), b = std::max(b, m_outline5[i].y());
+  }
+  m_bounds = Edges(l, t, r, b);
+}
+
+CQvEditShape* CQvCommentShape::HitTest(QPointF device) {
+  auto* c = dynamic_cast<CQvComment*>(GetObject());
+  if (!c || !m_valid) return nullptr;
+  const QPoint q = QvRotatePointAbout(-c->D().angle, m_box.topLeft(), device.toPoint());
+  if (q.x() < m_box.left() || q.x() > m_box.right() || q.y() < m_box.top() || q.y() > m_box.bottom())
+    return nullptr;
+  m_hitInText = true;
+  if (c->D().angle == 0 && !(q.x() >= m_text.left() && q.x() <= m_text.right() &&
+                             q.y() >= m_text.top() && q.y() <= m_text.bottom()))
+    m_hitInText = false;
+  return this;
+}
+
+int16_t CQvCommentShape::GetBounds(QRect& bounds) const {
+  auto* c = dynamic_cast<CQvComment*>(GetObject());
+  if (!c || !m_valid) return 0;
+  const int m = c->D().look.borderWidth / 2 + 1;
+  bounds = m_bounds.adjusted(-m, -m, m, m);
+  return 1;
+}
+
+CQvEditItem* CQvCommentShape::CreateItem() {
+  return new CQvCommentItem(this, 1, ATTR_CORNER, ATTR_SIZE, ATTR_TEXT_ANGLE);
+}
+
+void CQvCommentShape::Draw(CQvDrawContext* dc) {
+  auto* c = dynamic_cast<CQvComment*>(GetObject());
+  if (!c || !dc) return;
+  CQvDrawContext* before = QvSetCurrentDrawContext(dc);
+  Recompute();
+  QvSetCurrentDrawContext(before);
+  const CQvComment::Data& d = c->D();
+  if (d.hidden || !m_valid) return;
+  int16_t patternColor = d.look.patternColor;
+  dc->SetLineStyle(&d.look.borderStyle);
+  dc->SetLineColor(&d.look.borderColor);
+  dc->SetLineWidth(&d.look.borderWidth);
+  dc->SetFillColor(&d.look.fillColor);
+  dc->SetFillPattern(&d.look.fillPattern);
+  dc->SetPatternColor(&patternColor);
+  dc->DrawPolygon(m_outline5.data(), static_cast<int>(m_outline5.size()));
+  QSize needed;
+  const std::vector<QString> lines = Layout(dc, needed);
+  CQvRef<CQvFontObject> previous(dc->GetFont());
+  if (previous) previous->Release();
+  CQvRef<CQvFontObject> font = TextFont(d.angle);
+  dc->SelectFont(font.get());
+  const int16_t black = 0;
+  dc->SetLineColor(&black);
+  const int lineHeight = lines.empty() ? 0 : needed.height() / static_cast<int>(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const QPoint at(m_text.left(), m_text.top() + static_cast<int>(i) * lineHeight);
+    dc->DrawText(QvRotatePointAbout(d.angle, m_box.topLeft(), at), lines[i]);
+  }
+  if (previous) dc->SelectFont(previous.get());
+  if (!m_grown) return;
+  // The size the text needed goes back to the comment as one undo step.
+  m_grown = false;
+  CQvAttrValue v(ATTR_SIZE);
+  const double size[2] = {QvDeviceToLogicalSize(GetView(), static_cast<int16_t>(m_box.width() - 1)),
+                          QvDeviceToLogicalSize(GetView(), static_cast<int16_t>(m_box.height() - 1))};
+  v.SetNumbers(size, 2);
+  CQvAttrValue* values[] = {&v};
+  try {
+    QvApplyValues(c, values, 1);
+  } catch (CException& e) {
+    QvReportException(&e, -1, -1);
+    throw;
+  }
+}
+
+// ---------------------------------------------------------------- item
+
+CQvCommentItem::CQvCommentItem(CQvEditShape* shape, int16_t flag, uint16_t cornerId,
+                               uint16_t sizeId, uint16_t angleId)
+    : CQvPointItem(shape, flag), m_cornerId(cornerId), m_sizeId(sizeId), m_angleId(angleId) {
+  Update();
+}
+
+bool CQvCommentItem::Update() {
+  CQvGraphDocObject* object = m_shape ? m_shape->GetObject() : nullptr;
+  if (!object) return false;
+  CQvAttrValue c(m_cornerId), s(m_sizeId), a(m_angleId);
+  double xy[2], wh[2];
+  if (!c.GetFrom(object) || c.GetNumbers(xy, 2) != 2 || !a.GetFrom(object)) return false;
+  if (!s.GetFrom(object) || s.GetNumbers(wh, 2) != 2) {
+    float w = 0, h = 0;
+    if (!object->GetObjectSize(w, h)) return false;
+    wh[0] = w, wh[1] = h;
+  }
+  m_angle = static_cast<int16_t>(a.GetLong());
+  const double t = m_angle * 0.017453279;
+  m_sin = static_cast<float>(std::sin(t));
+  m_cos = static_cast<float>(std::cos(t));
+  CQvCoordPoint p;
+  m_shape->CoordToDevice(CQvCoord2D(static_cast<float>(xy[0]), static_cast<float>(xy[1])), p);
+  const int a0 = p.x, b0 = p.y;
+  const int w = QvLogicalToDeviceSize(GetView(), static_cast<float>(wh[0]));
+  const int h = QvLogicalToDeviceSize(GetView(), static_cast<float>(wh[1]));
+  m_base = {QPoint(a0 + w / 2, b0 + h), QPoint(a0 + w, b0 + h / 2), QPoint(a0, b0 + h / 2),
+            QPoint(a0 + w / 2, b0),     QPoint(a0, b0),             QPoint(a0, b0 + h),
+            QPoint(a0 + w, b0 + h),     QPoint(a0 + w, b0)};
+  m_points.clear();
+  for (int i = 0; i < 8; ++i) m_points.push_back(GetHandlePoint(i));
+  return true;
+}
+
+QPoint CQvCommentItem::GetHandlePoint(int handle) const {
+  if (handle < 0 || handle >= static_cast<int>(m_base.size())) return {};
+  const QPoint d = m_base[handle] - m_base[4];
+  int16_t x = 0, y = 0;
+  RotateDevicePoint(m_cos, m_sin, static_cast<int16_t>(d.x()), static_cast<int16_t>(d.y()), &x, &y);
+  return m_base[4] + QPoint(x, y);
+}
+
+std::vector<QPoint> CQvCommentItem::OutlinePoints() const {
+  std::vector<QPoint> out;
+  for (int i : {4, 7, 6, 5, 4}) out.push_back(GetHandlePoint(i));
+  return out;
+}
+
+bool CQvCommentItem::InBody(QPointF device, double tolerance) const {
+  if (m_base.size() < 8) return false;
+  const QPoint q = QvRotatePointAbout(-m_angle, m_base[4], device.toPoint());
+  return QRectF(QPointF(m_base[4]), QPointF(m_base[6]))
+      .adjusted(-tolerance, -tolerance, tolerance, tolerance)
+      .contains(q);
+}
+
+int16_t CQvCommentItem::MoveBy(QPoint offset) {
+  CQvCoord2D c;
+  if (!m_shape || !m_shape->GetObject() || m_base.size() < 8 ||
+      !m_shape->DeviceToCoord(QPointF(m_base[4] + offset), c))
+    return 0;
+  CQvAttrValue v(m_cornerId);
+  const double xy[2] = {c.x, c.y};
+  v.SetNumbers(xy, 2);
+  CQvAttrValue* values[] = {&v};
+  return QvApplyValues(m_shape->GetObject(), values, 1);
+}
+
+int16_t CQvCommentItem::DragHandle(int handle, QPoint offset) {
+  if (!m_shape || !m_shape->GetObject() || m_base.size() < 8 || handle < 0 || handle > 7) return 0;
+  const QPoint tl = m_base[4];
+  const QPoint d = GetHandlePoint(handle) + offset - tl;
+  if (handle == 3) {
+    CQvAttrValue v(m_angleId);
+    v.SetLong(VectorAngleDegrees(static_cast<float>(d.x()), static_cast<float>(d.y())));
+    CQvAttrValue* values[] = {&v};
+    return QvApplyValues(m_shape->GetObject(), values, 1);
+  }
+  int16_t ux = 0, uy = 0;
+  RotateDevicePoint(m_cos, -m_sin, static_cast<int16_t>(d.x()), static_cast<int16_t>(d.y()), &ux, &uy);
+  const QPoint p = tl + QPoint(ux, uy);
+  int left = m_base[4].x(), top = m_base[4].y(), right = m_base[6].x(), bottom = m_base[6].y();
+  switch (handle) {
+    case 0: bottom = p.y(); break;
+    case 1: right = p.x(); break;
+    case 2: left = p.x(); break;
+    case 4: left = p.x(), top = p.y(); break;
+    case 5: left = p.x(), bottom = p.y(); break;
+    case 6: right = p.x(), bottom = p.y(); break;
+    case 7: right = p.x(), top = p.y(); break;
+  }
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  int16_t ox = 0, oy = 0;
+  RotateDevicePoint(m_cos, m_sin, static_cast<int16_t>(left - tl.x()), static_cast<int16_t>(top - tl.y()),
+                    &ox, &oy);
+  CQvCoord2D corner;
+  if (!m_shape->DeviceToCoord(QPointF(tl.x() + ox, tl.y() + oy), corner)) return 0;
+  CQvAttrValue vc(m_cornerId), vs(m_sizeId);
+  const double xy[2] = {corner.x, corner.y};
+  const double wh[2] = {(right - left) / 455.0, (bottom - top) / 455.0};
+  vc.SetNumbers(xy, 2);
+  vs.SetNumbers(wh, 2);
+  CQvAttrValue* values[] = {&vc, &vs};
+  return QvApplyValues(m_shape->GetObject(), values, 2);
+}

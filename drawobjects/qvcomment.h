@@ -1,0 +1,105 @@
+// The comment (a block of text wrapped in a box that may be turned about
+// its top-left corner and grows when the text needs more room) and the
+// comment with date (a date stamp under a name of its own).
+#pragma once
+
+#include "qvstamp.h"
+
+class CQvCommentDate : public CQvDateStamp {
+  DECLARE_SERIAL(CQvCommentDate)
+ public:
+  static CQvTypeRecord typeInfo;
+  static const QV_IDMAP attributeMap;
+  const QV_IDMAP* GetAttributeMap() const override { return &attributeMap; }
+  CQvTypeRecord* GetTypeRecord() const override { return &typeInfo; }
+  CQvDrawObject* NewOfKind() const override { return new CQvCommentDate; }
+  uint16_t GetCreationCommandId() const override { return 41256; }
+  // Its own version word, then the date stamp's (which reads the same
+  // record again), then the base.
+  void Serialize(CArchive& ar) override;
+};
+
+class CQvComment : public CQvDrawObject {
+  QVDRAW_DECLARE_KIND(CQvComment)
+ public:
+  struct Data {
+    QvFillBorder look{-1, 0, 0, 1, 0, 4};
+    CQvCoord2D corner;
+    CQvCoord2D size{2.0f, 0.5f};
+    int16_t angle = 0, inGraphUnits = 0, xAxis = 1, yAxis = 1;
+    float marginY = 0.05f, marginX = 0.05f;
+    int16_t hidden = 0;
+  };
+  Data& D() { return m_d; }
+  const Data& D() const { return m_d; }
+  uint32_t GetKindCode() const override { return 0x0100000E; }
+  uint16_t GetCreationCommandId() const override { return 28314; }
+  std::string GetTypeName() const override { return "Comment"; }
+  std::string GetParentKind() const override { return CQvGraphDocObject::GetParentKind(); }
+  int16_t QueryDrawingFlag(int16_t) const override { return 0; }
+  // The version word, the base, then the comment's text.
+  void Serialize(CArchive& ar) override;
+  CQvObject* CreateCopy() override;
+  int16_t GetObjectSize(float& width, float& height) const override;
+  int16_t ResizeObject(float& first, float& second, CQvEditContext* context,
+                       CQvAttrObject* target) override;
+  int16_t MoveTo(const CQvCoord2D& corner, CQvEditContext* context, CQvAttrObject* target) override;
+  int16_t NormaliseDragRect(CQvCoord2D& a, CQvCoord2D& b, CQvCoord2D& origin) override;
+  int16_t ScaleBy(double, int16_t) override { return 0; }
+  CQvEditShape* NewShape(CQvEditorContext* context) override;
+  int16_t GetCommentText(std::string& text) const {
+    text = m_text;
+    return 1;
+  }
+  int16_t SetCommentText(const std::string& text) {
+    m_text = text;
+    MarkChanged();
+    return 1;
+  }
+
+ private:
+  Data m_d;
+  std::string m_text;
+};
+
+class CQvCommentShape : public CQvEditShape {
+ public:
+  CQvCommentShape(CQvEditorContext* context, CQvComment* comment) : CQvEditShape(context, comment) {}
+  void Recompute() override;
+  CQvEditShape* HitTest(QPointF device) override;
+  int16_t GetBounds(QRect& bounds) const override;
+  CQvEditItem* CreateItem() override;
+  void Draw(CQvDrawContext* dc) override;
+  bool HitInText() const { return m_hitInText; }
+  bool Grown() const { return m_grown; }
+  QRect Box() const { return m_box; }
+  QRect TextArea() const { return m_text; }
+  // The text broken into lines that fit the text area's width, in the
+  // comment's font, with the size they need.
+  std::vector<QString> Layout(CQvDrawContext* dc, QSize& needed) const;
+
+ private:
+  QRect m_box, m_text, m_bounds;
+  std::vector<QPoint> m_outline5;
+  bool m_hitInText = false, m_grown = false, m_valid = false;
+};
+
+class CQvCommentItem : public CQvPointItem {
+ public:
+  CQvCommentItem(CQvEditShape* shape, int16_t flag, uint16_t cornerId, uint16_t sizeId,
+                 uint16_t angleId);
+  bool Update() override;
+  int16_t MoveBy(QPoint offset) override;
+  int16_t DragHandle(int handle, QPoint offset) override;
+  QPoint GetHandlePoint(int handle) const;
+
+ protected:
+  std::vector<QPoint> OutlinePoints() const override;
+  bool InBody(QPointF device, double tolerance) const override;
+
+ private:
+  std::vector<QPoint> m_base;
+  uint16_t m_cornerId, m_sizeId, m_angleId;
+  int16_t m_angle = 0;
+  float m_cos = 1, m_sin = 0;
+};

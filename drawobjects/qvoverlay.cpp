@@ -1,0 +1,210 @@
+#include "qvoverlay.h"
+
+#include <QFile>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "gsattr.h"
+#include "qvexcept.h"
+#include "qvgrattr.h"
+
+// ---------------------------------------------------------------- picture
+
+IMPLEMENT_SERIAL(CQvOverlayPicture, CObject, 1)
+
+CQvOverlayPicture* CQvOverlayPicture::FromBytes(const QByteArray& bytes) {
+  QImage image;
+  if (bytes.isEmpty() || !image.loadFromData(bytes)) return nullptr;
+  auto* p = new CQvOverlayPicture;
+  p->m_bytes = bytes;
+  p->m_image = image;
+  return p;
+}
+
+CQvOverlayPicture* CQvOverlayPicture::FromFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return nullptr;
+  return FromBytes(f.readAll());
+}
+
+void CQvOverlayPicture::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar << static_cast<uint32_t>(m_bytes.size());
+    ar.Write(m_bytes.constData(), static_cast<size_t>(m_bytes.size()));
+    return;
+  }
+  uint32_t n = 0;
+  ar >> n;
+  ar.RequireBytes(n);
+  QByteArray bytes(static_cast<qsizetype>(n), Qt::Uninitialized);
+  if (ar.Read(bytes.data(), n) != n) AfxThrowArchiveException(CArchiveException::endOfFile);
+  QImage image;
+  if (!image.loadFromData(bytes)) AfxThrowArchiveException(CArchiveException::badSchema);
+  m_bytes = bytes;
+  m_image = image;
+}
+
+void CQvOverlayPicture::DrawInto(QPainter& painter, const QRectF& rect, int16_t) {
+  if (m_image.isNull() || rect.isEmpty()) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  painter.drawImage(rect, m_image);
+  painter.restore();
+}
+
+// ---------------------------------------------------------------- overlay
+
+const QvDrawField CQvOverlay::kFields[] = {
+    QVDRAW_FIELD(Data, ATTR_SOURCE_TEXT, Text, sourceText),
+    QVDRAW_FIELD(Data, ATTR_CORNER, Coord, position),
+    QVDRAW_FIELD(Data, ATTR_SIZE, Coord, size),
+    QVDRAW_FIELD(Data, ATTR_THIRD_COORD, Coord, third),
+    QVDRAW_FIELD(Data, ATTR_HIDDEN, Short, hidden),
+    QVDRAW_FIELD(Data, ATTR_IN_GRAPH_UNITS, Short, inGraphUnits),
+    QVDRAW_FIELD(Data, ATTR_X_AXIS_INDEX, Short, xAxis),
+    QVDRAW_FIELD(Data, ATTR_Y_AXIS_INDEX, Short, yAxis),
+    QVDRAW_FIELD(Data, ATTR_FILL_COLOR, Short, look.fillColor),
+    QVDRAW_FIELD(Data, ATTR_FILL_PATTERN, Short, look.fillPattern),
+    QVDRAW_FIELD(Data, ATTR_PATTERN_COLOR, Short, look.patternColor),
+    QVDRAW_FIELD(Data, ATTR_BORDER_STYLE, Short, look.borderStyle),
+    QVDRAW_FIELD(Data, ATTR_BORDER_COLOR, Short, look.borderColor),
+    QVDRAW_FIELD(Data, ATTR_BORDER_WIDTH, Short, look.borderWidth),
+};
+const size_t CQvOverlay::kFieldCount = std::size(CQvOverlay::kFields);
+IMPLEMENT_SERIAL(CQvOverlay, CQvDrawObject, 0)
+CQvTypeRecord CQvOverlay::typeInfo;
+const QV_IDMAP CQvOverlay::attributeMap = {&CQvGraphDocObject::attributeMap,
+                                           QvDrawMapEntries(kFields, kFieldCount)};
+
+CQvOverlay::~CQvOverlay() { SetItem(nullptr); }
+
+const uint16_t* CQvOverlay::StreamOrder(size_t& count) const {
+  // The source text is not stored.
+  static const uint16_t kOrder[] = {ATTR_CORNER,        ATTR_SIZE,         ATTR_THIRD_COORD,
+                                    ATTR_HIDDEN,        ATTR_IN_GRAPH_UNITS, ATTR_X_AXIS_INDEX,
+                                    ATTR_Y_AXIS_INDEX,  ATTR_FILL_COLOR,   ATTR_FILL_PATTERN,
+                                    ATTR_PATTERN_COLOR, ATTR_BORDER_STYLE, ATTR_BORDER_COLOR,
+                                    ATTR_BORDER_WIDTH};
+  count = std::size(kOrder);
+  return kOrder;
+}
+
+int16_t CQvOverlay::SetItem(CQvOverlayPicture* item) {
+  if (m_item && !item) {
+    m_item->CloseItem();
+    delete m_item;
+  }
+  m_item = item;
+  if (m_item) m_item->SetOwnerObject(this);
+  return 1;
+}
+
+void CQvOverlay::Serialize(CArchive& ar) {
+  CQvDrawObject::Serialize(ar);
+  if (ar.IsStoring()) {
+    ar << static_cast<const CObject*>(m_item);
+    return;
+  }
+  CQvOverlayPicture* item = nullptr;
+  ar >> item;
+  SetItem(nullptr);
+  SetItem(item);
+}
+
+CQvObject* CQvOverlay::CreateCopy() {
+  // The picture stays with the original.
+  return CQvDrawObject::CreateCopy();
+}
+
+int16_t CQvOverlay::GetObjectSize(float& width, float& height) const {
+  width = m_d.size.x;
+  height = m_d.size.y;
+  return 1;
+}
+
+int16_t CQvOverlay::ResizeObject(float& first, float& second, CQvEditContext* context,
+                                 CQvAttrObject* target) {
+  first = std::fabs(first);
+  second = std::fabs(second);
+  ApplyCoord(ATTR_SIZE, CQvCoord2D(first, second), context, target);
+  return 1;
+}
+
+int16_t CQvOverlay::MoveTo(const CQvCoord2D& corner, CQvEditContext* context,
+                           CQvAttrObject* target) {
+  ApplyCoord(ATTR_CORNER, corner, context, target);
+  return 1;
+}
+
+int16_t CQvOverlay::NormaliseDragRect(CQvCoord2D& a, CQvCoord2D& b, CQvCoord2D& origin) {
+  if (a.x != b.x || a.y != b.y) {
+    origin = CQvCoord2D(std::min(a.x, b.x), std::min(a.y, b.y));
+    return 1;
+  }
+  CQvGraphDocument* doc = GetDocument();
+  CQvCoordSystem* cs = GetCoordSystem();
+  if (!doc || !cs) return 0;
+  CQvCoord3D d;
+  cs->MapForward(m_d.position, d);
+  a = CQvCoord2D(d.x, d.y + QvDocLengthToDrawing(doc, m_d.size.y));
+  b = CQvCoord2D(d.x + QvDocLengthToDrawing(doc, m_d.size.x), d.y);
+  return 1;
+}
+
+CQvEditShape* CQvOverlay::NewShape(CQvEditorContext* context) {
+  return new CQvOverlayShape(context, this);
+}
+
+// ---------------------------------------------------------------- shape
+
+void CQvOverlayShape::Recompute() {
+  auto* o = dynamic_cast<CQvOverlay*>(GetObject());
+  CQvCoordPoint p;
+  if (!o || !GetView() || !CoordToDevice(o->D().position, p)) {
+    m_valid = 0;
+    return;
+  }
+  m_rect = QRect(QPoint(p.x, p.y), QPoint(p.x + QvLogicalToDeviceSize(GetView(), o->D().size.x),
+                                          p.y + QvLogicalToDeviceSize(GetView(), o->D().size.y)));
+  m_valid = 1;
+}
+
+CQvEditShape* CQvOverlayShape::HitTest(QPointF device) {
+  auto* o = dynamic_cast<CQvOverlay*>(GetObject());
+  if (!m_valid || !o) return nullptr;
+  const int m = o->D().look.borderWidth / 2;
+  return m_rect.normalized().adjusted(-m, -m, m, m).contains(device.toPoint()) ? this : nullptr;
+}
+
+int16_t CQvOverlayShape::GetBounds(QRect& bounds) const {
+  if (m_valid) bounds = m_rect;
+  return m_valid;
+}
+
+CQvEditItem* CQvOverlayShape::CreateItem() {
+  return new CQvRectItem(this, 1, ATTR_CORNER, ATTR_SIZE, 0, 0, 1);
+}
+
+void CQvOverlayShape::Draw(CQvDrawContext* dc) {
+  try {
+    auto* o = dynamic_cast<CQvOverlay*>(GetObject());
+    if (!o || !dc) return;
+    o->NotifyAxesUse();
+    if (o->D().hidden) return;
+    Recompute();
+    if (!m_valid) return;
+    const QvFillBorder& l = o->D().look;
+    int16_t background = l.fillPattern == 0 ? l.fillColor : l.patternColor;
+    const int16_t borderColor = l.borderStyle == 0 ? -1 : l.borderColor;
+    dc->SetBorderStyle(&l.borderStyle);
+    dc->SetBorderColor(&borderColor);
+    dc->SetBorderWidth(&l.borderWidth);
+    dc->SetFillColor(&l.fillColor);
+    dc->SetFillPattern(&l.fillPattern);
+    dc->SetFillBackground(&background);
+    dc->FillRect(m_rect);
+    if (o->GetItem()) dc->DrawItem(o->GetItem(), m_rect, 1);
+  } catch (CException&) {
+  }
+}

@@ -1,0 +1,93 @@
+// The picture overlay: a picture placed on a graph sheet in a rectangle
+// with the drawing objects' fill and border. Linux has no embedding of
+// other programs' documents, so the embedded item is a picture the sheet
+// keeps itself (the bytes of an image file), drawn into the rectangle.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+#include "qvdraw.h"
+
+enum : uint16_t {
+  ATTR_SOURCE_TEXT = 1886,  // text handed to the editor; not stored
+  ATTR_THIRD_COORD = 1877,  // coordinate kept, copied and stored
+};
+
+// The picture of an overlay: an image file's bytes, decoded to draw.
+class CQvOverlayPicture : public CObject, public CQvDrawableItem {
+  DECLARE_SERIAL(CQvOverlayPicture)
+ public:
+  CQvOverlayPicture() = default;
+  // Null when the bytes are no image this program can read.
+  static CQvOverlayPicture* FromBytes(const QByteArray& bytes);
+  static CQvOverlayPicture* FromFile(const QString& path);
+  // The bytes, then nothing else; loading refuses a length longer than
+  // the archive holds, and bytes that are no image.
+  void Serialize(CArchive& ar) override;
+  void DrawInto(QPainter& painter, const QRectF& rect, int16_t aspect) override;
+  void SetOwnerObject(CQvAttrObject* owner) { m_owner = owner; }
+  CQvAttrObject* GetOwnerObject() const { return m_owner; }
+  void CloseItem() { m_owner = nullptr; }
+  const QByteArray& Bytes() const { return m_bytes; }
+  QSize PixelSize() const { return m_image.size(); }
+
+ private:
+  QByteArray m_bytes;
+  QImage m_image;
+  CQvAttrObject* m_owner = nullptr;
+};
+
+class CQvOverlay : public CQvDrawObject {
+  QVDRAW_DECLARE_KIND(CQvOverlay)
+ public:
+  struct Data {
+    std::string sourceText;
+    CQvCoord2D position;
+    CQvCoord2D size{2.0f, 1.5f};
+    CQvCoord2D third;
+    int16_t hidden = 0, inGraphUnits = 0, xAxis = 1, yAxis = 1;
+    QvFillBorder look{-1, 0, 0, 0, 0, 0};
+  };
+  CQvOverlay() = default;
+  ~CQvOverlay() override;
+  Data& D() { return m_d; }
+  const uint16_t* StreamOrder(size_t& count) const override;
+  uint32_t GetKindCode() const override { return 0x0100000E; }
+  uint16_t GetCreationCommandId() const override { return m_d.look.fillColor == 0 ? 41263 : 41257; }
+  // The version word and the base, then the picture (or the archive's null
+  // object).
+  void Serialize(CArchive& ar) override;
+  // A copy has every attribute but no picture.
+  CQvObject* CreateCopy() override;
+  int16_t GetObjectSize(float& width, float& height) const override;
+  int16_t ResizeObject(float& first, float& second, CQvEditContext* context,
+                       CQvAttrObject* target) override;
+  int16_t MoveTo(const CQvCoord2D& corner, CQvEditContext* context, CQvAttrObject* target) override;
+  int16_t NormaliseDragRect(CQvCoord2D& a, CQvCoord2D& b, CQvCoord2D& origin) override;
+  int16_t ScaleBy(double, int16_t) override { return 0; }
+  CQvEditShape* NewShape(CQvEditorContext* context) override;
+  // Takes the picture (the overlay owns it); null closes and drops the
+  // present one.
+  int16_t SetItem(CQvOverlayPicture* item);
+  CQvOverlayPicture* GetItem() const { return m_item; }
+  int16_t HoldsItems() const { return 1; }
+
+ private:
+  Data m_d;
+  CQvOverlayPicture* m_item = nullptr;
+};
+
+class CQvOverlayShape : public CQvEditShape {
+ public:
+  CQvOverlayShape(CQvEditorContext* context, CQvOverlay* overlay) : CQvEditShape(context, overlay) {}
+  void Recompute() override;
+  CQvEditShape* HitTest(QPointF device) override;
+  int16_t GetBounds(QRect& bounds) const override;
+  CQvEditItem* CreateItem() override;
+  void Draw(CQvDrawContext* dc) override;
+
+ private:
+  QRect m_rect;
+  int16_t m_valid = 0;
+};

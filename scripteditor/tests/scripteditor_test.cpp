@@ -1,0 +1,373 @@
+// Script windows in the real program: the script typed into the program
+// pane, run with F10 and its prints read from the output pane, a syntax
+// error's place taken by the caret, a loop paused, continued and stopped
+// with Esc, the file saved and read back byte for byte, and a block of data
+// sheet cells dropped on the pane as the command that copies it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <functional>
+
+#include "app_fixture.h"
+#include "dssheet.h"
+#include "gridtypes.h"
+#include "mainframe.h"
+#include "qvclip.h"
+#include "qvcmd.h"
+#include "qvint.h"
+#include "qvtask.h"
+#include "qvwnddoc.h"
+#include "scrdoc.h"
+#include "scrtemplate.h"
+#include "scrwnd.h"
+#include "tests/ui_test_support.h"
+#include "uidrag.h"
+
+using namespace apptest;
+using vexo::ui::testing::AnswerMessageBox;
+using vexo::ui::testing::WaitUntil;
+
+namespace {
+
+struct Program {
+  World w;
+  std::unique_ptr<Args> args;
+  std::unique_ptr<TestApp> app;
+  Program() {
+    WriteFile(w.start + "/VEXO.INI", w.Settings({}));
+    args = std::make_unique<Args>(std::vector<std::string>{});
+    app = std::make_unique<TestApp>(args->argc, args->argv.data());
+  }
+  void Run(std::function<void(CMainFrame*)> body) {
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame* frame = app->GetMainWindow();
+    QTimer::singleShot(0, frame, [frame, body] {
+      body(frame);
+      frame->close();
+    });
+    app->Run();
+  }
+};
+
+CQvDocTemplate* ScriptTemplate() { return QvFindTemplateByExtension("zys"); }
+
+// A script window as File > Open or a new script makes it, in front.
+CQvScriptDoc* OpenScript(const std::string& path = "") {
+  CQvDocTemplate* t = ScriptTemplate();
+  EXPECT_NE(t, nullptr) << "qvscript.so was not loaded";
+  if (!t) return nullptr;
+  auto* doc = dynamic_cast<CQvScriptDoc*>(t->OpenDocumentFile(path.empty() ? nullptr : path.c_str(), 1));
+  EXPECT_NE(doc, nullptr);
+  if (!doc) return nullptr;
+  auto* frame = dynamic_cast<CQvScriptFrame*>(doc->GetFrames().front());
+  frame->ActivateFrame();
+  frame->GetProgramView()->GetEditCtrl()->setFocus();
+  QApplication::processEvents();
+  return doc;
+}
+
+CQvScriptFrame* FrameOf(CQvScriptDoc* doc) { return dynamic_cast<CQvScriptFrame*>(doc->GetFrames().front()); }
+QPlainTextEdit* ProgramEdit(CQvScriptDoc* doc) { return FrameOf(doc)->GetProgramView()->GetEditCtrl(); }
+QPlainTextEdit* OutputEdit(CQvScriptDoc* doc) { return FrameOf(doc)->GetOutputView()->GetEditCtrl(); }
+std::string OutputText(CQvScriptDoc* doc) { return OutputEdit(doc)->toPlainText().toStdString(); }
+std::string Title(CQvScriptDoc* doc) { return FrameOf(doc)->windowTitle().toStdString(); }
+
+// Types the script into the program pane as a user does, line by line.
+void Type(CQvScriptDoc* doc, const std::vector<std::string>& lines) {
+  QPlainTextEdit* edit = ProgramEdit(doc);
+  for (const std::string& l : lines) {
+    QTest::keyClicks(edit, QString::fromStdString(l));
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+}
+
+int Variable(const char* name) {
+  int32_t v = -1;
+  QvGetIntVariable(name, &v);
+  return v;
+}
+
+bool Enabled(CMainFrame* frame, unsigned id) {
+  frame->UpdateCommandUI();
+  return frame->GetAction(id)->isEnabled();
+}
+
+}  // namespace
+
+TEST(ScriptEditor, TypedScriptRunsWithF10AndItsPrintsShowInTheOutputPane) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Title(doc), doc->GetTitle() + " - program");
+    Type(doc, {"x = 2", "print \"sum\", x + 3", "print \"done\""});
+    EXPECT_TRUE(doc->IsModified());
+    // The status bar follows the caret: line 4, column 1 after the last
+    // line end.
+    EXPECT_EQ(FrameOf(doc)->GetStatusBar()->LineText(), QStringLiteral("4"));
+    EXPECT_EQ(FrameOf(doc)->GetStatusBar()->ColumnText(), QStringLiteral("1"));
+    EXPECT_TRUE(Enabled(frame, 41504));
+    EXPECT_FALSE(Enabled(frame, 41510));
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_F10);
+    ASSERT_TRUE(WaitUntil([&] { return doc->GetRunState() == CQvScriptDoc::kIdle && !doc->IsRunInProgress(); }));
+    EXPECT_EQ(OutputText(doc), "sum 5\ndone\n");
+    EXPECT_FALSE(ProgramEdit(doc)->isReadOnly());
+    EXPECT_EQ(Title(doc), doc->GetTitle() + " - program");
+    // Run again: the output pane starts afresh.
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_F10);
+    ASSERT_TRUE(WaitUntil([&] { return !doc->IsRunInProgress(); }));
+    EXPECT_EQ(OutputText(doc), "sum 5\ndone\n");
+    // Typing in the output pane is refused; the program's text is kept.
+    QTest::keyClicks(OutputEdit(doc), "zz");
+    EXPECT_EQ(OutputText(doc), "sum 5\ndone\n");
+    doc->SetModifiedFlag(0);
+  });
+}
+
+TEST(ScriptEditor, ASyntaxErrorPutsTheCaretAtItsLineAndColumn) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    Type(doc, {"a = 1", "b = (a + 2", "print b"});
+    // The caret is elsewhere before the check.
+    ProgramEdit(doc)->moveCursor(QTextCursor::Start);
+    frame->GetAction(41503)->trigger();
+    const std::string out = OutputText(doc);
+    ASSERT_EQ(out.rfind("[Line ", 0), 0u) << out;
+    int line = 0, col = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "[Line %d, Col %d] ", &line, &col), 2) << out;
+    // The place the interpreter names: the end of the unclosed line.
+    EXPECT_EQ(line, 2) << out;
+    EXPECT_EQ(col, 11) << out;
+    QTextCursor c = ProgramEdit(doc)->textCursor();
+    EXPECT_EQ(c.blockNumber() + 1, line);
+    EXPECT_EQ(c.positionInBlock() + 1, col);
+    EXPECT_EQ(FrameOf(doc)->GetStatusBar()->LineText(), QString::number(line));
+    EXPECT_EQ(FrameOf(doc)->GetStatusBar()->ColumnText(), QString::number(col));
+    EXPECT_EQ(doc->GetProgram()->m_dwCompiled, 0u);
+    // A run of the failing text runs nothing and ends idle and editable.
+    frame->GetAction(41504)->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !doc->IsRunInProgress(); }));
+    EXPECT_EQ(OutputText(doc).rfind("[Line ", 0), 0u);
+    EXPECT_FALSE(ProgramEdit(doc)->isReadOnly());
+    // Checking a selection checks only it: the good first line passes, with
+    // tabs taken as blanks.
+    ProgramEdit(doc)->selectAll();
+    QTest::keyClicks(ProgramEdit(doc), "q\t= 7");
+    ProgramEdit(doc)->selectAll();
+    frame->GetAction(41503)->trigger();
+    EXPECT_EQ(OutputText(doc), "");
+    EXPECT_NE(doc->GetProgram()->m_dwCompiled, 0u);
+    doc->SetModifiedFlag(0);
+  });
+}
+
+TEST(ScriptEditor, ALoopIsPausedContinuedAndStoppedWithEsc) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    Type(doc, {"TICKS = 0", "while 1", "  TICKS = TICKS + 1", "end"});
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_F10);
+    ASSERT_TRUE(WaitUntil([] { return Variable("TICKS") > 10; }));
+    EXPECT_EQ(doc->GetRunState(), CQvScriptDoc::kRunning);
+    EXPECT_EQ(Title(doc), doc->GetTitle() + " - running");
+    EXPECT_TRUE(ProgramEdit(doc)->isReadOnly());
+    EXPECT_TRUE(OutputEdit(doc)->isReadOnly());
+    EXPECT_FALSE(Enabled(frame, 41504));
+    EXPECT_FALSE(Enabled(frame, 57602));
+    EXPECT_TRUE(Enabled(frame, 46149));
+    // Pause: the loop stands still.
+    frame->GetAction(46149)->trigger();
+    EXPECT_EQ(doc->GetRunState(), CQvScriptDoc::kPaused);
+    QTest::qWait(50);
+    int paused = Variable("TICKS");
+    QTest::qWait(150);
+    EXPECT_LE(Variable("TICKS"), paused + 1);
+    // Stop while paused does nothing; Continue goes on.
+    EXPECT_FALSE(Enabled(frame, 41510));
+    EXPECT_TRUE(Enabled(frame, 46151));
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_TRUE(doc->IsRunInProgress());
+    frame->GetAction(46151)->trigger();
+    EXPECT_EQ(doc->GetRunState(), CQvScriptDoc::kRunning);
+    ASSERT_TRUE(WaitUntil([&] { return Variable("TICKS") > paused + 100; }));
+    // Esc stops it.
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !doc->IsRunInProgress(); }));
+    EXPECT_EQ(doc->GetRunState(), CQvScriptDoc::kIdle);
+    EXPECT_FALSE(ProgramEdit(doc)->isReadOnly());
+    EXPECT_EQ(Title(doc), doc->GetTitle() + " - program");
+    int stopped = Variable("TICKS");
+    QTest::qWait(100);
+    EXPECT_EQ(Variable("TICKS"), stopped);
+    EXPECT_TRUE(Enabled(frame, 41504));
+    doc->SetModifiedFlag(0);
+  });
+}
+
+TEST(ScriptEditor, ClosingTheWindowOfARunningScriptStopsTheRun) {
+  Program p;
+  p.Run([&](CMainFrame*) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    Type(doc, {"SPINS = 0", "while 1", "  SPINS = SPINS + 1", "end"});
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_F10);
+    ASSERT_TRUE(WaitUntil([] { return Variable("SPINS") > 10; }));
+    // The user's close is refused while it runs.
+    FrameOf(doc)->close();
+    QApplication::processEvents();
+    ASSERT_EQ(ScriptTemplate()->GetDocuments().size(), 1u);
+    // The program closing it stops the run first; nothing is left running.
+    doc->SetModifiedFlag(0);
+    doc->OnCloseDocument();
+    ASSERT_TRUE(WaitUntil([] { return ScriptTemplate()->GetDocuments().empty() && QvTaskExists(0) <= 1; }));
+    int stopped = Variable("SPINS");
+    QTest::qWait(100);
+    EXPECT_EQ(Variable("SPINS"), stopped);
+  });
+}
+
+TEST(ScriptEditor, SavedScriptIsItsTextByteForByteAndReopensTheSame) {
+  Program p;
+  p.Run([&](CMainFrame*) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    Type(doc, {"# totals", "t = 1 + 2", "print \"t\", t"});
+    const std::string path = p.w.projects + "/totals.zys";
+    ASSERT_TRUE(doc->DoSave(path.c_str()));
+    EXPECT_EQ(Slurp(path), "# totals\nt = 1 + 2\nprint \"t\", t\n");
+    EXPECT_FALSE(doc->IsModified());
+    doc->OnCloseDocument();
+    ASSERT_TRUE(WaitUntil([] { return ScriptTemplate()->GetDocuments().empty(); }));
+    // A file with CR LF line ends and a tab keeps them.
+    const std::string crlf = p.w.projects + "/crlf.hst";
+    WriteFile(crlf, "a\t= 4\r\nprint a\r\n");
+    CQvScriptDoc* again = OpenScript(path);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ProgramEdit(again)->toPlainText().toStdString(), "# totals\nt = 1 + 2\nprint \"t\", t\n");
+    EXPECT_FALSE(again->IsModified());
+    EXPECT_EQ(again->GetMetaDoc()->GetName(), "totals");
+    QTest::keyClick(ProgramEdit(again), Qt::Key_F10);
+    ASSERT_TRUE(WaitUntil([&] { return !again->IsRunInProgress(); }));
+    EXPECT_EQ(OutputText(again), "t 3\n");
+    EXPECT_FALSE(again->IsModified());
+    CQvScriptDoc* history = OpenScript(crlf);
+    ASSERT_NE(history, nullptr);
+    ProgramEdit(history)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(ProgramEdit(history), "print a + 1");
+    ASSERT_TRUE(history->DoSave(crlf.c_str()));
+    EXPECT_EQ(Slurp(crlf), "a\t= 4\r\nprint a\r\nprint a + 1");
+    // A file over the limit is refused with its message; no window opens.
+    const std::string big = p.w.projects + "/big.zys";
+    WriteFile(big, std::string(65535, 'x'));
+    std::string shown;
+    auto answered = AnswerMessageBox("OK", &shown);
+    EXPECT_EQ(ScriptTemplate()->OpenDocumentFile(big.c_str(), 1), nullptr);
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(shown, "This file is too large to open in a text window.");
+    EXPECT_EQ(ScriptTemplate()->GetDocuments().size(), 2u);
+  });
+}
+
+TEST(ScriptEditor, ACellBlockDroppedOnTheProgramPaneBecomesTheCommandThatCopiesIt) {
+  Program p;
+  p.Run([&](CMainFrame*) {
+    int32_t number = 0;
+    auto* sheet = dynamic_cast<CQvDataSheet*>(QvCreateDataSheet("Levels", &number, 0, nullptr));
+    ASSERT_NE(sheet, nullptr);
+    QvSetCurrentDataSheet(sheet);
+    ASSERT_EQ(QvExecuteScriptText("@A = replicate(1, 4)\n@B = replicate(2, 4)\n@C = replicate(3, 4)\n"), 0);
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    Type(doc, {"print 1", "print 2"});
+    // The block the data sheet window drags: columns 2 to 3, rows 1 to 4.
+    vexo::spread::DragRecord block;
+    block.srcFirstCol = 2;
+    block.srcLastCol = 3;
+    block.srcFirstRow = 1;
+    block.srcLastRow = 4;
+    block.sourceSheet = sheet;
+    QMimeData* data = vexo::ui::UiNewDragData(QvTypeToClipboardFormat(0x0100000A), &block);
+    QWidget* target = ProgramEdit(doc)->viewport();
+    // Over the second line.
+    QPoint at = ProgramEdit(doc)->cursorRect(QTextCursor(ProgramEdit(doc)->document()->findBlockByNumber(1))).center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const std::string text = ProgramEdit(doc)->toPlainText().toStdString();
+    // Before the line under the cursor, with an empty line after it.
+    EXPECT_EQ(text, "print 1\nCopyBlock Columns=2..3, Rows=1..4, DataSheet=Levels\n\nprint 2\n");
+    // The text is a statement the interpreter takes.
+    uint32_t code = 0;
+    EXPECT_NE(QvCheckProgram(doc->GetProgram(), "CopyBlock Columns=2..3, Rows=1..4, DataSheet=Levels\n", &code), 0);
+    QvFreeCompiled(doc->GetProgram(), &code);
+    // With Ctrl the block is moved: the move command.
+    QMimeData* again = vexo::ui::UiNewDragData(QvTypeToClipboardFormat(0x0100000A), &block);
+    EXPECT_EQ(CQvScriptView::DropText(again, false), "MoveBlock Columns=2..3, Rows=1..4, DataSheet=Levels\n\n");
+    vexo::ui::UiEndDrag(again);
+    delete again;
+    // Whole columns become the column command.
+    block.srcFirstRow = vexo::spread::kAll;
+    QMimeData* cols = vexo::ui::UiNewDragData(QvTypeToClipboardFormat(0x0100000A), &block);
+    EXPECT_EQ(CQvScriptView::DropText(cols, true).rfind("CopyCol ", 0), 0u) << CQvScriptView::DropText(cols, true);
+    vexo::ui::UiEndDrag(cols);
+    delete cols;
+    // Data from no drag of this program is left to the edit control.
+    vexo::ui::UiEndDrag(data);
+    EXPECT_FALSE(CQvScriptView::CanTakeDrop(data));
+    delete data;
+    doc->SetModifiedFlag(0);
+  });
+}
+
+TEST(ScriptEditor, TheHistoryShowsInTheScriptHistoryAndASecondDisplayReplacesItsText) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    QvClearHistory(-1);
+    // With an empty log the History commands are off.
+    EXPECT_FALSE(Enabled(frame, 42352));
+    QvAppendHistory("a = 1");
+    QvAppendHistory("b = 2");
+    EXPECT_TRUE(Enabled(frame, 42352));
+    auto* t = dynamic_cast<CQvScriptDocTemplate*>(ScriptTemplate());
+    ASSERT_NE(t, nullptr);
+    CQvScriptDoc* doc = t->ShowHistory("History", true, 1, -1);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetMetaDoc()->GetName(), "History");
+    EXPECT_EQ(ProgramEdit(doc)->toPlainText().toStdString(), "a = 1\nb = 2\n");
+    // Again, reversed and from the second entry: the same window, its text
+    // replaced.
+    QvAppendHistory("c = 3");
+    CQvScriptDoc* again = t->ShowHistory("History", false, 2, -1);
+    EXPECT_EQ(again, doc);
+    EXPECT_EQ(ScriptTemplate()->GetDocuments().size(), 1u);
+    EXPECT_EQ(ProgramEdit(doc)->toPlainText().toStdString(), "c = 3\nb = 2\n");
+    // The history runs as any script.
+    FrameOf(doc)->ActivateFrame();
+    ProgramEdit(doc)->setFocus();
+    QApplication::processEvents();
+    frame->GetAction(41504)->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !doc->IsRunInProgress(); }));
+    EXPECT_EQ(Variable("c"), 3);
+    // Clear empties the log.
+    frame->GetAction(42352)->trigger();
+    EXPECT_EQ(QvGetHistoryCount(), 0);
+    doc->SetModifiedFlag(0);
+  });
+}
