@@ -12,12 +12,14 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QToolBar>
 #include <cstdio>
 
 #include "messages.h"
 #include "optobj.h"
 #include "profile.h"
 #include "projects.h"
+#include "qvclip.h"
 #include "qvcmd.h"
 #include "qvinit.h"
 #include "qvpalette.h"
@@ -229,8 +231,43 @@ bool CMainFrame::LoadFrame() {
   m_keySwallow = std::make_unique<KeySwallow>(this);
   GetMdiArea()->installEventFilter(m_keySwallow.get());
   GetMdiArea()->viewport()->installEventFilter(m_keySwallow.get());
+  m_pDocBar = addToolBar(QStringLiteral("Document"));
+  m_pDocBar->setObjectName(QStringLiteral("documentToolBar"));
+  m_pDocBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Always there, empty when the active window has no buttons: the windows'
+  // area keeps its size as windows are switched.
+  QObject::connect(GetMdiArea(), &QMdiArea::subWindowActivated, this, [this] { RefreshDocumentToolBar(); });
   resize(1000, 720);
   return true;
+}
+
+void CMainFrame::RefreshDocumentToolBar() {
+  if (!m_pDocBar) return;
+  uint16_t bitmap = 0;
+  const uint16_t* buttons = nullptr;
+  int16_t count = 0;
+  auto* frame = dynamic_cast<CQvFrame*>(GetActiveChild());
+  CQvFrameState* state = frame ? frame->GetFrameState() : nullptr;
+  if (!state || !state->MatchKey(2, &bitmap, &buttons, &count) || !buttons || count <= 0) buttons = nullptr;
+  if (buttons == m_pDocButtons) return;
+  m_pDocButtons = buttons;
+  m_pDocBar->clear();
+  for (int16_t i = 0; buttons && i < count; ++i) {
+    if (!buttons[i]) {
+      m_pDocBar->addSeparator();
+      continue;
+    }
+    // The command's action, so that the button is enabled and runs as the
+    // menu item would; its label is the command's tip.
+    QAction* a = GetAction(buttons[i]);
+    if (a->text().isEmpty()) {
+      const char* tip = LookupCommandTip(buttons[i]);
+      a->setText(QString::fromUtf8(tip && *tip ? tip : "?"));
+      a->setToolTip(a->text());
+    }
+    m_pDocBar->addAction(a);
+  }
+  UpdateCommandUI();
 }
 
 void CMainFrame::MapFrameCommands() {

@@ -38,6 +38,11 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   CQvToolPalette* GetPalette(unsigned command) const;
   QPoint GetPaletteAnchor() const { return m_anchor; }
 
+  // The document tool bar: the active window's own buttons (its frame
+  // state's tool bar of kind 2), empty when it has none.
+  void RefreshDocumentToolBar();
+  class QToolBar* GetDocumentToolBar() const { return m_pDocBar; }
+
   // The help mode: the next click picks the object whose help is shown.
   void ContextHelp();
   bool IsInHelpMode() const { return m_bHelpMode; }
@@ -62,6 +67,8 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   bool m_bHelpMode = false;
   std::unique_ptr<HelpModeFilter> m_helpFilter;
   std::unique_ptr<QObject> m_keySwallow;
+  class QToolBar* m_pDocBar = nullptr;
+  const uint16_t* m_pDocButtons = nullptr;
 };
 
 // Whether a lock key is on: the keyboard's light as the system shows it.

@@ -557,6 +557,7 @@ bool CVexoApp::OnIdle(int count) {
     m_bIdleGuard = false;
   }
   QvSetIdleUpdatePending(0);
+  if (CMainFrame* frame = GetMainWindow()) frame->RefreshDocumentToolBar();
   if (CMainFrame* frame = GetMainWindow())
     for (unsigned id = vexo::ui::ID_FILE_MRU_FILE1; id <= vexo::ui::ID_FILE_MRU_FILE4; ++id)
       frame->GetAction(id)->setVisible(id - vexo::ui::ID_FILE_MRU_FILE1 < m_recent.size());

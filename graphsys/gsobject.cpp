@@ -10,6 +10,7 @@
 #include "gsview.h"
 #include "gspin.h"
 #include "gsvalues.h"
+#include "qvclip.h"
 #include "qvexcept.h"
 
 IMPLEMENT_SERIAL(CQvGraphDocObject, CQvAttrObject, 0)
@@ -243,4 +244,44 @@ int16_t CQvGraphDocObject::DropData(CQvObject* data) {
   CGraphDocCore* window = doc ? CGraphDocCore::Of(doc->GetDocument()) : nullptr;
   CQvGraphView* view = window ? window->GetFirstGraphView() : nullptr;
   return view ? view->DropData(data, this) : 0;
+}
+
+// ---------------------------------------------------------------- data type
+
+namespace {
+
+// The answer to a data type question: counted on its own, so that graph
+// objects keep their one base class.
+class CQvGraphObjectDataType : public IQvDataType {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** ppv) override {
+    if (!ppv) return QV_E_NOINTERFACE;
+    if (iid != IID_IQvDataType) {
+      *ppv = nullptr;
+      return QV_E_NOINTERFACE;
+    }
+    *ppv = static_cast<IQvDataType*>(this);
+    AddRef();
+    return QV_S_OK;
+  }
+  int32_t AddRef() override { return ++m_count; }
+  int32_t Release() override {
+    const int32_t left = --m_count;
+    if (left <= 0) delete this;
+    return left;
+  }
+  uint32_t GetDataType() override { return QV_TYPE_GRAPH_OBJECTS; }
+
+ private:
+  int32_t m_count = 1;
+};
+
+}  // namespace
+
+HRESULT CQvGraphDocObject::QueryInterface(REFIID iid, void** ppv) {
+  if (ppv && iid == IID_IQvDataType) {
+    *ppv = static_cast<IQvDataType*>(new CQvGraphObjectDataType);
+    return QV_S_OK;
+  }
+  return CQvAttrObject::QueryInterface(iid, ppv);
 }

@@ -33,6 +33,10 @@ class CQvGraphDocObject : public CQvAttrObject {
   // The framework's attribute data, then the parent as a reference to an
   // object already in the archive (none when it is not).
   void Serialize(CArchive& ar) override;
+  // Graph objects tell their data type (the transfer of graph objects,
+  // QV_TYPE_GRAPH_OBJECTS), so that a drag of one (a palette tool's new
+  // plot) carries it to the graph sheet it is dropped on.
+  HRESULT QueryInterface(REFIID iid, void** ppv) override;
   const QV_IDMAP* GetAttributeMap() const override { return &attributeMap; }
   CQvTypeRecord* GetTypeRecord() const override;
   std::string GetTypeName() const override { return std::string(); }

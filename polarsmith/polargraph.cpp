@@ -89,9 +89,12 @@ void CQvGcGraphPolar::Serialize(CArchive& ar) {
   SerializeVersionWord(ar);
   CQvGcGraph::Serialize(ar);
 }
+
 int16_t CQvGcGraphPolar::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough,
                                          int16_t read) {
-  return CQvGcGraph::GetSetAttribute(request, passthrough, read);
+  return qvgrp::WithResize(this, request, read, [&] {
+    return CQvGcGraph::GetSetAttribute(request, passthrough, read);
+  });
 }
 void CQvGcGraphPolar::SerializeAttribute(CArchive& ar, uint16_t id) {
   if (ar.IsLoading() || id == 0) CQvGcGraph::SerializeAttribute(ar, id);

@@ -125,6 +125,7 @@ class CQvGcAxesPolar : public CQvGcAxes {
 
   static const QvGcField kFields[];
   static const size_t kFieldCount;
+  int16_t GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read);
   void* OwnFields() { return &m_p; }
 
  protected:
@@ -217,6 +218,7 @@ class CQvPolarLinePlot : public CQvGcPlot {
 
   static const QvGcField kFields[];
   static const size_t kFieldCount;
+  int16_t GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read);
   void* OwnFields() { return &m_s; }
 
  protected:
@@ -253,6 +255,7 @@ class CQvGcGraphSmith : public CQvGcGraph {
 
   static const QvGcField kFields[];
   static const size_t kFieldCount;
+  int16_t GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read);
   void* OwnFields() { return &m_t; }
 
  protected:
@@ -300,6 +303,7 @@ class CQvSmithPlot : public CQvGcPlot {
 
   static const QvGcField kFields[];
   static const size_t kFieldCount;
+  int16_t GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read);
   void* OwnFields() { return &m_s; }
 
  protected:

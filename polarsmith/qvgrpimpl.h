@@ -66,6 +66,24 @@ void LoadField(CArchive& ar, const QvGcField& f, void* fields);
 void StoreFields(CArchive& ar, const QvGcField* table, size_t count, void* fields);
 bool LoadFieldOf(CArchive& ar, uint16_t id, const QvGcField* table, size_t count, void* fields);
 
+// A new frame size written to a graph: the children scale with it (undoing
+// writes the old size back, and they scale back).
+template <class G, class F>
+int16_t WithResize(G* graph, CQvAttrRequest* request, int16_t read, F base) {
+  if (read || !request || request->GetAttributeId() != ATTR_GRAPH_SIZE) return base();
+  CQvGcGraph::Data& L = graph->Layout();
+  const float old[2] = {L.size[0], L.size[1]};
+  const int16_t r = base();
+  const float now[2] = {L.size[0], L.size[1]};
+  if (r && (now[0] != old[0] || now[1] != old[1])) {
+    L.size[0] = old[0];
+    L.size[1] = old[1];
+    graph->ResizeGraph(now[0], now[1]);
+  }
+  return r;
+}
+
+
 }  // namespace qvgrp
 
 #define QVGRP_FIELD(cls, id, kind, member) \
@@ -75,6 +93,14 @@ bool LoadFieldOf(CArchive& ar, uint16_t id, const QvGcField* table, size_t count
 // attributes in a field table whose records follow the base's in the
 // archive; the version word before the base's stored form.
 #define QVGRP_CLASS(cls, base)                                                           \
+  QVGRP_CLASS_STORED(cls, base)                                                          \
+  int16_t cls::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough, int16_t read) { \
+    return GetSetOwn(request, passthrough, read);                                        \
+  }
+
+// The same, for a class whose GetSetAttribute does more than its fields
+// (it calls GetSetOwn for them).
+#define QVGRP_CLASS_STORED(cls, base)                                                    \
   IMPLEMENT_SERIAL(cls, base, 0)                                                         \
   CQvTypeRecord cls::typeInfo;                                                           \
   const QV_IDMAP cls::attributeMap = {&base::attributeMap, qvgrp::Entries<cls>()};       \
@@ -87,7 +113,7 @@ bool LoadFieldOf(CArchive& ar, uint16_t id, const QvGcField* table, size_t count
     SerializeVersionWord(ar);                                                            \
     base::Serialize(ar);                                                                 \
   }                                                                                      \
-  int16_t cls::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough, int16_t read) { \
+  int16_t cls::GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read) {   \
     if (request && QvAccessField(kFields, kFieldCount, OwnFields(), request->GetAttributeId(), \
                                  request->GetValue(), read != 0))                        \
       return 1;                                                                          \

@@ -37,7 +37,13 @@ const QvGcField CQvGcGraphSmith::kFields[] = {
 };
 const size_t CQvGcGraphSmith::kFieldCount = std::size(CQvGcGraphSmith::kFields);
 
-QVGRP_CLASS(CQvGcGraphSmith, CQvGcGraph)
+QVGRP_CLASS_STORED(CQvGcGraphSmith, CQvGcGraph)
+
+int16_t CQvGcGraphSmith::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough,
+                                         int16_t read) {
+  return qvgrp::WithResize(this, request, read,
+                           [&] { return GetSetOwn(request, passthrough, read); });
+}
 
 CQvGcGraphSmith::CQvGcGraphSmith() {
   m_d.areaOrigin[0] = 1.5f;

@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <bit>
 #include <functional>
 
@@ -467,4 +468,52 @@ TEST(AppCommands, AboutFeatureNoticeFileNewAndImportData) {
   EXPECT_TRUE(creditsWhilePressed);
   EXPECT_TRUE(aboutAgainAfter);
   EXPECT_EQ(notice, "This feature is not available in the release version of the product.");
+}
+
+TEST(AppCommands, TheDataSheetToolBarShowsWhileASheetIsActiveAndRunsItsCommands) {
+  World w;
+  WriteSheet(w.start + "/bar.zyd", {{1, 2, 3}, {10, 20}});
+  Program p(w);
+  std::vector<unsigned> ids;
+  bool shownWithSheet = false;
+  int leftAfterClose = -1, before = -1;
+  int32_t lengthBefore = -1, lengthAfter = -1;
+  float kept = 0;
+  p.Run([&](CMainFrame* frame) {
+    QToolBar* bar = frame->GetDocumentToolBar();
+    ASSERT_NE(bar, nullptr);
+    before = static_cast<int>(bar->actions().size());
+    CQvDocument* doc = p.app->OpenDocumentFile(w.start + "/bar.zyd");
+    ASSERT_NE(doc, nullptr);
+    SpreadGrid* g = GridOf(doc);
+    ASSERT_NE(g, nullptr);
+    QApplication::processEvents();
+    shownWithSheet = bar->isVisible();
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator()) ids.push_back(a->data().toUInt());
+    const int32_t sheet = dynamic_cast<CQvDataSheet*>(doc->GetMetaDoc())->GetSheetId();
+    lengthBefore = DSGetColumnLength(sheet, 1);
+    // Clear Column on the current column, from its button.
+    vexo::spread::GridRect rc = g->GetCellRect(1, 2);
+    QTest::mouseClick(g->Client(), Qt::LeftButton, {}, QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+    frame->UpdateCommandUI();
+    QAction* clear = frame->GetAction(41410);
+    ASSERT_TRUE(clear->isEnabled());
+    QTest::mouseClick(bar->widgetForAction(clear), Qt::LeftButton);
+    lengthAfter = DSGetColumnLength(sheet, 1);
+    kept = Cell(doc, 2, 2);
+    doc->SetModifiedFlag(0);
+    frame->GetAction(40001)->trigger();
+    QApplication::processEvents();
+    frame->RefreshDocumentToolBar();
+    leftAfterClose = static_cast<int>(bar->actions().size());
+  });
+  EXPECT_TRUE(shownWithSheet);
+  EXPECT_EQ(ids, std::vector<unsigned>({41403, 41404, 41405, 41411, 41412, 44122, 44123, 41408, 46163,
+                                        41409, 41410, 41406, 41407, 46182, 46183, 46184}));
+  EXPECT_EQ(lengthBefore, 3);
+  EXPECT_EQ(lengthAfter, 0);
+  EXPECT_EQ(kept, 20.0f);
+  EXPECT_EQ(before, 0);
+  EXPECT_EQ(leftAfterClose, 0);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,8 +16,10 @@
 #include "modload.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
+#include "qvcommand.h"
 #include "qvgedmodule.h"
 #include "qvgraphview.h"
+#include "qvsheetpaint.h"
 #include "qvgrp.h"
 #include "qvint.h"
 #include "tests/ui_test_support.h"
@@ -33,6 +36,7 @@ struct Program {
     QVDATASYSINIT();
     OpenDsysContext(&context, 1);
     QVGRINIT();
+    QvEnableUndo(20);
     QvStartGraphEditor();
     frame.resize(1000, 760);
     frame.show();
@@ -206,6 +210,31 @@ TEST(PolarSheet, ThePolarAreaAndTheFrameAreEditedWithTheMouse) {
   const double bottom = L.origin[1] + L.areaOrigin[1] + L.areaSize[1];
   EXPECT_NEAR(L.origin[1] + L.size[1], bottom, 0.03) << "the frame takes the area in";
   EXPECT_NEAR(L.origin[1], fy, 1e-3);
+  // The sheet's picture shows the grown area's rim where the item put it.
+  std::string png;
+  ASSERT_TRUE(QvRenderSheetPicture(doc->GetRootObject(), "image/png", 0, 0, png));
+  QImage shot;
+  ASSERT_TRUE(shot.loadFromData(reinterpret_cast<const uchar*>(png.data()),
+                                static_cast<int>(png.size()), "PNG"));
+  QDir().mkpath(QVGRP_ARTEFACT_DIR);
+  shot.save(QString(QVGRP_ARTEFACT_DIR) + "/editor-polar-area.png");
+  const QRectF grown = graph->PolarSquare();
+  const double kx = shot.width() / 11.0, ky = shot.height() / 8.5;
+  auto dark = [&](double x, double y) {
+    const QColor c(shot.pixel(static_cast<int>(x * kx), static_cast<int>(y * ky)));
+    return c.lightness() < 160;
+  };
+  bool rim = false;
+  for (int dx = -2; dx <= 2; ++dx)
+    rim = rim || dark(grown.left() + dx / kx, grown.center().y());
+  EXPECT_TRUE(rim) << "the rim at the area's left edge";
+  EXPECT_FALSE(dark(grown.left() - 0.4, grown.center().y())) << "nothing outside it";
+  // The area and the frame it pushed out went as one step, and come back
+  // as one.
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_NEAR(L.areaSize[0], 6, 1e-4);
+  EXPECT_NEAR(L.size[1], fh, 1e-4);
+  EXPECT_NEAR(L.areaOrigin[0], ax + 0.5, 0.03) << "the move before it stays";
 
   // A press on the frame outside the area takes the frame: moved by half
   // an inch, the area moves with it.

@@ -197,6 +197,36 @@ TEST(PolarGraph, ItsAxesAndPolarArea) {
   QVINTEXIT();
 }
 
+TEST(SmithGraph, ANewFrameSizeScalesItsPlots) {
+  QVINTINIT();
+  QVGRINIT();
+  {
+    CQvRef<CQvGcGraphSmith> graph(new CQvGcGraphSmith);
+    CQvRef<CQvSmithPlot> plot(new CQvSmithPlot);
+    ASSERT_TRUE(graph->AddChild(plot.get()));
+    const float size0 = plot->Settings().symbolSize;
+    auto resize = [&](double w, double h) {
+      CQvAttrValue v(ATTR_GRAPH_SIZE);
+      const double wh[2] = {w, h};
+      v.SetNumbers(wh, 2);
+      return v.ApplyTo(nullptr, graph.get());
+    };
+    ASSERT_TRUE(resize(9, 14));
+    EXPECT_EQ(graph->Layout().size[1], 14);
+    EXPECT_FLOAT_EQ(plot->Settings().symbolSize, size0 * 2) << "with the height";
+    ASSERT_TRUE(resize(18, 14));
+    EXPECT_FLOAT_EQ(plot->Settings().symbolSize, size0 * 2) << "not with the width";
+    ASSERT_TRUE(resize(9, 7));
+    EXPECT_FLOAT_EQ(plot->Settings().symbolSize, size0) << "the old size, the old symbols";
+    graph->Layout().size[0] = 0;
+    ASSERT_TRUE(resize(9, 21));
+    EXPECT_FLOAT_EQ(plot->Settings().symbolSize, size0) << "a graph without a size scales nothing";
+    EXPECT_EQ(graph->Layout().size[1], 21);
+  }
+  QVGREXIT();
+  QVINTEXIT();
+}
+
 // ---------------------------------------------------------------- Smith
 
 TEST(SmithPlot, ImpedancesMapToReflectionCoefficients) {
@@ -521,6 +551,31 @@ TEST_F(Charts, RingLabelsComeFromATextColumn) {
   EXPECT_TRUE(qvgrp::RadialLabels(*axes).empty()) << "a column that is not there gives none";
   p.labelSource1.clear();
   EXPECT_FALSE(qvgrp::ReadLabelTexts(*axes, 0, 3, false, texts));
+}
+
+TEST_F(Charts, LongColumnsAreDrawnInBlocks) {
+  std::vector<float> r(40000), t(40000);
+  for (size_t i = 0; i < r.size(); ++i) {
+    r[i] = 0.5f + 0.4f * std::sin(static_cast<float>(i) * 0.001f);
+    t[i] = static_cast<float>(i) * 0.0005f;
+  }
+  Column(1, r, "R");
+  Column(2, t, "T");
+  Column(3, std::vector<float>(r.begin(), r.begin() + 20000), "R2");
+  auto* polar = Place(new CQvPolarLinePlot, "R2", "T");
+  auto* smith = new CQvSmithPlot;
+  Place(smith, "R", "T");
+  smith->Settings().dataKind = 2;
+  QImage img(200, 200, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  CQvGcScope scope(&p, 20);
+  for (int i = 1; Graph(i); ++i) Graph(i)->Draw(QTransform::fromScale(20, 20));
+  // The shorter column counts: 20000 rows are 16000 and 4000.
+  EXPECT_EQ(polar->Draw(1.0f), 2);
+  EXPECT_EQ(smith->Draw(1.0f), 3) << "16000, 16000 and 8000";
+  polar->Settings().hidden = 1;
+  EXPECT_EQ(polar->Draw(1.0f), 0) << "a hidden plot reads nothing";
 }
 
 TEST_F(Charts, ASmithPlotDrawsImpedancesAndCircles) {

@@ -62,8 +62,8 @@ class CQvGraphSheetView : public CQvViewWnd,
   // Data dropped at a device point of the page ((0, 0) from the document:
   // the selected object, else the sheet).
   int16_t Drop(int16_t x, int16_t y, CQvObject* dataObject) override;
-  // Data dropped on an object of the sheet: graph objects are pasted into
-  // the sheet; a cell block becomes a plot's data, a new line plot of a
+  // Data dropped on an object of the sheet: graph objects go into it when
+  // they fit there (a plot into a graph), else onto the sheet; a cell block becomes a plot's data, a new line plot of a
   // graph, or a new graph with a line plot.
   int16_t DropData(CQvObject* dataObject, CQvGraphDocObject* target) override;
   int16_t PlaceItem(CQvObject* item, int16_t position) override { return 0; }

@@ -123,8 +123,14 @@ int16_t CQvGraphSheetView::DropData(CQvObject* dataObject, CQvGraphDocObject* ta
   if (!transfer || !doc) return 0;
   QvPin keep(transfer);
   if (transfer->HasType(QV_TYPE_GRAPH_OBJECTS)) {
+    // Objects that fit into the object under the drop go there (a plot
+    // into a graph); the others onto the sheet.
     const std::string* bytes = transfer->GetData(QV_TYPE_GRAPH_OBJECTS);
-    if (!bytes || !QvPasteTransferObjects(*bytes, doc, nullptr)) return 0;
+    if (!bytes) return 0;
+    const bool into = target && QvCanPasteTransferObjects(*bytes, target);
+    if (!QvPasteTransferObjects(*bytes, into ? static_cast<CQvAttrObject*>(target) : doc,
+                                into ? target : nullptr))
+      return 0;
     Changed(doc);
     return 1;
   }

@@ -7,6 +7,7 @@
 
 #include "gridtypes.h"
 #include "gsdoc.h"
+#include "gsobject.h"
 #include "gsplot.h"
 #include "qvclip.h"
 #include "qvsheetpaint.h"
@@ -47,8 +48,17 @@ CQvRef<CQvTransferData> QvTransferDataFromMime(const QMimeData* mime) {
   bool any = false;
   if (const uint16_t format = QvTypeToClipboardFormat(QV_TYPE_GRAPH_OBJECTS);
       format && vexo::ui::UiMimeHasFormat(mime, format)) {
-    const QByteArray bytes = vexo::ui::UiMimeData(mime, format);
-    transfer->SetData(QV_TYPE_GRAPH_OBJECTS, std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    // A graph object dragged inside the program (a palette tool's new
+    // plot) travels as its running drag's token; graph objects copied or
+    // dragged out of a sheet, as their bytes.
+    auto* dragged = static_cast<CQvObject*>(vexo::ui::UiResolveDragData(mime, format));
+    if (auto* object = dynamic_cast<CQvGraphDocObject*>(dragged)) {
+      transfer->SetData(QV_TYPE_GRAPH_OBJECTS, QvWriteTransferObjects({object}));
+    } else {
+      const QByteArray bytes = vexo::ui::UiMimeData(mime, format);
+      transfer->SetData(QV_TYPE_GRAPH_OBJECTS,
+                        std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    }
     any = true;
   }
   if (const uint16_t format = QvTypeToClipboardFormat(QV_TYPE_CELL_BLOCK)) {

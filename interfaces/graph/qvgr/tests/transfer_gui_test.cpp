@@ -3,7 +3,8 @@
 // line plot (on the page: a new graph; on a graph: a further plot of it);
 // Edit > Copy puts the graph and the page's pictures on the clipboard and
 // Edit > Paste in another sheet gives the same picture; a graph carried
-// out of the program's window leaves as a drag with the same data.
+// out of the program's window leaves as a drag with the same data; a 2D
+// palette tool dragged onto the sheet places its plot.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -32,8 +33,10 @@
 #include "qvgr.h"
 #include "qvgraphview.h"
 #include "qvint.h"
+#include "qvstrmap.h"
 #include "qvtransfer.h"
 #include "tests/ui_test_support.h"
+#include "uiapp.h"
 #include "uiclip.h"
 #include "uicmd.h"
 #include "uidrag.h"
@@ -84,6 +87,7 @@ class Transfer : public ::testing::Test {
     frame.resize(600, 560);
     frame.move(0, 0);
     frame.show();
+    vexo::ui::CUiApp::Get()->SetMainFrame(&frame);
     ASSERT_EQ(DSCreateSheet(context, "Data1", &id, 0), 0);
     // The data of the model's line plot reference.
     const float x[] = {1, 2, 3, 4, 5, 6, 7, 8}, y[] = {3, 5, 2, 8, 6, 9, 4, 7};
@@ -97,6 +101,7 @@ class Transfer : public ::testing::Test {
     Sheet()->RenameColumn(3, "Half", 1);
   }
   void TearDown() override {
+    vexo::ui::CUiApp::Get()->SetMainFrame(nullptr);
     QGuiApplication::clipboard()->clear();
     QvEndGraphEditor();
     QvGetProjectObject()->CloseAll();
@@ -193,6 +198,21 @@ class Transfer : public ::testing::Test {
         vexo::ui::UiRegisterClipboardFormat("QVTSYS_16777226"), &record);
     MouseTo(view, end);
     vexo::ui::UiDoDragDrop(&frame, data, Qt::CopyAction | Qt::MoveAction);
+  }
+
+  // A 2D palette tool dragged out of its palette, as the main frame's
+  // palette drag runs it: the tool's binding makes a new object, which
+  // travels under the clipboard format of the data type it tells.
+  static int DragTool(uint16_t id) {
+    CQvObList* list = nullptr;
+    if (!FindCommandBindings(id, &list, QvGetGraphBindings()) || !list || list->IsEmpty()) return 0;
+    CQvRef<CQvObject> object(list->GetHead()->CreateCopy());
+    const uint32_t type = QvGetObjectDataType(object.get());
+    EXPECT_EQ(type, QV_TYPE_GRAPH_OBJECTS) << "a graph object tells its data type";
+    const uint16_t format = QvTypeToClipboardFormat(type);
+    if (!format) return 0;
+    QMimeData* data = vexo::ui::UiNewDragData(format, object.get());
+    return vexo::ui::UiDoDragDrop(nullptr, data, Qt::CopyAction) == Qt::CopyAction ? 1 : 0;
   }
 
   vexo::ui::CUiMainFrame frame;
@@ -363,4 +383,40 @@ TEST_F(Transfer, AGraphCarriedOutOfItsWindowLeavesAsADragOfItAndItsPicture) {
   ASSERT_EQ(GraphCount(second), 1);
   EXPECT_EQ(GraphCount(first), 1) << "a drag out copies";
   EXPECT_EQ(QvCompareImages(Render(first), Render(second), 0).differing, 0);
+}
+
+TEST_F(Transfer, APaletteToolDraggedOntoTheSheetPlacesItsPlot) {
+  CGraphDoc* doc = NewSheet(0);
+  CQvGraphSheetView* view = ViewOf(doc);
+  // The line tool dragged out of the palette onto the page: a new graph
+  // with a line plot, which the user binds later.
+  MouseTo(view, At(view, 5.5, 4.25));
+  EXPECT_EQ(DragTool(qvgr::QV_PLOT_LINE), 1);
+  ASSERT_EQ(GraphCount(doc), 1);
+  CQvGcGraph* graph = GraphOf(doc);
+  ASSERT_EQ(graph->GetPlots().size(), 1u);
+  auto* line = dynamic_cast<CQvGcPlot2D*>(graph->GetPlots().front());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Settings().kind, qvgr::QV_PLOT_LINE);
+  EXPECT_TRUE(doc->IsModified());
+  // The scatter tool onto that graph: a further plot of the same graph.
+  const CQvGcGraph::Data& L = graph->Layout();
+  MouseTo(view, At(view, L.origin[0] + L.size[0] / 2, L.origin[1] + L.size[1] / 2));
+  EXPECT_EQ(DragTool(qvgr::QV_PLOT_SCATTER), 1);
+  EXPECT_EQ(GraphCount(doc), 1);
+  ASSERT_EQ(graph->GetPlots().size(), 2u);
+  int scatters = 0;
+  for (CQvGcPlot* p : graph->GetPlots())
+    if (auto* p2 = dynamic_cast<CQvGcPlot2D*>(p); p2 && p2->Settings().kind == qvgr::QV_PLOT_SCATTER)
+      ++scatters;
+  EXPECT_EQ(scatters, 1);
+  // Let go outside any sheet: nothing is placed.
+  Recorder none;
+  none.setAcceptDrops(false);
+  none.setGeometry(610, 300, 100, 100);
+  none.show();
+  MouseTo(&none, QPoint(50, 50));
+  EXPECT_EQ(DragTool(qvgr::QV_PLOT_LINE), 0);
+  EXPECT_EQ(GraphCount(doc), 1);
+  EXPECT_EQ(graph->GetPlots().size(), 2u);
 }
