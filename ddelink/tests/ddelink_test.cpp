@@ -468,6 +468,47 @@ TEST_F(DdeLink, CommandLineClientAutomatesTheProgram) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
+TEST_F(DdeLink, CommandLineAdvisePrintsEachChange) {
+  std::string exe = QvGetModuleDirectory() + "/vexo-dde";
+  std::string a[] = {"advise", "-n", "1", "VEXO", "DS1", "R1C1"};
+  char* argv[] = {exe.data(), a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(),
+                  a[5].data(), nullptr};
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  // The client's loop starts when it starts: the cell changes every 200 ms
+  // until the client has printed one change and ended.
+  int status = -1;
+  bool done = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (int i = 0; !done && std::chrono::steady_clock::now() < until; ++i) {
+    vexo::dde::Pump(200);
+    Edit(ds1_, 1, 1, static_cast<float>(100 + i));
+    done = waitpid(pid, &status, WNOHANG) == pid;
+  }
+  if (!done) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  ASSERT_TRUE(done);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(text.size(), 8u) << text;
+  EXPECT_EQ(text.substr(0, 1), "1");
+  EXPECT_EQ(text.substr(3), ".00\r\n");
+}
+
 TEST_F(DdeLink, StoredLinksAreRestoredWhenTheUserAgrees) {
   CQvDataSheet* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("DS1"));
   const std::string stored =
