@@ -39,7 +39,7 @@ struct DSDdeRange {
 
 struct DSDdeState {
   std::map<uint32_t, DSDdeRange> advise;
-  // Link specification -> range, in the order the links were made.
+  // Link text (source and target) -> range, in the order the links were made.
   std::vector<std::pair<std::string, DSDdeRange>> links;
 };
 
@@ -549,7 +549,7 @@ void CQvDataSheet::ShiftDDEColumns(int16_t from, int16_t to, int16_t shift) {
 
 namespace {
 
-// The first specification of a stored link text; the rest stays in *rest.
+// The first link of a stored link text; the rest stays in *rest.
 bool TakeNextDDELinkSpec(const std::string& text, std::string* spec, std::string* rest) {
   const std::string head = "__LINKDDE|";
   std::string u = Upper(text);
