@@ -105,6 +105,12 @@ class CQvDrawObject : public CQvGraphDocObject, public CQvShapeSource, public CQ
   int16_t ApplyCoord(uint16_t id, const CQvCoord2D& c, CQvEditContext* context,
                      CQvAttrObject* target);
   int16_t ApplyFloat(uint16_t id, float f, CQvEditContext* context, CQvAttrObject* target);
+  // Kinds drawn between two ends (line, arrow) keep them in the start and end
+  // attributes: moving puts the start at the corner and keeps the extent; an
+  // empty drag rectangle becomes the ends' own box.
+  int16_t MoveEnds(const CQvCoord2D& corner, CQvEditContext* context, CQvAttrObject* target);
+  int16_t NormaliseEnds(const CQvCoord2D& start, const CQvCoord2D& end, CQvCoord2D& a,
+                        CQvCoord2D& b, CQvCoord2D& origin);
 };
 
 // The map entries of a kind's table: a read and a write per attribute, each

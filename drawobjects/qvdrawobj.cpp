@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -217,6 +218,31 @@ int16_t CQvDrawObject::ApplyCoord(uint16_t id, const CQvCoord2D& c, CQvEditConte
   const double xy[2] = {c.x, c.y};
   v.SetNumbers(xy, 2);
   return Apply(id, v, context, target);
+}
+
+int16_t CQvDrawObject::MoveEnds(const CQvCoord2D& corner, CQvEditContext* context,
+                                CQvAttrObject* target) {
+  float w = 0, h = 0;
+  if (!GetObjectSize(w, h)) return 1;
+  ApplyCoord(ATTR_ARROW_START, corner, context, target);
+  ApplyCoord(ATTR_ARROW_END, CQvCoord2D(corner.x + w, corner.y + h), context, target);
+  return 1;
+}
+
+int16_t CQvDrawObject::NormaliseEnds(const CQvCoord2D& start, const CQvCoord2D& end,
+                                     CQvCoord2D& a, CQvCoord2D& b, CQvCoord2D& origin) {
+  if (a.x != b.x || a.y != b.y) {
+    origin = a;
+    return 1;
+  }
+  CQvCoordSystem* cs = GetCoordSystem();
+  if (!cs) return 0;
+  CQvCoord3D s, e;
+  cs->MapForward(start, s);
+  cs->MapForward(end, e);
+  a = CQvCoord2D(std::min(s.x, e.x), std::max(s.y, e.y));
+  b = CQvCoord2D(std::max(s.x, e.x), std::min(s.y, e.y));
+  return 1;
 }
 
 int16_t CQvDrawObject::ApplyFloat(uint16_t id, float f, CQvEditContext* context,

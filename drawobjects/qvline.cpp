@@ -40,26 +40,11 @@ int16_t CQvLine::ResizeObject(float& first, float& second, CQvEditContext* conte
 }
 
 int16_t CQvLine::MoveTo(const CQvCoord2D& corner, CQvEditContext* context, CQvAttrObject* target) {
-  float w = 0, h = 0;
-  if (!GetObjectSize(w, h)) return 1;
-  ApplyCoord(ATTR_ARROW_START, corner, context, target);
-  ApplyCoord(ATTR_ARROW_END, CQvCoord2D(corner.x + w, corner.y + h), context, target);
-  return 1;
+  return MoveEnds(corner, context, target);
 }
 
 int16_t CQvLine::NormaliseDragRect(CQvCoord2D& a, CQvCoord2D& b, CQvCoord2D& origin) {
-  if (a.x != b.x || a.y != b.y) {
-    origin = a;
-    return 1;
-  }
-  CQvCoordSystem* cs = GetCoordSystem();
-  if (!cs) return 0;
-  CQvCoord3D s, e;
-  cs->MapForward(m_d.start, s);
-  cs->MapForward(m_d.end, e);
-  a = CQvCoord2D(std::min(s.x, e.x), std::max(s.y, e.y));
-  b = CQvCoord2D(std::max(s.x, e.x), std::min(s.y, e.y));
-  return 1;
+  return NormaliseEnds(m_d.start, m_d.end, a, b, origin);
 }
 
 int16_t CQvLine::ScaleBy(double factor, int16_t direction) {
