@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <cstdlib>
 
+#include "ddeqt.h"
 #include "dscontext.h"
 #include "dsstartup.h"
 #include "modload.h"
@@ -37,6 +38,11 @@ DedProgram& DedProgram::Get() {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The DDE services of this run only: other tests serve sheets of the same
+  // names side by side.
+  QTemporaryDir runtime;
+  if (!runtime.isValid()) return 2;
+  setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
   ::testing::InitGoogleTest(&argc, argv);
   vexo::ui::CUiApp app(argc, argv);
   QvSetMessageBoxFunction(&Capture);
@@ -51,6 +57,14 @@ int main(int argc, char** argv) {
   QVDATASYSINIT();
   QVINTINIT();
   QvInstallCommandDialogs();
+  // The DDE module as the program starts it: serving and linking on the
+  // event loop.
+  HQVMODULE qvdde = QvLoadModule("qvdde");
+  auto ddeCall = [&](const char* name) {
+    if (auto* f = reinterpret_cast<int (*)()>(qvdde ? QvGetProcAddress(qvdde, name) : nullptr)) f();
+  };
+  ddeCall("QVDDEINIT");
+  const bool ddeOnLoop = vexo::dde::AttachToQtLoop();
   auto* frame = new vexo::ui::CUiMainFrame;
   frame->CreateStatusBar({0});
   frame->resize(1000, 750);
@@ -76,6 +90,9 @@ int main(int argc, char** argv) {
   call("EXITQVEXTENSION");
   delete frame;
   CloseDsysContext(&DedProgram::Get().context);
+  ddeCall("QVDDEEXIT");
+  if (ddeOnLoop) vexo::dde::DetachFromQtLoop();
+  if (qvdde) QvFreeModule(qvdde);
   QVINTEXIT();
   QVDATASYSEXIT();
   QVPROJEXIT();
