@@ -38,11 +38,6 @@ DedProgram& DedProgram::Get() {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  // The DDE services of this run only: other tests serve sheets of the same
-  // names side by side.
-  QTemporaryDir runtime;
-  if (!runtime.isValid()) return 2;
-  setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
   ::testing::InitGoogleTest(&argc, argv);
   vexo::ui::CUiApp app(argc, argv);
   QvSetMessageBoxFunction(&Capture);
