@@ -97,13 +97,22 @@ TEST_F(Module, EveryGalleryButtonMakesItsObject) {
               c.type) << c.id;
     EXPECT_EQ(object->GetCreationCommandId(), c.id) << "the object names the button that made it";
   }
-  // The contour buttons are bound; their type is not this module's.
+  // The contour buttons make contour plots on the floor of the box, with
+  // lines; only the filled one fills the bands.
   for (uint16_t id : {28104, 28109}) {
     CQvObList* list = nullptr;
     ASSERT_TRUE(FindCommandBindings(id, &list, registry)) << id;
+    ASSERT_EQ(list->GetCount(), 1) << id;
     CQvRef<CQvObject> made(list->GetHead()->CreateCopy());
-    EXPECT_EQ(made.get(), nullptr);
+    auto* contour = dynamic_cast<CQvContourPlot*>(made.get());
+    ASSERT_NE(contour, nullptr) << id;
+    EXPECT_EQ(contour->GetTypeRecord()->GetTypeName(), "ContourPlot");
+    EXPECT_EQ(Short(contour, ATTR_CONTOUR_PLANE), 0) << id;
+    EXPECT_EQ(Short(contour, ATTR_CONTOUR_LINES), 1) << id;
+    EXPECT_EQ(Short(contour, ATTR_CONTOUR_FILLED), id == 28109 ? 1 : 0) << id;
+    EXPECT_EQ(contour->GetCreationCommandId(), id) << "the object names the button that made it";
   }
+  EXPECT_EQ(QvContourGalleryCallback(28102), nullptr) << "not a contour button";
   // Presets, read back through the attributes.
   {
     CQvRef<CQvObject> o(QvLine3DGalleryCallback(28101));
