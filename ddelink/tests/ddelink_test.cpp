@@ -578,6 +578,33 @@ TEST_F(DdeLink, StoredLinksAreRestoredWhenTheUserAgrees) {
             "VEXO ?");
 }
 
+// Links the user did not bring back stay stored: the text written at the
+// next save keeps them, moved with their columns; a text this program cannot
+// read is kept as it was.
+TEST_F(DdeLink, DeclinedLinksStayStoredAndFollowTheirColumns) {
+  CQvDataSheet* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("DS1"));
+  const std::string unreadable = "__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|!R1C1";
+  sheet->SetDDELinkText("__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|DS1!R2C3" + unreadable);
+  g_boxAnswer = 7;
+  EXPECT_EQ(sheet->RestoreDDELinks(), 0);
+  sheet->RefreshDDELinkText();
+  EXPECT_EQ(sheet->GetDDELinkText(), "__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|DS1!R2C3" + unreadable);
+  sheet->InsertColumn(1, nullptr, 'F', nullptr);
+  sheet->RefreshDDELinkText();
+  EXPECT_EQ(sheet->GetDDELinkText(), "__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|DS1!R2C4" + unreadable);
+  // A new link over a stored one's first cell takes its place.
+  ASSERT_EQ(sheet->EstablishDDELink("VEXO|DS2!R2C1", "VEXO|DS1!R2C4"), 1);
+  sheet->RefreshDDELinkText();
+  EXPECT_EQ(sheet->GetDDELinkText(), "__LINKDDE|VEXO|DS2!R2C1__TO|VEXO|DS1!R2C4" + unreadable);
+  // Deleting the column of a stored link removes the link; the live one
+  // beyond it moves in.
+  sheet->SetDDELinkText("__LINKDDE|VEXO|NOSUCH!R1C1__TO|VEXO|DS1!R1C3");
+  EXPECT_EQ(sheet->RestoreDDELinks(), 0);
+  sheet->DeleteColumns(3, 1);
+  sheet->RefreshDDELinkText();
+  EXPECT_EQ(sheet->GetDDELinkText(), "__LINKDDE|VEXO|DS2!R2C1__TO|VEXO|DS1!R2C3" + unreadable);
+}
+
 TEST_F(DdeLink, HotLinkFromASecondInstanceUpdatesItsSheet) {
   std::string exe = QvGetModuleDirectory() + "/ddelink_peer";
   char* argv[] = {exe.data(), nullptr};
