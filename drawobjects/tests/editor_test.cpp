@@ -552,6 +552,18 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   EXPECT_NEAR(box->geometry().top(), over.top(), 2);
   EXPECT_NEAR(box->geometry().width(), over.width(), 2);
   EXPECT_NEAR(box->geometry().height(), over.height(), 2);
+  // Zoomed in while typing: the box follows the comment and its text grows.
+  const int pixels = box->font().pixelSize();
+  view->SetZoom(100);
+  view->grab();
+  const QRect zoomed =
+      view->Viewport().DeviceToWindow().mapRect(QRectF(shape->TextArea())).toRect();
+  EXPECT_NEAR(box->geometry().left(), zoomed.left(), 2);
+  EXPECT_NEAR(box->geometry().width(), zoomed.width(), 2);
+  EXPECT_NEAR(box->font().pixelSize(), 2 * pixels, 1);
+  view->SetZoom(50);
+  view->grab();
+  EXPECT_NEAR(box->geometry().width(), over.width(), 2);
   const int undo0 = QvGetUndoCount();
   box->selectAll();
   QTest::keyClicks(box, "Second words");
