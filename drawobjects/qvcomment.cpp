@@ -126,6 +126,7 @@ void CQvCommentShape::Recompute() {
     editor->AttachLayout(&m_layout);
     needed = m_layout.Measure(QvGetCurrentDrawContext(), m_text.right() - m_text.left(),
                               m_text.bottom() - m_text.top());
+    editor->AttachLayout(nullptr);
     measured = true;
   }
   if (measured && (m_text.left() + needed.width() > m_text.right() ||

@@ -683,6 +683,7 @@ TEST_F(Tools, ATurnedCommentIsTypedAboutItsCentreAndOnlyTextIsTypedIn) {
   EXPECT_EQ(editor->GetTextOwner(), c);
   auto* shape = dynamic_cast<CQvCommentShape*>(view->GetCurrentItem()->GetShape());
   ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(editor->GetLayout(), &shape->Layout()) << "typed in the comment's layout";
   const QRect area = shape->TextArea(), edit = editor->GetEditRect();
   EXPECT_NEAR(edit.width(), area.width(), 1) << "the text area's size";
   EXPECT_NEAR(edit.height(), area.height(), 1);
@@ -691,6 +692,7 @@ TEST_F(Tools, ATurnedCommentIsTypedAboutItsCentreAndOnlyTextIsTypedIn) {
   QTest::keyClick(dynamic_cast<CQvWindowTextEditor*>(editor)->Widget(), Qt::Key_Escape);
   EXPECT_FALSE(editor->IsEditing());
   EXPECT_EQ(editor->GetTextOwner(), nullptr) << "the edit let its comment go";
+  EXPECT_EQ(editor->GetLayout(), nullptr) << "and the comment's layout";
 }
 
 TEST_F(Tools, ACommentWithDateComesFromItsTool) {

@@ -161,7 +161,10 @@ bool CQvTextEditor::EndEdit(bool commit) {
   Completion done = std::move(m_done);
   m_done = nullptr;
   if (done) done(*this);
-  if (!m_editing) m_owner = nullptr;
+  if (!m_editing) {
+    m_owner = nullptr;
+    m_layout = nullptr;
+  }
   return true;
 }
 

@@ -115,7 +115,9 @@ class CQvTextEditor : public CQvObject {
   // null when none.
   CQvAttrObject* GetTextOwner() const { return m_owner.get(); }
   void SetTextOwner(CQvAttrObject* owner) { m_owner = owner; }
-  // The layout takes the editor's text; an edit types in its font.
+  // The layout takes the editor's text; an edit types in its font. The
+  // editor keeps it until an edit ends or another is attached (null lets
+  // it go).
   void AttachLayout(CQvTextLayout* layout);
   CQvTextLayout* GetLayout() const { return m_layout; }
   // The device rectangle of the open edit.
