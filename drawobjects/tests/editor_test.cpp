@@ -5,6 +5,7 @@
 // reference.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -522,8 +523,8 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
 // The comment's text typed over it in place: a double click opens the
 // view's text editor over the text area with the text in it; Enter keeps
 // what was typed as one undo step, Escape and closing keep the old text,
-// a click elsewhere keeps the typing; a text that needs more room takes
-// the grown box into the same undo step.
+// a click elsewhere (on the page or taking the keys away) keeps the typing;
+// a text that needs more room takes the grown box into the same undo step.
 TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2.5f, 0.6f), "First words");
   ASSERT_NE(c, nullptr);
@@ -609,6 +610,17 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   EXPECT_FALSE(editor->IsEditing());
   EXPECT_EQ(text(), "Kept by a click");
   EXPECT_EQ(view->GetSelected(), nullptr) << "the click went on to the page";
+  // So does a click that takes the keys to another window; a menu taking
+  // them for a while does not end the edit.
+  ASSERT_TRUE(open());
+  QTest::keyClicks(editor->Widget(), " again");
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(editor->Widget(), &popup);
+  EXPECT_TRUE(editor->IsEditing());
+  QFocusEvent away(QEvent::FocusOut, Qt::MouseFocusReason);
+  QApplication::sendEvent(editor->Widget(), &away);
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_EQ(text(), "Kept by a click again");
 
   // A text that needs more lines than the box holds: the box grows
   // downward with the text, undone and redone with it.
@@ -629,7 +641,7 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   EXPECT_EQ(QvGetUndoCount(), undo1 + 1) << "the grown box fits: drawing grows nothing more";
   EXPECT_NEAR(c->D().size.y, grown, 1e-4);
   ASSERT_TRUE(QvUndoLastCommand(1));
-  EXPECT_EQ(text(), "Kept by a click");
+  EXPECT_EQ(text(), "Kept by a click again");
   EXPECT_NEAR(c->D().size.y, 0.6f, 1e-4);
   Picture();
   EXPECT_NEAR(c->D().size.y, 0.6f, 1e-4) << "the old text fits the old box";

@@ -160,8 +160,8 @@ int16_t QvHandOverText(CQvAttrObject* object, CQvTextEditor* argument, int16_t f
 
 // The text editor of a window: the text is typed in a box laid over the
 // edited object at the window's zoom, in the layout's font at that zoom.
-// Enter ends the edit keeping the text (Shift+Enter breaks the line),
-// Escape ends it losing nothing.
+// Enter ends the edit keeping the text (Shift+Enter breaks the line), so
+// does a click or a tab into another window; Escape ends it losing nothing.
 class CQvWindowTextEditor : public CQvTextEditor {
  public:
   // toWindow maps device units to the window's pixels as it is drawn now.
