@@ -681,3 +681,49 @@ TEST_F(Tools, DelTakesADrawingOffAndUndoBringsItBackWithItsAttributes) {
   Reopen(path);
   EXPECT_EQ(All<CQvBox>().size(), 1u) << "the file was saved with the box";
 }
+
+TEST_F(Tools, AnOverlaysPictureOpensInAWindowOfItsOwn) {
+  uint16_t c1 = 0, c2 = 0;
+  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Overlay", &c1, &c2));
+  auto* o = dynamic_cast<CQvOverlay*>(made.get());
+  ASSERT_NE(o, nullptr);
+  o->D().position = CQvCoord2D(1, 1);
+  o->D().size = CQvCoord2D(2, 1.5f);
+  o->SetItem(CQvOverlayPicture::FromBytes(TestPicture()));
+  ASSERT_TRUE(QvInsertObject(o, doc->GetRootObject()->GetSheetContainer(), "", -1));
+  CQvOverlayPicture* picture = o->GetItem();
+  ASSERT_NE(picture, nullptr);
+  CQvEditShape* shape = view->ShapeAt(QPointF(2 * 455, 1.75 * 455));
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->GetObject(), o);
+  EXPECT_EQ(view->GetItemSite(), static_cast<CQvItemSite*>(view));
+
+  ASSERT_EQ(shape->Activate(0), 1);
+  QWidget* window = picture->GetWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return window->isVisible(); }));
+  EXPECT_TRUE(window->isWindow());
+  EXPECT_EQ(window->parentWidget(), view->window()) << "it opens over the program's window";
+  // It shows the picture at its own size.
+  QImage shown(window->size(), QImage::Format_RGB32);
+  window->render(&shown);
+  QImage expected;
+  ASSERT_TRUE(expected.loadFromData(TestPicture()));
+  ASSERT_EQ(shown.size(), expected.size());
+  EXPECT_EQ(QvCompareImages(shown, expected.convertToFormat(QImage::Format_RGB32), 0).differing, 0);
+  // Opened again: the same window.
+  ASSERT_EQ(QvDoItemVerb(QV_VERB_OPEN, view, 0, picture), 1);
+  EXPECT_EQ(picture->GetWindow(), window);
+  EXPECT_EQ(QvDoItemVerb(QV_VERB_HIDE, view, 0, picture), 1);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(QvDoItemVerb(7, view, 0, picture), 0) << "a verb the picture does not know";
+  EXPECT_EQ(QvDoItemVerb(QV_VERB_PRIMARY, view, 0, nullptr), 0);
+
+  // The picture going closes its window.
+  ASSERT_EQ(QvDoItemVerb(QV_VERB_PRIMARY, view, 0, picture), 1);
+  QPointer<QWidget> open(picture->GetWindow());
+  o->SetItem(nullptr);
+  EXPECT_TRUE(open.isNull());
+  // Without a picture the overlay's own activation answers, and nothing opens.
+  EXPECT_EQ(shape->Activate(0), o->ActivateObject(0));
+}

@@ -63,6 +63,10 @@ CQvEditShape* CQvEditShape::HitTest(QPointF device) {
   return m_outline->HitTest(p, static_cast<float>(tolerance)) ? this : nullptr;
 }
 
+int16_t CQvEditShape::Activate(int16_t argument) {
+  return m_object ? m_object->ActivateObject(argument) : 0;
+}
+
 int16_t CQvEditShape::GetBounds(QRect& bounds) const {
   if (!m_outline) return 0;
   CQvCoord2D lo, hi;

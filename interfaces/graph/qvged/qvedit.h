@@ -20,6 +20,7 @@
 #include "qvdrawctx.h"
 #include "qvhandles.h"
 #include "qvitempart.h"
+#include "qvverb.h"
 
 class CQvEditItem;
 class CQvEditShape;
@@ -38,6 +39,8 @@ class CQvEditorContext {
   virtual void InvalidateShape(CQvEditShape* shape) {}
   // The item that is being edited, or null.
   virtual CQvEditItem* GetCurrentItem() const { return nullptr; }
+  // Where the items of objects open (qvverb.h); null when they cannot.
+  virtual CQvItemSite* GetItemSite() { return nullptr; }
 };
 
 // Objects that editors can show.
@@ -99,7 +102,8 @@ class CQvEditShape : public CQvObject {
   virtual int16_t GetBounds(QRect& bounds) const;
   // The handles that edit the object; null when it cannot be edited.
   virtual CQvEditItem* CreateItem() { return nullptr; }
-  virtual int16_t Activate() { return 0; }
+  // The object opened (a double click): the object's own activation.
+  virtual int16_t Activate(int16_t argument);
   virtual void Draw(CQvDrawContext* dc) {}
   // The object changed: the shape works out its place again.
   virtual void Recompute() {}

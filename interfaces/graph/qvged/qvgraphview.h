@@ -24,6 +24,7 @@ class QMimeData;
 
 class CQvGraphSheetView : public CQvViewWnd,
                           public CQvEditorContext,
+                          public CQvItemSite,
                           public CQvGraphView,
                           public CQvGraphEditor {
   DECLARE_DYNCREATE(CQvGraphSheetView)
@@ -55,6 +56,9 @@ class CQvGraphSheetView : public CQvViewWnd,
   CQvGraphDocument* GetGraphDocument() const override;
   void InvalidateShape(CQvEditShape*) override { update(); }
   CQvEditItem* GetCurrentItem() const override { return m_item.get(); }
+  CQvItemSite* GetItemSite() override { return this; }
+  // ---- CQvItemSite: items open over the view's window
+  QWidget* GetSiteWindow() override { return window(); }
 
   // ---- CQvGraphView, CQvGraphEditor
   void DrawForEmbedding(void* deviceContext, int16_t cx, int16_t cy) override;
