@@ -67,6 +67,8 @@ int16_t CQvEditShape::Activate(int16_t argument) {
   return m_object ? m_object->ActivateObject(argument) : 0;
 }
 
+int16_t CQvEditShape::EditAction(int16_t code) { return Activate(code); }
+
 int16_t CQvEditShape::GetBounds(QRect& bounds) const {
   if (!m_outline) return 0;
   CQvCoord2D lo, hi;

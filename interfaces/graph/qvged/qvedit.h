@@ -41,6 +41,8 @@ class CQvEditorContext {
   virtual CQvEditItem* GetCurrentItem() const { return nullptr; }
   // Where the items of objects open (qvverb.h); null when they cannot.
   virtual CQvItemSite* GetItemSite() { return nullptr; }
+  // The editor in which text objects lay out and edit their text, or null.
+  virtual class CQvTextEditor* GetTextEditor() const { return nullptr; }
 };
 
 // Objects that editors can show.
@@ -102,8 +104,11 @@ class CQvEditShape : public CQvObject {
   virtual int16_t GetBounds(QRect& bounds) const;
   // The handles that edit the object; null when it cannot be edited.
   virtual CQvEditItem* CreateItem() { return nullptr; }
-  // The object opened (a double click): the object's own activation.
+  // The object opened: the object's own activation.
   virtual int16_t Activate(int16_t argument);
+  // What a double click asks of the shape (code 0; 2: the object is new):
+  // text objects edit their text in place; others are activated.
+  virtual int16_t EditAction(int16_t code);
   virtual void Draw(CQvDrawContext* dc) {}
   // The object changed: the shape works out its place again.
   virtual void Recompute() {}
