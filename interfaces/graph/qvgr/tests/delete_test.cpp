@@ -245,6 +245,12 @@ TEST_F(Removal, CutPutsTheGraphOnTheClipboardAndPasteBringsItBack) {
   ASSERT_TRUE(QvReadTransferObjectType(held, 0, type));
   EXPECT_EQ(type, "Graph");
   EXPECT_TRUE(clip->data("image/png").startsWith("\x89PNG"));
+  // The cut is undone and redone like a deletion.
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  ASSERT_EQ(GraphCount(), 2);
+  EXPECT_EQ(GraphAt(2), second);
+  ASSERT_TRUE(QvRedoLastCommand(1));
+  ASSERT_EQ(GraphCount(), 1);
 
   ASSERT_TRUE(view->OnCmdMsg(vexo::ui::ID_EDIT_PASTE, nullptr));
   ASSERT_EQ(GraphCount(), 2);
