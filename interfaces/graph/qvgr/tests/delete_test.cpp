@@ -164,6 +164,7 @@ TEST_F(Removal, DelTakesTheGraphOffAndUndoBringsItBackBoundToItsData) {
   EXPECT_EQ(view->GetSelected(), nullptr);
   EXPECT_EQ(view->GetCurrentItem(), nullptr) << "no handles of a graph that is gone";
   EXPECT_EQ(QvGetUndoCount(), steps + 1) << "one undo step";
+  EXPECT_EQ(QvGetUndoDescriptions().front(), "Delete");
   EXPECT_TRUE(doc->IsModified());
   EXPECT_GT(QvCompareImages(before, Picture(), 0).differing, 0);
   const std::string without = Path("without.zyg");
@@ -233,6 +234,7 @@ TEST_F(Removal, CutPutsTheGraphOnTheClipboardAndPasteBringsItBack) {
   EXPECT_EQ(GraphCount(), 1);
   EXPECT_EQ(GraphAt(1), first);
   EXPECT_EQ(QvGetUndoCount(), steps + 1);
+  EXPECT_EQ(QvGetUndoDescriptions().front(), "Cut");
   // On the clipboard as Copy puts it: the graph, and the page's pictures.
   const QMimeData* clip = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(clip, nullptr);
