@@ -38,6 +38,9 @@
 #include "uicmd.h"
 #include "uiframe.h"
 
+// The picture of the overlay tests (overlay_test.cpp).
+QByteArray TestPicture();
+
 namespace {
 
 class Tools : public ::testing::Test {
@@ -117,6 +120,20 @@ class Tools : public ::testing::Test {
     doc = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(path.c_str(), 1));
     ASSERT_NE(doc, nullptr);
     ShowView();
+  }
+  // An overlay with the test picture, 2 x 1.5 inches at (1, 1) on the page,
+  // with a border of that style and width; the sheet holds it.
+  CQvOverlay* PlaceOverlay(int16_t borderStyle, int16_t borderWidth) {
+    uint16_t c1 = 0, c2 = 0;
+    CQvRef<CQvObject> made(QvCreateObjectByTypeName("Overlay", &c1, &c2));
+    auto* o = dynamic_cast<CQvOverlay*>(made.get());
+    if (!o) return nullptr;
+    o->D().position = CQvCoord2D(1, 1);
+    o->D().size = CQvCoord2D(2, 1.5f);
+    o->D().look.borderStyle = borderStyle;
+    o->D().look.borderWidth = borderWidth;
+    o->SetItem(CQvOverlayPicture::FromBytes(TestPicture()));
+    return QvInsertObject(o, doc->GetRootObject()->GetSheetContainer(), "", -1) ? o : nullptr;
   }
   QImage Picture() {
     std::string png;
@@ -709,20 +726,10 @@ TEST_F(Tools, ACommentWithDateComesFromItsTool) {
   EXPECT_EQ(All<CQvCommentDate>().front()->GetCreationCommandId(), 41256);
 }
 
-QByteArray TestPicture();
-
 TEST_F(Tools, APictureOverlayIsDrawnMovedAndResizedAndKeepsItsPicture) {
-  uint16_t c1 = 0, c2 = 0;
-  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Overlay", &c1, &c2));
-  auto* o = dynamic_cast<CQvOverlay*>(made.get());
+  CQvOverlay* o = PlaceOverlay(1, 6);
   ASSERT_NE(o, nullptr);
-  o->D().position = CQvCoord2D(1, 1);
-  o->D().size = CQvCoord2D(2, 1.5f);
-  o->D().look.borderStyle = 1;
-  o->D().look.borderWidth = 6;
   const QByteArray png = TestPicture();
-  o->SetItem(CQvOverlayPicture::FromBytes(png));
-  ASSERT_TRUE(QvInsertObject(o, doc->GetRootObject()->GetSheetContainer(), "", -1));
   view->update();
   // Selected by a click on the picture, moved by its body, resized by its
   // bottom right corner.
@@ -866,14 +873,8 @@ TEST_F(Tools, DelTakesADrawingOffAndUndoBringsItBackWithItsAttributes) {
 }
 
 TEST_F(Tools, AnOverlaysPictureOpensInAWindowOfItsOwn) {
-  uint16_t c1 = 0, c2 = 0;
-  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Overlay", &c1, &c2));
-  auto* o = dynamic_cast<CQvOverlay*>(made.get());
+  CQvOverlay* o = PlaceOverlay(0, 0);
   ASSERT_NE(o, nullptr);
-  o->D().position = CQvCoord2D(1, 1);
-  o->D().size = CQvCoord2D(2, 1.5f);
-  o->SetItem(CQvOverlayPicture::FromBytes(TestPicture()));
-  ASSERT_TRUE(QvInsertObject(o, doc->GetRootObject()->GetSheetContainer(), "", -1));
   CQvOverlayPicture* picture = o->GetItem();
   ASSERT_NE(picture, nullptr);
   CQvEditShape* shape = view->ShapeAt(QPointF(2 * 455, 1.75 * 455));

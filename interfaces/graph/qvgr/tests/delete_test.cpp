@@ -10,14 +10,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "dscontext.h"
 #include "dsexports.h"
 #include "dssheet.h"
-#include "dsstartup.h"
 #include "gsattr.h"
+#include "graphprogram.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
 #include "imagecompare.h"
@@ -39,21 +37,6 @@ namespace {
 class Removal : public ::testing::Test {
  protected:
   void SetUp() override {
-    frame.resize(1000, 760);
-    frame.show();
-    QVINTINIT();
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
-    QVGRINIT();
-    QvEnableUndo(20);
-    QvStartGraphEditor();
-    ASSERT_EQ(DSCreateSheet(context, "Data1", &id, 0), 0);
-    const float x[] = {1, 2, 3, 4, 5, 6}, y[] = {4, 1, 5, 2, 6, 3};
-    for (int i = 0; i < 6; ++i) {
-      DSSetFloatCell(id, 1, i + 1, x[i]);
-      DSSetFloatCell(id, 2, i + 1, y[i]);
-      DSSetFloatCell(id, 3, i + 1, y[i] / 2);
-    }
     doc = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(nullptr, 1));
     ASSERT_NE(doc, nullptr);
     // Two graphs side by side: a line plot of column 2 left, a scatter of
@@ -61,11 +44,9 @@ class Removal : public ::testing::Test {
     AddGraph(qvgr::QV_PLOT_LINE, "2", 0.5f, 0.5f, 5.0f, 4.0f);
     AddGraph(qvgr::QV_PLOT_SCATTER, "3", 6.0f, 4.0f, 4.5f, 4.0f);
     ASSERT_EQ(GraphCount(), 2);
-    first = GraphAt(1);
-    second = GraphAt(2);
-    view = nullptr;
-    for (CQvView* v : doc->GetViews())
-      if (auto* g = dynamic_cast<CQvGraphSheetView*>(v)) view = g;
+    first = qvtest::GraphOf(doc, 1);
+    second = qvtest::GraphOf(doc, 2);
+    view = qvtest::ViewOf(doc);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
     view->SetZoom(50);
@@ -73,12 +54,6 @@ class Removal : public ::testing::Test {
   void TearDown() override {
     QGuiApplication::clipboard()->clear();
     QvClearUndo();
-    QvEndGraphEditor();
-    QvGetProjectObject()->CloseAll();
-    QVGREXIT();
-    CloseDsysContext(&context);
-    QVDATASYSEXIT();
-    QVINTEXIT();
   }
 
   void AddGraph(uint16_t kind, const char* y, float x0, float y0, float w, float h) {
@@ -97,11 +72,7 @@ class Removal : public ::testing::Test {
     ASSERT_TRUE(QvGetSetAttribute(graph, &origin, 0));
     ASSERT_TRUE(QvGetSetAttribute(graph, &size, 0));
   }
-  CQvGcGraph* GraphAt(int index) const {
-    CQvObject* g = nullptr;
-    doc->GetRootObject()->GetSheetContainer()->GetChildAt("Graph", static_cast<int16_t>(index), g);
-    return dynamic_cast<CQvGcGraph*>(g);
-  }
+  CQvGcGraph* GraphAt(int index) const { return qvtest::GraphOf(doc, index); }
   int GraphCount() const {
     int n = 0;
     while (GraphAt(n + 1)) ++n;
@@ -132,13 +103,11 @@ class Removal : public ::testing::Test {
     vexo::ui::CUiCmdUI state(command);
     return view->OnCmdMsg(command, &state) && state.IsEnabled();
   }
-  CQvDataSheet* Sheet() const { return dynamic_cast<CQvDataSheet*>(QvFindDataSheetById(id)); }
-  std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+  CQvDataSheet* Sheet() const { return dynamic_cast<CQvDataSheet*>(QvFindDataSheet("Data1")); }
+  std::string Path(const char* name) const { return program.Path(name); }
 
-  vexo::ui::CUiMainFrame frame;
-  QTemporaryDir dir;
-  int16_t context = 0;
-  int32_t id = -1;
+  qvtest::TGraphProgram program{{{1, 2, 3, 4, 5, 6}, {4, 1, 5, 2, 6, 3}, {2, 0.5f, 2.5f, 1, 3, 1.5f}},
+                                20};
   CGraphDoc* doc = nullptr;
   CQvGraphSheetView* view = nullptr;
   CQvGcGraph* first = nullptr;
@@ -183,7 +152,7 @@ TEST_F(Removal, DelTakesTheGraphOffAndUndoBringsItBackBoundToItsData) {
   EXPECT_EQ(plot->DataTexts().dims[1], "2");
   EXPECT_EQ(QvCompareImages(before, Picture(), 0).differing, 0) << "it draws as before";
   // Still bound: a new value in its column reaches the plot.
-  DSSetFloatCell(id, 2, 3, 40);
+  DSSetFloatCell(QvFindDataSheetIdByName("Data1"), 2, 3, 40);
   Sheet()->RefreshDependentPlots();
   first->UpdateScales();
   EXPECT_GE(first->GetAxis2D(1, 1)->GetAxisTo(1), 40);
