@@ -177,6 +177,15 @@ void CQvDataSheet::SetOwner(CQvDsysContext* context, int32_t objectNumber) {
   m_nObjectNumberCache = objectNumber;
 }
 
+void CQvDataSheet::OnClose() {
+  try {
+    ClearDDEAdviseItems();
+    RemoveAllDDEClientLinks();
+  } catch (...) {
+  }
+  CQvMetaDocument::OnClose();
+}
+
 int16_t CQvDataSheet::Detach() {
   if (m_pOwner) m_pOwner->CloseDataSheet(0, this);
   if (m_pColumns) {

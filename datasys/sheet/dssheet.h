@@ -164,6 +164,9 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
 
   // ---- editing commands
   int16_t Clear() override;
+  // A closed sheet may live on in undo records: its links end with the
+  // close, so that no data arrives for it in a sheet that takes its name.
+  void OnClose() override;
   // The current data sheet's selection onto the clipboard as tab-separated
   // text; failures are reported.
   static void CopyToClipboard();
@@ -244,6 +247,14 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   int16_t ReceiveDDEData(uint32_t data, int16_t firstColumn, int16_t lastColumn,
                          int32_t firstRow, int32_t lastRow, int16_t flag);
   void NotifyDDEDataReceived();
+  // Received text read as tab-delimited cells into a sheet of its own and
+  // copied from there to (firstColumn, firstRow); when the kinds do not fit
+  // the user may keep that sheet. 1 when the data went somewhere.
+  int16_t ImportDDEData(uint32_t data, int16_t firstColumn, int16_t lastColumn, int32_t firstRow,
+                        int32_t lastRow);
+  // Adds the "Link" data of the selection to the clipboard, while this
+  // program serves other programs.
+  void PutDDELinkOnClipboard();
   // The sheet as a client: links of other programs' items into ranges.
   int16_t AddDDEClientLink(uint32_t conv, const char* source, const char* target);
   void RemoveDDEClientLinksAt(int16_t column, int32_t row);
@@ -253,8 +264,9 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
                                 int32_t* firstRow, int32_t* lastRow) const;
   void RemoveAllDDEClientLinks();
   void GetDDELinksText(std::string& text);
-  // The stored link text from the live links, when this sheet has had any
-  // while DDE is on; the text read from the file stays otherwise.
+  // The stored link text from the live links and the stored ones not
+  // brought back (declined or failed), when this sheet has had any while
+  // DDE is on; the text read from the file stays otherwise.
   void RefreshDDELinkText();
   int16_t RenameInDDELinks(const char* name);
   // The target moniker (flag 0) or the "Link" clipboard data (flag 1, NULs
