@@ -132,12 +132,17 @@ HQVMODULE QvGetModuleOf(const void* address) {
   static std::mutex m;
   static std::vector<std::unique_ptr<Module>> known;
   std::lock_guard lock(m);
-  for (auto& k : known)
-    if (k->path == path) return k.get();
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!handle) return nullptr;
   // The module is loaded anyway; the extra reference is not kept.
   ::dlclose(handle);
+  // A module unloaded and loaded again has a new handle: the record's old
+  // one would point into what the first unloading freed.
+  for (auto& k : known)
+    if (k->path == path) {
+      k->handle = handle;
+      return k.get();
+    }
   known.push_back(std::make_unique<Module>(Module{handle, path}));
   return known.back().get();
 }
