@@ -268,6 +268,9 @@ CQvDSColumn* CQvDataSheet::PutNewColumn(CQvDSColSocket* socket, char kind) {
     if (!c) QvThrowInternalError("a copy of a column object is not a column");
     c->ApplyFlag(1);
     socket->SetSocketColumn(c);
+    // A column made on first use (a script writing into a new column) is
+    // announced only as cells.
+    TouchColumnSet();
     column = dynamic_cast<CQvDSColumn*>(socket->GetSocketColumn());
     if (!column) QvThrowInternalError("a column socket does not hold the column just put in");
     CQvDSColumn::ApplySheetDefaults(this, column);
@@ -512,6 +515,7 @@ void CQvDataSheet::RefreshColumn(int16_t number) {
 void CQvDataSheet::MarkChanged() {
   SetChanged(1);
   SetModified(1);
+  if (m_bColumnsTouched) NoticeColumnChanges();
 }
 
 void CQvDataSheet::Announce(CQvDSCellBlock* block) {
@@ -520,10 +524,18 @@ void CQvDataSheet::Announce(CQvDSCellBlock* block) {
 }
 
 void CQvDataSheet::AnnounceColumns(int16_t first, int16_t last) {
+  TouchColumnSet();
   Announce(NewBlock(first, -1, last, -1).get());
 }
 
+void CQvDataSheet::NoticeColumnChanges() {
+  m_bColumnsTouched = false;
+  if (auto* project = dynamic_cast<CQvMetaDocument*>(GetParent()))
+    project->Notify(this, QV_NOTIFY_CHILDREN_CHANGED, this);
+}
+
 void CQvDataSheet::UpdateViews(int16_t kind, CQvObject* hint) {
+  if (m_bColumnsTouched) NoticeColumnChanges();
   auto* block = dynamic_cast<CQvDSCellBlock*>(hint);
   // Every change of cells reaches the views through here: the programs
   // that advise on them are told at once, held view updates or not.

@@ -314,6 +314,12 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   void Announce(CQvDSCellBlock* block);
   void AnnounceColumns(int16_t first, int16_t last);
   void LetColumnGo(CQvDSColSocket* socket, bool unlock);
+  // Whoever shows the project's tree hears when columns joined, left, moved
+  // or were renamed, window or not: a sheet without one holds its view
+  // updates while a script works in it. Column operations mark the columns
+  // touched; the notice goes with the next view update or change mark.
+  void TouchColumnSet() { m_bColumnsTouched = true; }
+  void NoticeColumnChanges();
 
   char m_chDefaultKind = 'F';
   int8_t m_nDefaultJustification = -1;
@@ -343,6 +349,7 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   CQvDSCellBlock m_pendingCells;
   bool m_bMakingDefaultColumn = false;
   vexo::datasys::DSDdeState* m_pDde = nullptr;  // owned; made on first use
+  bool m_bColumnsTouched = false;  // columns changed since the last notice
 };
 
 // The framework's object for every open data sheet: type "DataSheet".
