@@ -16,6 +16,7 @@
 #include <iterator>
 
 #include "dsstartup.h"
+#include "graphprogram.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
 #include "imagecompare.h"
@@ -38,14 +39,6 @@
 
 namespace {
 
-HQVMODULE g_module = nullptr;
-
-int16_t Broadcast(const char* entry, void* argument) {
-  using Entry = void* (*)(void*);
-  if (auto e = reinterpret_cast<Entry>(QvGetProcAddress(g_module, entry))) e(argument);
-  return 1;
-}
-
 class Tools : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,20 +47,13 @@ class Tools : public ::testing::Test {
     QVINTINIT();
     ASSERT_EQ(QVDATASYSINIT(), 0);
     QvEnableUndo(20);
-    g_module = QvLoadModule("qvgra");
-    ASSERT_NE(g_module, nullptr) << QvModuleError();
-    reinterpret_cast<int (*)()>(QvGetProcAddress(g_module, "INITQVEXTENSION"))();
-    QvStartGraphEditor();
-    ASSERT_EQ(QvBroadcastGraphBindings(Broadcast), 29);
+    ASSERT_EQ(extension.Start("qvgra", false), 29);
     doc = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(nullptr, 1));
     ASSERT_NE(doc, nullptr);
     ShowView();
   }
   void TearDown() override {
-    QvEndGraphEditor();
-    QvGetProjectObject()->CloseAll();
-    reinterpret_cast<void (*)()>(QvGetProcAddress(g_module, "EXITQVEXTENSION"))();
-    QvFreeModule(g_module);
+    extension.Stop();
     QVDATASYSEXIT();
     QVINTEXIT();
   }
@@ -140,6 +126,7 @@ class Tools : public ::testing::Test {
   }
 
   vexo::ui::CUiMainFrame frame;
+  qvtest::TExtensionSession extension;
   QTemporaryDir dir;
   CGraphDoc* doc = nullptr;
   CQvGraphSheetView* view = nullptr;
