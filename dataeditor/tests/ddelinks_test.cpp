@@ -120,6 +120,20 @@ TEST_F(DataEditorLinks, CopyOffersALinkAndPasteLinkFollowsTheSource) {
   // Text alone on the clipboard offers no link.
   QApplication::clipboard()->setText("1\t2");
   EXPECT_FALSE(PasteLinkEnabled());
+
+  // While the program answers no other program, Copy offers no link.
+  HQVMODULE dde = QvLoadModule("qvdde");
+  ASSERT_NE(dde, nullptr);
+  auto enable = reinterpret_cast<void (*)(int16_t)>(QvGetProcAddress(dde, "DDEENABLE"));
+  ASSERT_NE(enable, nullptr);
+  enable(0);
+  ClickCell(GridOf(src), 1, 1);
+  EXPECT_TRUE(Command(vexo::ui::ID_EDIT_COPY));
+  enable(1);
+  QvFreeModule(dde);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1\r\n");
+  EXPECT_TRUE(ClipboardLink().empty());
+  EXPECT_FALSE(PasteLinkEnabled());
 }
 
 TEST_F(DataEditorLinks, ASelectionInsideTheLinkedBlockTakesThatPartOnly) {
