@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,7 +15,9 @@
 #include "g3dobjects.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
+#include "qvcmddlg.h"
 #include "qvgedmodule.h"
+#include "qvgrc.h"
 #include "qvgraphview.h"
 #include "qvint.h"
 #include "tests/ui_test_support.h"
@@ -199,5 +202,120 @@ TEST(Graph3DEditor, DraggingTheHandlesTurnsAndTiltsTheView) {
   ASSERT_TRUE(QvUndoLastCommand(1));
   EXPECT_NEAR(graph->Settings().rotation, 30.0f, 1e-4);
   EXPECT_NEAR(graph->Settings().tilt, 25.0f, 0.5f);
+  doc->OnCloseDocument();
+}
+
+namespace {
+
+CQvBindingForm* FormWith(CQvCommandDialog* dialog, uint16_t field) {
+  for (const auto& page : dialog->GetHostedPages())
+    if (auto* form = dynamic_cast<CQvBindingForm*>(page->GetWidget()))
+      if (form->GetField(field)) return form;
+  return nullptr;
+}
+
+void TypeInto(CQvBindingForm* form, uint16_t field, const char* text) {
+  auto* edit = qobject_cast<QLineEdit*>(form ? form->GetField(field) : nullptr);
+  ASSERT_NE(edit, nullptr) << field;
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+TEST(Graph3DPages, TheGraphsPropertiesCarryItsAxesAndPlotPagesAndOkIsOneStep) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  ASSERT_NE(axes, nullptr);
+  graph->Settings().rotation = 47.5f;
+  const float tilt = graph->Settings().tilt;
+  CQvObject* first = nullptr;
+  ASSERT_TRUE(graph->GetChildAt("Plot", 1, first));
+  auto* plot = dynamic_cast<CQvSurfacePlot*>(first);
+  ASSERT_NE(plot, nullptr);
+  plot->Get().bands = 0;
+
+  // Confirmed as shown, nothing changes and no step is made.
+  std::vector<std::string> captions;
+  std::string shownRotation;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    captions = dialog->GetPageCaptions();
+    if (CQvBindingForm* form = FormWith(dialog, 1001)) shownRotation = form->FieldText(1001);
+    QTest::keyClick(dialog, Qt::Key_Return);
+  });
+  int before = QvGetUndoCount();
+  QvShowObjectProperties(graph);
+  ASSERT_TRUE(*done);
+  for (const char* want : {"3D View Spherical Units", "3D Work Box", "3D Axes", "3D Axes Labels",
+                           "Surface Plot", "3D Bar Plot"})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), want), captions.end()) << want;
+  EXPECT_EQ(shownRotation, "47.5");
+  EXPECT_FLOAT_EQ(graph->Settings().rotation, 47.5f);
+  EXPECT_EQ(QvGetUndoCount(), before);
+
+  // The graph's rotation, the axes' X minimum and the plot's colour bands
+  // changed on three pages: one step.
+  done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    TypeInto(FormWith(dialog, 1001), 1001, "30");
+    TypeInto(FormWith(dialog, 3110), 3110, "2");
+    TypeInto(FormWith(dialog, 3037), 3037, "1");
+    QTest::keyClick(FormWith(dialog, 1001)->GetField(1001), Qt::Key_Return);
+  });
+  QvShowObjectProperties(graph);
+  ASSERT_TRUE(*done);
+  EXPECT_FLOAT_EQ(graph->Settings().rotation, 30);
+  EXPECT_FLOAT_EQ(graph->Settings().tilt, tilt);
+  EXPECT_FLOAT_EQ(axes->Get().bounds[0].value, 2);
+  EXPECT_EQ(axes->Get().bounds[0].mode, 0);
+  EXPECT_EQ(plot->Get().bands, 1) << "\"Bands\"";
+  EXPECT_EQ(QvGetUndoCount(), before + 1);
+
+  const std::string path = program.Path("paged3d.zyg");
+  ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_FLOAT_EQ(graph->Settings().rotation, 47.5f);
+  EXPECT_FLOAT_EQ(axes->Get().bounds[0].value, 0);
+  EXPECT_EQ(plot->Get().bands, 0);
+  doc->OnCloseDocument();
+  auto* again = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(path.c_str(), 1));
+  ASSERT_NE(again, nullptr);
+  CQvGcGraph3D* back = FirstGraph(again);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FLOAT_EQ(back->Settings().rotation, 30);
+  EXPECT_FLOAT_EQ(back->GetAxes3D(false)->Get().bounds[0].value, 2);
+  again->OnCloseDocument();
+}
+
+TEST(Graph3DPages, TheAxesOwnPropertiesShowOnlyTheirPagesAndRefuseBadTexts) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  std::vector<std::string> captions;
+  bool stillOpen = false;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    captions = dialog->GetPageCaptions();
+    TypeInto(FormWith(dialog, 3110), 3110, "low");
+    QTest::keyClick(FormWith(dialog, 3110)->GetField(3110), Qt::Key_Return);
+    stillOpen = dialog->isVisible();
+    dialog->EndDialog(vexo::ui::ID_CANCEL);
+  });
+  const int before = QvGetUndoCount();
+  QvShowObjectProperties(axes);
+  ASSERT_TRUE(*done);
+  EXPECT_EQ(captions, (std::vector<std::string>{"3D Axes Labels", "3D Axes"}));
+  EXPECT_TRUE(stillOpen) << "a text that is no value keeps the dialog open";
+  EXPECT_FLOAT_EQ(axes->Get().bounds[0].value, 0);
+  EXPECT_EQ(QvGetUndoCount(), before);
   doc->OnCloseDocument();
 }

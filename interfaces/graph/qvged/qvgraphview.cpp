@@ -251,6 +251,19 @@ void CQvGraphSheetView::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
+void CQvGraphSheetView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || m_tool) return CQvViewWnd::mouseDoubleClickEvent(event);
+  // The object under the mouse is selected, as a press does, and its
+  // properties open.
+  if (m_item && m_item->IsDragging()) m_item->CancelDrag();
+  CQvEditShape* hit = ShapeAt(m_viewport.ToDevice(event->position()));
+  CQvRef<CQvGraphDocObject> object(hit ? hit->GetObject() : nullptr);
+  if (!object) return;
+  if (object.get() != GetSelected()) Select(object.get());
+  QvShowObjectProperties(object.get());
+  update();
+}
+
 void CQvGraphSheetView::wheelEvent(QWheelEvent* event) {
   const int steps = event->angleDelta().y() / 120;
   if (!steps) return;
