@@ -313,6 +313,48 @@ bool CQvGcAxes3D::ReadLabelTexts(int16_t a, std::vector<QString>& out) {
   return true;
 }
 
+int16_t CQvGcAxes3D::ReadAxisStringLabels(float low, float high, std::vector<std::string>& out,
+                                          int16_t& count, int16_t a) {
+  out.clear();
+  count = 0;
+  if (a < 0 || a > 2 || !std::isfinite(low) || !std::isfinite(high)) return 0;
+  CQvRef<CQvDataReader> reader;
+  if (GetDimensionKind(static_cast<int16_t>(100 + a)) == QV_DIM_COLUMNS) {
+    // The column is named anew each time: its texts may have been edited.
+    ResetData();
+    GetTypedReader(static_cast<int16_t>(100 + a), 'S', reader);
+  }
+  if (!reader)
+    if (auto* graph = dynamic_cast<CQvGcGraph3D*>(GetParent()))
+      for (CQvGcPlot* plot : graph->Get3DPlots()) {
+        CQvRef<CQvDataReader> raw;
+        if (plot->GetDimensionReader(a, raw) && raw && raw->GetType() == 'S') {
+          reader = raw;
+          break;
+        }
+      }
+  if (!reader) return 0;
+  const double lo = std::ceil(double{low}), hi = std::floor(double{high});
+  const int n = static_cast<int>(std::min(std::fabs(hi - lo) + 1, 100.0));
+  const int first = 1 - lo < n ? static_cast<int>(1 - lo) : n;
+  const int32_t total = reader->GetCount();
+  for (int i = 0; i < n; ++i) {
+    const int32_t row = first + i;
+    std::string t;
+    if (row >= 0 && row < total && !reader->IsMissing(row))
+      if (const char* e = static_cast<const char*>(reader->GetElement(row))) t.assign(e, strnlen(e, 32));
+    out.push_back(t);
+  }
+  count = static_cast<int16_t>(out.size());
+  return 1;
+}
+
+extern "C" int16_t ReadAxisStringLabels(float low, float high, std::vector<std::string>* out,
+                                        int16_t* count, int16_t axis, CQvGcAxes3D* axes) {
+  if (!axes || !out || !count) return 0;
+  return axes->ReadAxisStringLabels(low, high, *out, *count, axis);
+}
+
 int16_t CQvGcAxes3D::ResolveDimensionColumns(const std::string& sheetName,
                                              const std::string& spec, DSColumnList*& out,
                                              int16_t) {

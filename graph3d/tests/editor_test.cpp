@@ -4,7 +4,11 @@
 // sheet's window, each drag one undoable change.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +23,7 @@
 #include "qvgedmodule.h"
 #include "qvgrc.h"
 #include "qvgraphview.h"
+#include "qvtransfer.h"
 #include "qvint.h"
 #include "tests/ui_test_support.h"
 #include "uiframe.h"
@@ -317,5 +322,74 @@ TEST(Graph3DPages, TheAxesOwnPropertiesShowOnlyTheirPagesAndRefuseBadTexts) {
   EXPECT_TRUE(stillOpen) << "a text that is no value keeps the dialog open";
   EXPECT_FLOAT_EQ(axes->Get().bounds[0].value, 0);
   EXPECT_EQ(QvGetUndoCount(), before);
+  doc->OnCloseDocument();
+}
+
+TEST(Graph3DEditor, APlotDraggedOverAPlaneIsOutlinedThereAndDroppedIntoTheGraph) {
+  Program program;
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  CQvRef<CQvLine3DPlot> dragged(new CQvLine3DPlot);
+  dragged->DataTexts().sheet = "Data1";
+  for (int d = 0; d < 3; ++d) dragged->DataTexts().dims[d] = std::to_string(d + 1);
+  QMimeData mime;
+  ASSERT_TRUE(QvFillGraphMimeData(&mime, doc->GetRootObject(), {dragged.get()}));
+  // The events a drag brings the view, handed to it as the window system's
+  // drag would.
+  QObject* target = view;
+  QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  target->event(&enter);
+  EXPECT_TRUE(enter.isAccepted()) << "graph objects are taken";
+  auto move = [&](QPoint at) {
+    QDragMoveEvent e(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    target->event(&e);
+  };
+  const CQvGcGraph::Data& L = graph->Layout();
+  const QPoint middle = view->Viewport()
+                            .ToWindow(QPointF((L.origin[0] + L.size[0] / 2) * 455,
+                                              (L.origin[1] + L.size[1] / 2) * 455))
+                            .toPoint();
+  move(middle);
+  // Each plane and the graph as a whole are offered.
+  const CQvDropTarget* plane = nullptr;
+  const CQvDropTarget* whole = nullptr;
+  size_t planes = 0;
+  for (int16_t i = 1; i <= 8; ++i) planes += graph->GetPlane(i, false) ? 1 : 0;
+  for (const auto& t : view->GetDropTargets()) {
+    if (t->GetIndex() == 2) plane = t.get();
+    if (t->GetIndex() == 0) whole = t.get();
+  }
+  ASSERT_NE(plane, nullptr);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(view->GetDropTargets().size(), planes + 1);
+  EXPECT_TRUE(whole->Contains(view->Viewport().ToDevice(middle)));
+  // Over the plane, the plane is the place the data would go.
+  const QPointF inPlane = plane->GetOutline().boundingRect().center();
+  const QPoint over = view->Viewport().ToWindow(inPlane).toPoint();
+  move(over);
+  ASSERT_NE(view->GetDropTargetAt(), nullptr);
+  EXPECT_EQ(view->GetDropTargetAt()->GetIndex(), 2);
+  const size_t plots = graph->Get3DPlots().size();
+  QDropEvent drop(QPointF(over), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  target->event(&drop);
+  EXPECT_TRUE(drop.isAccepted());
+  ASSERT_EQ(graph->Get3DPlots().size(), plots + 1) << "the copy went into the graph";
+  CQvLine3DPlot* copy = nullptr;
+  for (CQvGcPlot* p : graph->Get3DPlots())
+    if (auto* line = dynamic_cast<CQvLine3DPlot*>(p)) copy = line;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, dragged.get());
+  EXPECT_EQ(copy->DataTexts().dims[2], "3");
+  EXPECT_EQ(view->GetDropTargetAt(), nullptr) << "the outline goes with the drop";
+  // Outside every graph nothing is offered.
+  move(QPoint(2, 2));
+  EXPECT_TRUE(view->GetDropTargets().empty());
   doc->OnCloseDocument();
 }

@@ -607,3 +607,41 @@ TEST_F(Charts, ASmithPlotDrawsImpedancesAndCircles) {
 }
 
 }  // namespace
+
+TEST(PolarPlot, TakesALineSwitchedOnOrOffFromAnotherPolarPlotAsOneStep) {
+  QVINTINIT();
+  QVGRINIT();
+  QvEnableUndo(20);
+  {
+    struct Case {
+      int16_t mine, theirs, after;
+      int steps;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1},  // the source's line is off: this one's goes off
+        {0, 3, 3, 1},  // and on again, in the source's style
+        {1, 3, 1, 0},  // both drawn: the style stays this plot's
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+      CQvRef<CQvPolarLinePlot> plot(new CQvPolarLinePlot), source(new CQvPolarLinePlot);
+      plot->Settings().lineStyle = c.mine;
+      source->Settings().lineStyle = c.theirs;
+      const int before = QvGetUndoCount();
+      EXPECT_EQ(plot->TakeLineStateFrom(source.get()), plot.get());
+      EXPECT_EQ(plot->Settings().lineStyle, c.after) << c.mine << " from " << c.theirs;
+      EXPECT_EQ(QvGetUndoCount() - before, c.steps);
+      if (c.steps) {
+        ASSERT_TRUE(QvUndoLastCommand(1));
+        EXPECT_EQ(plot->Settings().lineStyle, c.mine);
+      }
+    }
+    // A plot of another kind is the base's: nothing is taken.
+    CQvRef<CQvPolarLinePlot> plot(new CQvPolarLinePlot);
+    CQvRef<CQvSmithPlot> smith(new CQvSmithPlot);
+    EXPECT_EQ(plot->TakeLineStateFrom(smith.get()), plot.get());
+    EXPECT_EQ(plot->Settings().lineStyle, 1);
+  }
+  QVGREXIT();
+  QVINTEXIT();
+}

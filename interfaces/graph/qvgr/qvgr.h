@@ -76,6 +76,9 @@ class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   // The copying constructor the plug-ins' graphs start from.
   CQvGcGraph(const CQvGcGraph& other);
   static void CopyConstruct(CQvGcGraph* target, const CQvGcGraph& source);
+  // The place over a graph where a dragged object may be dropped into it:
+  // the rectangle of two device corners (the graph's bounds), count 0.
+  static CQvDropTarget* CreatePlane(QPoint a, QPoint b);
 
   // The graph's frame on the page and its axes area, page units.
   Data& Layout() { return m_d; }
@@ -234,6 +237,9 @@ class CQvGcPlot : public CQvPlot {
   // The registered type of the graph a plot put on the sheet itself goes
   // into; null for a 2D graph.
   virtual const char* GetGraphTypeName() const { return nullptr; }
+  // Takes on whether another plot draws its connecting line; the plot that
+  // took it (the base takes nothing and answers this plot).
+  virtual CQvGcPlot* TakeLineStateFrom(CQvGcPlot* source) { return this; }
   int16_t GetXAxisIndex(int16_t& index) const override;
   int16_t GetYAxisIndex(int16_t& index) const override;
 
