@@ -49,16 +49,7 @@ const QV_IDMAP CQvComment::attributeMap = {&CQvGraphDocObject::attributeMap,
 
 namespace {
 
-// The comment's text face: the layout's own, ten points.
-constexpr int16_t kTextPoints = 10;
-
 QRect Edges(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b)); }
-
-CQvRef<CQvFontObject> TextFont(int16_t angle) {
-  return CQvRef<CQvFontObject>(QvCreateFontObject(QvMakeFontDescription(
-      static_cast<int16_t>(std::trunc(kTextPoints * 6.3194447 + 0.5)), false, false, false,
-      static_cast<int16_t>(-10 * angle), "Arial")));
-}
 
 }  // namespace
 
@@ -110,41 +101,6 @@ CQvEditShape* CQvComment::NewShape(CQvEditorContext* context) {
 
 // ---------------------------------------------------------------- shape
 
-std::vector<QString> CQvCommentShape::Layout(CQvDrawContext* dc, QSize& needed) const {
-  std::vector<QString> lines;
-  needed = QSize(0, 0);
-  auto* c = dynamic_cast<CQvComment*>(GetObject());
-  if (!c || !dc) return lines;
-  std::string text;
-  c->GetCommentText(text);
-  CQvRef<CQvFontObject> previous(dc->GetFont());
-  if (previous) previous->Release();
-  CQvRef<CQvFontObject> font = TextFont(0);
-  dc->SelectFont(font.get());
-  const int width = m_text.right() - m_text.left();
-  const int lineHeight = dc->GetTextExtent(QStringLiteral("Xg")).height();
-  // Paragraphs break at new lines; words wrap at the area's width, and a
-  // word wider than the area stands on a line of its own.
-  for (const QString& paragraph : QString::fromStdString(text).split('\n')) {
-    QString line;
-    for (const QString& word : paragraph.split(' ', Qt::SkipEmptyParts)) {
-      const QString candidate = line.isEmpty() ? word : line + ' ' + word;
-      if (!line.isEmpty() && dc->GetTextExtent(candidate).width() > width) {
-        lines.push_back(line);
-        line = word;
-      } else {
-        line = candidate;
-      }
-    }
-    lines.push_back(line);
-  }
-  for (const QString& l : lines) needed.setWidth(std::max(needed.width(), dc->GetTextExtent(l).width()));
-  needed.setHeight(lineHeight * static_cast<int>(lines.size()));
-  if (text.empty()) needed = QSize(0, 0);
-  if (previous) dc->SelectFont(previous.get());
-  return lines;
-}
-
 void CQvCommentShape::Recompute() {
   auto* c = dynamic_cast<CQvComment*>(GetObject());
   if (!c || !GetView()) return;
@@ -157,12 +113,23 @@ void CQvCommentShape::Recompute() {
   const int mx = QvLogicalToDeviceSize(GetView(), d.marginX);
   const int my = QvLogicalToDeviceSize(GetView(), d.marginY);
   m_text = Edges(m_box.left() + mx, m_box.top() + my, m_box.right() - mx, m_box.bottom() - my);
-  CQvDrawContext* dc = QvGetCurrentDrawContext();
-  QSize needed;
-  Layout(dc ? dc : QvMeasuringDrawContext(), needed);
-  // The box grows to the text's needs and never shrinks by itself.
-  if (m_text.left() + needed.width() > m_text.right() ||
-      m_text.top() + needed.height() > m_text.bottom()) {
+  // The box grows to the text's needs and never shrinks by itself; while
+  // the text is being typed the box keeps its last layout.
+  CQvRef<CQvTextEditor> editor(GetView()->GetTextEditor());
+  QSize needed(0, 0);
+  bool measured = false;
+  if (editor && !editor->IsEditing()) {
+    std::string text;
+    c->GetCommentText(text);
+    editor->SetTextArea(m_text);
+    editor->SetText(text);
+    editor->AttachLayout(&m_layout);
+    needed = m_layout.Measure(QvGetCurrentDrawContext(), m_text.right() - m_text.left(),
+                              m_text.bottom() - m_text.top());
+    measured = true;
+  }
+  if (measured && (m_text.left() + needed.width() > m_text.right() ||
+                   m_text.top() + needed.height() > m_text.bottom())) {
     const int w = std::max(needed.width(), m_text.right() - m_text.left());
     const int h = std::max(needed.height(), m_text.bottom() - m_text.top());
     m_text = Edges(m_text.left(), m_text.top(), m_text.left() + w, m_text.top() + h);
@@ -222,26 +189,15 @@ void CQvCommentShape::Draw(CQvDrawContext* dc) {
   dc->SetFillPattern(&d.look.fillPattern);
   dc->SetPatternColor(&patternColor);
   dc->DrawPolygon(m_outline5.data(), static_cast<int>(m_outline5.size()));
-  QSize needed;
-  const std::vector<QString> lines = Layout(dc, needed);
-  CQvRef<CQvFontObject> previous(dc->GetFont());
-  if (previous) previous->Release();
-  CQvRef<CQvFontObject> font = TextFont(d.angle);
-  dc->SelectFont(font.get());
   const int16_t black = 0;
   dc->SetLineColor(&black);
-  const int lineHeight = lines.empty() ? 0 : needed.height() / static_cast<int>(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const QPoint at(m_text.left(), m_text.top() + static_cast<int>(i) * lineHeight);
-    dc->DrawText(QvRotatePointAbout(d.angle, m_box.topLeft(), at), lines[i]);
-  }
-  if (previous) dc->SelectFont(previous.get());
+  m_layout.Draw(dc, m_text, m_box, static_cast<int16_t>(10 * d.angle));
   if (!m_grown) return;
   // The size the text needed goes back to the comment as one undo step.
   m_grown = false;
   CQvAttrValue v(ATTR_SIZE);
-  const double size[2] = {QvDeviceToLogicalSize(GetView(), static_cast<int16_t>(m_box.width() - 1)),
-                          QvDeviceToLogicalSize(GetView(), static_cast<int16_t>(m_box.height() - 1))};
+  const CQvCoord2D grown = BoxSize();
+  const double size[2] = {grown.x, grown.y};
   v.SetNumbers(size, 2);
   CQvAttrValue* values[] = {&v};
   try {
@@ -250,6 +206,68 @@ void CQvCommentShape::Draw(CQvDrawContext* dc) {
     QvReportException(&e, -1, -1);
     throw;
   }
+}
+
+CQvCoord2D CQvCommentShape::BoxSize() const {
+  return CQvCoord2D(QvDeviceToLogicalSize(GetView(), static_cast<int16_t>(m_box.width() - 1)),
+                    QvDeviceToLogicalSize(GetView(), static_cast<int16_t>(m_box.height() - 1)));
+}
+
+int16_t CQvCommentShape::EditAction(int16_t code) {
+  if (code == 0) return StartTextEditing();
+  if (code == 2) {
+    Recompute();
+    return StartTextEditing();
+  }
+  return CQvEditShape::EditAction(code);
+}
+
+int16_t CQvCommentShape::StartTextEditing() {
+  auto* c = dynamic_cast<CQvComment*>(GetObject());
+  CQvTextEditor* editor = GetView() ? GetView()->GetTextEditor() : nullptr;
+  // Only a comment still on a sheet is edited.
+  if (!c || !editor || editor->IsEditing() || !c->GetDocument()) return 0;
+  std::string text;
+  c->GetCommentText(text);
+  if (!m_valid) Recompute();
+  if (!m_valid || !QvHandOverText(c, editor, 0, text)) return 0;
+  editor->SetTextArea(m_text);
+  editor->AttachLayout(&m_layout);
+  // The edit takes the text area's size about the turned box's centre.
+  const QPoint centre((m_bounds.left() + m_bounds.right()) / 2,
+                      (m_bounds.top() + m_bounds.bottom()) / 2);
+  const int w = m_text.right() - m_text.left(), h = m_text.bottom() - m_text.top();
+  const int left = centre.x() - w / 2, top = centre.y() - h / 2;
+  AddRef();
+  if (!QvBeginTextEdit(editor, Edges(left, top, left + w, top + h),
+                       [this](CQvTextEditor& e) { FinishTextEditing(e); })) {
+    Release();
+    return 0;
+  }
+  return 1;
+}
+
+void CQvCommentShape::FinishTextEditing(CQvTextEditor& editor) {
+  // The reference taken when the edit began goes at the end.
+  CQvRef<CQvEditShape> self(this);
+  Release();
+  auto* c = dynamic_cast<CQvComment*>(GetObject());
+  if (!c) return;
+  CQvEditContext step("Edit Text");
+  if (!QvSetEditedText(c, editor.GetText(), &step)) return;
+  // A text that needs more room grows the box in the same step, so that
+  // undoing the text gives the box back too.
+  Recompute();
+  if (m_grown) {
+    m_grown = false;
+    CQvAttrValue v(ATTR_SIZE);
+    const CQvCoord2D grown = BoxSize();
+    const double size[2] = {grown.x, grown.y};
+    v.SetNumbers(size, 2);
+    v.ApplyTo(&step, c, 0);
+  }
+  step.Commit();
+  c->OnUpdate(0);
 }
 
 // ---------------------------------------------------------------- item

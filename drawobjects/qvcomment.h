@@ -19,7 +19,7 @@ class CQvCommentDate : public CQvDateStamp {
   void Serialize(CArchive& ar) override;
 };
 
-class CQvComment : public CQvDrawObject {
+class CQvComment : public CQvDrawObject, public CQvEditableText {
   QVDRAW_DECLARE_KIND(CQvComment)
  public:
   struct Data {
@@ -56,6 +56,8 @@ class CQvComment : public CQvDrawObject {
     MarkChanged();
     return 1;
   }
+  int16_t GetEditText(std::string& text) const override { return GetCommentText(text); }
+  int16_t SetEditText(const std::string& text) override { return SetCommentText(text); }
 
  private:
   Data m_d;
@@ -64,23 +66,35 @@ class CQvComment : public CQvDrawObject {
 
 class CQvCommentShape : public CQvEditShape {
  public:
-  CQvCommentShape(CQvEditorContext* context, CQvComment* comment) : CQvEditShape(context, comment) {}
+  CQvCommentShape(CQvEditorContext* context, CQvComment* comment)
+      : CQvEditShape(context, comment), m_layout(this) {}
+  // Lays the text out in the text area through the view's text editor
+  // (unless an edit is open there) and grows the box to what it needs.
   void Recompute() override;
   CQvEditShape* HitTest(QPointF device) override;
   int16_t GetBounds(QRect& bounds) const override;
   CQvEditItem* CreateItem() override;
+  // 0 edits the text in place; 2 lays the comment out first.
+  int16_t EditAction(int16_t code) override;
   void Draw(CQvDrawContext* dc) override;
+  // Opens the view's text editor over the comment with its text; 1 when
+  // the edit began.
+  int16_t StartTextEditing();
+  // The editor's completion: the text the edit ended with becomes the
+  // comment's, with the box grown to it, as one undo step.
+  void FinishTextEditing(CQvTextEditor& editor);
   bool HitInText() const { return m_hitInText; }
   bool Grown() const { return m_grown; }
   QRect Box() const { return m_box; }
   QRect TextArea() const { return m_text; }
-  // The text broken into lines that fit the text area's width, in the
-  // comment's font, with the size they need.
-  std::vector<QString> Layout(CQvDrawContext* dc, QSize& needed) const;
+  const CQvTextLayout& Layout() const { return m_layout; }
 
  private:
+  // The box's size in page units (the grown size to write back).
+  CQvCoord2D BoxSize() const;
   QRect m_box, m_text, m_bounds;
   std::vector<QPoint> m_outline5;
+  CQvTextLayout m_layout;
   bool m_hitInText = false, m_grown = false, m_valid = false;
 };
 

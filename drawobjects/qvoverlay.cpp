@@ -90,6 +90,11 @@ const uint16_t* CQvOverlay::StreamOrder(size_t& count) const {
   return kOrder;
 }
 
+int16_t CQvOverlay::TakeText(CQvTextEditor* argument) {
+  if (!argument || m_d.sourceText.empty()) return 0;
+  return QvHandOverText(this, argument, 0, m_d.sourceText);
+}
+
 int16_t CQvOverlay::SetItem(CQvOverlayPicture* item) {
   if (m_item && !item) {
     m_item->CloseItem();

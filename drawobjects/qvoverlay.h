@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include "qvdraw.h"
+#include "qvtextedit.h"
 
 enum : uint16_t {
   ATTR_SOURCE_TEXT = 1886,  // text handed to the editor; not stored
@@ -72,6 +73,9 @@ class CQvOverlay : public CQvDrawObject {
   int16_t SetItem(CQvOverlayPicture* item);
   CQvOverlayPicture* GetItem() const { return m_item; }
   int16_t HoldsItems() const { return 1; }
+  // Hands the source text over to a text editor (QvHandOverText) when
+  // there is an editor and a text; 0 otherwise.
+  int16_t TakeText(CQvTextEditor* argument);
 
  private:
   Data m_d;

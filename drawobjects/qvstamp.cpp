@@ -52,15 +52,6 @@ constexpr double kDegree = 0.017453279;
 
 }  // namespace
 
-CQvDrawContext* QvMeasuringDrawContext() {
-  // Kept for the program's life: fonts must not be let go after the
-  // application object.
-  static auto* image = new QImage(1, 1, QImage::Format_ARGB32);
-  static auto* painter = new QPainter(image);
-  static auto* context = new CQvDrawContext(painter, QV_DRAWING_UNITS_PER_INCH, 0);
-  return context;
-}
-
 namespace {
 
 QRect BoundsOfPoints(const std::vector<QPoint>& points, size_t n) {
@@ -88,12 +79,6 @@ QRect Box(int l, int t, int r, int b) { return QRect(QPoint(l, t), QPoint(r, b))
 
 }  // namespace
 
-QPoint QvRotatePointAbout(double degrees, QPoint centre, QPoint point) {
-  const double t = degrees * kDegree;
-  const double dx = point.x() - centre.x(), dy = point.y() - centre.y();
-  return QPoint(centre.x() + static_cast<int>(std::trunc(dx * std::cos(t) - dy * std::sin(t) + 0.5)),
-                centre.y() + static_cast<int>(std::trunc(dx * std::sin(t) + dy * std::cos(t) + 0.5)));
-}
 
 // ---------------------------------------------------------------- object
 

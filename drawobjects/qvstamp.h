@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "qvdraw.h"
+#include "qvtextedit.h"
 
 enum : uint16_t {
   ATTR_SHOW_DATE = 1460,
@@ -122,11 +123,3 @@ class CQvDateStampItem : public CQvPointItem {
   float m_cos = 1, m_sin = 0;
 };
 
-// A draw context to measure text with where none is current (a hit test
-// before any drawing): text metrics in a painter's units do not depend on
-// the device's resolution.
-CQvDrawContext* QvMeasuringDrawContext();
-
-// Turns a device point about a centre by whole degrees, clockwise on the
-// device.
-QPoint QvRotatePointAbout(double degrees, QPoint centre, QPoint point);

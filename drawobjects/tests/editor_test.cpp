@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -509,6 +510,127 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
   const std::string again = Save(path);
   Reopen(path);
   EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+// The comment's text typed over it in place: a double click opens the
+// view's text editor over the text area with the text in it; Enter keeps
+// what was typed as one undo step, Escape and closing keep the old text,
+// a click elsewhere keeps the typing; a text that needs more room takes
+// the grown box into the same undo step.
+TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
+  uint16_t c1 = 0, c2 = 0;
+  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Comment", &c1, &c2));
+  auto* c = dynamic_cast<CQvComment*>(made.get());
+  ASSERT_NE(c, nullptr);
+  c->D().corner = CQvCoord2D(1, 1);
+  c->D().size = CQvCoord2D(2.5f, 0.6f);
+  c->SetCommentText("First words");
+  ASSERT_TRUE(QvInsertObject(c, doc->GetRootObject()->GetSheetContainer(), "", -1));
+  doc->SetModifiedFlag(0);
+  auto* editor = dynamic_cast<CQvWindowTextEditor*>(view->GetTextEditor());
+  ASSERT_NE(editor, nullptr);
+  auto text = [&] {
+    std::string t;
+    c->GetCommentText(t);
+    return t;
+  };
+  auto open = [&] {
+    QTest::mouseDClick(view, Qt::LeftButton, {}, At(1.5, 1.2));
+    return editor->IsEditing() && editor->Widget() && editor->Widget()->isVisible();
+  };
+
+  ASSERT_TRUE(open());
+  QPlainTextEdit* box = editor->Widget();
+  EXPECT_EQ(box->toPlainText(), "First words");
+  EXPECT_EQ(view->GetSelected(), c);
+  auto* shape = dynamic_cast<CQvCommentShape*>(view->GetCurrentItem()->GetShape());
+  ASSERT_NE(shape, nullptr);
+  const QRect over = view->Viewport().DeviceToWindow().mapRect(QRectF(shape->TextArea())).toRect();
+  EXPECT_NEAR(box->geometry().left(), over.left(), 2) << "laid over the text area at the zoom";
+  EXPECT_NEAR(box->geometry().top(), over.top(), 2);
+  EXPECT_NEAR(box->geometry().width(), over.width(), 2);
+  EXPECT_NEAR(box->geometry().height(), over.height(), 2);
+  const int undo0 = QvGetUndoCount();
+  box->selectAll();
+  QTest::keyClicks(box, "Second words");
+  QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(box, "on two lines");
+  EXPECT_EQ(text(), "First words") << "nothing changes while typing";
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_FALSE(box->isVisible());
+  EXPECT_EQ(text(), "Second words\non two lines");
+  EXPECT_EQ(QvGetUndoCount(), undo0 + 1) << "one undo step";
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_NEAR(c->D().size.y, 0.6f, 1e-4) << "two lines fit the box";
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(text(), "First words");
+  ASSERT_TRUE(QvRedoLastCommand(1));
+  EXPECT_EQ(text(), "Second words\non two lines");
+
+  // Escape loses nothing and leaves no undo step.
+  ASSERT_TRUE(open());
+  QTest::keyClicks(editor->Widget(), " and more");
+  QTest::keyClick(editor->Widget(), Qt::Key_Escape);
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_EQ(text(), "Second words\non two lines");
+  EXPECT_EQ(QvGetUndoCount(), undo0 + 1);
+  // A click elsewhere on the page keeps what was typed.
+  ASSERT_TRUE(open());
+  editor->Widget()->selectAll();
+  QTest::keyClicks(editor->Widget(), "Kept by a click");
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(7, 6));
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_EQ(text(), "Kept by a click");
+  EXPECT_EQ(view->GetSelected(), nullptr) << "the click went on to the page";
+
+  // A text that needs more lines than the box holds: the box grows
+  // downward with the text, undone and redone with it.
+  const std::string longer =
+      "A comment typed in place that is long enough to need several lines in its box, "
+      "and then a few more words to be sure that it does";
+  ASSERT_TRUE(open());
+  editor->Widget()->selectAll();
+  QTest::keyClicks(editor->Widget(), QString::fromStdString(longer));
+  const int undo1 = QvGetUndoCount();
+  QTest::keyClick(editor->Widget(), Qt::Key_Return);
+  EXPECT_EQ(text(), longer);
+  EXPECT_EQ(QvGetUndoCount(), undo1 + 1);
+  EXPECT_NEAR(c->D().size.x, 2.5f, 0.01) << "the width holds";
+  EXPECT_GT(c->D().size.y, 0.7f);
+  const float grown = c->D().size.y;
+  const QImage edited = Picture();
+  EXPECT_EQ(QvGetUndoCount(), undo1 + 1) << "the grown box fits: drawing grows nothing more";
+  EXPECT_NEAR(c->D().size.y, grown, 1e-4);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(text(), "Kept by a click");
+  EXPECT_NEAR(c->D().size.y, 0.6f, 1e-4);
+  Picture();
+  EXPECT_NEAR(c->D().size.y, 0.6f, 1e-4) << "the old text fits the old box";
+  ASSERT_TRUE(QvRedoLastCommand(1));
+  EXPECT_EQ(text(), longer);
+  EXPECT_NEAR(c->D().size.y, grown, 1e-4);
+
+  const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
+                                                      QVGRA_ARTEFACT_DIR, "comment-typed", 48, 0.005);
+  EXPECT_TRUE(failure.empty()) << failure;
+  const std::string path = QDir(dir.path()).filePath("typed.zyg").toStdString();
+  Save(path);
+  Reopen(path);
+  ASSERT_EQ(All<CQvComment>().size(), 1u);
+  std::string back;
+  All<CQvComment>().front()->GetCommentText(back);
+  EXPECT_EQ(back, longer);
+  EXPECT_EQ(All<CQvComment>().front()->D().size.y, grown);
+  const QvImageDiff diff = QvCompareImages(Picture(), edited, 0);
+  EXPECT_EQ(diff.differing, 0) << "the opened sheet draws the typed text as it was";
+  // An edit open when the sheet closes keeps the text the comment had.
+  c = All<CQvComment>().front();
+  editor = dynamic_cast<CQvWindowTextEditor*>(view->GetTextEditor());
+  ASSERT_TRUE(open());
+  QTest::keyClicks(editor->Widget(), " lost");
+  doc->OnCloseDocument();
+  doc = nullptr;
 }
 
 TEST_F(Tools, ACommentWithDateComesFromItsTool) {

@@ -1,5 +1,6 @@
 // The picture overlay: its tools' answers, its rectangle, the picture it
-// keeps in the graph sheet file, and a copy that leaves the picture behind.
+// keeps in the graph sheet file, a copy that leaves the picture behind, and
+// its source text handed to a text editor.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -115,4 +116,18 @@ TEST_F(Overlays, ThePictureIsStoredWithItAndACopyHasNone) {
   std::vector<uint8_t> damaged = bytes;
   damaged[damaged.size() - png.size() + 1] ^= 0xFF;
   EXPECT_ANY_THROW(Load(damaged));
+}
+
+TEST_F(Overlays, HandsItsSourceTextToAnEditorWhenItHasOne) {
+  CQvRef<CQvOverlay> o(new CQvOverlay);
+  CQvRef<CQvTextEditor> editor(new CQvTextEditor);
+  editor->SetText("before");
+  EXPECT_EQ(o->TakeText(editor.get()), 0) << "no source text";
+  EXPECT_EQ(editor->GetText(), "before");
+  EXPECT_EQ(editor->GetTextOwner(), nullptr);
+  o->D().sourceText = "picture.png";
+  EXPECT_EQ(o->TakeText(nullptr), 0) << "no editor";
+  EXPECT_EQ(o->TakeText(editor.get()), 1);
+  EXPECT_EQ(editor->GetText(), "picture.png");
+  EXPECT_EQ(editor->GetTextOwner(), o.get());
 }

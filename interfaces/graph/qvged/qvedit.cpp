@@ -80,6 +80,10 @@ CQvEditShape* CQvEditShape::HitTest(QPointF device) {
   return m_outline->HitTest(p, static_cast<float>(tolerance)) ? this : nullptr;
 }
 
+int16_t CQvEditShape::EditAction(int16_t code) {
+  return m_object ? m_object->ActivateObject(code) : 0;
+}
+
 int16_t CQvEditShape::GetBounds(QRect& bounds) const {
   if (!m_outline) return 0;
   CQvCoord2D lo, hi;

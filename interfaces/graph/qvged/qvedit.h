@@ -54,6 +54,8 @@ class CQvEditorContext {
   virtual void InvalidateShape(CQvEditShape* shape) {}
   // The item that is being edited, or null.
   virtual CQvEditItem* GetCurrentItem() const { return nullptr; }
+  // The editor in which text objects lay out and edit their text, or null.
+  virtual class CQvTextEditor* GetTextEditor() const { return nullptr; }
 };
 
 // Objects that editors can show.
@@ -116,6 +118,10 @@ class CQvEditShape : public CQvObject {
   // The handles that edit the object; null when it cannot be edited.
   virtual CQvEditItem* CreateItem() { return nullptr; }
   virtual int16_t Activate() { return 0; }
+  // What a double click asks of the shape (code 0; 2: the object is new):
+  // text objects edit their text in place; others leave it to the
+  // object's own activation.
+  virtual int16_t EditAction(int16_t code);
   virtual void Draw(CQvDrawContext* dc) {}
   // The object changed: the shape works out its place again.
   virtual void Recompute() {}

@@ -34,10 +34,13 @@ CQvGraphSheetView::CQvGraphSheetView() {
   setFocusPolicy(Qt::StrongFocus);
   m_viewport.SetScreenResolution(logicalDpiX() > 0 ? logicalDpiX() : 96.0);
   setAcceptDrops(true);
+  m_textEditor = new CQvWindowTextEditor(this, [this] { return m_viewport.DeviceToWindow(); });
   MapCommands();
 }
 
 CQvGraphSheetView::~CQvGraphSheetView() {
+  // An edit still open when the window goes keeps the text it had.
+  m_textEditor->EndEdit(false);
   m_item = nullptr;
   m_selected = nullptr;
   m_painter.Forget();
@@ -129,6 +132,12 @@ void CQvGraphSheetView::OnUpdate(CQvView* sender, int32_t hint, CQvObject* objec
 void CQvGraphSheetView::OnObjectNotify(CQvAttrObject* object, CQvObject* sender, int16_t code,
                                        CQvObject* hint) {
   // An object that leaves the sheet takes its selection with it.
+  if (m_textEditor->IsEditing()) {
+    CQvGraphDocument* doc = GetGraphDocument();
+    CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+    auto* owner = dynamic_cast<CQvGraphDocObject*>(m_textEditor->GetTextOwner());
+    if (!sheet || !owner || owner->GetParent() != sheet) m_textEditor->EndEdit(false);
+  }
   if (m_selected && m_selected->GetObject()) {
     CQvGraphDocument* doc = GetGraphDocument();
     CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
@@ -152,6 +161,7 @@ void CQvGraphSheetView::OnDraw(vexo::ui::CUiDC& dc) {
   p->setTransform(m_viewport.DeviceToWindow());
   m_painter.DrawPage(GetGraphDocument(), *p, 0);
   p->setClipping(false);
+  m_textEditor->Reposition();
   if (m_item) {
     m_item->DrawHandles(*p, m_viewport.DeviceToWindow());
     m_item->DrawFeedback(*p, m_viewport.DeviceToWindow());
@@ -206,6 +216,8 @@ void CQvGraphSheetView::OnPrint(vexo::ui::CUiDC& dc, vexo::ui::CUiPrintInfo& inf
 // ---------------------------------------------------------------- mouse and keys
 
 void CQvGraphSheetView::mousePressEvent(QMouseEvent* event) {
+  // A click outside the text being typed ends its edit, keeping the text.
+  m_textEditor->EndEdit(true);
   setFocus();
   if (event->button() != Qt::LeftButton) return CQvViewWnd::mousePressEvent(event);
   const QPointF device = m_viewport.ToDevice(event->position());
@@ -262,14 +274,12 @@ void CQvGraphSheetView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CQvGraphSheetView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || m_tool) return CQvViewWnd::mouseDoubleClickEvent(event);
-  // The object under the mouse is selected, as a press does, and its
-  // properties open.
   if (m_item && m_item->IsDragging()) m_item->CancelDrag();
   CQvEditShape* hit = ShapeAt(m_viewport.ToDevice(event->position()));
-  CQvRef<CQvGraphDocObject> object(hit ? hit->GetObject() : nullptr);
-  if (!object) return;
-  if (object.get() != GetSelected()) Select(object.get());
-  QvShowObjectProperties(object.get());
+  if (!hit) return;
+  CQvRef<CQvEditShape> shape(hit);
+  Select(shape->GetObject());
+  shape->EditAction(0);
   update();
 }
 

@@ -17,6 +17,7 @@
 #include "gsview.h"
 #include "qvedit.h"
 #include "qvsheetpaint.h"
+#include "qvtextedit.h"
 #include "qvviewport.h"
 #include "qvwnddoc.h"
 
@@ -55,6 +56,7 @@ class CQvGraphSheetView : public CQvViewWnd,
   CQvGraphDocument* GetGraphDocument() const override;
   void InvalidateShape(CQvEditShape*) override { update(); }
   CQvEditItem* GetCurrentItem() const override { return m_item.get(); }
+  CQvTextEditor* GetTextEditor() const override { return m_textEditor.get(); }
 
   // ---- CQvGraphView, CQvGraphEditor
   void DrawForEmbedding(void* deviceContext, int16_t cx, int16_t cy) override;
@@ -93,6 +95,8 @@ class CQvGraphSheetView : public CQvViewWnd,
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // A double click on an object asks its shape to edit it (a text object:
+  // its text, typed in place).
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -118,6 +122,7 @@ class CQvGraphSheetView : public CQvViewWnd,
   CQvSheetPainter m_painter{this};
   CQvRef<CQvEditShape> m_selected;
   CQvRef<CQvEditItem> m_item;
+  CQvRef<CQvWindowTextEditor> m_textEditor;
   uint16_t m_tool = 0;
   bool m_placing = false;
   QPointF m_placeStart;

@@ -7,6 +7,7 @@
 #include "gsattr.h"
 #include "gsvalues.h"
 #include "qvgc.h"
+#include "qvtextedit.h"
 
 QSizeF CQvSheetPainter::PageInches(CQvGraphDocument* doc) {
   QSizeF page(11.0, 8.5);
@@ -66,14 +67,17 @@ void CQvSheetPainter::DrawPage(CQvGraphDocument* doc, QPainter& painter, int16_t
 
 namespace {
 
-// The editor context of a picture: no window, no selection.
+// The editor context of a picture: no window, no selection; its text
+// editor lays text out and edits nothing.
 class PictureContext : public CQvEditorContext {
  public:
   explicit PictureContext(CQvGraphDocument* doc) : m_doc(doc) {}
   CQvGraphDocument* GetGraphDocument() const override { return m_doc; }
+  CQvTextEditor* GetTextEditor() const override { return m_text.get(); }
 
  private:
   CQvGraphDocument* m_doc;
+  CQvRef<CQvTextEditor> m_text{new CQvTextEditor};
 };
 
 }  // namespace

@@ -79,6 +79,8 @@ class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   // The place over a graph where a dragged object may be dropped into it:
   // the rectangle of two device corners (the graph's bounds), count 0.
   static CQvDropTarget* CreatePlane(QPoint a, QPoint b);
+  // A double click on the object in a graph sheet shows its properties.
+  int16_t ActivateObject(int16_t) override { return QvShowObjectProperties(this); }
 
   // The graph's frame on the page and its axes area, page units.
   Data& Layout() { return m_d; }
@@ -147,6 +149,8 @@ class CQvGcAxes : public CQvAxis {
   };
   CQvGcAxes() = default;
   CQvGcAxes(const CQvGcAxes& other) : CQvAxis(other), m_d(other.m_d) {}
+  // A double click on the object in a graph sheet shows its properties.
+  int16_t ActivateObject(int16_t) override { return QvShowObjectProperties(this); }
   Data& AxesBase() { return m_d; }
   const Data& AxesBase() const { return m_d; }
 
@@ -230,6 +234,8 @@ class CQvGcPlot : public CQvPlot {
   };
   CQvGcPlot() = default;
   CQvGcPlot(const CQvGcPlot& other) : CQvPlot(other), m_d(other.m_d) {}
+  // A double click on the object in a graph sheet shows its properties.
+  int16_t ActivateObject(int16_t) override { return QvShowObjectProperties(this); }
   Data& DataTexts() { return m_d; }
   const Data& DataTexts() const { return m_d; }
 
