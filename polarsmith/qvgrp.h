@@ -64,9 +64,12 @@ class CQvCoordSystemPolar : public CQvCoordSystem {
 
 // ---------------------------------------------------------------- the polar axes
 
-class CQvGcAxesPolar : public CQvGcAxes {
+class CQvGcAxesPolar : public CQvGcAxes, public CQvShapeSource {
   QV_DECLARE_GRAPH_CLASS(CQvGcAxesPolar)
  public:
+  // The axes picked on their own at the rim of the polar area; their graph
+  // draws them.
+  CQvEditShape* CreateShape(CQvEditorContext* context) override;
   struct Settings {
     int16_t hidden = 0;
     int16_t radialTicks = 1, radialAxis = 1, radialGrid = 1;

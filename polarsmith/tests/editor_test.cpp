@@ -464,3 +464,42 @@ TEST(PolarSheet, ASmithPlotsPagesSetItsReferenceAndAngleUnit) {
   EXPECT_FLOAT_EQ(smith->Settings().referenceImpedance, 50);
   doc->OnCloseDocument();
 }
+
+TEST(PolarSheet, ThePolarAxesArePickedOnTheirOwnAtTheRimAndShowTheirPages) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
+  Bind(polar.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  const QRectF sq = graph->PolarSquare();
+  auto at = [&](double x, double y) {
+    return view->Viewport().ToWindow(QPointF(x * 455, y * 455)).toPoint();
+  };
+  // On the rim: the axes; a little inside it: the graph.
+  QTest::mouseClick(view, Qt::LeftButton, {}, at(sq.right(), sq.center().y()));
+  EXPECT_EQ(view->GetSelected(), graph->GetPolarAxes());
+  QTest::mouseClick(view, Qt::LeftButton, {}, at(sq.right() - 0.3, sq.center().y()));
+  EXPECT_EQ(view->GetSelected(), graph);
+  std::string command;
+  std::vector<std::string> captions;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    command = dialog->GetCommand()->GetCommandName();
+    captions = dialog->GetPageCaptions();
+    dialog->EndDialog(vexo::ui::ID_CANCEL);
+  });
+  QTest::mouseDClick(view, Qt::LeftButton, {}, at(sq.center().x(), sq.top()));
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return *done; }));
+  EXPECT_EQ(command, "SetAxesPolarSpecs") << "the axes' own properties";
+  for (const char* want : {"Polar Axes", "Polar Labels", "Polar Ticks"})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), want), captions.end()) << want;
+  doc->OnCloseDocument();
+}
