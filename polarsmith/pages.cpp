@@ -3,7 +3,12 @@
 // built by the graph platform's page builder from the command's field list
 // and binding table, and shown in the object's properties.
 #include <array>
+#include <cstdlib>
+#include <string>
 
+#include "gsdoc.h"
+#include "qvcommand.h"
+#include "qvexcept.h"
 #include "qvgrc.h"
 #include "qvgrpimpl.h"
 
@@ -106,6 +111,71 @@ constexpr std::array<QvPageCallback, sizeof...(I)> Callbacks(std::index_sequence
 }
 const auto kCallbacks = Callbacks(std::make_index_sequence<std::size(kPages)>());
 
+// ---- the commands as scripts run them
+
+// The first graph of the kind in the sheet the target names (none: in any
+// graph sheet).
+template <class G>
+G* FindChart(const char* sheetName) {
+  CQvProject* project = QvGetProjectObject();
+  std::vector<CQvMetaDocument*> sheets;
+  if (sheetName && *sheetName) {
+    if (CQvMetaDocument* d = project->FindDocument("GraphSheet", sheetName)) sheets.push_back(d);
+  } else {
+    sheets = project->GetDocuments("GraphSheet");
+  }
+  for (CQvMetaDocument* d : sheets) {
+    auto* doc = dynamic_cast<CQvGraphDocument*>(d);
+    CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+    if (!sheet) continue;
+    const CQvObList& children = sheet->GetOrderedChildren();
+    for (POSITION pos = children.GetHeadPosition(); pos;)
+      if (auto* g = dynamic_cast<G*>(children.GetNext(pos))) return g;
+  }
+  return nullptr;
+}
+
+// The object a command sets: the polar axes, the Smith graph, or the Smith
+// plot its selector numbers (1 when not given).
+CQvAttrObject* CommandTarget(const Page& p, CQvCommand* c) {
+  const char* sheet = c->GetArgumentText(1165);
+  const std::string type = p.binding.typeName;
+  if (type == "AxesPolar") {
+    CQvGcGraphPolar* graph = FindChart<CQvGcGraphPolar>(sheet);
+    return graph ? graph->GetPolarAxes() : nullptr;
+  }
+  CQvGcGraphSmith* graph = FindChart<CQvGcGraphSmith>(sheet);
+  if (!graph || type == "GraphSmith") return graph;
+  long n = 1;
+  if (const char* t = p.binding.kindField ? c->GetArgumentText(p.binding.kindField) : nullptr; t && *t) {
+    char* end = nullptr;
+    n = std::strtol(t, &end, 10);
+    if (!end || *end) n = 0;
+  }
+  CQvObject* plot = nullptr;
+  if (n < 1 || n > 32767 || !graph->GetChildAt("Plot", static_cast<int16_t>(n), plot)) return nullptr;
+  return dynamic_cast<CQvSmithPlot*>(plot);
+}
+
+template <size_t I>
+int16_t CommandHandler(CQvCommand* c) {
+  const Page& p = kPages[I];
+  if (!c) return 0;
+  CQvAttrObject* target = CommandTarget(p, c);
+  if (!target) {
+    const std::string text = std::string("There is no ") + p.binding.typeName + " for " + p.command + ".";
+    QvReportError(QV_MSG_GENERIC, text.c_str(), -1, -1);
+    return 0;
+  }
+  return QvApplyBindingTexts(target, &p.binding, [c](uint16_t id) { return c->GetArgumentText(id); });
+}
+
+template <size_t... I>
+constexpr std::array<QvCommandHandler, sizeof...(I)> Handlers(std::index_sequence<I...>) {
+  return {CommandHandler<I>...};
+}
+const auto kHandlers = Handlers(std::make_index_sequence<std::size(kPages)>());
+
 // The fields' names and labels; their values are texts the converters and
 // the attributes read. Made on first use: the registration that asks for
 // them runs from another unit's static initialiser.
@@ -113,6 +183,8 @@ const auto kCallbacks = Callbacks(std::make_index_sequence<std::size(kPages)>())
   {id, name, "", QV_KIND_TEXT, 8, 0, 0, 0, {}, label, 4, "", QvValueClassSpec(RUNTIME_CLASS(CQvTextValue))}
 const QV_ATTR_DESCRIPTOR* FieldDescriptors() {
   static const QV_ATTR_DESCRIPTOR table[] = {
+      FIELD(1165, "Target", "Ta&rget:"),
+      FIELD(1340, "PlotNumber", "&Plot:"),
       FIELD(3030, "ShowAxes", "&Show (0 hides):"),
       FIELD(3168, "Radius", "&Radius:"),
       FIELD(3167, "Top", "&Top:"),
@@ -144,6 +216,8 @@ void qvgrp::UnregisterCommandPageFields() { QvUnregisterAttributeTable(FieldDesc
 int16_t qvgrp::RegisterCommandPage(const char* command, CQvTypeRecord* record, CQvPageRecord* page) {
   for (size_t i = 0; i < std::size(kPages); ++i)
     if (std::string(kPages[i].command) == command) {
+      // One page record: scripts run its handler, dialogs ask its callback.
+      if (!QvRegisterPropertyPage(20, record, nullptr, kHandlers[i], page)) return 0;
       if (!QvRegisterPropertyPage(20, record, nullptr, kCallbacks[i], page)) return 0;
       return QvAttachRegistration(page, nullptr);
     }

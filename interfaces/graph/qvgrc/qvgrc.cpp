@@ -245,23 +245,27 @@ std::string CQvBindingForm::InitialText(uint16_t field) const {
   return {};
 }
 
-bool CQvBindingForm::Check() {
-  // Every entry is made into its value first, so one refused text changes
-  // nothing.
-  m_pending.clear();
-  for (uint16_t k = 0; m_binding && k < m_binding->entryCount; ++k) {
-    const QvBindingEntry& e = m_binding->entries[k];
-    if (!GetField(e.field)) continue;
-    std::string text = FieldText(e.field);
-    if (text == InitialFieldText(e.field)) continue;
+namespace {
+
+// The values of the entries whose field has a text, per object; on a text
+// that is no value, false and the entry and text (nothing made then).
+bool MakeValues(CQvAttrObject* target, const QvBindingRecord* binding,
+                const std::function<const char*(uint16_t)>& textOf, std::vector<QvPendingValues>& out,
+                const QvBindingEntry** failed, std::string& failedText) {
+  out.clear();
+  for (uint16_t k = 0; binding && k < binding->entryCount; ++k) {
+    const QvBindingEntry& e = binding->entries[k];
+    const char* given = textOf(e.field);
+    if (!given) continue;
+    std::string text = given;
     if (e.converter && !e.converter(e.attribute, 0, text)) continue;
-    CQvAttrObject* object = ObjectOf(e);
+    CQvAttrObject* object = e.typeName ? QvFindBoundObject(target, e.typeName, e.listName) : target;
     if (!object) continue;
-    auto p = std::find_if(m_pending.begin(), m_pending.end(),
-                          [&](const Pending& x) { return x.object.get() == object; });
-    if (p == m_pending.end()) {
-      m_pending.push_back({CQvRef<CQvAttrObject>(object), {}});
-      p = m_pending.end() - 1;
+    auto p = std::find_if(out.begin(), out.end(),
+                          [&](const QvPendingValues& x) { return x.object.get() == object; });
+    if (p == out.end()) {
+      out.push_back({CQvRef<CQvAttrObject>(object), {}});
+      p = out.end() - 1;
     }
     CQvRef<CQvAttrValue> v;
     // A value already made for this attribute takes the next component.
@@ -274,8 +278,8 @@ bool CQvBindingForm::Check() {
     }
     bool ok;
     if (e.component < 0) {
-      if (m_binding->valueFromText)
-        ok = m_binding->valueFromText(object, e.attribute, -1, text, *v);
+      if (binding->valueFromText)
+        ok = binding->valueFromText(object, e.attribute, -1, text, *v);
       else if (QvFindAttributeDescriptor(e.attribute))
         ok = v->FromText(text.c_str());
       else
@@ -291,15 +295,9 @@ bool CQvBindingForm::Check() {
       }
     }
     if (!ok) {
-      m_pending.clear();
-      const QV_ATTR_DESCRIPTOR* d = DescriptorOf(m_binding, e.field);
-      CQvRef<CQvAttrInfo> info(d ? QvFindAttributeInfo(d->nId) : nullptr);
-      std::string name = info ? info->GetCleanLabel() : std::string();
-      if (name.empty() && d && d->pszName) name = d->pszName;
-      if (name.empty()) name = std::to_string(e.field);
-      const char* inserts[] = {text.c_str(), name.c_str()};
-      QvReportErrorArgs(9015, -1, -1, inserts, 2);
-      if (QWidget* w = GetField(e.field)) w->setFocus();
+      out.clear();
+      *failed = &e;
+      failedText = text;
       return false;
     }
     if (fresh) p->values.push_back(v);
@@ -307,24 +305,68 @@ bool CQvBindingForm::Check() {
   return true;
 }
 
-int16_t CQvBindingForm::Apply() {
-  std::vector<Pending> pending = std::move(m_pending);
-  m_pending.clear();
+void ReportRefused(const QvBindingRecord* binding, const QvBindingEntry& e, const std::string& text) {
+  const QV_ATTR_DESCRIPTOR* d = DescriptorOf(binding, e.field);
+  CQvRef<CQvAttrInfo> info(d ? QvFindAttributeInfo(d->nId) : nullptr);
+  std::string name = info ? info->GetCleanLabel() : std::string();
+  if (name.empty() && d && d->pszName) name = d->pszName;
+  if (name.empty()) name = std::to_string(e.field);
+  const char* inserts[] = {text.c_str(), name.c_str()};
+  QvReportErrorArgs(9015, -1, -1, inserts, 2);
+}
+
+int16_t ApplyPending(std::vector<QvPendingValues> pending) {
   if (pending.empty()) return 1;
-  if (pending.size() == 1) {
-    std::vector<CQvAttrValue*> raw;
-    for (auto& v : pending.front().values) raw.push_back(v.get());
-    return QvApplyValues(pending.front().object.get(), raw.data(), static_cast<int>(raw.size()));
-  }
   // Several objects (the axes and their graph): one step for all of them.
   int16_t all = 1;
   CQvUndoGroup step;
-  for (Pending& p : pending) {
+  for (QvPendingValues& p : pending) {
     std::vector<CQvAttrValue*> raw;
     for (auto& v : p.values) raw.push_back(v.get());
     if (!QvApplyValues(p.object.get(), raw.data(), static_cast<int>(raw.size()))) all = 0;
   }
   return all;
+}
+
+}  // namespace
+
+bool CQvBindingForm::Check() {
+  // Every entry is made into its value first, so one refused text changes
+  // nothing; what the user left as shown is not applied.
+  std::vector<std::string> texts(m_fields.size());
+  auto textOf = [&](uint16_t id) -> const char* {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+      if (m_fields[i].id == id) {
+        texts[i] = FieldText(id);
+        return texts[i] == m_fields[i].initial ? nullptr : texts[i].c_str();
+      }
+    return nullptr;
+  };
+  const QvBindingEntry* failed = nullptr;
+  std::string text;
+  if (MakeValues(m_target.get(), m_binding, textOf, m_pending, &failed, text)) return true;
+  ReportRefused(m_binding, *failed, text);
+  if (QWidget* w = GetField(failed->field)) w->setFocus();
+  return false;
+}
+
+int16_t CQvBindingForm::Apply() {
+  std::vector<QvPendingValues> pending = std::move(m_pending);
+  m_pending.clear();
+  return ApplyPending(std::move(pending));
+}
+
+int16_t QvApplyBindingTexts(CQvAttrObject* target, const QvBindingRecord* binding,
+                            const std::function<const char*(uint16_t field)>& textOf) {
+  if (!target || !binding) return 0;
+  std::vector<QvPendingValues> pending;
+  const QvBindingEntry* failed = nullptr;
+  std::string text;
+  if (!MakeValues(target, binding, textOf, pending, &failed, text)) {
+    ReportRefused(binding, *failed, text);
+    return 0;
+  }
+  return ApplyPending(std::move(pending));
 }
 
 // ---------------------------------------------------------------- the dialog

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,12 @@ struct QvBindingRecord {
   QvValueFromText valueFromText = nullptr;
 };
 
+// Values made from a page's texts for one object, waiting to be applied.
+struct QvPendingValues {
+  CQvRef<CQvAttrObject> object;
+  std::vector<CQvRef<CQvAttrValue>> values;
+};
+
 // The fields of one page over its objects.
 class CQvBindingForm : public QWidget {
  public:
@@ -87,16 +94,12 @@ class CQvBindingForm : public QWidget {
     QWidget* widget;
     std::string initial;
   };
-  struct Pending {
-    CQvRef<CQvAttrObject> object;
-    std::vector<CQvRef<CQvAttrValue>> values;
-  };
   std::string InitialText(uint16_t field) const;
   CQvAttrObject* ObjectOf(const QvBindingEntry& e) const;
   CQvRef<CQvAttrObject> m_target;
   const QvBindingRecord* m_binding;
   std::vector<Field> m_fields;
-  std::vector<Pending> m_pending;
+  std::vector<QvPendingValues> m_pending;
 };
 
 class CQvBindingPage : public vexo::ui::CUiDialog {
@@ -125,6 +128,14 @@ bool QvBindingServes(const QvBindingRecord* binding, CQvAttrObject* target,
 // null); null when there is none.
 CQvAttrObject* QvFindBoundObject(CQvAttrObject* from, const char* typeName,
                                  const char* listName = nullptr);
+
+// What a setting command does with its texts: each entry's field text
+// (null from textOf: the field was not given) through its converter to the
+// entry's attribute, on the objects found from the target as a page finds
+// them, as one undo step. 0 with the system's message when a text is no
+// value of its attribute; nothing changes then.
+int16_t QvApplyBindingTexts(CQvAttrObject* target, const QvBindingRecord* binding,
+                            const std::function<const char*(uint16_t field)>& textOf);
 
 // Shows the page for the target and applies it on OK. 1 when it was
 // applied; 0 when cancelled, or when the page does not serve the target.
