@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <thread>
+#include <utility>
 
 #include "appcmds.h"
 #include "appstrings.h"
@@ -145,23 +145,21 @@ int BatchMessageBox(const std::string& text, const std::string& caption, unsigne
 
 // Reading the system's font configuration is a fifth of the start-up's
 // work, and nothing needs a font until the main frame lays out its status
-// bar: it is read on a thread of its own meanwhile. fontconfig keeps one
-// configuration per process, so Qt finds it read when it asks.
-std::thread g_fontConfig;
+// bar: the starter reads it on a thread of its own meanwhile. fontconfig
+// keeps one configuration per process, so Qt finds it read when it asks.
+void (*g_awaitFontConfiguration)() = nullptr;
 
 }  // namespace
 
-void VexoReadFontConfigurationMeanwhile(void (*read)()) {
-  if (g_fontConfig.joinable() || !read) return;
-  try {
-    g_fontConfig = std::thread(read);
-  } catch (const std::system_error&) {
-    // Without a thread Qt reads the configuration itself when it needs it.
-  }
-}
+void VexoSetFontConfigurationAwait(void (*await)()) { g_awaitFontConfiguration = await; }
 
 void VexoAwaitFontConfiguration() {
-  if (g_fontConfig.joinable()) g_fontConfig.join();
+  if (void (*await)() = std::exchange(g_awaitFontConfiguration, nullptr)) await();
+}
+
+int VexoRun(int argc, char** argv, void (*awaitFontConfiguration)()) {
+  VexoSetFontConfigurationAwait(awaitFontConfiguration);
+  return CVexoApp::Main(argc, argv);
 }
 
 VexoStart VexoParseCommandLine(const std::vector<std::string>& args) {

@@ -36,11 +36,16 @@ struct VexoStart {
 // file named MY-TUTORIAL.ZYD turns nothing on.
 VexoStart VexoParseCommandLine(const std::vector<std::string>& args);
 
-// The program's start reads the font configuration on a thread of its own
-// (read is what reads it); the main frame waits for it before its first
-// use of a font (at once when none is being read). Main waits for it too.
-void VexoReadFontConfigurationMeanwhile(void (*read)());
+// The program's starter reads the font configuration on a thread of its own
+// while it loads the rest of the program; await is how to wait for that
+// reading to end. The main frame waits before its first use of a font (at
+// once when nothing is being read). Main waits for it too.
+void VexoSetFontConfigurationAwait(void (*await)());
 void VexoAwaitFontConfiguration();
+
+// What the starter calls once the program is loaded: the whole program, its
+// exit status.
+extern "C" int VexoRun(int argc, char** argv, void (*awaitFontConfiguration)());
 
 class CVexoApp : public vexo::ui::CUiApp {
  public:

@@ -109,7 +109,25 @@ bool ShiftHeld() { return QApplication::keyboardModifiers() & Qt::ShiftModifier;
 void Wait(bool on) {
   if (auto* app = vexo::ui::CUiApp::Get()) on ? app->BeginWaitCursor() : app->EndWaitCursor();
 }
-const vexo::datasys::DSClipboardService kClipboard{&PutText, &GetText, &ShiftHeld, &Wait};
+bool AddData(const char* format, const std::string& bytes) {
+  if (!QApplication::instance() || !format) return false;
+  // What the clipboard holds stays beside the new format.
+  std::vector<std::pair<unsigned, QByteArray>> data;
+  for (unsigned f : vexo::ui::UiEnumClipboardFormats()) data.emplace_back(f, vexo::ui::UiGetClipboardData(f));
+  const unsigned added = vexo::ui::UiRegisterClipboardFormat(format);
+  std::erase_if(data, [added](const auto& d) { return d.first == added; });
+  data.emplace_back(added, QByteArray::fromStdString(bytes));
+  vexo::ui::UiSetClipboardData(data);
+  return true;
+}
+bool GetData(const char* format, std::string& bytes) {
+  if (!QApplication::instance() || !format) return false;
+  const unsigned f = vexo::ui::UiRegisterClipboardFormat(format);
+  if (!vexo::ui::UiIsClipboardFormatAvailable(f)) return false;
+  bytes = vexo::ui::UiGetClipboardData(f).toStdString();
+  return true;
+}
+const vexo::datasys::DSClipboardService kClipboard{&PutText, &GetText, &ShiftHeld, &Wait, &AddData, &GetData};
 
 }  // namespace
 

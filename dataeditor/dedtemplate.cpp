@@ -115,3 +115,16 @@ void CQvDataEdDocTemplate::EnumDocuments(EnumFn fn, void* user) const {
     if (!fn(const_cast<CQvDataEdDocTemplate*>(this), name.c_str(), 1, user)) return;
   }
 }
+
+CQvDocument* CQvDataEdDocTemplate::OpenDocumentFile(const char* path, int16_t visible) {
+  CQvDocument* open = nullptr;
+  const bool fresh = path && *path && MatchDocType(path, &open) != yesAlreadyOpen;
+  CQvDocument* doc = CQvMultiDocTemplate::OpenDocumentFile(path, visible);
+  if (!doc || !fresh) return doc;
+  CQvRef<CQvDocument> keep(doc);
+  if (auto* sheet = dynamic_cast<CQvDataSheet*>(doc->GetMetaDoc())) {
+    CQvRef<CQvDataSheet> hold(sheet);
+    sheet->RestoreDDELinks();
+  }
+  return doc;
+}

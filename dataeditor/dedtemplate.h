@@ -16,6 +16,9 @@ class CQvDataEdDocTemplate : public CQvMultiDocTemplate {
   int16_t ClaimsObject(CQvObject* object) const override;
   // Window-less sheets are listed under their names in upper case.
   void EnumDocuments(EnumFn fn, void* user) const override;
+  // A sheet read fresh from its file offers to bring back its stored links;
+  // a file that was open already is only shown.
+  CQvDocument* OpenDocumentFile(const char* path, int16_t visible) override;
 };
 
 // The document string of data sheets.

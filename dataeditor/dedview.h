@@ -144,6 +144,7 @@ class CQvDataEdView : public CQvViewWnd, public vexo::spread::GridOwner {
   void CutCells();
   void CopyCells();
   void PasteCells(int16_t extent);
+  void PasteLink();
   void PrintWithQuestion();
 
   vexo::spread::SpreadGrid* m_pGrid = nullptr;

@@ -48,6 +48,7 @@ void CQvDataEdView::MapCommands() {
   MapUpdate(vexo::ui::ID_EDIT_PASTE, [](CUiCmdUI& ui) { ui.Enable(ClipboardHasText()); });
   MapCommand(40055, [this] { PasteCells(0); });
   MapUpdate(40055, [](CUiCmdUI& ui) { ui.Enable(ClipboardHasText()); });
+  MapCommand(57638, [this] { PasteLink(); });
   // Paste Link needs a link on the clipboard, which only a DDE server puts
   // there; Paste Special and Select All have nothing to do.
   MapUpdate(57638, [](CUiCmdUI& ui) {
@@ -84,6 +85,11 @@ void CQvDataEdView::CopyCells() {
 void CQvDataEdView::PasteCells(int16_t extent) {
   CQvDataSheet::PasteFromClipboard(extent);
   // Both pastes change the sheet: either way it must be saved before closing.
+  if (CQvDataEdDoc* doc = GetDataDoc()) doc->SetModifiedFlag(1);
+}
+
+void CQvDataEdView::PasteLink() {
+  PasteDDELink();
   if (CQvDataEdDoc* doc = GetDataDoc()) doc->SetModifiedFlag(1);
 }
 

@@ -1,5 +1,6 @@
 #include "teddoc.h"
 
+#include <QKeySequence>
 #include <QMdiArea>
 
 #include "qvexcept.h"
@@ -23,6 +24,35 @@ CQvToolEdDoc* g_document = nullptr;
 CQvObject* FindOutline() { return g_document; }
 
 void CannotCreate() { QvReportFormatted("%s", "Failed to create empty document."); }
+
+// The menu bar while an outline window is active: the program's menus, with
+// Show Project under Window, the History menu and the outline's printing.
+vexo::ui::UiMenu OutlineMenu() {
+  const vexo::ui::UiMenuItem sep;
+  return vexo::ui::UiMenu{
+      {0, "&File",
+       {{57600, "&New\tCtrl+N"}, {57601, "&Open...\tCtrl+O"}, {57602, "&Close"}, {40001, "Clos&e All"}, sep,
+        {42346, "&Merge Project..."}, {40004, "Save Pro&ject..."}, sep, {57607, "&Print...\tCtrl+P"},
+        {57608, "Print Pre&view"}, {57606, "P&rint Setup..."}, sep, {57616, "Recent File"}, sep,
+        {57665, "E&xit\tAlt+F4"}}},
+      {0, "&Edit",
+       {{57643, "&Undo\tCtrl+Z"}, {57644, "R&edo\tCtrl+Y"}, sep, {57635, "Cu&t\tCtrl+X"},
+        {57634, "&Copy\tCtrl+C"}, {57637, "&Paste\tCtrl+V"}, {57632, "Cle&ar\tDel"}}},
+      {0, "&Tools", {{42181, "&Function..."}, {44125, "&Transform..."}}},
+      {0, "&Options",
+       {{42337, "&Paths..."}, {42338, "Project &Settings..."}, {42340, "&Undo && History..."},
+        {42342, "&Cycling..."}, {42354, "&Graphs..."}, sep, {42344, "&Save Object as Default"}}},
+      {0, "&Window",
+       {{57650, "&Cascade\tCtrl+Shift+C"}, {57651, "&Tile Horizontal\tCtrl+Shift+H"},
+        {57652, "Tile &Vertical\tCtrl+Shift+V"}, {57649, "&Arrange Icons"}, sep, {40151, "&Unhide..."},
+        {40152, "&Show Project"}},
+       true},
+      {0, "H&istory", {{40154, "&Display..."}, {42352, "&Clear"}}},
+      {0, "&Help",
+       {{57666, "Reference &Contents\tF1"}, {40201, "&Search Reference..."}, {40202, "Commands && &Functions"},
+        {46200, "Sumvela-Vexo Link"}, sep, {44124, "&QuickStart Tutorial"}, {57664, "&About Vexo..."}}},
+  };
+}
 
 }  // namespace
 
@@ -53,6 +83,12 @@ CQvToolEdDocTemplate::CQvToolEdDocTemplate()
                           RUNTIME_CLASS(CQvToolEdView)) {
   // No file type: nothing to open or make new from the File menu.
   SetDocString("\nOutline\n\n\n\n\n\n");
+  SetMenu(OutlineMenu());
+  SetAccelerators({
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), 57650},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), 57651},
+      {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), 57652},
+  });
 }
 
 CQvToolEdDocTemplate::~CQvToolEdDocTemplate() = default;

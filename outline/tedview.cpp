@@ -1,7 +1,11 @@
 #include "tedview.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +30,8 @@ namespace {
 
 // The levels below the root that the tree holds when it opens.
 constexpr int kFillDepth = 5;
+// The outline's Print Preview command.
+constexpr unsigned kPrintPreview = 57608;
 
 // The children in the framework's order: by child type, then by position.
 std::vector<CQvAttrObject*> ChildrenOf(CQvAttrObject* object) {
@@ -68,6 +74,10 @@ CQvTreeView::CQvTreeView() : m_tree(new CUiTreeCtrl(this, this)) {
   m_folderClose = style()->standardIcon(QStyle::SP_DirClosedIcon);
   // Nothing of the outline is saved.
   MapUpdate(vexo::ui::ID_FILE_SAVE, [](vexo::ui::CUiCmdUI& ui) { ui.Enable(false); });
+  MapCommand(kPrintPreview, [this] { OnFilePrintPreview(); });
+  m_tree->setAcceptDrops(true);
+  m_tree->viewport()->setAcceptDrops(true);
+  m_tree->viewport()->installEventFilter(this);
 }
 
 CQvTreeView::~CQvTreeView() { m_itemOfObject.clear(); }
@@ -158,6 +168,39 @@ void CQvTreeView::RemoveItemsBelow(CQvAttrObject* object) {
   if (!m_tree->DeleteChildItems(item)) QvThrowInternalError("the outline's child items cannot be removed");
 }
 
+void CQvTreeView::FollowChildren(CQvAttrObject* object) {
+  HTREEITEM item = ItemOf(object);
+  if (!item) return;
+  std::vector<CQvAttrObject*> now = ChildrenOf(object);
+  if (!m_tree->IsItemOpen(item)) {
+    m_tree->SetItemMayHaveChildren(item, !now.empty());
+    return;
+  }
+  std::vector<uint32_t> wanted;
+  for (CQvAttrObject* c : now) wanted.push_back(c->GetReference());
+  for (HTREEITEM child : m_tree->GetChildItems(item)) {
+    auto ref = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_tree->GetItemData(child)));
+    if (std::find(wanted.begin(), wanted.end(), ref) == wanted.end()) DeleteItemOf(child);
+  }
+  // Items only join at the end of a branch: when those that stayed are not
+  // the first of the children in order, the branch is filled anew.
+  std::vector<HTREEITEM> kept = m_tree->GetChildItems(item);
+  bool inOrder = kept.size() <= wanted.size();
+  for (size_t k = 0; inOrder && k < kept.size(); ++k)
+    inOrder = reinterpret_cast<uintptr_t>(m_tree->GetItemData(kept[k])) == wanted[k];
+  if (!inOrder) {
+    RemoveItemsBelow(object);
+  } else {
+    // An object that stayed may have been renamed meanwhile.
+    for (size_t k = 0; k < kept.size(); ++k) m_tree->SetItemText(kept[k], ShownName(now[k]));
+  }
+  if (now.empty()) {
+    m_tree->SetItemMayHaveChildren(item, false);
+    return;
+  }
+  AddChildren(object);
+}
+
 void CQvTreeView::DeleteItemOf(HTREEITEM item) {
   if (!m_tree->HasItem(item)) return;
   ForgetBelow(item);
@@ -231,6 +274,41 @@ void CQvTreeView::OnPrint(vexo::ui::CUiDC& dc, vexo::ui::CUiPrintInfo& info) {
   p->restore();
 }
 
+void CQvTreeView::OnFilePrintPreview() {
+  QPrinter printer(QPrinter::HighResolution);
+  if (auto* doc = dynamic_cast<CQvWndDocument*>(GetDocument()))
+    printer.setPageLayout(doc->GetPrinter().pageLayout());
+  QPrintPreviewDialog preview(&printer, QvGetMainFrame());
+  preview.setWindowTitle(QStringLiteral("Print Preview"));
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [this](QPrinter* p) {
+    vexo::ui::CUiPrintInfo info;
+    vexo::ui::UiPrintView(this, info, *p);
+  });
+  preview.exec();
+}
+
+bool CQvTreeView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_tree->viewport()) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* e = static_cast<QDragMoveEvent*>(event);
+        e->setDropAction(Qt::LinkAction);
+        e->accept();
+        return true;
+      }
+      case QEvent::DragLeave:
+        return true;
+      case QEvent::Drop:
+        static_cast<QDropEvent*>(event)->ignore();
+        return true;
+      default:
+        break;
+    }
+  }
+  return CQvViewWnd::eventFilter(watched, event);
+}
+
 // ---------------------------------------------------------------- CQvToolEdView
 
 CQvToolEdView::CQvToolEdView() = default;
@@ -253,6 +331,8 @@ void CQvToolEdView::OnObjectNotify(CQvAttrObject*, CQvObject* sender, int16_t co
   if (!sender) return;
   if (code == QV_NOTIFY_CHILD_ADDED) OnUpdate(nullptr, QV_OUTLINE_CHILDREN_CHANGED, sender);
   if (code == QV_NOTIFY_CHILD_REMOVED) OnUpdate(nullptr, QV_OUTLINE_REMOVED, sender);
+  if (code == QV_NOTIFY_CHILDREN_CHANGED)
+    if (auto* object = dynamic_cast<CQvAttrObject*>(sender)) FollowChildren(object);
 }
 
 void CQvToolEdView::OnTreeSelect(CUiTreeCtrl*, HTREEITEM item, void*) {
@@ -279,8 +359,11 @@ void CQvToolEdView::RemoveSelectedObject() {
     if (answer == static_cast<int>(vexo::ui::ID_OK)) {
       CQvRef<CQvAttrObject> keep(object);
       HTREEITEM item = ItemOf(object);
+      const uint32_t removed = object->GetReference();
       if (QvCloseObject(object, 1, 2, 0, 0, 1, nullptr, 0)) {
-        m_dwSelection = 0;
+        // The tree may have followed the removal already and picked the
+        // next item meanwhile.
+        if (m_dwSelection == removed) m_dwSelection = 0;
         DeleteItemOf(item);
       }
     }

@@ -43,13 +43,23 @@ class CQvTreeView : public CQvViewWnd, public vexo::ui::CUiTreeOwner {
                     unsigned flags) override;
   void OnTreeOpen(vexo::ui::CUiTreeCtrl* tree, vexo::ui::HTREEITEM item, void* data) override;
   void OnPrint(vexo::ui::CUiDC& dc, vexo::ui::CUiPrintInfo& info) override;
+  // The pages as printing would make them, in a preview window.
+  void OnFilePrintPreview();
 
  protected:
+  // Drags over the tree are answered "link" and a drop does nothing: the
+  // outline takes nothing dropped on it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
   // One level: the object's children become items under its item.
   void AddChildren(CQvAttrObject* parent);
   // The object's item, with its parents' when they are not shown yet.
   void MakeItemExist(CQvAttrObject* object);
   void RemoveItemsBelow(CQvAttrObject* object);
+  // The object's children changed: an open branch shows them as they are
+  // now, keeping the items of those that stayed; a closed one is read when
+  // it is opened and offers to open only while there is something in it.
+  void FollowChildren(CQvAttrObject* object);
   // Takes the item and everything below it out of the tree; its parent
   // shows a closed folder when it has no child left.
   void DeleteItemOf(vexo::ui::HTREEITEM item);

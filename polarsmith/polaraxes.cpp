@@ -39,7 +39,7 @@ const QvGcField CQvGcAxesPolar::kFields[] = {
 };
 const size_t CQvGcAxesPolar::kFieldCount = std::size(CQvGcAxesPolar::kFields);
 
-QVGRP_CLASS(CQvGcAxesPolar, CQvGcAxes)
+QVGRP_CLASS(CQvGcAxesPolar, CQvGcAxes, m_p)
 
 CQvGcAxesPolar::CQvGcAxesPolar(const CQvGcAxesPolar& other)
     : CQvGcAxes(other), m_p(other.m_p) {
@@ -49,17 +49,6 @@ CQvGcAxesPolar::CQvGcAxesPolar(const CQvGcAxesPolar& other)
     m_range[d].text2.clear();
     m_range[d].hasTexts = false;
   }
-}
-
-int16_t CQvGcAxesPolar::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvGcAxes::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQvGcAxesPolar*>(source);
-  auto* d = dynamic_cast<CQvGcAxesPolar*>(destination);
-  if (s && d && s != d) {
-    d->m_p = s->m_p;
-    d->m_d = s->m_d;
-  }
-  return r;
 }
 
 int16_t CQvGcAxesPolar::ScaleBy(double factor, int16_t direction) {

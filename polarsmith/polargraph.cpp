@@ -73,6 +73,21 @@ void SetStateLayout(const CQvGcGraph& g, const QTransform& pageToDevice) {
   QvSetDrawFlagB(0);
 }
 
+void ScaleChildren(CQvGcGraph& graph, double fx, double fy) {
+  for (const std::string& list : graph.GetChildTypes()) {
+    int16_t last = 0;
+    if (!graph.GetLastChildIndex(list.c_str(), last)) continue;
+    for (int16_t i = 1; i <= last; ++i) {
+      CQvObject* c = nullptr;
+      if (!graph.GetChildAt(list.c_str(), i, c) || !c) continue;
+      if (auto* o = dynamic_cast<CQvAttrObject*>(c)) {
+        o->ScaleBy(fx, 1);
+        o->ScaleBy(fy, 2);
+      }
+    }
+  }
+}
+
 }  // namespace qvgrp
 
 // ---------------------------------------------------------------- the graph
@@ -183,20 +198,8 @@ void CQvGcGraphPolar::PreparePolarGrid() {
 }
 
 void CQvGcGraphPolar::ResizeGraph(float width, float height) {
-  if (m_d.size[0] > 0 && m_d.size[1] > 0) {
-    const double fx = width / m_d.size[0], fy = height / m_d.size[1];
-    for (const std::string& list : GetChildTypes())
-      for (int16_t i = 1;; ++i) {
-        CQvObject* c = nullptr;
-        int16_t last = 0;
-        if (!GetLastChildIndex(list.c_str(), last) || i > last) break;
-        if (!GetChildAt(list.c_str(), i, c) || !c) continue;
-        if (auto* o = dynamic_cast<CQvAttrObject*>(c)) {
-          o->ScaleBy(fx, 1);
-          o->ScaleBy(fy, 2);
-        }
-      }
-  }
+  if (m_d.size[0] > 0 && m_d.size[1] > 0)
+    qvgrp::ScaleChildren(*this, width / m_d.size[0], height / m_d.size[1]);
   m_d.size[0] = width;
   m_d.size[1] = height;
 }
@@ -280,18 +283,7 @@ const QvGcField CQvPolarLinePlot::kFields[] = {
 };
 const size_t CQvPolarLinePlot::kFieldCount = std::size(CQvPolarLinePlot::kFields);
 
-QVGRP_CLASS(CQvPolarLinePlot, CQvGcPlot)
-
-int16_t CQvPolarLinePlot::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvGcPlot::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQvPolarLinePlot*>(source);
-  auto* d = dynamic_cast<CQvPolarLinePlot*>(destination);
-  if (s && d && s != d) {
-    d->m_d = s->m_d;
-    d->m_s = s->m_s;
-  }
-  return r;
-}
+QVGRP_CLASS(CQvPolarLinePlot, CQvGcPlot, m_s)
 
 const int16_t* CQvPolarLinePlot::GetDataLayout() const {
   static const int16_t layout[5] = {2, 4, 5, 6, 6};

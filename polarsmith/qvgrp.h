@@ -44,6 +44,17 @@ enum : uint16_t {
   ATTR_ANGULAR_TICK_MODE = 1418,
 };
 
+// The members of a class whose own attributes are the record `own`: its
+// field table (the id map entries and archive records), the accessor of
+// those fields before the base's, and the copy of the base's attributes and
+// the record.
+#define QVGRP_DECLARE_OWN_FIELDS(own)                                                 \
+  static const QvGcField kFields[];                                                   \
+  static const size_t kFieldCount;                                                    \
+  int16_t GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read);      \
+  void* OwnFields() { return &own; }                                                  \
+  int16_t CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) override;
+
 // Gallery ids of the palette's polar buttons.
 enum : uint16_t { QV_GALLERY_POLAR_SCATTER = 28152, QV_GALLERY_POLAR_LINE = 28157,
                   QV_GALLERY_SMITH = 28159 };
@@ -98,7 +109,6 @@ class CQvGcAxesPolar : public CQvGcAxes, public CQvShapeSource {
   CQvGcAxesPolar(const CQvGcAxesPolar& other);
   Settings& Polar() { return m_p; }
   const Settings& Polar() const { return m_p; }
-  int16_t CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) override;
   int16_t ScaleBy(double factor, int16_t direction) override;
   std::string GetParentKind() const override { return "Graph"; }
   uint16_t GetCreationCommandId() const override { return 46178; }
@@ -126,10 +136,7 @@ class CQvGcAxesPolar : public CQvGcAxes, public CQvShapeSource {
   int16_t ResolveDimensionColumns(const std::string& sheetName, const std::string& spec,
                                   DSColumnList*& out, int16_t unresolved) override;
 
-  static const QvGcField kFields[];
-  static const size_t kFieldCount;
-  int16_t GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read);
-  void* OwnFields() { return &m_p; }
+  QVGRP_DECLARE_OWN_FIELDS(m_p)
 
  protected:
   Settings m_p;
@@ -200,7 +207,6 @@ class CQvPolarLinePlot : public CQvGcPlot {
   CQvPolarLinePlot(const CQvPolarLinePlot& other) : CQvGcPlot(other), m_s(other.m_s) {}
   Look& Settings() { return m_s; }
   const Look& Settings() const { return m_s; }
-  int16_t CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) override;
   const int16_t* GetDataLayout() const override;
   uint16_t GetCreationCommandId() const override {
     return m_s.lineStyle == 0 ? QV_GALLERY_POLAR_SCATTER : QV_GALLERY_POLAR_LINE;
@@ -223,10 +229,7 @@ class CQvPolarLinePlot : public CQvGcPlot {
   // Draws into the polar area its graph prepares; the blocks read.
   int32_t Draw(float pageUnitsToInches);
 
-  static const QvGcField kFields[];
-  static const size_t kFieldCount;
-  int16_t GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read);
-  void* OwnFields() { return &m_s; }
+  QVGRP_DECLARE_OWN_FIELDS(m_s)
 
  protected:
   Look m_s;
@@ -245,7 +248,6 @@ class CQvGcGraphSmith : public CQvGcGraph {
   CQvGcGraphSmith(const CQvGcGraphSmith& other) : CQvGcGraph(other), m_t(other.m_t) {}
   Text& Labels() { return m_t; }
   const Text& Labels() const { return m_t; }
-  int16_t CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) override;
   std::string GetRegisteredName() const override { return "GraphSmith"; }
   void OnAxesUsed(int16_t x, int16_t y, int16_t z) override { PrepareChart(); }
   int16_t CreateAxisCoordSystem(int16_t x, int16_t y, int16_t z,
@@ -260,10 +262,7 @@ class CQvGcGraphSmith : public CQvGcGraph {
   void Draw(const QTransform& pageToDevice) override;
   CQvEditShape* CreateShape(CQvEditorContext* context) override;
 
-  static const QvGcField kFields[];
-  static const size_t kFieldCount;
-  int16_t GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read);
-  void* OwnFields() { return &m_t; }
+  QVGRP_DECLARE_OWN_FIELDS(m_t)
 
  protected:
   Text m_t;
@@ -288,7 +287,6 @@ class CQvSmithPlot : public CQvGcPlot {
   CQvSmithPlot(const CQvSmithPlot& other) : CQvGcPlot(other), m_s(other.m_s) {}
   Look& Settings() { return m_s; }
   const Look& Settings() const { return m_s; }
-  int16_t CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) override;
   const int16_t* GetDataLayout() const override;
   uint16_t GetCreationCommandId() const override { return QV_GALLERY_SMITH; }
   int16_t GetZAxisIndex(int16_t& index) const override {
@@ -308,10 +306,7 @@ class CQvSmithPlot : public CQvGcPlot {
   // 2 the arc from a0 to a1 (counter-clockwise, at the circle's centre).
   static int ClipCircle(double m, double a, double rho, float& a0, float& a1);
 
-  static const QvGcField kFields[];
-  static const size_t kFieldCount;
-  int16_t GetSetOwn(CQvAttrRequest* request, int32_t passthrough, int16_t read);
-  void* OwnFields() { return &m_s; }
+  QVGRP_DECLARE_OWN_FIELDS(m_s)
 
  protected:
   Look m_s;

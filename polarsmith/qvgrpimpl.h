@@ -94,23 +94,29 @@ int16_t WithResize(G* graph, CQvAttrRequest* request, int16_t read, F base) {
 }
 
 
+// A graph's new frame size handed to its children: every child of every
+// child list scales by fx in direction 1, then by fy in direction 2.
+void ScaleChildren(CQvGcGraph& graph, double fx, double fy);
+
 }  // namespace qvgrp
 
 #define QVGRP_FIELD(cls, id, kind, member) \
   {id, QvGcField::kind, [](void* d) -> void* { return &static_cast<cls*>(d)->member; }}
 
 // The class pattern of the module's registered classes: their own
-// attributes in a field table whose records follow the base's in the
-// archive; the version word before the base's stored form.
-#define QVGRP_CLASS(cls, base)                                                           \
-  QVGRP_CLASS_STORED(cls, base)                                                          \
+// attributes (the member own) in a field table whose records follow the
+// base's in the archive; the version word before the base's stored form; a
+// copy between two objects of the class takes the base's attributes, the
+// base's layout record m_d and the own attributes.
+#define QVGRP_CLASS(cls, base, own)                                                      \
+  QVGRP_CLASS_STORED(cls, base, own)                                                     \
   int16_t cls::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough, int16_t read) { \
     return GetSetOwn(request, passthrough, read);                                        \
   }
 
 // The same, for a class whose GetSetAttribute does more than its fields
 // (it calls GetSetOwn for them).
-#define QVGRP_CLASS_STORED(cls, base)                                                    \
+#define QVGRP_CLASS_STORED(cls, base, own)                                               \
   IMPLEMENT_SERIAL(cls, base, 0)                                                         \
   CQvTypeRecord cls::typeInfo;                                                           \
   const QV_IDMAP cls::attributeMap = {&base::attributeMap, qvgrp::Entries<cls>()};       \
@@ -118,6 +124,16 @@ int16_t WithResize(G* graph, CQvAttrRequest* request, int16_t read, F base) {
     auto* copy = new cls(*this);                                                         \
     copy->CopyAttributes(this, copy);                                                    \
     return copy;                                                                         \
+  }                                                                                      \
+  int16_t cls::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {      \
+    const int16_t r = base::CopyAttributes(source, destination);                         \
+    auto* s = dynamic_cast<cls*>(source);                                                \
+    auto* d = dynamic_cast<cls*>(destination);                                           \
+    if (s && d && s != d) {                                                              \
+      d->m_d = s->m_d;                                                                   \
+      d->own = s->own;                                                                   \
+    }                                                                                    \
+    return r;                                                                            \
   }                                                                                      \
   void cls::Serialize(CArchive& ar) {                                                    \
     SerializeVersionWord(ar);                                                            \

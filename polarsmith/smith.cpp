@@ -37,7 +37,7 @@ const QvGcField CQvGcGraphSmith::kFields[] = {
 };
 const size_t CQvGcGraphSmith::kFieldCount = std::size(CQvGcGraphSmith::kFields);
 
-QVGRP_CLASS_STORED(CQvGcGraphSmith, CQvGcGraph)
+QVGRP_CLASS_STORED(CQvGcGraphSmith, CQvGcGraph, m_t)
 
 int16_t CQvGcGraphSmith::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough,
                                          int16_t read) {
@@ -55,17 +55,6 @@ CQvGcGraphSmith::CQvGcGraphSmith() {
   } catch (CException& e) {
     QvReportException(&e, -1, -1);
   }
-}
-
-int16_t CQvGcGraphSmith::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvGcGraph::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQvGcGraphSmith*>(source);
-  auto* d = dynamic_cast<CQvGcGraphSmith*>(destination);
-  if (s && d && s != d) {
-    d->m_d = s->m_d;
-    d->m_t = s->m_t;
-  }
-  return r;
 }
 
 QRectF CQvGcGraphSmith::ChartSquare() const { return qvgrp::CentredSquare(m_d); }
@@ -105,18 +94,7 @@ void CQvGcGraphSmith::ResizeGraph(float width, float height) {
     const double fx = width / m_d.size[0], fy = height / m_d.size[1];
     if (QvGetScaleTextOption())
       m_t.fontSize = static_cast<int16_t>(std::trunc(m_t.fontSize * fy + 0.5));
-    for (const std::string& list : GetChildTypes()) {
-      int16_t last = 0;
-      if (!GetLastChildIndex(list.c_str(), last)) continue;
-      for (int16_t i = 1; i <= last; ++i) {
-        CQvObject* c = nullptr;
-        if (!GetChildAt(list.c_str(), i, c) || !c) continue;
-        if (auto* o = dynamic_cast<CQvAttrObject*>(c)) {
-          o->ScaleBy(fx, 1);
-          o->ScaleBy(fy, 2);
-        }
-      }
-    }
+    qvgrp::ScaleChildren(*this, fx, fy);
   }
   m_d.size[0] = width;
   m_d.size[1] = height;
@@ -168,18 +146,7 @@ const QvGcField CQvSmithPlot::kFields[] = {
 };
 const size_t CQvSmithPlot::kFieldCount = std::size(CQvSmithPlot::kFields);
 
-QVGRP_CLASS(CQvSmithPlot, CQvGcPlot)
-
-int16_t CQvSmithPlot::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvGcPlot::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQvSmithPlot*>(source);
-  auto* d = dynamic_cast<CQvSmithPlot*>(destination);
-  if (s && d && s != d) {
-    d->m_d = s->m_d;
-    d->m_s = s->m_s;
-  }
-  return r;
-}
+QVGRP_CLASS(CQvSmithPlot, CQvGcPlot, m_s)
 
 const int16_t* CQvSmithPlot::GetDataLayout() const {
   static const int16_t layout[5] = {2, 4, 4, 6, 6};

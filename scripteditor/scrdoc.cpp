@@ -55,6 +55,13 @@ struct Registration {
 } g_registration;
 }  // namespace
 
+// ---------------------------------------------------------------- the object's edit verbs
+
+int16_t CQvScriptMetaDoc::Cut() { return QvSendScriptEditMessage(QV_MSG_EDIT_CUT); }
+int16_t CQvScriptMetaDoc::Copy() { return QvSendScriptEditMessage(QV_MSG_EDIT_COPY); }
+int16_t CQvScriptMetaDoc::Paste() { return QvSendScriptEditMessage(QV_MSG_EDIT_PASTE); }
+int16_t CQvScriptMetaDoc::Clear() { return QvSendScriptEditMessage(QV_MSG_EDIT_CLEAR); }
+
 // ---------------------------------------------------------------- reporters
 
 int CQvScriptOutput::Write(const char* text, const char* const* args, int count) {
@@ -433,7 +440,9 @@ void CQvScriptDoc::MapCommands() {
     ui.SetCheck(TaskKind() == 1 ? 1 : 0);
   });
   MapCommand(46152, [this] {
-    int16_t next = TaskKind() == 1 ? 2 : 1;
+    const int kind = TaskKind();
+    if (kind != 1 && kind != 2) QvThrowInternalError("a script's task kind is neither 1 nor 2");
+    int16_t next = kind == 1 ? 2 : 1;
     if (m_pRunQueue && QvTaskExists(m_pRunQueue->GetTaskId()))
       QvTaskSetKind(next, m_pRunQueue->GetTaskId());
     else

@@ -27,6 +27,12 @@ class CQvScriptMetaDoc : public CQvMetaDocument {
   CQvTypeRecord* GetTypeRecord() const override { return &typeInfo; }
   std::string GetTypePrefix() const override { return "Script"; }
   CQvDocTemplate* GetDocTemplate() const override { return s_pTemplate; }
+  // Addressed to a script, they act on the script window the user works in
+  // (whichever script it shows); nothing when another window is active.
+  int16_t Cut() override;
+  int16_t Copy() override;
+  int16_t Paste() override;
+  int16_t Clear() override;
 };
 
 // What a run writes: into the output pane, at its end, as it comes.

@@ -11,6 +11,7 @@
 #include "qvint.h"
 #include "scrdoc.h"
 #include "scrtemplate.h"
+#include "scrwnd.h"
 
 #define QVSCRIPT_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -67,6 +68,13 @@ QVSCRIPT_EXPORT void EXITQVEXTENSION() {
   QVINTEXIT();
   QVUTLEXIT();
 }
+
+// The script objects' edit verbs, for modules that find them by name: each
+// acts on the script window the user works in.
+QVSCRIPT_EXPORT int16_t QVSCRIPTCUT() { return QvSendScriptEditMessage(QV_MSG_EDIT_CUT); }
+QVSCRIPT_EXPORT int16_t QVSCRIPTCOPY() { return QvSendScriptEditMessage(QV_MSG_EDIT_COPY); }
+QVSCRIPT_EXPORT int16_t QVSCRIPTPASTE() { return QvSendScriptEditMessage(QV_MSG_EDIT_PASTE); }
+QVSCRIPT_EXPORT int16_t QVSCRIPTCLEAR() { return QvSendScriptEditMessage(QV_MSG_EDIT_CLEAR); }
 
 // Nothing in the program calls it; kept for modules that look for it.
 QVSCRIPT_EXPORT int QVSCRIPTRESERVED() { return 0; }

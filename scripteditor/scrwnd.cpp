@@ -21,8 +21,10 @@
 #include "qvcmd.h"
 #include "qvcommand.h"
 #include "qvdragsrc.h"
+#include "qvexcept.h"
 #include "qvinit.h"
 #include "scrdoc.h"
+#include "uiapp.h"
 #include "uicmd.h"
 #include "uidrag.h"
 #include "uimsgbox.h"
@@ -184,6 +186,28 @@ intptr_t CQvScriptView::OnWindowMessage(unsigned message, uintptr_t wParam, intp
     handled = true;
     return static_cast<intptr_t>(kHelpContext);
   }
+  CQvEditCtrl* edit = GetEditCtrl();
+  switch (message) {
+    // A pane a run made read-only keeps its text; copying still works.
+    case QV_MSG_EDIT_CUT:
+      handled = true;
+      if (!edit->isReadOnly()) edit->cut();
+      return 0;
+    case QV_MSG_EDIT_COPY:
+      handled = true;
+      edit->copy();
+      return 0;
+    case QV_MSG_EDIT_PASTE:
+      handled = true;
+      if (!edit->isReadOnly()) edit->paste();
+      return 0;
+    case QV_MSG_EDIT_CLEAR:
+      handled = true;
+      if (!edit->isReadOnly()) edit->textCursor().removeSelectedText();
+      return 0;
+    default:
+      break;
+  }
   return CQvEditView::OnWindowMessage(message, wParam, lParam, handled);
 }
 
@@ -339,6 +363,21 @@ bool CQvScriptView::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return CQvEditView::eventFilter(watched, event);
+}
+
+int16_t QvSendScriptEditMessage(unsigned message) {
+  auto* app = vexo::ui::CUiApp::Get();
+  if (app) app->BeginWaitCursor();
+  QvOnExit end([app] {
+    if (app) app->EndWaitCursor();
+  });
+  auto* main = dynamic_cast<vexo::ui::CUiMainFrame*>(QApplication::activeWindow());
+  vexo::ui::CUiChildFrame* child = main ? main->GetActiveChild() : nullptr;
+  auto* pane = child ? dynamic_cast<CQvScriptView*>(child->GetActiveView()) : nullptr;
+  if (!pane || !pane->GetScriptDoc()) return 0;
+  bool handled = false;
+  pane->OnWindowMessage(message, 0, 0, handled);
+  return handled ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- status bar

@@ -16,6 +16,19 @@ class CQvScriptDoc;
 class CQvScriptStatusBar;
 class QMimeData;
 
+// The edit messages a pane takes from outside (the script objects' Cut,
+// Copy, Paste and Clear); as the edit control takes them, read-only too.
+enum : unsigned {
+  QV_MSG_EDIT_CUT = 0x0300,
+  QV_MSG_EDIT_COPY = 0x0301,
+  QV_MSG_EDIT_PASTE = 0x0302,
+  QV_MSG_EDIT_CLEAR = 0x0303,
+};
+// Sends the edit message to the active pane of the script window the user
+// works in: the active window is the main frame, and its active child shows
+// a script. 1 when a pane took it, 0 (nothing done) otherwise.
+int16_t QvSendScriptEditMessage(unsigned message);
+
 class CQvScriptView : public CQvEditView {
   DECLARE_DYNCREATE(CQvScriptView)
  public:

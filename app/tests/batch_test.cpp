@@ -70,6 +70,19 @@ TEST(Batch, AFailingScriptEndsWithAStatusAndItsMessageWhereItFailed) {
   EXPECT_EQ(o.out, "");
 }
 
+// The folder the program starts in may hold anything a user downloaded: a
+// library there named as one the program needs is never loaded.
+TEST(Batch, ALibraryInTheStartFolderIsNeverLoaded) {
+  World w;
+  WriteFile(w.start + "/VEXO.INI", w.Settings({}));
+  std::filesystem::copy_file(BinDir() + "/qvteststray.so", w.start + "/libQt6Core.so.6");
+  WriteFile(w.start + "/hello.zys", "print \"hello\"\n");
+  Outcome o = RunVexo(w, {QStringLiteral("-Q"), QStringLiteral("hello.zys")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "hello\n");
+  EXPECT_FALSE(std::filesystem::exists(w.start + "/stray-library-loaded"));
+}
+
 TEST(Batch, NothingToRunEndsAtOnce) {
   World w;
   WriteFile(w.start + "/VEXO.INI", w.Settings({}));

@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <cstdlib>
 
+#include "ddeqt.h"
 #include "dscontext.h"
 #include "dsstartup.h"
 #include "modload.h"
@@ -51,6 +52,14 @@ int main(int argc, char** argv) {
   QVDATASYSINIT();
   QVINTINIT();
   QvInstallCommandDialogs();
+  // The DDE module as the program starts it: serving and linking on the
+  // event loop.
+  HQVMODULE qvdde = QvLoadModule("qvdde");
+  auto ddeCall = [&](const char* name) {
+    if (auto* f = reinterpret_cast<int (*)()>(qvdde ? QvGetProcAddress(qvdde, name) : nullptr)) f();
+  };
+  ddeCall("QVDDEINIT");
+  const bool ddeOnLoop = vexo::dde::AttachToQtLoop();
   auto* frame = new vexo::ui::CUiMainFrame;
   frame->CreateStatusBar({0});
   frame->resize(1000, 750);
@@ -76,6 +85,9 @@ int main(int argc, char** argv) {
   call("EXITQVEXTENSION");
   delete frame;
   CloseDsysContext(&DedProgram::Get().context);
+  ddeCall("QVDDEEXIT");
+  if (ddeOnLoop) vexo::dde::DetachFromQtLoop();
+  if (qvdde) QvFreeModule(qvdde);
   QVINTEXIT();
   QVDATASYSEXIT();
   QVPROJEXIT();

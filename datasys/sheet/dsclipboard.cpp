@@ -135,6 +135,14 @@ void vexo::datasys::DSBindClipboardService(const DSClipboardService* service) {
   g_service = service;
 }
 
+bool vexo::datasys::DSAddClipboardData(const char* format, const std::string& bytes) {
+  return g_service && g_service->addData && g_service->addData(format, bytes);
+}
+
+bool vexo::datasys::DSGetClipboardData(const char* format, std::string& bytes) {
+  return g_service && g_service->getData && g_service->getData(format, bytes);
+}
+
 void CQvDataSheet::CopyToClipboard() {
   CQvRef<CQvDataSheet> sheet = CurrentSheet();
   if (!sheet) {
@@ -157,7 +165,11 @@ void CQvDataSheet::CopyToClipboard() {
       return;
     std::string text;
     if (!ReadFile(file.Path(), text, vexo::datasys::kClipboardMaxBytes)) return;
-    if (!g_service->putText(text)) QvReportError(614, "can't write to clipboard", -1, -1);
+    if (!g_service->putText(text)) {
+      QvReportError(614, "can't write to clipboard", -1, -1);
+      return;
+    }
+    sheet->PutDDELinkOnClipboard();
   } catch (...) {
     QvPassTaskUnwind();
     QvReportException(std::current_exception(), -1, -1);
@@ -217,6 +229,11 @@ void CQvDataSheet::PasteFromClipboard(int16_t extent) {
 
 int16_t ReadClipboardTextIntoSheet(CQvDataSheet* sheet, const std::string& text,
                                    const char* delimiters) {
+  return ReadTextIntoSheet(sheet, text, delimiters, -2);
+}
+
+int16_t ReadTextIntoSheet(CQvDataSheet* sheet, const std::string& text, const char* delimiters,
+                          int32_t plainNames) {
   try {
     if (!sheet) QvThrowInternalError("no sheet to read the clipboard text into");
     std::string delims = delimiters && *delimiters ? std::string(delimiters).substr(0, 25) : "\t";
@@ -229,7 +246,7 @@ int16_t ReadClipboardTextIntoSheet(CQvDataSheet* sheet, const std::string& text,
     }
     std::vector<char> buffer(4096);
     return Interp().readText(file.Path(), sheet->GetNameText().c_str(), delims.c_str(),
-                             buffer.data(), buffer.size(), names ? 1 : -2, 1, 1)
+                             buffer.data(), buffer.size(), names ? 1 : plainNames, 1, 1)
                ? 1
                : 0;
   } catch (...) {

@@ -110,6 +110,7 @@ void CQvDataSheet::RenameColumn(int16_t n, const char* name, int16_t check) {
   CQvRef<CQvDSColumn> column(socket->GetSocketColumn());
   if (!m_pColumns->SetNameAt(n, name)) QvRaiseErrorArg(kMsgDuplicateColumn, name, -1, -1);
   if (column && column->NeedsUpdate()) column->OnUpdate(0);
+  TouchColumnSet();
   MarkChanged();
   keep.Restore();
 }
@@ -125,6 +126,7 @@ int16_t CQvDataSheet::RenameColumnNamed(const char* oldName, const char* newName
     if (!m_pColumns->Rename(oldName, newName)) QvRaiseErrorArg(kMsgDuplicateColumn, newName, -1, -1);
     if (column && column->NeedsUpdate()) column->OnUpdate(0);
     renamed = 1;
+    TouchColumnSet();
   }
   MarkChanged();
   keep.Restore();
@@ -167,6 +169,7 @@ void CQvDataSheet::RemoveAllColumns() {
   for (int16_t p = 1; p <= GetColumnCount(); ++p) LetColumnGo(SocketAt(m_pColumns, p), true);
   m_pColumns->RemoveAll();
   m_pColumns->FreeExtra();
+  TouchColumnSet();
   Announce(nullptr);
 }
 
@@ -293,6 +296,7 @@ void CQvDataSheet::MoveColumn(int16_t a, int16_t b) {
     if (CQvDSColumn* c = socket->GetSocketColumn()) QvLockObject(c, 3, 0);
     m_pColumns->FreeExtra();
   }
+  TouchColumnSet();
   UpdateViews(0, NewBlock(b, -1, b, -1).get());
   UpdateViews(0, NewBlock(a, -1, a, -1).get());
   MarkChanged();

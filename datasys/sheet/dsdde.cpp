@@ -14,10 +14,13 @@
 
 #include "cellparse.h"
 #include "ddeml.h"
+#include "dsclipboard.h"
+#include "dsexports.h"
 #include "dscolumn.h"
 #include "dssheet.h"
 #include "dsstartup.h"
 #include "qvcommand.h"
+#include "qvexcept.h"
 #include "qvreport.h"
 #include "qvtask.h"
 
@@ -41,6 +44,9 @@ struct DSDdeState {
   std::map<uint32_t, DSDdeRange> advise;
   // Link text (source and target) -> range, in the order the links were made.
   std::vector<std::pair<std::string, DSDdeRange>> links;
+  // Stored links not brought back (the user declined, or the other program
+  // did not answer), without a conversation: the next save keeps them.
+  std::vector<std::pair<std::string, DSDdeRange>> kept;
 };
 
 void DeleteDdeState(DSDdeState* state) { delete state; }
@@ -405,6 +411,10 @@ int16_t CQvDataSheet::AddDDEClientLink(uint32_t conv, const char* source, const 
     }
     ++i;
   }
+  auto& kept = m_pDde->kept;
+  std::erase_if(kept, [&](const auto& k) {
+    return k.first == spec || k.second.Holds(range.firstColumn, range.firstRow);
+  });
   for (auto& l : links)
     if (l.first == spec) {
       l.second = range;
@@ -415,17 +425,21 @@ int16_t CQvDataSheet::AddDDEClientLink(uint32_t conv, const char* source, const 
 }
 
 void CQvDataSheet::RemoveDDEClientLinksAt(int16_t column, int32_t row) {
-  if (!m_pDde || m_pDde->links.empty() || !ClientOn()) return;
+  if (!m_pDde || (m_pDde->links.empty() && m_pDde->kept.empty()) || !ClientOn()) return;
   auto fromHandle = Entry<DdeFromHandleFn>(kClientFromHandle);
   auto terminate = Entry<DdeTerminateFn>(kDdeTerminate);
   if (!fromHandle || !terminate) return;
   std::vector<uint32_t> ended;
+  auto hits = [&](const DSDdeRange& r) {
+    return (column < 0 || (column >= r.firstColumn && column <= r.lastColumn)) &&
+           (row < 0 || (row >= r.firstRow && row <= r.lastRow));
+  };
+  // A stored link whose cells went goes with them, as a live one does.
+  std::erase_if(m_pDde->kept, [&](const auto& k) { return hits(k.second); });
   auto& links = m_pDde->links;
   for (size_t i = 0; i < links.size();) {
     const DSDdeRange& r = links[i].second;
-    bool hit = (column < 0 || (column >= r.firstColumn && column <= r.lastColumn)) &&
-               (row < 0 || (row >= r.firstRow && row <= r.lastRow));
-    if (hit && fromHandle(r.conv)) {
+    if (hits(r) && fromHandle(r.conv)) {
       ended.push_back(r.conv);
       links.erase(links.begin() + static_cast<long>(i));
       continue;
@@ -457,6 +471,7 @@ void CQvDataSheet::GetDDELinksText(std::string& text) {
 void CQvDataSheet::RefreshDDELinkText() {
   if (!m_pDde || !ClientOn()) return;
   GetDDELinksText(m_strDDELinks);
+  for (auto& k : m_pDde->kept) m_strDDELinks += k.first;
 }
 
 int16_t CQvDataSheet::ReplaceMonikerTopic(const char* moniker, std::string& out,
@@ -494,6 +509,12 @@ int16_t CQvDataSheet::RenameInDDELinks(const char* name) {
     renamed.push_back({Upper("__LINKDDE|" + source + "__TO|" + newTarget), range});
   }
   m_pDde->links = std::move(renamed);
+  for (auto& [spec, range] : m_pDde->kept) {
+    std::string source, target, newTarget;
+    if (SplitLinkSpec(spec, source, target) &&
+        ReplaceMonikerTopic(target.c_str(), newTarget, name))
+      spec = Upper("__LINKDDE|" + source + "__TO|" + newTarget);
+  }
   if (failures) {
     QvFormatToArgs(
         "Failed to change to the new datasheet name you specified in all DDE conversions with "
@@ -532,16 +553,18 @@ void CQvDataSheet::ShiftDDEColumns(int16_t from, int16_t to, int16_t shift) {
     r.lastColumn = std::clamp<int16_t>(r.lastColumn, 1, kSheetMaxColumns);
   };
   for (auto& [conv, r] : m_pDde->advise) move(r);
-  for (auto& [spec, r] : m_pDde->links) {
-    move(r);
-    // The stored target names the range by its item: it follows too.
-    std::string source, target;
-    if (!SplitLinkSpec(spec, source, target)) continue;
-    size_t bang = target.rfind('!');
-    if (bang == std::string::npos) continue;
-    target = target.substr(0, bang + 1) + FormatDdeItem(r.firstColumn, r.firstRow, r.lastColumn,
-                                                        r.lastRow);
-    spec = Upper("__LINKDDE|" + source + "__TO|" + target);
+  for (auto* list : {&m_pDde->links, &m_pDde->kept}) {
+    for (auto& [spec, r] : *list) {
+      move(r);
+      // The stored target names the range by its item: it follows too.
+      std::string source, target;
+      if (!SplitLinkSpec(spec, source, target)) continue;
+      size_t bang = target.rfind('!');
+      if (bang == std::string::npos) continue;
+      target = target.substr(0, bang + 1) +
+               FormatDdeItem(r.firstColumn, r.firstRow, r.lastColumn, r.lastRow);
+      spec = Upper("__LINKDDE|" + source + "__TO|" + target);
+    }
   }
 }
 
@@ -620,10 +643,30 @@ int16_t CQvDataSheet::EstablishDDELink(const char* source, const char* target) {
 
 int16_t CQvDataSheet::RestoreDDELinks() {
   if (!ClientOn() || m_strDDELinks.empty()) return 0;
-  if (!AskYesNo("The document " + GetName() +
-                " contains links to external data. Do you want to restore them now?"))
-    return 0;
+  if (!m_pDde) m_pDde = new DSDdeState;
+  // What is not brought back now stays stored: a declined question or a
+  // program that is not running must not cost the links on the next save.
+  auto keep = [this](const std::string& spec) {
+    std::string source, target, name;
+    DSDdeRange range;
+    auto parse = Entry<DdeParseItemMonikerFn>(kParseVexoItemMoniker);
+    if (!SplitLinkSpec(spec, source, target) || !parse ||
+        !parse(target.c_str(), &name, &range.firstColumn, &range.firstRow, &range.lastColumn,
+               &range.lastRow))
+      range = DSDdeRange{};
+    for (auto& k : m_pDde->kept)
+      if (k.first == Upper(spec)) return;
+    m_pDde->kept.push_back({Upper(spec), range});
+  };
   std::string rest = m_strDDELinks, spec;
+  if (!AskYesNo("The document " + GetName() +
+                " contains links to external data. Do you want to restore them now?")) {
+    while (TakeNextDDELinkSpec(rest, &spec, &rest)) {
+      keep(spec);
+      if (rest.empty()) break;
+    }
+    return 0;
+  }
   int failures = 0;
   static const char kKey = 0;
   while (TakeNextDDELinkSpec(rest, &spec, &rest)) {
@@ -631,7 +674,10 @@ int16_t CQvDataSheet::RestoreDDELinks() {
     if (!SplitLinkSpec(spec, source, target)) break;
     std::string status = ("Restoring DDE link: " + source + " to " + target).substr(0, 511);
     QvSetStatusText(&kKey, status.c_str(), 1);
-    if (!EstablishDDELink(source.c_str(), target.c_str())) ++failures;
+    if (!EstablishDDELink(source.c_str(), target.c_str())) {
+      ++failures;
+      keep(spec);
+    }
     if (rest.empty()) break;
   }
   QvSetStatusText(&kKey,
@@ -639,4 +685,138 @@ int16_t CQvDataSheet::RestoreDDELinks() {
                            : "External data links restored successfully.",
                   0);
   return failures ? 0 : 1;
+}
+
+// ---------------------------------------------------------------- the clipboard's links
+
+void CQvDataSheet::PutDDELinkOnClipboard() {
+  auto optionOn = Entry<DdeIsServerOptionOnFn>(kIsDdeServerOptionOn);
+  if (!ServerOn() || !optionOn || !optionOn()) return;
+  int16_t c1 = 0, c2 = 0;
+  int32_t r1 = 0, r2 = 0;
+  GetSelectedColumnRange(&c1, &c2);
+  GetSelectedRowRange(&r1, &r2);
+  char link[128];
+  int16_t n = FormatDDERangeMoniker(c1, c2, r1, r2, link, sizeof link, 1);
+  if (n > 0) vexo::datasys::DSAddClipboardData("Link", std::string(link, static_cast<size_t>(n)));
+}
+
+namespace {
+
+// "R1C2:R10C3" -> 10 rows, 2 columns; every other form is one cell.
+void ItemExtent(const std::string& item, int32_t* rows, int32_t* columns) {
+  *rows = *columns = 1;
+  long r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  char tail = 0;
+  if (sscanf(item.c_str(), "%*[Rr]%ld%*[Cc]%ld:%*[Rr]%ld%*[Cc]%ld%c", &r1, &c1, &r2, &c2, &tail) !=
+      4)
+    return;
+  if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 - r1 >= kSheetMaxRows ||
+      c2 - c1 >= kSheetMaxColumns)
+    return;
+  *rows = static_cast<int32_t>(r2 - r1 + 1);
+  *columns = static_cast<int32_t>(c2 - c1 + 1);
+}
+
+}  // namespace
+
+void PasteDDELink() {
+  auto initiate = Entry<DdeInitiateFn>(kDdeInitiate);
+  auto advise = Entry<DdeLinkFn>(kDdeAdvise);
+  if (!ClientOn() || !initiate || !advise) return;
+  std::string data;
+  if (!vexo::datasys::DSGetClipboardData("Link", data)) return;
+  // Three texts, each ended by a NUL: application, topic, item.
+  std::string parts[3];
+  const size_t limits[3] = {64, 128, 128};
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    size_t end = data.find('\0', at);
+    if (end == std::string::npos || end - at >= limits[i]) return;
+    parts[i] = data.substr(at, end - at);
+    at = end + 1;
+  }
+  const std::string &app = parts[0], &topic = parts[1], &item = parts[2];
+  CQvMetaDocument* raw = QvGetCurrentDataSheet();
+  CQvRef<CQvDataSheet> sheet(raw ? dynamic_cast<CQvDataSheet*>(raw) : nullptr);
+  if (raw) raw->Release();
+  if (!sheet) {
+    QvReportError(75, "no datasheet to receive paste", -1, -1);
+    return;
+  }
+  int16_t c1 = 0, c2 = 0;
+  int32_t r1 = 0, r2 = 0;
+  sheet->GetSelectedColumnRange(&c1, &c2);
+  sheet->GetSelectedRowRange(&r1, &r2);
+  if (c1 < 1 || r1 < 1) c1 = sheet->GetCurrentColumn(), r1 = sheet->GetCurrentRow();
+  int32_t rows = 1, columns = 1;
+  ItemExtent(item, &rows, &columns);
+  const int32_t endColumn = std::min<int32_t>(c1 + columns - 1, kSheetMaxColumns);
+  const int32_t endRow = std::min<int32_t>(r1 + rows - 1, kSheetMaxRows - 1);
+  // A selection of several cells inside the item's extent takes that part
+  // only; any other selection takes the whole item.
+  const bool single = c2 <= c1 && r2 <= r1;
+  const bool beyond = c2 < 1 || r2 < 1 || c2 > endColumn || r2 > endRow;
+  if (single || beyond) {
+    c2 = static_cast<int16_t>(endColumn);
+    r2 = endRow;
+  }
+  DdeConv conv = initiate(app.c_str(), topic.c_str());
+  if (!conv) {
+    QvReportFormatted("Unable to initiate a DDE conversation with %s|%s!%s.", app.c_str(),
+                      topic.c_str(), item.c_str());
+    return;
+  }
+  char target[136];
+  if (sheet->FormatDDERangeMoniker(c1, c2, r1, r2, target, sizeof target, 0) <= 0) return;
+  if (!advise(conv, item.c_str(), target))
+    QvReportFormatted("Unable to set up data advise loop with %s|%s!%s.", app.c_str(),
+                      topic.c_str(), item.c_str());
+}
+
+// ---------------------------------------------------------------- DDE data as an import
+
+int16_t CQvDataSheet::ImportDDEData(uint32_t data, int16_t c1, int16_t c2, int32_t r1,
+                                    int32_t r2) {
+  (void)c2, (void)r2;
+  uint32_t size = 0;
+  const uint8_t* bytes = DdeAccessData(data, &size);
+  if (!bytes || size == 0) return 0;
+  std::string text(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), size));
+  if (text.empty() || c1 < 1 || r1 < 1) return 0;
+  CQvRef<CQvDataSheet> self(this);
+  CQvMetaDocument* current = QvGetCurrentDataSheet();
+  int32_t number = 0;
+  auto* temp = dynamic_cast<CQvDataSheet*>(QvCreateDataSheet("", &number, 0, nullptr));
+  // Making the sheet must not change which sheet the user works in.
+  QvSetCurrentDataSheet(current);
+  if (current) current->Release();
+  if (!temp) return 0;
+  const int32_t tempId = temp->GetSheetId();
+  if (!ReadTextIntoSheet(temp, text, "\t", -1)) {
+    DSCloseSheet(tempId);
+    return 0;
+  }
+  if (!CopyDataSheetBlock(temp, this, 1, c1, r1)) {
+    QvMessageBoxFn ask = QvGetMessageBoxFunction();
+    const int answer =
+        ask ? ask("Could not import DDE linked data into the columns of this datasheet.  This may "
+                  "be caused by some columns being string columns or in a format that is not "
+                  "compatible with the incoming data.\n\nClick OK to insert DDE data into a "
+                  "separate datasheet.",
+                  0x0001 | 0x0020, 0)
+            : 2;
+    if (answer == 1) return 1;
+    DSCloseSheet(tempId);
+    return 0;
+  }
+  const int16_t last = static_cast<int16_t>(
+      std::min<int32_t>(kSheetMaxColumns, c1 + std::max<int16_t>(1, temp->GetColumnCount()) - 1));
+  const int32_t lastRow = std::max<int32_t>(r1, r1 + temp->GetLongestColumnLength() - 1);
+  DSCloseSheet(tempId);
+  MarkChanged();
+  // The view update also advises every range of other programs over the block.
+  UpdateViews(0, NewBlock(c1, r1, last, lastRow).get());
+  RefreshDependentPlots();
+  return 1;
 }

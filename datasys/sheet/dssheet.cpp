@@ -177,6 +177,15 @@ void CQvDataSheet::SetOwner(CQvDsysContext* context, int32_t objectNumber) {
   m_nObjectNumberCache = objectNumber;
 }
 
+void CQvDataSheet::OnClose() {
+  try {
+    ClearDDEAdviseItems();
+    RemoveAllDDEClientLinks();
+  } catch (...) {
+  }
+  CQvMetaDocument::OnClose();
+}
+
 int16_t CQvDataSheet::Detach() {
   if (m_pOwner) m_pOwner->CloseDataSheet(0, this);
   if (m_pColumns) {
@@ -256,6 +265,9 @@ CQvDSColumn* CQvDataSheet::PutNewColumn(CQvDSColSocket* socket, char kind) {
     if (!c) QvThrowInternalError("a copy of a column object is not a column");
     c->ApplyFlag(1);
     socket->SetSocketColumn(c);
+    // A column made on first use (a script writing into a new column) is
+    // announced only as cells.
+    TouchColumnSet();
     column = dynamic_cast<CQvDSColumn*>(socket->GetSocketColumn());
     if (!column) QvThrowInternalError("a column socket does not hold the column just put in");
     CQvDSColumn::ApplySheetDefaults(this, column);
@@ -500,6 +512,7 @@ void CQvDataSheet::RefreshColumn(int16_t number) {
 void CQvDataSheet::MarkChanged() {
   SetChanged(1);
   SetModified(1);
+  if (m_bColumnsTouched) NoticeColumnChanges();
 }
 
 void CQvDataSheet::Announce(CQvDSCellBlock* block) {
@@ -508,10 +521,18 @@ void CQvDataSheet::Announce(CQvDSCellBlock* block) {
 }
 
 void CQvDataSheet::AnnounceColumns(int16_t first, int16_t last) {
+  TouchColumnSet();
   Announce(NewBlock(first, -1, last, -1).get());
 }
 
+void CQvDataSheet::NoticeColumnChanges() {
+  m_bColumnsTouched = false;
+  if (auto* project = dynamic_cast<CQvMetaDocument*>(GetParent()))
+    project->Notify(this, QV_NOTIFY_CHILDREN_CHANGED, this);
+}
+
 void CQvDataSheet::UpdateViews(int16_t kind, CQvObject* hint) {
+  if (m_bColumnsTouched) NoticeColumnChanges();
   auto* block = dynamic_cast<CQvDSCellBlock*>(hint);
   // Every change of cells reaches the views through here: the programs
   // that advise on them are told at once, held view updates or not.

@@ -164,6 +164,9 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
 
   // ---- editing commands
   int16_t Clear() override;
+  // A closed sheet may live on in undo records: its links end with the
+  // close, so that no data arrives for it in a sheet that takes its name.
+  void OnClose() override;
   // The current data sheet's selection onto the clipboard as tab-separated
   // text; failures are reported.
   static void CopyToClipboard();
@@ -244,6 +247,14 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   int16_t ReceiveDDEData(uint32_t data, int16_t firstColumn, int16_t lastColumn,
                          int32_t firstRow, int32_t lastRow, int16_t flag);
   void NotifyDDEDataReceived();
+  // Received text read as tab-delimited cells into a sheet of its own and
+  // copied from there to (firstColumn, firstRow); when the kinds do not fit
+  // the user may keep that sheet. 1 when the data went somewhere.
+  int16_t ImportDDEData(uint32_t data, int16_t firstColumn, int16_t lastColumn, int32_t firstRow,
+                        int32_t lastRow);
+  // Adds the "Link" data of the selection to the clipboard, while this
+  // program serves other programs.
+  void PutDDELinkOnClipboard();
   // The sheet as a client: links of other programs' items into ranges.
   int16_t AddDDEClientLink(uint32_t conv, const char* source, const char* target);
   void RemoveDDEClientLinksAt(int16_t column, int32_t row);
@@ -253,8 +264,9 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
                                 int32_t* firstRow, int32_t* lastRow) const;
   void RemoveAllDDEClientLinks();
   void GetDDELinksText(std::string& text);
-  // The stored link text from the live links, when this sheet has had any
-  // while DDE is on; the text read from the file stays otherwise.
+  // The stored link text from the live links and the stored ones not
+  // brought back (declined or failed), when this sheet has had any while
+  // DDE is on; the text read from the file stays otherwise.
   void RefreshDDELinkText();
   int16_t RenameInDDELinks(const char* name);
   // The target moniker (flag 0) or the "Link" clipboard data (flag 1, NULs
@@ -302,6 +314,12 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   void Announce(CQvDSCellBlock* block);
   void AnnounceColumns(int16_t first, int16_t last);
   void LetColumnGo(CQvDSColSocket* socket, bool unlock);
+  // Whoever shows the project's tree hears when columns joined, left, moved
+  // or were renamed, window or not: a sheet without one holds its view
+  // updates while a script works in it. Column operations mark the columns
+  // touched; the notice goes with the next view update or change mark.
+  void TouchColumnSet() { m_bColumnsTouched = true; }
+  void NoticeColumnChanges();
 
   char m_chDefaultKind = 'F';
   int8_t m_nDefaultJustification = -1;
@@ -331,6 +349,7 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   CQvDSCellBlock m_pendingCells;
   bool m_bMakingDefaultColumn = false;
   vexo::datasys::DSDdeState* m_pDde = nullptr;  // owned; made on first use
+  bool m_bColumnsTouched = false;  // columns changed since the last notice
 };
 
 // The framework's object for every open data sheet: type "DataSheet".

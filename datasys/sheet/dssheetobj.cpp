@@ -219,7 +219,7 @@ int16_t CQvDataSheet::SetChildAt(const char* type, int16_t position, CQvObject* 
   CQvRef<CQvDSColSocket> socket(new CQvDSColSocket(this));
   socket->SetSocketColumn(column);
   if (!m_pColumns->SetAt(position, socket.get(), n)) QvRaiseErrorArg(-15, n.c_str(), -1, -1);
-  Announce(NewBlock(position, -1, position, -1).get());
+  AnnounceColumns(position, position);
   return 1;
 }
 

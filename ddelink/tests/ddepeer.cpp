@@ -1,6 +1,7 @@
 // A second instance of the program's model, in a process of its own: it
-// links a range of the first instance's sheet DS1 into its own sheet hot,
-// says so, and reports the first change that arrives.
+// links a range of the first instance's sheet (DS1 R1C1:R2C1 unless the
+// command line names a topic and an item, as a pasted link would) into its
+// own sheet hot, says so, and reports the first change that arrives.
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,7 +16,9 @@
 #include "qvmetadoc.h"
 #include "qvproj.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const char* topic = argc > 2 ? argv[1] : "DS1";
+  const char* item = argc > 2 ? argv[2] : "R1C1:R2C1";
   if (QVPROJINIT() != 1) return 3;
   HQVMODULE module = QvLoadModule("qvdde");
   if (!module) return 4;
@@ -30,8 +33,8 @@ int main() {
   int32_t id = -1;
   DSCreateSheet(context, "DS9", &id, 0);
   QvSetCurrentDataSheet(QvFindDataSheet("DS9"));
-  vexo::datasys::DdeConv conv = initiate("VEXO", "DS1");
-  if (!conv || !advise(conv, "R1C1:R2C1", "R1C1:R2C1")) return 7;
+  vexo::datasys::DdeConv conv = initiate("VEXO", topic);
+  if (!conv || !advise(conv, item, "R1C1:R2C1")) return 7;
   float first = 0, second = 0;
   DSGetFloatCell(id, 1, 1, &first);
   DSGetFloatCell(id, 1, 2, &second);

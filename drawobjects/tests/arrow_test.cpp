@@ -3,6 +3,7 @@
 // their handles, saved and opened again.
 #include <gtest/gtest.h>
 
+#include "graphfixture.h"
 #include "dsstartup.h"
 #include "qvarc.h"
 #include "qvarrow.h"
@@ -11,18 +12,8 @@
 
 namespace {
 
-class Shafts : public ::testing::Test {
+class Shafts : public qvtest::TGraphModulesFixture {
  protected:
-  void SetUp() override {
-    QVINTINIT();
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    QVGRINIT();
-  }
-  void TearDown() override {
-    QVGREXIT();
-    QVDATASYSEXIT();
-    QVINTEXIT();
-  }
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "dsstartup.h"
+#include "graphprogram.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
 #include "imagecompare.h"
@@ -37,14 +38,6 @@
 
 namespace {
 
-HQVMODULE g_module = nullptr;
-
-int16_t Broadcast(const char* entry, void* argument) {
-  using Entry = void* (*)(void*);
-  if (auto e = reinterpret_cast<Entry>(QvGetProcAddress(g_module, entry))) e(argument);
-  return 1;
-}
-
 class Tools : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,20 +46,13 @@ class Tools : public ::testing::Test {
     QVINTINIT();
     ASSERT_EQ(QVDATASYSINIT(), 0);
     QvEnableUndo(20);
-    g_module = QvLoadModule("qvgra");
-    ASSERT_NE(g_module, nullptr) << QvModuleError();
-    reinterpret_cast<int (*)()>(QvGetProcAddress(g_module, "INITQVEXTENSION"))();
-    QvStartGraphEditor();
-    ASSERT_EQ(QvBroadcastGraphBindings(Broadcast), 29);
+    ASSERT_EQ(extension.Start("qvgra", false), 29);
     doc = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(nullptr, 1));
     ASSERT_NE(doc, nullptr);
     ShowView();
   }
   void TearDown() override {
-    QvEndGraphEditor();
-    QvGetProjectObject()->CloseAll();
-    reinterpret_cast<void (*)()>(QvGetProcAddress(g_module, "EXITQVEXTENSION"))();
-    QvFreeModule(g_module);
+    extension.Stop();
     QVDATASYSEXIT();
     QVINTEXIT();
   }
@@ -102,6 +88,18 @@ class Tools : public ::testing::Test {
   static std::string Records(const std::string& file) {
     return file.substr(0, file.find("CQvYamYam"));
   }
+  // A comment made by its type name and put on the sheet; null when either
+  // fails.
+  CQvComment* NewComment(const CQvCoord2D& corner, const CQvCoord2D& size, const char* text) {
+    uint16_t c1 = 0, c2 = 0;
+    CQvRef<CQvObject> made(QvCreateObjectByTypeName("Comment", &c1, &c2));
+    auto* c = dynamic_cast<CQvComment*>(made.get());
+    if (!c) return nullptr;
+    c->D().corner = corner;
+    c->D().size = size;
+    c->SetCommentText(text);
+    return QvInsertObject(c, doc->GetRootObject()->GetSheetContainer(), "", -1) ? c : nullptr;
+  }
   CQvBox* BoxOfStyle(int16_t style) {
     for (CQvBox* b : All<CQvBox>())
       if (b->D().style == style) return b;
@@ -127,6 +125,7 @@ class Tools : public ::testing::Test {
   }
 
   vexo::ui::CUiMainFrame frame;
+  qvtest::TExtensionSession extension;
   QTemporaryDir dir;
   CGraphDoc* doc = nullptr;
   CQvGraphSheetView* view = nullptr;
@@ -452,14 +451,9 @@ TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
 }
 
 TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
-  uint16_t c1 = 0, c2 = 0;
-  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Comment", &c1, &c2));
-  auto* c = dynamic_cast<CQvComment*>(made.get());
+  CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2, 0.3f),
+                             "A comment long enough to need a second and a third line in its box");
   ASSERT_NE(c, nullptr);
-  c->D().corner = CQvCoord2D(1, 1);
-  c->D().size = CQvCoord2D(2, 0.3f);
-  c->SetCommentText("A comment long enough to need a second and a third line in its box");
-  ASSERT_TRUE(QvInsertObject(c, doc->GetRootObject()->GetSheetContainer(), "", -1));
   // Drawn: the wrapped text needs more height, and the box grows to it as
   // one undo step.
   Picture();
@@ -518,14 +512,9 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
 // a click elsewhere keeps the typing; a text that needs more room takes
 // the grown box into the same undo step.
 TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
-  uint16_t c1 = 0, c2 = 0;
-  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Comment", &c1, &c2));
-  auto* c = dynamic_cast<CQvComment*>(made.get());
+  CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2.5f, 0.6f), "First words");
   ASSERT_NE(c, nullptr);
-  c->D().corner = CQvCoord2D(1, 1);
-  c->D().size = CQvCoord2D(2.5f, 0.6f);
-  c->SetCommentText("First words");
-  ASSERT_TRUE(QvInsertObject(c, doc->GetRootObject()->GetSheetContainer(), "", -1));
+  view->resize(900, 650);
   doc->SetModifiedFlag(0);
   auto* editor = dynamic_cast<CQvWindowTextEditor*>(view->GetTextEditor());
   ASSERT_NE(editor, nullptr);
@@ -556,6 +545,18 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   QTest::keyClick(box, Qt::Key_Return, Qt::ShiftModifier);
   QTest::keyClicks(box, "on two lines");
   EXPECT_EQ(text(), "First words") << "nothing changes while typing";
+  QDir().mkpath(QVGRA_ARTEFACT_DIR);
+  // What the user sees: the typing box over the comment, with the typed
+  // text in it.
+  const QImage shot = view->grab().toImage();
+  shot.save(QString(QVGRA_ARTEFACT_DIR) + "/editor-typing.png");
+  // The comment itself shows one line; only the box shows a second.
+  const int line = static_cast<int>(shape->Layout().LineHeight() * ppi / 455);
+  const QRect second = box->geometry().adjusted(2, line + 2, -2, -2);
+  int ink = 0;
+  for (int y = second.top(); y <= second.bottom(); ++y)
+    for (int x = second.left(); x <= second.right(); ++x) ink += qGray(shot.pixel(x, y)) < 128;
+  EXPECT_GT(ink, 15) << "the typed second line shows in the box";
   QTest::keyClick(box, Qt::Key_Return);
   EXPECT_FALSE(editor->IsEditing());
   EXPECT_FALSE(box->isVisible());
@@ -631,6 +632,40 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   QTest::keyClicks(editor->Widget(), " lost");
   doc->OnCloseDocument();
   doc = nullptr;
+}
+
+// A turned comment is typed in a box of its text area's size about the
+// centre of the turned box; a double click on an object without text opens
+// nothing.
+TEST_F(Tools, ATurnedCommentIsTypedAboutItsCentreAndOnlyTextIsTypedIn) {
+  view->SetTool(41263);
+  Drag(At(6, 4), At(8, 5));
+  ASSERT_EQ(All<CQvBox>().size(), 1u);
+  QTest::mouseDClick(view, Qt::LeftButton, {}, At(7, 4.5));
+  EXPECT_EQ(view->GetSelected(), All<CQvBox>().front());
+  EXPECT_FALSE(view->GetTextEditor()->IsEditing()) << "a box has no text to type";
+
+  CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2, 1), "Turned");
+  ASSERT_NE(c, nullptr);
+  c->D().angle = 30;
+  view->update();
+  // The box's centre: (2, 1.5) before turning, turned 30 degrees about (1, 1).
+  const double t = 30 * M_PI / 180;
+  const QPointF centre(1 + std::cos(t) * 1 - std::sin(t) * 0.5, 1 + std::sin(t) * 1 + std::cos(t) * 0.5);
+  QTest::mouseDClick(view, Qt::LeftButton, {}, At(centre.x(), centre.y()));
+  CQvTextEditor* editor = view->GetTextEditor();
+  ASSERT_TRUE(editor->IsEditing());
+  EXPECT_EQ(editor->GetTextOwner(), c);
+  auto* shape = dynamic_cast<CQvCommentShape*>(view->GetCurrentItem()->GetShape());
+  ASSERT_NE(shape, nullptr);
+  const QRect area = shape->TextArea(), edit = editor->GetEditRect();
+  EXPECT_NEAR(edit.width(), area.width(), 1) << "the text area's size";
+  EXPECT_NEAR(edit.height(), area.height(), 1);
+  EXPECT_NEAR(edit.center().x(), centre.x() * 455, 3) << "about the turned box's centre";
+  EXPECT_NEAR(edit.center().y(), centre.y() * 455, 3);
+  QTest::keyClick(dynamic_cast<CQvWindowTextEditor*>(editor)->Widget(), Qt::Key_Escape);
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_EQ(editor->GetTextOwner(), nullptr) << "the edit let its comment go";
 }
 
 TEST_F(Tools, ACommentWithDateComesFromItsTool) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "graphfixture.h"
 #include "dsstartup.h"
 #include "gsattr.h"
 #include "modload.h"
@@ -16,18 +17,8 @@
 
 namespace {
 
-class Kinds : public ::testing::Test {
+class Kinds : public qvtest::TGraphModulesFixture {
  protected:
-  void SetUp() override {
-    QVINTINIT();
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    QVGRINIT();
-  }
-  void TearDown() override {
-    QVGREXIT();
-    QVDATASYSEXIT();
-    QVINTEXIT();
-  }
   template <class T>
   CQvRef<T> Make(const char* type) {
     uint16_t c1 = 0, c2 = 0;

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include "graphfixture.h"
 #include "dsstartup.h"
 #include "qvgr.h"
 #include "qvint.h"
@@ -13,18 +14,8 @@
 
 namespace {
 
-class Overlays : public ::testing::Test {
+class Overlays : public qvtest::TGraphModulesFixture {
  protected:
-  void SetUp() override {
-    QVINTINIT();
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    QVGRINIT();
-  }
-  void TearDown() override {
-    QVGREXIT();
-    QVDATASYSEXIT();
-    QVINTEXIT();
-  }
 };
 
 std::vector<uint8_t> Store(CQvOverlay* o) {

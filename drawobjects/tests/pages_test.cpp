@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "graphfixture.h"
 #include "dsstartup.h"
 #include "qvdraw.h"
 #include "qvgr.h"
@@ -17,19 +18,9 @@ using vexo::ui::testing::WhenModal;
 
 namespace {
 
-class ItemPages : public ::testing::Test {
+class ItemPages : public qvtest::TGraphModulesFixture {
  protected:
-  void SetUp() override {
-    QVINTINIT();
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    QVGRINIT();
-    QvEnableUndo(20);
-  }
-  void TearDown() override {
-    QVGREXIT();
-    QVDATASYSEXIT();
-    QVINTEXIT();
-  }
+  ItemPages() : TGraphModulesFixture(20) {}
 };
 
 void SetText(QWidget* field, const char* text) {

@@ -1,6 +1,7 @@
 // The radius and the error bar: sizes, re-aiming, placement and scaling.
 #include <gtest/gtest.h>
 
+#include "graphfixture.h"
 #include "dsstartup.h"
 #include "qvgr.h"
 #include "qvint.h"
@@ -8,18 +9,8 @@
 
 namespace {
 
-class Bars : public ::testing::Test {
+class Bars : public qvtest::TGraphModulesFixture {
  protected:
-  void SetUp() override {
-    QVINTINIT();
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    QVGRINIT();
-  }
-  void TearDown() override {
-    QVGREXIT();
-    QVDATASYSEXIT();
-    QVINTEXIT();
-  }
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // its item.
 #include <gtest/gtest.h>
 
+#include "graphfixture.h"
 #include "dsstartup.h"
 #include "qvgr.h"
 #include "qvint.h"
@@ -10,18 +11,8 @@
 
 namespace {
 
-class Stamps : public ::testing::Test {
+class Stamps : public qvtest::TGraphModulesFixture {
  protected:
-  void SetUp() override {
-    QVINTINIT();
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    QVGRINIT();
-  }
-  void TearDown() override {
-    QVGREXIT();
-    QVDATASYSEXIT();
-    QVINTEXIT();
-  }
   static std::tm At(int year, int month, int day, int h, int m, int s) {
     std::tm t{};
     t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day;

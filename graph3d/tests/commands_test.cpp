@@ -7,41 +7,19 @@
 #include "dsstartup.h"
 #include "g3dcommands.h"
 #include "g3dobjects.h"
+#include "graphfixture.h"
 #include "gsdoc.h"
 #include "qvint.h"
 #include "qvreport.h"
 
 namespace {
 
-class TGraphSheetDoc : public CQvGraphDocument {
- public:
-  std::string GetTypeName() const override { return "GraphSheet"; }
-};
-
-class Reports : public CQvBufferReporter {
- public:
-  std::vector<std::string> texts;
-  int EmitText(std::string& text) override {
-    texts.push_back(text);
-    text.clear();
-    return 1;
-  }
-};
-
-class Commands3D : public ::testing::Test {
+class Commands3D : public qvtest::TGraphSheetFixture {
  protected:
+  Commands3D() : TGraphSheetFixture(20) {}
   void SetUp() override {
-    QVINTINIT();
-    out = new Reports;
-    out->AddRef();
-    QvSetGlobalOutput(out);
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
-    QVGRINIT();
-    QvEnableUndo(20);
-    doc = new TGraphSheetDoc;
-    doc->AttachDocument(nullptr);
-    ASSERT_EQ(QvGetProjectObject()->AddDocument(doc.get(), "G1"), 1);
+    TGraphSheetFixture::SetUp();
+    if (HasFatalFailure()) return;
     CQvRef<CQvGcGraph3D> g(new CQvGcGraph3D);
     ASSERT_TRUE(doc->GetSheetContainer()->AddChild(g.get()));
     graph = g.get();
@@ -53,15 +31,8 @@ class Commands3D : public ::testing::Test {
     ASSERT_NE(Line(), nullptr);
   }
   void TearDown() override {
-    doc->GetSheetContainer()->RemoveChild(graph, 1);
-    doc = nullptr;
-    QvGetProjectObject()->CloseAll();
-    QVGREXIT();
-    CloseDsysContext(&context);
-    QVDATASYSEXIT();
-    QvSetGlobalOutput(nullptr);
-    out->Release();
-    QVINTEXIT();
+    if (graph) doc->GetSheetContainer()->RemoveChild(graph, 1);
+    TGraphSheetFixture::TearDown();
   }
   int Run(const std::string& script) { return QvExecuteScriptText((script + "\n").c_str()); }
   CQvObject* PlotNumber(int16_t n) {
@@ -72,9 +43,6 @@ class Commands3D : public ::testing::Test {
   CQvSurfacePlot* Surface() { return dynamic_cast<CQvSurfacePlot*>(PlotNumber(1)); }
   CQvLine3DPlot* Line() { return dynamic_cast<CQvLine3DPlot*>(PlotNumber(2)); }
 
-  Reports* out = nullptr;
-  int16_t context = 0;
-  CQvRef<TGraphSheetDoc> doc;
   CQvGcGraph3D* graph = nullptr;
 };
 

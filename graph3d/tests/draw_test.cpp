@@ -14,6 +14,7 @@
 #include "dsstartup.h"
 #include "file.h"
 #include "g3dobjects.h"
+#include "graphfixture.h"
 #include "gsdoc.h"
 #include "gstransfer.h"
 #include "imagecompare.h"
@@ -23,49 +24,12 @@
 
 namespace {
 
-class TGraphSheetDoc : public CQvGraphDocument {
- public:
-  std::string GetTypeName() const override { return "GraphSheet"; }
-};
-
-class Reports : public CQvBufferReporter {
- public:
-  std::vector<std::string> texts;
-  int EmitText(std::string& text) override {
-    texts.push_back(text);
-    text.clear();
-    return 1;
-  }
-  bool Has(const std::string& part) const {
-    for (const std::string& t : texts)
-      if (t.find(part) != std::string::npos) return true;
-    return false;
-  }
-};
-
-class PictureContext : public CQvEditorContext {
- public:
-  explicit PictureContext(CQvGraphDocument* doc) : m_doc(doc) {}
-  CQvGraphDocument* GetGraphDocument() const override { return m_doc; }
-
- private:
-  CQvGraphDocument* m_doc;
-};
-
-class Plots3D : public ::testing::Test {
+class Plots3D : public qvtest::TGraphSheetFixture {
  protected:
   void SetUp() override {
-    QVINTINIT();
-    out = new Reports;
-    out->AddRef();
-    QvSetGlobalOutput(out);
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
-    QVGRINIT();
-    doc = new TGraphSheetDoc;
-    doc->AttachDocument(nullptr);
-    ASSERT_EQ(QvGetProjectObject()->AddDocument(doc.get(), "G1"), 1);
-    ASSERT_EQ(DSCreateSheet(context, "Data1", &sheet, 0), 0);
+    TGraphSheetFixture::SetUp();
+    if (HasFatalFailure()) return;
+    sheet = NewSheet("Data1");
     // A 6 x 5 grid as triplets in columns 1 to 3, z = x y / 4 - x.
     int row = 1;
     for (int j = 0; j < 5; ++j)
@@ -81,16 +45,6 @@ class Plots3D : public ::testing::Test {
       Set(5, k + 1, static_cast<float>(5 + 4 * std::sin(t)));
       Set(6, k + 1, static_cast<float>(k));
     }
-  }
-  void TearDown() override {
-    doc = nullptr;
-    QvGetProjectObject()->CloseAll();
-    QVGREXIT();
-    CloseDsysContext(&context);
-    QVDATASYSEXIT();
-    QvSetGlobalOutput(nullptr);
-    out->Release();
-    QVINTEXIT();
   }
   void Set(int16_t column, int32_t row, float v) { ASSERT_EQ(DSSetFloatCell(sheet, column, row, v), 0); }
   CQvGcGraph3D* NewGraph() {
@@ -113,31 +67,9 @@ class Plots3D : public ::testing::Test {
   }
   // The page drawn through the objects' shapes, 11 x 8.5 inches at 30 pixels
   // an inch.
-  QImage Render() {
-    CQvPictureWriter writer(CQvPictureWriter::PNG, 11, 8.5, 30, QV_DRAWING_UNITS_PER_INCH);
-    QPainter* p = writer.Begin();
-    EXPECT_NE(p, nullptr);
-    if (!p) return {};
-    {
-      PictureContext context(doc.get());
-      CQvSheetPainter painter(&context);
-      painter.DrawPage(doc.get(), *p, 1);
-    }
-    QImage img;
-    EXPECT_TRUE(img.loadFromData(writer.Finish(), "PNG"));
-    return img;
-  }
-  static std::vector<float> Read(CQvGraphDataObject* plot, int16_t d) {
-    const int32_t n = plot->GetDataCount(d);
-    std::vector<float> v(static_cast<size_t>(std::max(n, 0)));
-    if (n > 0) EXPECT_EQ(plot->ReadDimensionBlock(d, 'F', v.data(), n * 4, 0, n, 0, 0), n);
-    return v;
-  }
+  QImage Render() { return RenderPage(11, 8.5, 30); }
 
-  Reports* out = nullptr;
-  int16_t context = 0;
   int32_t sheet = -1;
-  CQvRef<TGraphSheetDoc> doc;
 };
 
 }  // namespace

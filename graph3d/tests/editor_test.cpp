@@ -17,6 +17,7 @@
 #include "dsexports.h"
 #include "dsstartup.h"
 #include "g3dobjects.h"
+#include "graphprogram.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
 #include "qvcmddlg.h"
@@ -30,50 +31,16 @@
 
 namespace {
 
-struct Program {
-  vexo::ui::CUiMainFrame frame;
-  QTemporaryDir dir;
-  int16_t context = 0;
-  Program() {
-    QVINTINIT();
-    QVDATASYSINIT();
-    OpenDsysContext(&context, 1);
-    QVGRINIT();
-    QvEnableUndo(20);
-    QvStartGraphEditor();
-    frame.resize(1000, 760);
-    frame.show();
-    int32_t id = -1;
-    DSCreateSheet(context, "Data1", &id, 0);
-    for (int i = 0; i < 9; ++i) {
-      DSSetFloatCell(id, 1, i + 1, static_cast<float>(i % 3));
-      DSSetFloatCell(id, 2, i + 1, static_cast<float>(i / 3));
-      DSSetFloatCell(id, 3, i + 1, static_cast<float>((i % 3) * (i / 3)));
-    }
-  }
-  ~Program() {
-    QvEndGraphEditor();
-    QvGetProjectObject()->CloseAll();
-    QVGREXIT();
-    CloseDsysContext(&context);
-    QVDATASYSEXIT();
-    QVINTEXIT();
-  }
-  std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+// A 3 x 3 grid as triplets: x, y and z = x y.
+struct Program : qvtest::TGraphProgram {
+  Program()
+      : TGraphProgram({{0, 1, 2, 0, 1, 2, 0, 1, 2}, {0, 0, 0, 1, 1, 1, 2, 2, 2}, {0, 0, 0, 0, 1, 2, 0, 2, 4}},
+                      20) {}
 };
 
-CQvGcGraph3D* FirstGraph(CGraphDoc* doc) {
-  CQvObject* g = nullptr;
-  if (!doc || !doc->GetRootObject()) return nullptr;
-  doc->GetRootObject()->GetSheetContainer()->GetChildAt("Graph", 1, g);
-  return dynamic_cast<CQvGcGraph3D*>(g);
-}
+CQvGcGraph3D* FirstGraph(CGraphDoc* doc) { return qvtest::GraphOf<CQvGcGraph3D>(doc); }
 
-CQvGraphSheetView* ViewOf(CGraphDoc* doc) {
-  for (CQvView* v : doc->GetViews())
-    if (auto* view = dynamic_cast<CQvGraphSheetView*>(v)) return view;
-  return nullptr;
-}
+using qvtest::ViewOf;
 
 // A 3D graph with a surface plot of the sheet's three columns and a plane.
 CQvGcGraph3D* MakeGraph(CGraphDoc* doc) {

@@ -8,6 +8,7 @@
 #include "dssheet.h"
 #include "dsstartup.h"
 #include "g3dobjects.h"
+#include "graphprogram.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
 #include "modload.h"
@@ -15,49 +16,15 @@
 #include "qvint.h"
 #include "uiframe.h"
 
-namespace {
-
-HQVMODULE g_palette = nullptr;
-
-// The program's broadcast, as far as the test needs it: the data system's
-// export and the 3D extension's.
-int16_t Broadcast(const char* entry, void* argument) {
-  using Entry = void* (*)(void*);
-  BINDGEDEXTENSIONS(argument);
-  if (auto e = reinterpret_cast<Entry>(QvGetProcAddress(g_palette, entry))) e(argument);
-  return 1;
-}
-
-}  // namespace
-
 TEST(Palette3D, TheSurfaceButtonPlotsTheSelectedColumnsInANew3DGraph) {
-  vexo::ui::CUiMainFrame frame;
-  frame.show();
-  QVINTINIT();
-  ASSERT_EQ(QVDATASYSINIT(), 0);
-  int16_t context = 0;
-  ASSERT_EQ(OpenDsysContext(&context, 1), 0);
-  g_palette = QvLoadModule("qvgr3");
-  ASSERT_NE(g_palette, nullptr) << QvModuleError();
-  reinterpret_cast<int (*)()>(QvGetProcAddress(g_palette, "INITQVEXTENSION"))();
-  QvStartGraphEditor();
-  ASSERT_EQ(QvBroadcastGraphBindings(Broadcast), 21) << "one binding a button";
-  int32_t id = -1;
-  ASSERT_EQ(DSCreateSheet(context, "Data1", &id, 0), 0);
-  for (int r = 1; r <= 9; ++r) {
-    DSSetFloatCell(id, 1, r, static_cast<float>((r - 1) % 3));
-    DSSetFloatCell(id, 2, r, static_cast<float>((r - 1) / 3));
-    DSSetFloatCell(id, 3, r, static_cast<float>(r));
-  }
-  auto* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheetById(id));
+  qvtest::TPaletteProgram program;
+  ASSERT_EQ(program.extension.Start("qvgr3", true), 21) << "one binding a button";
+  CQvDataSheet* sheet = program.SelectedSheet(
+      {{0, 1, 2, 0, 1, 2, 0, 1, 2}, {0, 0, 0, 1, 1, 1, 2, 2, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
   ASSERT_NE(sheet, nullptr);
-  sheet->SelectColumns(1, 3, 0);
-  sheet->SelectRows(-2, -2, 0);
-  auto* doc = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(nullptr, 1));
+  int16_t flag = 0;
+  CGraphDoc* doc = program.Press(sheet, 28102, 1, &flag);  // a 3D graph takes the plot
   ASSERT_NE(doc, nullptr);
-  const std::string name = doc->GetRootObject()->GetName();
-  int16_t kind = 1, flag = 0;  // a 3D graph takes the plot
-  sheet->CreateGraphFromSelection(28102, name.c_str(), &kind, &flag);
   EXPECT_EQ(flag, 1);
   CQvObject* g = nullptr;
   ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->GetChildAt("Graph", 1, g));
@@ -74,11 +41,4 @@ TEST(Palette3D, TheSurfaceButtonPlotsTheSelectedColumnsInANew3DGraph) {
   axes->UpdateAxisRange(2);
   EXPECT_FLOAT_EQ(axes->GetAxisMin(2), 1.0f);
   EXPECT_FLOAT_EQ(axes->GetAxisMax(2), 9.0f);
-  QvEndGraphEditor();
-  QvGetProjectObject()->CloseAll();
-  reinterpret_cast<void (*)()>(QvGetProcAddress(g_palette, "EXITQVEXTENSION"))();
-  QvFreeModule(g_palette);
-  CloseDsysContext(&context);
-  QVDATASYSEXIT();
-  QVINTEXIT();
 }

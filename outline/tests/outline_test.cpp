@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QTest>
@@ -203,6 +210,156 @@ TEST(Outline, ASheetRemovedFromTheTreeLeavesTheProjectAndClosedOutlinesOpenAnew)
     EXPECT_NE(GetToolEdDocTemplate(), first);
     EXPECT_EQ(Texts(OutlineView()->GetTree(), OutlineView()->GetTree()->GetChildItems(0)[0]),
               (std::vector<std::string>{"Alpha"}));
+  });
+}
+
+// Sheets that scripts make have no window: their columns reach the tree
+// all the same, as the script makes, inserts and deletes them.
+TEST(Outline, TheTreeFollowsColumnsAScriptMakesAndDeletesInASheetWithoutWindow) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvMetaDocument* alpha = MakeSheet("Alpha", "@Temp = replicate(1, 3)\n@Pressure = replicate(2, 3)\n");
+    CQvMetaDocument* beta = MakeSheet("Beta", "");
+    ASSERT_TRUE(alpha && beta);
+    ASSERT_EQ(alpha->GetDocument(), nullptr);
+    frame->GetAction(40152)->trigger();
+    CQvToolEdView* view = OutlineView();
+    ASSERT_NE(view, nullptr);
+    vexo::ui::CUiTreeCtrl* tree = view->GetTree();
+    HTREEITEM root = tree->GetChildItems(0)[0];
+    HTREEITEM sheet = Find(tree, root, "Alpha");
+    struct Step {
+      const char* script;
+      std::vector<std::string> shown;
+    };
+    const Step steps[] = {
+        {"@Flow = replicate(5, 2)\n", {"Temp", "Pressure", "Flow"}},
+        {"DeleteCol 54=Temp\n", {"Pressure", "Flow"}},
+        {"InsertCol Column=1, NewColName=Depth\n", {"Depth", "Pressure", "Flow"}},
+        {"MoveCol 54=Depth, 60=5\n", {"Pressure", "Flow", "Depth"}},
+    };
+    for (const Step& step : steps) {
+      QvSetCurrentDataSheet(alpha);
+      ASSERT_EQ(QvExecuteScriptText(step.script), 0) << step.script;
+      EXPECT_EQ(Columns(alpha), step.shown) << step.script;
+      EXPECT_EQ(Texts(tree, sheet), step.shown) << step.script;
+    }
+    // Every column gone: the sheet stays, a closed folder with nothing to open.
+    QvSetCurrentDataSheet(alpha);
+    ASSERT_EQ(QvExecuteScriptText("DeleteCol 54=\"Flow,Depth,Pressure\"\n"), 0);
+    ASSERT_TRUE(tree->HasItem(sheet));
+    EXPECT_TRUE(tree->GetChildItems(sheet).empty());
+    EXPECT_EQ(tree->GetShownPicture(sheet).cacheKey(), view->FolderClose().cacheKey());
+    // A closed sheet that gets its first column offers to open, and opening
+    // it shows the column.
+    HTREEITEM empty = Find(tree, root, "Beta");
+    QvSetCurrentDataSheet(beta);
+    ASSERT_EQ(QvExecuteScriptText("@Speed = replicate(7, 2)\n"), 0);
+    EXPECT_TRUE(tree->GetChildItems(empty).empty());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->GetItemRect(empty).center());
+    QTest::keyClick(tree, Qt::Key_Right);
+    EXPECT_EQ(Texts(tree, empty), (std::vector<std::string>{"Speed"}));
+  });
+}
+
+namespace {
+// The texts of a menu's items, without separators.
+std::vector<std::string> MenuTexts(QMenu* menu) {
+  std::vector<std::string> out;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) out.push_back(a->text().toStdString());
+  return out;
+}
+
+QMenu* TopMenu(CMainFrame* frame, const char* title) {
+  for (QAction* a : frame->menuBar()->actions())
+    if (a->text() == QString::fromUtf8(title)) return a->menu();
+  return nullptr;
+}
+}  // namespace
+
+// While the outline is in front the menu bar is the outline's: its History
+// menu, Show Project under Window, and its own printing with a preview.
+TEST(Outline, TheOutlineHasItsMenuAndItsPrintPreviewShowsTheTree) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    MakeSheet("Alpha", "@Temp = replicate(1, 3)\n");
+    frame->GetAction(40152)->trigger();
+    CQvToolEdView* view = OutlineView();
+    ASSERT_NE(view, nullptr);
+    auto* outline = dynamic_cast<CQvChildFrame*>(QvGetOutlineDocument()->GetFrames().front());
+    ASSERT_EQ(frame->GetActiveChild(), outline);
+    frame->RefreshMenu();
+    std::vector<std::string> titles;
+    for (QAction* a : frame->menuBar()->actions()) titles.push_back(a->text().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"&File", "&Edit", "&Tools", "&Options", "&Window", "H&istory",
+                                                "&Help"}));
+    ASSERT_NE(TopMenu(frame, "H&istory"), nullptr);
+    EXPECT_EQ(MenuTexts(TopMenu(frame, "H&istory")), (std::vector<std::string>{"&Display...", "&Clear"}));
+    ASSERT_NE(TopMenu(frame, "&Window"), nullptr);
+    std::vector<std::string> window = MenuTexts(TopMenu(frame, "&Window"));
+    EXPECT_NE(std::find(window.begin(), window.end(), "&Show Project"), window.end());
+    ASSERT_NE(TopMenu(frame, "&File"), nullptr);
+    std::vector<std::string> file = MenuTexts(TopMenu(frame, "&File"));
+    EXPECT_NE(std::find(file.begin(), file.end(), "Print Pre&view"), file.end());
+
+    int pages = -1;
+    std::string title;
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(WaitUntil([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (qobject_cast<QPrintPreviewDialog*>(w) && w->isVisible()) return true;
+        return false;
+      }));
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(w);
+        if (!dialog || !dialog->isVisible()) continue;
+        title = dialog->windowTitle().toStdString();
+        if (auto* preview = dialog->findChild<QPrintPreviewWidget*>()) {
+          preview->updatePreview();
+          pages = preview->pageCount();
+        }
+        dialog->reject();
+      }
+    });
+    frame->GetAction(57608)->trigger();
+    EXPECT_EQ(title, "Print Preview");
+    EXPECT_EQ(pages, 1);
+  });
+}
+
+// Whatever is dragged over the tree is answered "link"; dropping it changes
+// nothing.
+TEST(Outline, DragsOverTheTreeAreAnsweredLinkAndADropChangesNothing) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvMetaDocument* alpha = MakeSheet("Alpha", "@Temp = replicate(1, 3)\n");
+    frame->GetAction(40152)->trigger();
+    CQvToolEdView* view = OutlineView();
+    ASSERT_NE(view, nullptr);
+    vexo::ui::CUiTreeCtrl* tree = view->GetTree();
+    HTREEITEM root = tree->GetChildItems(0)[0];
+    HTREEITEM sheet = Find(tree, root, "Alpha");
+    QPoint at = tree->GetItemRect(Find(tree, sheet, "Temp")).center();
+    QMimeData data;
+    data.setText(QStringLiteral("@Flow = replicate(2, 2)"));
+    for (Qt::DropActions offered : {Qt::DropActions(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction),
+                                    Qt::DropActions(Qt::LinkAction)}) {
+      QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(tree->viewport(), &enter);
+      EXPECT_TRUE(enter.isAccepted());
+      EXPECT_EQ(enter.dropAction(), Qt::LinkAction);
+      QDragMoveEvent move(at + QPoint(0, 1), offered, &data, Qt::LeftButton, Qt::ControlModifier);
+      QApplication::sendEvent(tree->viewport(), &move);
+      EXPECT_TRUE(move.isAccepted());
+      EXPECT_EQ(move.dropAction(), Qt::LinkAction);
+      QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(tree->viewport(), &drop);
+      EXPECT_FALSE(drop.isAccepted());
+    }
+    EXPECT_EQ(Texts(tree, root), (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(Texts(tree, sheet), (std::vector<std::string>{"Temp"}));
+    EXPECT_EQ(Columns(alpha), (std::vector<std::string>{"Temp"}));
   });
 }
 

@@ -1,14 +1,23 @@
 #include "ddeqt.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "ddeml.h"
 
 namespace {
+
+// Notifiers handed to Qt to delete that it has not deleted yet: once the
+// event loop has ended nobody else would.
+std::vector<QPointer<QSocketNotifier>>& Dropped() {
+  static std::vector<QPointer<QSocketNotifier>> dropped;
+  return dropped;
+}
 
 // A notifier may be dropped from inside its own signal: it is switched off
 // and left for Qt to delete.
@@ -16,6 +25,9 @@ struct Drop {
   void operator()(QSocketNotifier* sn) const {
     sn->setEnabled(false);
     sn->deleteLater();
+    auto& dropped = Dropped();
+    std::erase_if(dropped, [](const QPointer<QSocketNotifier>& p) { return p.isNull(); });
+    dropped.emplace_back(sn);
   }
 };
 struct Notifiers {
@@ -61,6 +73,11 @@ void DetachFromQtLoop() {
   if (--g_attached == 0) {
     SetWatcher(nullptr);
     All().clear();
+    // Not inside a notifier's signal here: what is still waiting for Qt goes
+    // now, the loop may never run again.
+    std::vector<QPointer<QSocketNotifier>> dropped;
+    dropped.swap(Dropped());
+    for (QPointer<QSocketNotifier>& p : dropped) delete p.data();
   }
 }
 

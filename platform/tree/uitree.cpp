@@ -181,6 +181,14 @@ bool CUiTreeCtrl::DeleteChildItems(HTREEITEM item) {
   return true;
 }
 
+bool CUiTreeCtrl::SetItemMayHaveChildren(HTREEITEM item, bool may) {
+  QTreeWidgetItem* i = Find(item);
+  if (!i) return false;
+  i->setData(0, kMayRole, may);
+  ShowState(i);
+  return true;
+}
+
 HTREEITEM CUiTreeCtrl::ItemAtPoint(int x, int y) const { return HandleOf(itemAt(x, y)); }
 
 void* CUiTreeCtrl::GetItemData(HTREEITEM item) const {

@@ -77,6 +77,8 @@ class CUiTreeCtrl : public QTreeWidget {
   bool DeleteItem(HTREEITEM item);
   // Deletes the items below it; the item stays openable.
   bool DeleteChildItems(HTREEITEM item);
+  // Whether an item without child items offers to be opened.
+  bool SetItemMayHaveChildren(HTREEITEM item, bool may);
   // The item under the point (viewport coordinates); 0 when none.
   HTREEITEM ItemAtPoint(int x, int y) const;
   bool HasItem(HTREEITEM item) const;

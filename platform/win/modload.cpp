@@ -1,6 +1,7 @@
 #include "modload.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -131,12 +132,17 @@ HQVMODULE QvGetModuleOf(const void* address) {
   static std::mutex m;
   static std::vector<std::unique_ptr<Module>> known;
   std::lock_guard lock(m);
-  for (auto& k : known)
-    if (k->path == path) return k.get();
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!handle) return nullptr;
   // The module is loaded anyway; the extra reference is not kept.
   ::dlclose(handle);
+  // A module unloaded and loaded again has a new handle: the record's old
+  // one would point into what the first unloading freed.
+  for (auto& k : known)
+    if (k->path == path) {
+      k->handle = handle;
+      return k.get();
+    }
   known.push_back(std::make_unique<Module>(Module{handle, path}));
   return known.back().get();
 }
@@ -144,9 +150,14 @@ HQVMODULE QvGetModuleOf(const void* address) {
 void* QvGetOwnProcAddress(HQVMODULE module, const char* name) {
   void* address = QvGetProcAddress(module, name);
   if (!address) return nullptr;
+  // The loaded object that holds the address must be the module's: asked
+  // of the loader, not found out by comparing file names, which costs a
+  // walk of the whole path per name at every start.
   Dl_info info{};
-  if (!::dladdr(address, &info) || !info.dli_fname) return nullptr;
-  if (RealPath(info.dli_fname) != RealPath(static_cast<Module*>(module)->path)) {
+  void* holder = nullptr;
+  struct link_map* own = nullptr;
+  if (!::dladdr1(address, &info, &holder, RTLD_DL_LINKMAP) || !holder ||
+      ::dlinfo(static_cast<Module*>(module)->handle, RTLD_DI_LINKMAP, &own) != 0 || holder != own) {
     SetError(std::string("the entry point ") + name + " is not " +
              static_cast<Module*>(module)->path + "'s own");
     return nullptr;

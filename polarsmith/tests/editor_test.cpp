@@ -15,6 +15,7 @@
 #include "dssheet.h"
 #include "dsstartup.h"
 #include "modload.h"
+#include "graphprogram.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
 #include "qvcmddlg.h"
@@ -30,51 +31,14 @@
 
 namespace {
 
-struct Program {
-  vexo::ui::CUiMainFrame frame;
-  QTemporaryDir dir;
-  int16_t context = 0;
-  Program() {
-    QVINTINIT();
-    QVDATASYSINIT();
-    OpenDsysContext(&context, 1);
-    QVGRINIT();
-    QvEnableUndo(20);
-    QvStartGraphEditor();
-    frame.resize(1000, 760);
-    frame.show();
-    int32_t id = -1;
-    DSCreateSheet(context, "Data1", &id, 0);
-    const float r[] = {1, 2, 3, 4, 5, 6}, t[] = {0, 1, 2, 3, 4, 5};
-    for (int i = 0; i < 6; ++i) {
-      DSSetFloatCell(id, 1, i + 1, r[i] * 25);
-      DSSetFloatCell(id, 2, i + 1, t[i] * 10 - 20);
-    }
-  }
-  ~Program() {
-    QvEndGraphEditor();
-    QvGetProjectObject()->CloseAll();
-    QVGREXIT();
-    CloseDsysContext(&context);
-    QVDATASYSEXIT();
-    QVINTEXIT();
-  }
-  std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+// Radii 25 to 150 at angles -20 to 30.
+struct Program : qvtest::TGraphProgram {
+  Program() : TGraphProgram({{25, 50, 75, 100, 125, 150}, {-20, -10, 0, 10, 20, 30}}, 20) {}
 };
 
-template <class G>
-G* GraphOf(CGraphDoc* doc, int index) {
-  CQvObject* g = nullptr;
-  if (!doc || !doc->GetRootObject()) return nullptr;
-  doc->GetRootObject()->GetSheetContainer()->GetChildAt("Graph", static_cast<int16_t>(index), g);
-  return dynamic_cast<G*>(g);
-}
+using qvtest::GraphOf;
 
-CQvGraphSheetView* ViewOf(CGraphDoc* doc) {
-  for (CQvView* v : doc->GetViews())
-    if (auto* view = dynamic_cast<CQvGraphSheetView*>(v)) return view;
-  return nullptr;
-}
+using qvtest::ViewOf;
 
 template <class P>
 void Bind(P* plot, const char* d0, const char* d1) {
@@ -271,29 +235,14 @@ TEST(PolarSheet, ThePolarAreaAndTheFrameAreEditedWithTheMouse) {
   again->OnCloseDocument();
 }
 
-namespace {
-
-HQVMODULE g_module = nullptr;
-
-// The program's broadcast, as far as the test needs it: the data
-// system's export (it keeps the registry) and the extension's.
-int16_t Broadcast(const char* entry, void* argument) {
-  using Entry = void* (*)(void*);
-  BINDGEDEXTENSIONS(argument);
-  if (auto e = reinterpret_cast<Entry>(QvGetProcAddress(g_module, entry))) e(argument);
-  return 1;
-}
-
-}  // namespace
-
 TEST(PolarPalette, ThePolarLineButtonPlotsTheSelectedColumnsInAPolarGraph) {
   // The bindings the extension made leave with the editor, before it goes.
+  // The program's broadcast reaches the data system's export (it keeps the
+  // registry) and the extension's.
+  qvtest::TExtensionSession palette;
   {
     Program program;
-    g_module = QvLoadModule("qvgrp");
-    ASSERT_NE(g_module, nullptr) << QvModuleError();
-    reinterpret_cast<int (*)()>(QvGetProcAddress(g_module, "INITQVEXTENSION"))();
-    ASSERT_EQ(QvBroadcastGraphBindings(Broadcast), 3) << "one binding a button";
+    ASSERT_EQ(palette.Start("qvgrp", true), 3) << "one binding a button";
     int32_t id = -1;
     ASSERT_EQ(DSCreateSheet(program.context, "Polar", &id, 0), 0);
     for (int r = 1; r <= 8; ++r) {
@@ -331,10 +280,9 @@ TEST(PolarPalette, ThePolarLineButtonPlotsTheSelectedColumnsInAPolarGraph) {
       }
       doc->OnCloseDocument();
     }
-    reinterpret_cast<void (*)()>(QvGetProcAddress(g_module, "EXITQVEXTENSION"))();
+    palette.Exit();
   }
-  QvFreeModule(g_module);
-  g_module = nullptr;
+  palette.Free();
 }
 
 namespace {

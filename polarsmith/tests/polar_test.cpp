@@ -14,6 +14,7 @@
 #include "dsstartup.h"
 #include "gsdoc.h"
 #include "gstransform.h"
+#include "graphfixture.h"
 #include "imagecompare.h"
 #include "modload.h"
 #include "qvgrp.h"
@@ -411,48 +412,15 @@ TEST(Extension, LoadedByNameItBindsThePolarButtons) {
 
 // ---------------------------------------------------------------- pictures
 
-class TGraphSheetDoc : public CQvGraphDocument {
- public:
-  std::string GetTypeName() const override { return "GraphSheet"; }
-};
-
-class Quiet : public CQvBufferReporter {
- public:
-  int EmitText(std::string& text) override {
-    text.clear();
-    return 1;
-  }
-};
-
-class Charts : public ::testing::Test {
+class Charts : public qvtest::TGraphSheetFixture {
  protected:
   void SetUp() override {
-    QVINTINIT();
-    out = new Quiet;
-    out->AddRef();
-    QvSetGlobalOutput(out);
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
-    QVGRINIT();
-    doc = new TGraphSheetDoc;
-    doc->AttachDocument(nullptr);
-    ASSERT_EQ(QvGetProjectObject()->AddDocument(doc.get(), "G1"), 1);
-    ASSERT_EQ(DSCreateSheet(context, "Fixture", &sheet, 0), 0);
-  }
-  void TearDown() override {
-    doc = nullptr;
-    QvGetProjectObject()->CloseAll();
-    QVGREXIT();
-    CloseDsysContext(&context);
-    QVDATASYSEXIT();
-    QvSetGlobalOutput(nullptr);
-    out->Release();
-    QVINTEXIT();
+    TGraphSheetFixture::SetUp();
+    if (HasFatalFailure()) return;
+    sheet = NewSheet("Fixture");
   }
   void Column(int16_t column, const std::vector<float>& values, const char* name) {
-    for (size_t i = 0; i < values.size(); ++i)
-      ASSERT_EQ(DSSetFloatCell(sheet, column, static_cast<int32_t>(i + 1), values[i]), 0);
-    dynamic_cast<CQvDataSheet*>(QvFindDataSheetById(sheet))->RenameColumn(column, name, 1);
+    TGraphSheetFixture::Column(sheet, column, values, name);
   }
   // A plot put on the sheet, bound to two columns by name.
   template <class P>
@@ -465,30 +433,9 @@ class Charts : public ::testing::Test {
     EXPECT_TRUE(doc->GetSheetContainer()->SetChildAt("Plot", 1, plot, ""));
     return plot;
   }
-  CQvGcGraph* Graph(int index = 1) {
-    CQvObject* g = nullptr;
-    doc->GetSheetContainer()->GetChildAt("Graph", static_cast<int16_t>(index), g);
-    return dynamic_cast<CQvGcGraph*>(g);
-  }
-  QImage Render(double w, double h, double ppi) {
-    CQvPictureWriter writer(CQvPictureWriter::PNG, w, h, ppi, static_cast<float>(ppi));
-    QPainter* p = writer.Begin();
-    EXPECT_NE(p, nullptr);
-    if (!p) return {};
-    p->resetTransform();
-    {
-      CQvGcScope scope(p, static_cast<float>(ppi));
-      for (int i = 1; Graph(i); ++i) Graph(i)->Draw(QTransform::fromScale(ppi, ppi));
-    }
-    QImage img;
-    EXPECT_TRUE(img.loadFromData(writer.Finish(), "PNG"));
-    return img;
-  }
+  QImage Render(double w, double h, double ppi) { return RenderGraphs(w, h, ppi); }
 
-  Quiet* out = nullptr;
-  int16_t context = 0;
   int32_t sheet = -1;
-  CQvRef<TGraphSheetDoc> doc;
 };
 
 TEST_F(Charts, APolarLinePlotDrawsItsColumnsInAPolarGraph) {

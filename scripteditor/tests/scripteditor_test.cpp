@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
@@ -21,6 +22,7 @@
 #include "dssheet.h"
 #include "gridtypes.h"
 #include "mainframe.h"
+#include "modload.h"
 #include "qvclip.h"
 #include "qvcmd.h"
 #include "qvint.h"
@@ -30,6 +32,7 @@
 #include "scrtemplate.h"
 #include "scrwnd.h"
 #include "tests/ui_test_support.h"
+#include "uiapp.h"
 #include "uidrag.h"
 
 using namespace apptest;
@@ -96,9 +99,11 @@ int Variable(const char* name) {
   return v;
 }
 
+// The action is made before the update: a new one starts enabled.
 bool Enabled(CMainFrame* frame, unsigned id) {
+  QAction* action = frame->GetAction(id);
   frame->UpdateCommandUI();
-  return frame->GetAction(id)->isEnabled();
+  return action->isEnabled();
 }
 
 }  // namespace
@@ -451,6 +456,206 @@ TEST(ScriptEditor, ReplaceWorksInTheProgramPaneOnlyAndPrintingGivesTheScriptsPag
     frame->GetAction(46165)->trigger();
     EXPECT_TRUE(*answered);
     EXPECT_EQ(question, "Print the Script " + doc->GetTitle() + " ?");
+    doc->SetModifiedFlag(0);
+  });
+}
+
+namespace {
+
+// The pane text with the edit's own line ends.
+std::string PaneText(QPlainTextEdit* edit) { return edit->toPlainText().toStdString(); }
+
+void SelectLastWord(QPlainTextEdit* edit) {
+  QTextCursor c = edit->textCursor();
+  c.movePosition(QTextCursor::End);
+  c.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+  edit->setTextCursor(c);
+}
+
+std::string Clipboard() { return QGuiApplication::clipboard()->text().toStdString(); }
+
+using EditVerb = int16_t (*)();
+
+// The script objects' edit verbs as another module finds them by name.
+EditVerb ModuleVerb(const char* name) {
+  HQVMODULE m = QvLoadModule("qvscript");
+  EXPECT_NE(m, nullptr) << QvModuleError();
+  auto verb = reinterpret_cast<EditVerb>(QvGetOwnProcAddress(m, name));
+  QvFreeModule(m);
+  EXPECT_NE(verb, nullptr) << name;
+  return verb;
+}
+
+}  // namespace
+
+// Cut, Copy, Paste and Clear addressed to a script act on the script window
+// the user works in, whichever script they name; with another window in
+// front they do nothing.
+TEST(ScriptEditor, TheScriptObjectsEditVerbsActOnTheActiveScriptWindow) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvScriptDoc* other = OpenScript();
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_TRUE(other && doc);
+    frame->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == frame; }));
+    ASSERT_EQ(frame->GetActiveChild(), FrameOf(doc));
+    CQvMetaDocument* named = other->GetMetaDoc();
+    ASSERT_NE(named, nullptr);
+    struct Case {
+      const char* exported;
+      int16_t (CQvMetaDocument::*verb)();
+      std::string pane;
+      std::string clipboard;
+    };
+    const Case cases[] = {
+        // The clipboard holds "gamma" before each.
+        {"QVSCRIPTCOPY", &CQvMetaDocument::Copy, "alpha beta", "beta"},
+        {"QVSCRIPTCUT", &CQvMetaDocument::Cut, "alpha ", "beta"},
+        {"QVSCRIPTPASTE", &CQvMetaDocument::Paste, "alpha gamma", "gamma"},
+        {"QVSCRIPTCLEAR", &CQvMetaDocument::Clear, "alpha ", "gamma"},
+    };
+    for (const Case& c : cases) {
+      for (bool throughModule : {false, true}) {
+        ProgramEdit(doc)->setPlainText(QStringLiteral("alpha beta"));
+        SelectLastWord(ProgramEdit(doc));
+        QGuiApplication::clipboard()->setText(QStringLiteral("gamma"));
+        int16_t took = throughModule ? ModuleVerb(c.exported)() : (named->*c.verb)();
+        EXPECT_EQ(took, 1) << c.exported;
+        EXPECT_EQ(PaneText(ProgramEdit(doc)), c.pane) << c.exported << " module " << throughModule;
+        EXPECT_EQ(Clipboard(), c.clipboard) << c.exported << " module " << throughModule;
+        // The script the verb was addressed to is not the one that changed.
+        EXPECT_EQ(PaneText(ProgramEdit(other)), "") << c.exported;
+      }
+    }
+    EXPECT_EQ(vexo::ui::CUiApp::Get()->GetWaitCursorCount(), 0);
+
+    // In the output pane the verbs work on its text as well.
+    OutputEdit(doc)->setPlainText(QStringLiteral("out put"));
+    OutputEdit(doc)->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(FrameOf(doc)->GetActiveView(), FrameOf(doc)->GetOutputView());
+    SelectLastWord(OutputEdit(doc));
+    EXPECT_EQ(ModuleVerb("QVSCRIPTCLEAR")(), 1);
+    EXPECT_EQ(PaneText(OutputEdit(doc)), "out ");
+
+    // While a run holds the panes read-only, only Copy does something.
+    ProgramEdit(doc)->setFocus();
+    ProgramEdit(doc)->setPlainText(QStringLiteral("SPINS = 0\nwhile 1\n  SPINS = SPINS + 1\nend"));
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_F10);
+    ASSERT_TRUE(WaitUntil([] { return Variable("SPINS") > 10; }));
+    SelectLastWord(ProgramEdit(doc));
+    QGuiApplication::clipboard()->setText(QStringLiteral("gamma"));
+    for (const char* verb : {"QVSCRIPTCUT", "QVSCRIPTPASTE", "QVSCRIPTCLEAR"}) {
+      ModuleVerb(verb)();
+      EXPECT_EQ(PaneText(ProgramEdit(doc)), "SPINS = 0\nwhile 1\n  SPINS = SPINS + 1\nend") << verb;
+    }
+    EXPECT_EQ(Clipboard(), "gamma");
+    ModuleVerb("QVSCRIPTCOPY")();
+    EXPECT_EQ(Clipboard(), "end");
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !doc->IsRunInProgress(); }));
+
+    // A data sheet window in front: nothing happens to any script.
+    CQvDocTemplate* sheets = QvFindTemplateByExtension("zyd");
+    ASSERT_NE(sheets, nullptr);
+    CQvDocument* sheet = sheets->OpenDocumentFile(nullptr, 1);
+    ASSERT_NE(sheet, nullptr);
+    sheet->GetFrames().front()->ActivateFrame();
+    QApplication::processEvents();
+    ASSERT_NE(frame->GetActiveChild(), FrameOf(doc));
+    ProgramEdit(doc)->setPlainText(QStringLiteral("alpha beta"));
+    SelectLastWord(ProgramEdit(doc));
+    QGuiApplication::clipboard()->setText(QStringLiteral("gamma"));
+    for (const char* verb : {"QVSCRIPTCOPY", "QVSCRIPTCUT", "QVSCRIPTPASTE", "QVSCRIPTCLEAR"}) {
+      EXPECT_EQ(ModuleVerb(verb)(), 0) << verb;
+      EXPECT_EQ(PaneText(ProgramEdit(doc)), "alpha beta") << verb;
+      EXPECT_EQ(Clipboard(), "gamma") << verb;
+    }
+    EXPECT_EQ(named->Copy(), 0);
+    sheet->SetModifiedFlag(0);
+    doc->SetModifiedFlag(0);
+    other->SetModifiedFlag(0);
+  });
+}
+
+namespace {
+bool Checked(CMainFrame* frame, unsigned id) {
+  QAction* action = frame->GetAction(id);
+  frame->UpdateCommandUI();
+  return action->isChecked();
+}
+}  // namespace
+
+// The diagnostic commands have no menu item; they reach the window through
+// its command routing like any other: five flip a bit of the program's run
+// flags, the others follow and set the run's task.
+TEST(ScriptEditor, TheDiagnosticCommandsFlipRunFlagsAndSetTheRunsTask) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    QvProgram* program = doc->GetProgram();
+    ASSERT_NE(program, nullptr);
+    const uint32_t before = QvGetRunFlags(program);
+    const struct {
+      unsigned id;
+      uint32_t bit;
+    } bits[] = {{46144, 0x01}, {46145, 0x02}, {46146, 0x04}, {46147, 0x08}, {46148, 0x10}};
+    for (const auto& b : bits) {
+      EXPECT_TRUE(Enabled(frame, b.id)) << b.id;
+      EXPECT_EQ(Checked(frame, b.id), (before & b.bit) != 0) << b.id;
+      frame->GetAction(b.id)->trigger();
+      EXPECT_EQ(QvGetRunFlags(program), before ^ b.bit) << b.id;
+      EXPECT_EQ(Checked(frame, b.id), (before & b.bit) == 0) << b.id;
+      frame->GetAction(b.id)->trigger();
+      EXPECT_EQ(QvGetRunFlags(program), before) << b.id;
+    }
+    // Without a run: 46150 is on, 46152 toggles the document's own kind
+    // (2 at first), 46153 is off.
+    EXPECT_TRUE(Enabled(frame, 46150));
+    EXPECT_TRUE(Enabled(frame, 46152));
+    EXPECT_FALSE(Checked(frame, 46152));
+    frame->GetAction(46152)->trigger();
+    EXPECT_TRUE(Checked(frame, 46152));
+    frame->GetAction(46152)->trigger();
+    EXPECT_FALSE(Checked(frame, 46152));
+    EXPECT_FALSE(Enabled(frame, 46153));
+    EXPECT_FALSE(Checked(frame, 46153));
+
+    Type(doc, {"LAPS = 0", "while 1", "  LAPS = LAPS + 1", "end"});
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_F10);
+    ASSERT_TRUE(WaitUntil([] { return Variable("LAPS") > 10; }));
+    const QvTaskId task = doc->GetRunQueue()->GetTaskId();
+    // Running: 46150 waits for a pause.
+    EXPECT_FALSE(Enabled(frame, 46150));
+    frame->GetAction(46149)->trigger();
+    EXPECT_TRUE(Enabled(frame, 46150));
+    frame->GetAction(46151)->trigger();
+    EXPECT_FALSE(Enabled(frame, 46150));
+    // The kind is the run's task's now.
+    const int kind = QvTaskGetKind(task);
+    EXPECT_EQ(Checked(frame, 46152), kind == 1);
+    frame->GetAction(46152)->trigger();
+    EXPECT_EQ(QvTaskGetKind(task), kind == 1 ? 2 : 1);
+    EXPECT_EQ(Checked(frame, 46152), kind != 1);
+    frame->GetAction(46152)->trigger();
+    EXPECT_EQ(QvTaskGetKind(task), kind);
+    // Exclusive for this task, and back; the loop runs on meanwhile.
+    EXPECT_TRUE(Enabled(frame, 46153));
+    EXPECT_FALSE(Checked(frame, 46153));
+    frame->GetAction(46153)->trigger();
+    EXPECT_EQ(QvTaskGetExclusive(task), 1);
+    EXPECT_TRUE(Checked(frame, 46153));
+    int laps = Variable("LAPS");
+    ASSERT_TRUE(WaitUntil([&] { return Variable("LAPS") > laps + 10; }));
+    frame->GetAction(46153)->trigger();
+    EXPECT_EQ(QvTaskGetExclusive(task), 2);
+    EXPECT_FALSE(Checked(frame, 46153));
+    QTest::keyClick(ProgramEdit(doc), Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return !doc->IsRunInProgress(); }));
+    EXPECT_EQ(frame->GetActiveChild(), FrameOf(doc));
+    EXPECT_FALSE(Enabled(frame, 46153));
     doc->SetModifiedFlag(0);
   });
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <filesystem>
 
+#include "ddeml.h"
 #include "dsclipboard.h"
 #include "dscontext.h"
 #include "dsexports.h"
@@ -53,7 +54,7 @@ struct Clipboard {
   static void Wait(bool on) { waits += on ? 1 : -1; }
 };
 const vexo::datasys::DSClipboardService kService{&Clipboard::Put, &Clipboard::Get, &Clipboard::Shift,
-                                                  &Clipboard::Wait};
+                                                  &Clipboard::Wait, nullptr, nullptr};
 
 struct Question {
   static inline std::string text;
@@ -278,4 +279,115 @@ TEST_F(CellClipboard, WithoutTheClipboardServiceNothingIsWritten) {
   vexo::datasys::DSBindClipboardService(nullptr);
   CQvDataSheet::CopyToClipboard();
   EXPECT_TRUE(Reported("A file system error occurred."));
+}
+
+namespace {
+
+// Text as another program sends it: a data handle of the transport.
+struct DdeText {
+  uint32_t inst = 0;
+  HDDEDATA data = 0;
+  static HDDEDATA Callback(unsigned, unsigned, HCONV, HSZ, HSZ, HDDEDATA, uint32_t, uint32_t) {
+    return 0;
+  }
+  explicit DdeText(const std::string& text, bool withNul = true) {
+    EXPECT_EQ(DdeInitialize(&inst, &Callback, 0, 0), 0u);
+    const uint32_t n = static_cast<uint32_t>(text.size() + (withNul ? 1 : 0));
+    data = DdeCreateDataHandle(inst, text.c_str(), n, 0, 0, CF_TEXT, 0);
+  }
+  ~DdeText() {
+    if (data) DdeFreeDataHandle(data);
+    DdeUninitialize(inst);
+  }
+};
+
+}  // namespace
+
+// Received text goes through a sheet of its own and lands at the first cell
+// given; the last column and row do not limit it.
+TEST_F(CellClipboard, DdeDataImportsThroughASheetOfItsOwn) {
+  const float M = QvGetMissingFloat();
+  struct Case {
+    const char* name;
+    std::string text;
+    int16_t column;
+    int32_t row;
+    // Expected cells: column, row, number (or text when kind is 'S').
+    struct Cell {
+      int16_t c;
+      int32_t r;
+      float f;
+      const char* s;
+    };
+    std::vector<Cell> cells;
+  };
+  const std::vector<Case> cases = {
+      {"two rows of numbers", "1\t2\r\n3\t4\r\n", 2, 5,
+       {{2, 5, 1, nullptr}, {3, 5, 2, nullptr}, {2, 6, 3, nullptr}, {3, 6, 4, nullptr}, {1, 5, 9, nullptr}}},
+      {"LF ends and no last line end", "0.5\t-2\n1e3\t7", 1, 1,
+       {{1, 1, 0.5f, nullptr}, {2, 1, -2, nullptr}, {1, 2, 1000, nullptr}, {2, 2, 7, nullptr}}},
+      {"a short row leaves the cell missing", "1\t2\r\n3\r\n", 1, 1,
+       {{1, 1, 1, nullptr}, {2, 1, 2, nullptr}, {1, 2, 3, nullptr}, {2, 2, M, nullptr}}},
+      {"M is a missing value", "M\t5\r\n", 1, 3, {{1, 3, M, nullptr}, {2, 3, 5, nullptr}}},
+      {"texts make character columns", "a\tb c\r\nx\ty\r\n", 6, 2,
+       {{6, 2, 0, "a"}, {7, 2, 0, "b c"}, {6, 3, 0, "x"}, {7, 3, 0, "y"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    int32_t id = NewSheet("Linked");
+    for (int32_t r = 1; r <= 8; ++r) DSSetFloatCell(id, 1, r, 9);
+    const int16_t sheets = Sheets();
+    DdeText in(k.text);
+    EXPECT_EQ(DSGetSheet(id)->ImportDDEData(in.data, k.column, k.column, k.row, k.row), 1);
+    for (const auto& cell : k.cells) {
+      if (cell.s) {
+        EXPECT_EQ(Text(id, cell.c, cell.r), cell.s) << cell.c << "," << cell.r;
+      } else if (cell.f != cell.f || cell.f == M) {
+        float v = Cell(id, cell.c, cell.r);
+        EXPECT_EQ(std::memcmp(&v, &M, sizeof v), 0) << cell.c << "," << cell.r << " is " << v;
+      } else {
+        EXPECT_EQ(Cell(id, cell.c, cell.r), cell.f) << cell.c << "," << cell.r;
+      }
+    }
+    EXPECT_EQ(Sheets(), sheets) << "the sheet of its own is closed again";
+    EXPECT_TRUE(Question::text.empty());
+    DSCloseSheet(id);
+  }
+}
+
+TEST_F(CellClipboard, DdeTextIntoNumericColumnsAsksAndLosesNothing) {
+  int32_t id = NewSheet("Linked");
+  DSSetFloatCell(id, 1, 1, 7);
+  DSSetFloatCell(id, 2, 1, 8);
+  const int16_t sheets = Sheets();
+  // Cancel: the sheet keeps its cells and nothing else stays open.
+  Question::answer = 2;
+  {
+    DdeText in("left\tright\r\n");
+    EXPECT_EQ(DSGetSheet(id)->ImportDDEData(in.data, 1, 2, 1, 1), 0);
+  }
+  EXPECT_EQ(Question::text,
+            "Could not import DDE linked data into the columns of this datasheet.  This may be "
+            "caused by some columns being string columns or in a format that is not compatible "
+            "with the incoming data.\n\nClick OK to insert DDE data into a separate datasheet.");
+  EXPECT_EQ(Cell(id, 1, 1), 7.0f);
+  EXPECT_EQ(Cell(id, 2, 1), 8.0f);
+  EXPECT_EQ(Sheets(), sheets);
+  // OK: the data stays in a sheet of its own for the user.
+  Question::answer = 1;
+  {
+    DdeText in("left\tright\r\n");
+    EXPECT_EQ(DSGetSheet(id)->ImportDDEData(in.data, 1, 2, 1, 1), 1);
+  }
+  EXPECT_EQ(Cell(id, 1, 1), 7.0f);
+  ASSERT_EQ(Sheets(), sheets + 1);
+  // Nothing to import: no sheet, no question.
+  Question::text.clear();
+  for (const std::string& empty : {std::string(), std::string("\0\0", 2)}) {
+    DdeText in(empty, false);
+    EXPECT_EQ(DSGetSheet(id)->ImportDDEData(in.data, 1, 1, 1, 1), 0);
+  }
+  EXPECT_EQ(Sheets(), sheets + 1);
+  EXPECT_TRUE(Question::text.empty());
+  EXPECT_EQ(Cell(id, 1, 1), 7.0f);
 }

@@ -13,6 +13,7 @@
 #include "dsexports.h"
 #include "dssheet.h"
 #include "dsstartup.h"
+#include "graphfixture.h"
 #include "gsattr.h"
 #include "imagecompare.h"
 #include "qvgr.h"
@@ -25,10 +26,7 @@
 
 namespace {
 
-class TGraphSheetDoc : public CQvGraphDocument {
- public:
-  std::string GetTypeName() const override { return "GraphSheet"; }
-};
+using qvtest::TGraphSheetDoc;
 
 class Editor : public ::testing::Test {
  protected:

@@ -12,6 +12,7 @@
 #include "dscontext.h"
 #include "dsexports.h"
 #include "dsstartup.h"
+#include "graphprogram.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
 #include "qvgedmodule.h"
@@ -23,49 +24,14 @@
 
 namespace {
 
-struct Program {
-  vexo::ui::CUiMainFrame frame;
-  QTemporaryDir dir;
-  int16_t context = 0;
-  Program() {
-    QVINTINIT();
-    QVDATASYSINIT();
-    OpenDsysContext(&context, 1);
-    QVGRINIT();
-    QvStartGraphEditor();
-    frame.resize(1000, 760);
-    frame.show();
-    int32_t id = -1;
-    DSCreateSheet(context, "Data1", &id, 0);
-    const float x[] = {1, 2, 3, 4, 5, 6}, y[] = {4, 1, 5, 2, 6, 3};
-    for (int i = 0; i < 6; ++i) {
-      DSSetFloatCell(id, 1, i + 1, x[i]);
-      DSSetFloatCell(id, 2, i + 1, y[i]);
-    }
-  }
-  ~Program() {
-    QvEndGraphEditor();
-    QvGetProjectObject()->CloseAll();
-    QVGREXIT();
-    CloseDsysContext(&context);
-    QVDATASYSEXIT();
-    QVINTEXIT();
-  }
-  std::string Path(const char* name) const { return QDir(dir.path()).filePath(name).toStdString(); }
+// Two columns to plot: x 1 to 6 and a zigzag.
+struct Program : qvtest::TGraphProgram {
+  Program() : TGraphProgram({{1, 2, 3, 4, 5, 6}, {4, 1, 5, 2, 6, 3}}) {}
 };
 
-CQvGcGraph* FirstGraph(CGraphDoc* doc) {
-  CQvObject* g = nullptr;
-  if (!doc || !doc->GetRootObject()) return nullptr;
-  doc->GetRootObject()->GetSheetContainer()->GetChildAt("Graph", 1, g);
-  return dynamic_cast<CQvGcGraph*>(g);
-}
+CQvGcGraph* FirstGraph(CGraphDoc* doc) { return qvtest::GraphOf<CQvGcGraph>(doc); }
 
-CQvGraphSheetView* ViewOf(CGraphDoc* doc) {
-  for (CQvView* v : doc->GetViews())
-    if (auto* view = dynamic_cast<CQvGraphSheetView*>(v)) return view;
-  return nullptr;
-}
+using qvtest::ViewOf;
 
 }  // namespace
 

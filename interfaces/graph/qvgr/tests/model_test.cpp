@@ -16,6 +16,7 @@
 #include "gsattr.h"
 #include "gsdoc.h"
 #include "gsinit.h"
+#include "graphfixture.h"
 #include "imagecompare.h"
 #include "qvgr.h"
 #include "qvint.h"
@@ -23,57 +24,8 @@
 
 namespace {
 
-// A graph document of the kind the project keeps as graph sheets.
-class TGraphSheetDoc : public CQvGraphDocument {
- public:
-  std::string GetTypeName() const override { return "GraphSheet"; }
-};
-
-class Quiet : public CQvBufferReporter {
- public:
-  std::vector<std::string> texts;
-  int EmitText(std::string& text) override {
-    texts.push_back(text);
-    text.clear();
-    return 1;
-  }
-};
-
-class Model : public ::testing::Test {
+class Model : public qvtest::TGraphSheetFixture {
  protected:
-  void SetUp() override {
-    QVINTINIT();
-    out = new Quiet;
-    out->AddRef();
-    QvSetGlobalOutput(out);
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
-    QVGRINIT();
-    doc = new TGraphSheetDoc;
-    doc->AttachDocument(nullptr);
-    ASSERT_EQ(QvGetProjectObject()->AddDocument(doc.get(), "G1"), 1);
-  }
-  void TearDown() override {
-    doc = nullptr;
-    QvGetProjectObject()->CloseAll();
-    QVGREXIT();
-    CloseDsysContext(&context);
-    QVDATASYSEXIT();
-    QvSetGlobalOutput(nullptr);
-    out->Release();
-    QVINTEXIT();
-  }
-  int32_t NewSheet(const char* name) {
-    int32_t id = -1;
-    EXPECT_EQ(DSCreateSheet(context, name, &id, 0), 0) << name;
-    return id;
-  }
-  CQvDataSheet* Sheet(int32_t id) { return dynamic_cast<CQvDataSheet*>(QvFindDataSheetById(id)); }
-  void Column(int32_t id, int16_t column, const std::vector<float>& values, const char* name) {
-    for (size_t i = 0; i < values.size(); ++i)
-      ASSERT_EQ(DSSetFloatCell(id, column, static_cast<int32_t>(i + 1), values[i]), 0);
-    Sheet(id)->RenameColumn(column, name, 1);
-  }
   // The plot dropped on the graph sheet as a block of whole columns.
   CQvGcPlot2D* Drop(int16_t kind, int32_t id, int32_t first, int32_t last) {
     CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(kind));
@@ -88,31 +40,6 @@ class Model : public ::testing::Test {
     EXPECT_EQ(plot->OnLinkNotify(QV_TYPE_CELL_BLOCK, &block), 1);
     return plot.get();
   }
-  CQvGcGraph* Graph(int index = 1) {
-    CQvObject* g = nullptr;
-    doc->GetSheetContainer()->GetChildAt("Graph", static_cast<int16_t>(index), g);
-    return dynamic_cast<CQvGcGraph*>(g);
-  }
-  // The page's graphs as a PNG of w x h inches at ppi pixels an inch.
-  QImage Render(double w, double h, double ppi) {
-    CQvPictureWriter writer(CQvPictureWriter::PNG, w, h, ppi, static_cast<float>(ppi));
-    QPainter* p = writer.Begin();
-    EXPECT_NE(p, nullptr);
-    if (!p) return {};
-    p->resetTransform();
-    {
-      CQvGcScope scope(p, static_cast<float>(ppi));
-      const QTransform pageToDevice = QTransform::fromScale(ppi, ppi);
-      for (int i = 1; Graph(i); ++i) Graph(i)->Draw(pageToDevice);
-    }
-    QImage img;
-    EXPECT_TRUE(img.loadFromData(writer.Finish(), "PNG"));
-    return img;
-  }
-
-  Quiet* out = nullptr;
-  int16_t context = 0;
-  CQvRef<TGraphSheetDoc> doc;
 };
 
 QColor At(const QImage& img, double x, double y) {
@@ -143,7 +70,7 @@ TEST_F(Model, TwoColumnsDroppedGiveAnAutoscaledLinePlot) {
   ASSERT_TRUE(graph->GetAxis2D(1, 1)->GetNextTick(tick, 1));
   EXPECT_FLOAT_EQ(tick, 3);
 
-  const QImage img = Render(11, 8.5, 30);
+  const QImage img = RenderGraphs(11, 8.5, 30);
   ASSERT_EQ(img.size(), QSize(330, 255));
   const std::string failure =
       QvCheckAgainstReference(img, QVGR_REFERENCE_DIR, QVGR_ARTEFACT_DIR, "sheet-line", 48, 0.01);
@@ -191,10 +118,10 @@ TEST_F(Model, EditingABoundCellRedrawsTheNewValue) {
   Drop(qvgr::QV_PLOT_SCATTER, id, 1, 2);
   CQvGcGraph* graph = Graph();
   ASSERT_NE(graph, nullptr);
-  const QImage before = Render(11, 8.5, 60);
+  const QImage before = RenderGraphs(11, 8.5, 60);
   ASSERT_EQ(DSSetFloatCell(id, 2, 3, 20.0f), 0);
   Sheet(id)->RefreshDependentPlots();
-  const QImage after = Render(11, 8.5, 60);
+  const QImage after = RenderGraphs(11, 8.5, 60);
   EXPECT_FLOAT_EQ(graph->GetAxis2D(1, 1)->GetAxisTo(1), 20) << "the axis grows to the new value";
   // The new point is a red symbol at the top of the axes area, x = 3.
   const CQvGcGraph::Data& L = graph->Layout();
@@ -368,7 +295,7 @@ TEST_F(Model, EachPaletteTypeDrawsFromAFixtureSheet) {
     texts.sheet = "Fixture";
     for (size_t d = 0; d < dims[t.id].size(); ++d) texts.dims[d] = dims[t.id][d];
     ASSERT_TRUE(graph->AddChild(plot.get()));
-    const QImage img = Render(200 / 96.0, 150 / 96.0, 96);
+    const QImage img = RenderGraphs(200 / 96.0, 150 / 96.0, 96);
     const std::string failure = QvCheckAgainstReference(
         img, QVGR_REFERENCE_DIR, QVGR_ARTEFACT_DIR, QString("plot-%1").arg(t.id), 48, 0.01);
     EXPECT_TRUE(failure.empty()) << t.id << " " << t.text << ": " << failure;

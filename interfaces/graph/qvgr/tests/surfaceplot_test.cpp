@@ -17,6 +17,7 @@
 #include "dsstartup.h"
 #include "dsvector.h"
 #include "gsdoc.h"
+#include "graphfixture.h"
 #include "gsinit.h"
 #include "qvgr.h"
 #include "qvgrsurface.h"
@@ -24,11 +25,6 @@
 #include "qvreport.h"
 
 namespace {
-
-class TGraphSheetDoc : public CQvGraphDocument {
- public:
-  std::string GetTypeName() const override { return "GraphSheet"; }
-};
 
 // A plot with X, Y, Z columns and the work dimensions of a surface: grid
 // 15-17, spline 18-20, truncated grid 21-23, cropped Z 24.
@@ -105,44 +101,19 @@ class TSurfacePlot : public CQvGcPlot {
   }
 };
 
-class Quiet : public CQvBufferReporter {
- public:
-  int EmitText(std::string& text) override {
-    text.clear();
-    return 1;
-  }
-};
-
-class SurfacePlot : public ::testing::Test {
+class SurfacePlot : public qvtest::TGraphSheetFixture {
  protected:
   void SetUp() override {
-    QVINTINIT();
-    out = new Quiet;
-    out->AddRef();
-    QvSetGlobalOutput(out);
-    ASSERT_EQ(QVDATASYSINIT(), 0);
-    ASSERT_EQ(OpenDsysContext(&context, 1), 0);
-    QVGRINIT();
-    doc = new TGraphSheetDoc;
-    doc->AttachDocument(nullptr);
-    ASSERT_EQ(QvGetProjectObject()->AddDocument(doc.get(), "G1"), 1);
-    ASSERT_EQ(DSCreateSheet(context, "Data1", &sheet, 0), 0);
+    TGraphSheetFixture::SetUp();
+    if (HasFatalFailure()) return;
+    sheet = NewSheet("Data1");
   }
   void TearDown() override {
     plots.clear();
-    doc = nullptr;
-    QvGetProjectObject()->CloseAll();
-    QVGREXIT();
-    CloseDsysContext(&context);
-    QVDATASYSEXIT();
-    QvSetGlobalOutput(nullptr);
-    out->Release();
-    QVINTEXIT();
+    TGraphSheetFixture::TearDown();
   }
   void Column(int16_t column, const std::vector<float>& values, const char* name) {
-    for (size_t i = 0; i < values.size(); ++i)
-      ASSERT_EQ(DSSetFloatCell(sheet, column, static_cast<int32_t>(i + 1), values[i]), 0);
-    dynamic_cast<CQvDataSheet*>(QvFindDataSheetById(sheet))->RenameColumn(column, name, 1);
+    TGraphSheetFixture::Column(sheet, column, values, name);
   }
   // A surface plot of columns X, Y, Z (the names given; empty: unbound).
   TSurfacePlot* Plot(const char* x = "X", const char* y = "Y", const char* z = "Z") {
@@ -171,17 +142,8 @@ class SurfacePlot : public ::testing::Test {
     }
     return v;
   }
-  static std::vector<float> Read(TSurfacePlot* plot, int16_t d) {
-    const int32_t n = plot->GetDataCount(d);
-    std::vector<float> v(static_cast<size_t>(std::max(n, 0)));
-    if (n > 0) EXPECT_EQ(plot->ReadDimensionBlock(d, 'F', v.data(), n * 4, 0, n, 0, 0), n);
-    return v;
-  }
 
-  Quiet* out = nullptr;
-  int16_t context = 0;
   int32_t sheet = -1;
-  CQvRef<TGraphSheetDoc> doc;
   std::vector<CQvRef<TSurfacePlot>> plots;
 };
 

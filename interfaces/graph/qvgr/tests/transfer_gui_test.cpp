@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "graphprogram.h"
 #include "dscontext.h"
 #include "dsexports.h"
 #include "dssheet.h"
@@ -42,17 +43,11 @@
 #include "uidrag.h"
 #include "uiframe.h"
 
+using qvtest::GraphOf;
+using qvtest::ViewOf;
 using vexo::ui::testing::WaitUntil;
 
 namespace {
-
-HQVMODULE g_palette2d = nullptr;
-
-int16_t Broadcast(const char* entry, void* argument) {
-  using Entry = void* (*)(void*);
-  if (auto e = reinterpret_cast<Entry>(QvGetProcAddress(g_palette2d, entry))) e(argument);
-  return 1;
-}
 
 // A widget of another program as far as a drop goes: it keeps what it was
 // offered.
@@ -77,11 +72,7 @@ class Transfer : public ::testing::Test {
     ASSERT_EQ(QVDATASYSINIT(), 0);
     ASSERT_EQ(OpenDsysContext(&context, 1), 0);
     QVGRINIT();
-    g_palette2d = QvLoadModule("qvgr2");
-    ASSERT_NE(g_palette2d, nullptr) << QvModuleError();
-    reinterpret_cast<int (*)()>(QvGetProcAddress(g_palette2d, "INITQVEXTENSION"))();
-    QvStartGraphEditor();
-    ASSERT_EQ(QvBroadcastGraphBindings(Broadcast), 36);
+    ASSERT_EQ(palette.Start("qvgr2", false), 36);
     // Inside the offscreen screen (800 x 600), with room beside it for the
     // window of another program.
     frame.resize(600, 560);
@@ -103,13 +94,7 @@ class Transfer : public ::testing::Test {
   void TearDown() override {
     vexo::ui::CUiApp::Get()->SetMainFrame(nullptr);
     QGuiApplication::clipboard()->clear();
-    QvEndGraphEditor();
-    QvGetProjectObject()->CloseAll();
-    if (g_palette2d) {
-      reinterpret_cast<void (*)()>(QvGetProcAddress(g_palette2d, "EXITQVEXTENSION"))();
-      QvFreeModule(g_palette2d);
-      g_palette2d = nullptr;
-    }
+    palette.Stop();
     QVGREXIT();
     CloseDsysContext(&context);
     QVDATASYSEXIT();
@@ -130,16 +115,7 @@ class Transfer : public ::testing::Test {
     v->SetZoom(25);
     return doc;
   }
-  static CQvGraphSheetView* ViewOf(CGraphDoc* doc) {
-    for (CQvView* v : doc->GetViews())
-      if (auto* view = dynamic_cast<CQvGraphSheetView*>(v)) return view;
-    return nullptr;
-  }
-  static CQvGcGraph* GraphOf(CGraphDoc* doc, int index = 1) {
-    CQvObject* g = nullptr;
-    doc->GetRootObject()->GetSheetContainer()->GetChildAt("Graph", static_cast<int16_t>(index), g);
-    return dynamic_cast<CQvGcGraph*>(g);
-  }
+
   static int GraphCount(CGraphDoc* doc) {
     int n = 0;
     while (GraphOf(doc, n + 1)) ++n;
@@ -216,6 +192,7 @@ class Transfer : public ::testing::Test {
   }
 
   vexo::ui::CUiMainFrame frame;
+  qvtest::TExtensionSession palette;
   int16_t context = 0;
   int32_t id = -1;
 };

@@ -1,3 +1,6 @@
+// The main of the test programs that drive the program's windows: they need
+// the window layer's application object, offscreen unless a platform is
+// chosen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

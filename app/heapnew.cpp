@@ -1,14 +1,13 @@
-// The vexo program. Every allocation of the process, the libraries' and
-// Qt's included, goes through the heap glue, so that objects crossing
-// modules live in one heap. A failed allocation throws std::bad_alloc,
-// which the library's handlers report as the out-of-memory message.
-#include <fontconfig/fontconfig.h>
-
+// Every allocation of the process, the libraries' and Qt's included, goes
+// through the heap glue, so that objects crossing modules live in one heap:
+// the program's library comes first in the list of every library it loads,
+// so these operators replace the run time's everywhere. A failed allocation
+// throws std::bad_alloc, which the library's handlers report as the
+// out-of-memory message.
 #include <atomic>
 #include <new>
 
 #include "heapglue.h"
-#include "vexoapp.h"
 
 namespace {
 std::atomic<bool> g_poolMade{false};
@@ -47,9 +46,3 @@ void operator delete(void* p, std::size_t) noexcept { QvHeapFree(p); }
 void operator delete[](void* p, std::size_t) noexcept { QvHeapFree(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { QvHeapFree(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { QvHeapFree(p); }
-
-int main(int argc, char** argv) {
-  // fontconfig keeps one configuration per process: Qt finds it read.
-  VexoReadFontConfigurationMeanwhile([] { FcInit(); });
-  return CVexoApp::Main(argc, argv);
-}
