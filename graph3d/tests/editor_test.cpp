@@ -360,3 +360,14 @@ TEST(Graph3DEditor, APlotDraggedOverAPlaneIsOutlinedThereAndDroppedIntoTheGraph)
   EXPECT_TRUE(view->GetDropTargets().empty());
   doc->OnCloseDocument();
 }
+
+TEST(Graph3DPages, AGraphWhoseTypeTakesNoSettingCommandOpensNoDialog) {
+  Program program;
+  QvInstallCommandDialogs();
+  // A dialog or message box that did open is closed again, so the test
+  // tells rather than waits.
+  auto shown = vexo::ui::testing::WhenModal<QWidget>([](QWidget* modal) { modal->close(); }, 2000);
+  CQvRef<CQvGcGraph> flat(QvNewGraph2D());
+  EXPECT_EQ(flat->ActivateObject(0), 1);
+  EXPECT_FALSE(*shown) << "a 2D graph has no setting command: no dialog and no error box";
+}

@@ -57,6 +57,14 @@ int16_t QvAccessField(const QvGcField* table, size_t count, void* fields, uint16
 
 // ---------------------------------------------------------------- graph
 
+// The properties dialog of an object whose type takes a setting command;
+// an object of a type without one has none to show (1, nothing done).
+inline int16_t QvActivateGraphObject(CQvAttrObject* object) {
+  CQvTypeRecord* type = object ? object->GetTypeRecord() : nullptr;
+  if (!type || type->GetCommandName().empty()) return 1;
+  return QvShowObjectProperties(object);
+}
+
 class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   QV_DECLARE_GRAPH_CLASS(CQvGcGraph)
   QVGC_DECLARE_FIELDS()
@@ -80,7 +88,7 @@ class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   // the rectangle of two device corners (the graph's bounds), count 0.
   static CQvDropTarget* CreatePlane(QPoint a, QPoint b);
   // A double click on the object in a graph sheet shows its properties.
-  int16_t ActivateObject(int16_t) override { return QvShowObjectProperties(this); }
+  int16_t ActivateObject(int16_t) override { return QvActivateGraphObject(this); }
 
   // The graph's frame on the page and its axes area, page units.
   Data& Layout() { return m_d; }
@@ -150,7 +158,7 @@ class CQvGcAxes : public CQvAxis {
   CQvGcAxes() = default;
   CQvGcAxes(const CQvGcAxes& other) : CQvAxis(other), m_d(other.m_d) {}
   // A double click on the object in a graph sheet shows its properties.
-  int16_t ActivateObject(int16_t) override { return QvShowObjectProperties(this); }
+  int16_t ActivateObject(int16_t) override { return QvActivateGraphObject(this); }
   Data& AxesBase() { return m_d; }
   const Data& AxesBase() const { return m_d; }
 
@@ -235,7 +243,7 @@ class CQvGcPlot : public CQvPlot {
   CQvGcPlot() = default;
   CQvGcPlot(const CQvGcPlot& other) : CQvPlot(other), m_d(other.m_d) {}
   // A double click on the object in a graph sheet shows its properties.
-  int16_t ActivateObject(int16_t) override { return QvShowObjectProperties(this); }
+  int16_t ActivateObject(int16_t) override { return QvActivateGraphObject(this); }
   Data& DataTexts() { return m_d; }
   const Data& DataTexts() const { return m_d; }
 
