@@ -126,6 +126,7 @@ void CQvCommentShape::Recompute() {
     editor->AttachLayout(&m_layout);
     needed = m_layout.Measure(QvGetCurrentDrawContext(), m_text.right() - m_text.left(),
                               m_text.bottom() - m_text.top());
+    editor->AttachLayout(nullptr);
     measured = true;
   }
   if (measured && (m_text.left() + needed.width() > m_text.right() ||
@@ -254,17 +255,25 @@ void CQvCommentShape::FinishTextEditing(CQvTextEditor& editor) {
   auto* c = dynamic_cast<CQvComment*>(GetObject());
   if (!c) return;
   CQvEditContext step("Edit Text");
-  if (!QvSetEditedText(c, editor.GetText(), &step)) return;
-  // A text that needs more room grows the box in the same step, so that
-  // undoing the text gives the box back too.
-  Recompute();
-  if (m_grown) {
-    m_grown = false;
-    CQvAttrValue v(ATTR_SIZE);
-    const CQvCoord2D grown = BoxSize();
-    const double size[2] = {grown.x, grown.y};
-    v.SetNumbers(size, 2);
-    v.ApplyTo(&step, c, 0);
+  // Called from the typing box's keys and clicks, which cannot pass an
+  // exception on: a failed change is taken back whole and reported.
+  try {
+    if (!QvSetEditedText(c, editor.GetText(), &step)) return;
+    // A text that needs more room grows the box in the same step, so that
+    // undoing the text gives the box back too.
+    Recompute();
+    if (m_grown) {
+      m_grown = false;
+      CQvAttrValue v(ATTR_SIZE);
+      const CQvCoord2D grown = BoxSize();
+      const double size[2] = {grown.x, grown.y};
+      v.SetNumbers(size, 2);
+      v.ApplyTo(&step, c, 0);
+    }
+  } catch (CException& e) {
+    step.Cancel();
+    QvReportException(&e, -1, -1);
+    return;
   }
   step.Commit();
   c->OnUpdate(0);

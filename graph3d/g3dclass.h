@@ -7,7 +7,8 @@
 #include "archive.h"
 #include "g3dobjects.h"
 
-#define QV3D_IMPLEMENT_CLASS(cls, base, fieldsMember, ...)                                \
+// The run-time class, the type record and the id map of the field table.
+#define QV3D_IMPLEMENT_FIELDS(cls, base, fieldsMember, ...)                               \
   IMPLEMENT_SERIAL(cls, base, 0)                                                         \
   CQvTypeRecord cls::typeInfo;                                                           \
   namespace {                                                                            \
@@ -24,7 +25,10 @@
   namespace {                                                                            \
   const std::vector<QV_IDMAP_ENTRY> cls##_entries = Qv3DMapEntries(cls::kTable, cls::Handle); \
   }                                                                                      \
-  const QV_IDMAP cls::attributeMap = {&base::attributeMap, cls##_entries.data()};        \
+  const QV_IDMAP cls::attributeMap = {&base::attributeMap, cls##_entries.data()};
+
+#define QV3D_IMPLEMENT_CLASS(cls, base, fieldsMember, ...)                                \
+  QV3D_IMPLEMENT_FIELDS(cls, base, fieldsMember, __VA_ARGS__)                            \
   CQvObject* cls::CreateCopy() {                                                         \
     auto* copy = new cls;                                                                \
     copy->CopyAttributes(this, copy);                                                    \

@@ -73,6 +73,10 @@ enum : uint16_t {
   ATTR_IRREGULAR_METHOD = 1471,
   ATTR_BAR_CHART = 1104,
   ATTR_BAR_X_SIZE = 1035, ATTR_BAR_Y_SIZE = 1036,
+  // The contour plot's three settings.
+  ATTR_CONTOUR_PLANE = 1950,
+  ATTR_CONTOUR_LINES = 1951,
+  ATTR_CONTOUR_FILLED = 1952,
 
   ATTR_DATA_OPTION = 1060,
   ATTR_LINE_FIRST = 1059,
@@ -348,6 +352,29 @@ class CQvSurfacePlot : public CQvGcPlot, public Qv3DPlotRanges {
   int16_t m_cropSource = 17;
   int16_t m_irregular = 0;
   Settings m_s;
+};
+
+// A contour map of a surface plot's grid: the same data, work columns,
+// ranges and line settings, drawn flat on the floor or ceiling of the box as
+// coloured bands between levels and the lines where they meet. Ten levels
+// cut the drawn Z range into equal bands.
+class CQvContourPlot : public CQvSurfacePlot {
+  QV3D_DECLARE_CLASS(CQvContourPlot)
+ public:
+  struct Contour {
+    int16_t plane = 0;   // 0: on the floor of the box (its Z minimum), else on its ceiling
+    int16_t lines = 1;   // nonzero: a line at each level
+    int16_t filled = 0;  // nonzero: the bands between the levels filled
+  };
+  static constexpr int kBands = 10;
+  CQvContourPlot() = default;
+  int16_t CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) override;
+  Contour& GetContour() { return m_c; }
+  const Contour& GetContour() const { return m_c; }
+  uint16_t GetCreationCommandId() const override;
+
+ private:
+  Contour m_c;
 };
 
 class CQvLine3DPlot : public CQvGcPlot, public Qv3DPlotRanges {

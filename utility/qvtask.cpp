@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <boost/context/detail/fcontext.hpp>
 #include <chrono>
 #include <cxxabi.h>
 #include <exception>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "qvexcept.h"
+#include "qvfiber.h"
 #include "qvlock.h"
 #include "qvreport.h"
 #include "qvswitch.h"
@@ -27,8 +27,6 @@
 #endif
 
 extern char** environ;
-
-namespace bctx = boost::context::detail;
 
 namespace {
 
@@ -165,10 +163,11 @@ class CQvTask {
   bool m_bUnwinding = false;
 
  private:
-  static void Entry(bctx::transfer_t from);
+  static void Entry(void* data);
   int RunBody();
-  [[gnu::always_inline]] int SwitchInLow();
+  [[gnu::always_inline]] int SwitchInLow(void* data, void* (*onTop)(void*));
   [[gnu::always_inline]] int SwitchOutLow(int code);
+  static void* UnwindOnTop(void*);
   // false when the callback threw; its exception becomes the task's failure.
   bool CallSwitchCallback(QvTaskCallback callback);
 
@@ -176,11 +175,13 @@ class CQvTask {
   size_t m_nBlockSize = 0;
   void* m_pStackBottom = nullptr;
   size_t m_nStackSize = 0;
-  bctx::fcontext_t m_ctx = nullptr;       // where the task continues
-  bctx::fcontext_t m_schedCtx = nullptr;  // where it returns to
+  void* m_ctx = nullptr;       // where the task continues
+  void* m_schedCtx = nullptr;  // where it returns to
   EhGlobals m_eh{nullptr, 0};
   const void* m_pSchedBottom = nullptr;
   size_t m_nSchedSize = 0;
+  void* m_pFake = nullptr;       // the sanitizer's own stack of the task
+  void* m_pSchedFake = nullptr;  // and of the side it returns to
 };
 
 namespace {
@@ -299,40 +300,47 @@ bool CQvTask::DropLink(QvTaskId other) {
   return true;
 }
 
-inline int CQvTask::SwitchInLow() {
+// The sanitizer hears of both halves of every switch on the side that
+// switches: the side continued runs nothing of ours before its own code.
+inline int CQvTask::SwitchInLow(void* data, void* (*onTop)(void*)) {
   EhGlobals* eh = CurrentEh();
   EhGlobals saved = *eh;
   *eh = m_eh;
   CQvTask* outer = g_pRunning;
   g_pRunning = this;
-  void* fake = nullptr;
-  StartSwitch(&fake, m_pStackBottom, m_nStackSize);
-  bctx::transfer_t back = bctx::jump_fcontext(m_ctx, this);
-  FinishSwitch(fake, nullptr, nullptr);
-  m_ctx = back.fctx;
+  StartSwitch(&m_pSchedFake, m_pStackBottom, m_nStackSize);
+  FinishSwitch(m_pFake, &m_pSchedBottom, &m_nSchedSize);
+  void* code = onTop ? qvfiber::SwitchOnTop(&m_schedCtx, m_ctx, data, onTop)
+                     : qvfiber::Switch(&m_schedCtx, m_ctx, data);
   g_pRunning = outer;
   m_eh = *eh;
   *eh = saved;
-  return static_cast<int>(reinterpret_cast<intptr_t>(back.data));
+  return static_cast<int>(reinterpret_cast<intptr_t>(code));
 }
 
+// Ends its caller in a tail call: the task continues straight in whoever
+// called the yield, with the answer the scheduler gave.
 inline int CQvTask::SwitchOutLow(int code) {
-  void* fake = nullptr;
-  StartSwitch(&fake, m_pSchedBottom, m_nSchedSize);
-  bctx::transfer_t back = bctx::jump_fcontext(m_schedCtx, reinterpret_cast<void*>(static_cast<intptr_t>(code)));
-  FinishSwitch(fake, &m_pSchedBottom, &m_nSchedSize);
-  m_schedCtx = back.fctx;
-  return m_nResumeCode;
+  StartSwitch(&m_pFake, m_pSchedBottom, m_nSchedSize);
+  FinishSwitch(m_pSchedFake, nullptr, nullptr);
+  return qvfiber::SwitchInt(&m_ctx, m_schedCtx, code);
 }
 
-void CQvTask::Entry(bctx::transfer_t from) {
-  auto* task = static_cast<CQvTask*>(from.data);
-  task->m_schedCtx = from.fctx;
-  FinishSwitch(nullptr, &task->m_pSchedBottom, &task->m_nSchedSize);
+// Run on a task's stack inside its pending switch when the task is to end:
+// the body unwinds from the yield it is waiting in.
+void* CQvTask::UnwindOnTop(void*) {
+  if (std::uncaught_exceptions() == 0) throw QvTaskUnwind{};
+  return reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+}
+
+void CQvTask::Entry(void* data) {
+  auto* task = static_cast<CQvTask*>(data);
   int code = task->RunBody();
   // This context ends here; its fake stack goes with it.
   StartSwitch(nullptr, task->m_pSchedBottom, task->m_nSchedSize);
-  bctx::jump_fcontext(task->m_schedCtx, reinterpret_cast<void*>(static_cast<intptr_t>(code)));
+  FinishSwitch(task->m_pSchedFake, nullptr, nullptr);
+  void* finished;
+  qvfiber::Switch(&finished, task->m_schedCtx, reinterpret_cast<void*>(static_cast<intptr_t>(code)));
   std::terminate();  // a finished context is never resumed
 }
 
@@ -361,12 +369,17 @@ inline int CQvTask::Run() {
     m_nState = QV_TASK_STOPPED;
     return -1;
   }
+  void* data;
   if (!m_bStarted) {
     m_bStarted = true;
-    m_ctx = bctx::make_fcontext(static_cast<char*>(m_pStackBottom) + m_nStackSize, m_nStackSize,
-                                &CQvTask::Entry);
+    m_ctx = qvfiber::Make<&CQvTask::Entry>(static_cast<char*>(m_pStackBottom) + m_nStackSize,
+                                            m_nStackSize);
+    m_pFake = nullptr;
+    data = this;
+  } else {
+    data = reinterpret_cast<void*>(static_cast<intptr_t>(m_nResumeCode == 1 ? 0 : -1));
   }
-  int code = SwitchInLow();
+  int code = SwitchInLow(data, nullptr);
   int result = 0;
   // A yield is by far the most frequent way back.
   if (code == 1) [[likely]] {
@@ -412,16 +425,11 @@ bool CQvTask::CallSwitchCallback(QvTaskCallback callback) {
 }
 
 inline int CQvTask::SwitchOut() {
-  if (m_bUnwinding) {
+  if (m_bUnwinding) [[unlikely]] {
     if (std::uncaught_exceptions() == 0) throw QvTaskUnwind{};
     return -1;
   }
-  int resume = SwitchOutLow(1);
-  if (m_bUnwinding) {
-    if (std::uncaught_exceptions() == 0) throw QvTaskUnwind{};
-    return -1;
-  }
-  return resume == 1 ? 0 : -1;
+  return SwitchOutLow(1);
 }
 
 void CQvTask::Unwind() {
@@ -438,7 +446,7 @@ void CQvTask::Unwind() {
     m_nState = oldState;
     m_bStarted = false;
   });
-  SwitchInLow();
+  SwitchInLow(nullptr, &CQvTask::UnwindOnTop);
 }
 
 // ---------------------------------------------------------------- CQvTaskManager
@@ -719,11 +727,11 @@ int QvCreateTaskEx(QvTaskBody body, QvTaskCallback switchOut, QvTaskCallback swi
   });
 }
 
+// Nothing in a yield raises an error the guard would answer; without it the
+// yield ends in the switch itself.
 int QvTaskYieldNow() {
-  return Guarded([] {
-    CQvTask* t = g_pRunning;
-    return t ? t->SwitchOut() : 0;
-  });
+  CQvTask* t = g_pRunning;
+  return t ? t->SwitchOut() : 0;
 }
 
 int QvIsInTask() { return g_pRunning ? 1 : 0; }

@@ -5,6 +5,7 @@
 // reference.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -509,8 +510,8 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
 // The comment's text typed over it in place: a double click opens the
 // view's text editor over the text area with the text in it; Enter keeps
 // what was typed as one undo step, Escape and closing keep the old text,
-// a click elsewhere keeps the typing; a text that needs more room takes
-// the grown box into the same undo step.
+// a click elsewhere (on the page or taking the keys away) keeps the typing;
+// a text that needs more room takes the grown box into the same undo step.
 TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2.5f, 0.6f), "First words");
   ASSERT_NE(c, nullptr);
@@ -539,6 +540,18 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   EXPECT_NEAR(box->geometry().top(), over.top(), 2);
   EXPECT_NEAR(box->geometry().width(), over.width(), 2);
   EXPECT_NEAR(box->geometry().height(), over.height(), 2);
+  // Zoomed in while typing: the box follows the comment and its text grows.
+  const int pixels = box->font().pixelSize();
+  view->SetZoom(100);
+  view->grab();
+  const QRect zoomed =
+      view->Viewport().DeviceToWindow().mapRect(QRectF(shape->TextArea())).toRect();
+  EXPECT_NEAR(box->geometry().left(), zoomed.left(), 2);
+  EXPECT_NEAR(box->geometry().width(), zoomed.width(), 2);
+  EXPECT_NEAR(box->font().pixelSize(), 2 * pixels, 1);
+  view->SetZoom(50);
+  view->grab();
+  EXPECT_NEAR(box->geometry().width(), over.width(), 2);
   const int undo0 = QvGetUndoCount();
   box->selectAll();
   QTest::keyClicks(box, "Second words");
@@ -584,6 +597,17 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   EXPECT_FALSE(editor->IsEditing());
   EXPECT_EQ(text(), "Kept by a click");
   EXPECT_EQ(view->GetSelected(), nullptr) << "the click went on to the page";
+  // So does a click that takes the keys to another window; a menu taking
+  // them for a while does not end the edit.
+  ASSERT_TRUE(open());
+  QTest::keyClicks(editor->Widget(), " again");
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(editor->Widget(), &popup);
+  EXPECT_TRUE(editor->IsEditing());
+  QFocusEvent away(QEvent::FocusOut, Qt::MouseFocusReason);
+  QApplication::sendEvent(editor->Widget(), &away);
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_EQ(text(), "Kept by a click again");
 
   // A text that needs more lines than the box holds: the box grows
   // downward with the text, undone and redone with it.
@@ -604,7 +628,7 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   EXPECT_EQ(QvGetUndoCount(), undo1 + 1) << "the grown box fits: drawing grows nothing more";
   EXPECT_NEAR(c->D().size.y, grown, 1e-4);
   ASSERT_TRUE(QvUndoLastCommand(1));
-  EXPECT_EQ(text(), "Kept by a click");
+  EXPECT_EQ(text(), "Kept by a click again");
   EXPECT_NEAR(c->D().size.y, 0.6f, 1e-4);
   Picture();
   EXPECT_NEAR(c->D().size.y, 0.6f, 1e-4) << "the old text fits the old box";
@@ -658,6 +682,7 @@ TEST_F(Tools, ATurnedCommentIsTypedAboutItsCentreAndOnlyTextIsTypedIn) {
   EXPECT_EQ(editor->GetTextOwner(), c);
   auto* shape = dynamic_cast<CQvCommentShape*>(view->GetCurrentItem()->GetShape());
   ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(editor->GetLayout(), &shape->Layout()) << "typed in the comment's layout";
   const QRect area = shape->TextArea(), edit = editor->GetEditRect();
   EXPECT_NEAR(edit.width(), area.width(), 1) << "the text area's size";
   EXPECT_NEAR(edit.height(), area.height(), 1);
@@ -666,6 +691,7 @@ TEST_F(Tools, ATurnedCommentIsTypedAboutItsCentreAndOnlyTextIsTypedIn) {
   QTest::keyClick(dynamic_cast<CQvWindowTextEditor*>(editor)->Widget(), Qt::Key_Escape);
   EXPECT_FALSE(editor->IsEditing());
   EXPECT_EQ(editor->GetTextOwner(), nullptr) << "the edit let its comment go";
+  EXPECT_EQ(editor->GetLayout(), nullptr) << "and the comment's layout";
 }
 
 TEST_F(Tools, ACommentWithDateComesFromItsTool) {
