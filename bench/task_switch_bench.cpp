@@ -1,9 +1,11 @@
 // One yield round trip between two cooperative tasks (task A to the
 // scheduler, the scheduler to task B, B back to the scheduler, and the
-// scheduler back to A: four stack switches) against the same four switches
-// made with the bare context primitive (a loop jumping into two contexts that
-// jump straight back), in the same run. Goal: the round trip within 2x of the
-// raw switches.
+// scheduler back to A: four stack switches, with the scheduler's picking,
+// slice test and per-task state between them) against the same four
+// switches made with Boost.Context's jump_fcontext alone (a loop jumping
+// into two contexts that jump straight back), in the same run. Both sides
+// keep the same state per switch: the registers a call keeps, MXCSR and the
+// x87 control word. Goal: the round trip within 2x of the raw switches.
 #include <benchmark/benchmark.h>
 
 #include <boost/context/detail/fcontext.hpp>

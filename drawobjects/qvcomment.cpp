@@ -311,11 +311,11 @@ bool CQvCommentItem::Update() {
             QPoint(a0 + w / 2, b0),     QPoint(a0, b0),             QPoint(a0, b0 + h),
             QPoint(a0 + w, b0 + h),     QPoint(a0 + w, b0)};
   m_points.clear();
-  for (int i = 0; i < 8; ++i) m_points.push_back(GetHandlePoint(i));
+  for (int i = 0; i < 8; ++i) m_points.push_back(Turned(i));
   return true;
 }
 
-QPoint CQvCommentItem::GetHandlePoint(int handle) const {
+QPoint CQvCommentItem::Turned(int handle) const {
   if (handle < 0 || handle >= static_cast<int>(m_base.size())) return {};
   const QPoint d = m_base[handle] - m_base[4];
   int16_t x = 0, y = 0;
@@ -323,9 +323,15 @@ QPoint CQvCommentItem::GetHandlePoint(int handle) const {
   return m_base[4] + QPoint(x, y);
 }
 
+const QPoint* CQvCommentItem::GetHandlePoint(int handle) const {
+  if (handle < 0 || handle >= static_cast<int>(m_points.size())) return nullptr;
+  m_handlePoint = Turned(handle);
+  return &m_handlePoint;
+}
+
 std::vector<QPoint> CQvCommentItem::OutlinePoints() const {
   std::vector<QPoint> out;
-  for (int i : {4, 7, 6, 5, 4}) out.push_back(GetHandlePoint(i));
+  for (int i : {4, 7, 6, 5, 4}) out.push_back(Turned(i));
   return out;
 }
 
@@ -352,7 +358,7 @@ int16_t CQvCommentItem::MoveBy(QPoint offset) {
 int16_t CQvCommentItem::DragHandle(int handle, QPoint offset) {
   if (!m_shape || !m_shape->GetObject() || m_base.size() < 8 || handle < 0 || handle > 7) return 0;
   const QPoint tl = m_base[4];
-  const QPoint d = GetHandlePoint(handle) + offset - tl;
+  const QPoint d = Turned(handle) + offset - tl;
   if (handle == 3) {
     CQvAttrValue v(m_angleId);
     v.SetLong(VectorAngleDegrees(static_cast<float>(d.x()), static_cast<float>(d.y())));

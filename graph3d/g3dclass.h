@@ -8,6 +8,18 @@
 #include "g3dobjects.h"
 
 // The run-time class, the type record and the id map of the field table.
+// A copy between two objects of self's class: the base's attributes, then
+// each of the given members (the base's record, the class's own fields).
+template <class Base, class C, class... Members>
+int16_t Qv3DCopyAttributes(C* self, CQvAttrObject* source, CQvAttrObject* destination,
+                           Members... members) {
+  const int16_t r = self->Base::CopyAttributes(source, destination);
+  auto* s = dynamic_cast<C*>(source);
+  auto* d = dynamic_cast<C*>(destination);
+  if (s && d) ((d->*members = s->*members), ...);
+  return r;
+}
+
 #define QV3D_IMPLEMENT_FIELDS(cls, base, fieldsMember, ...)                               \
   IMPLEMENT_SERIAL(cls, base, 0)                                                         \
   CQvTypeRecord cls::typeInfo;                                                           \

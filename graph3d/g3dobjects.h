@@ -460,7 +460,10 @@ class CQvGraph3DItem : public CQvRectItem {
  public:
   CQvGraph3DItem(CQvEditShape* shape, uint16_t corner, uint16_t size, uint16_t corner2,
                  uint16_t size2, int16_t firstIsOuter, bool rotation);
-  int HitHandle(QPointF device, double tolerance) const override;
+  // In rotation mode the five handles of the view, asked through their
+  // elements: the last (the tilt) first.
+  int GetHandleCount() const override;
+  const QPoint* GetHandlePoint(int i) const override;
   void DrawHandles(QPainter& painter, const QTransform& toWindow) const override;
   void BeginDrag(int handle, QPointF device) override;
   void DragTo(QPointF device) override;
@@ -486,6 +489,11 @@ class CQvGraph3DItem : public CQvRectItem {
   Qv3DPoint m_hull[9];
   int m_hullCount = 0;
   QRectF m_outer, m_inner;  // device units
+  mutable QPoint m_handlePoint;
+
+ protected:
+  // Inside the projected box.
+  bool HitBody(QPointF device, double tolerance) const override;
 };
 
 // The axes' and planes' shapes and the plot painters draw inside the graph's.

@@ -96,24 +96,13 @@ void CQvContourPlot::SerializeAttribute(CArchive& ar, uint16_t id) {
 }
 
 int16_t CQvContourPlot::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvSurfacePlot::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQvContourPlot*>(source);
-  auto* d = dynamic_cast<CQvContourPlot*>(destination);
-  if (s && d) d->m_c = s->m_c;
-  return r;
+  return Qv3DCopyAttributes<CQvSurfacePlot>(this, source, destination, &CQvContourPlot::m_c);
 }
 
 uint16_t CQvContourPlot::GetCreationCommandId() const { return m_c.filled ? 28109 : 28104; }
 
 int16_t CQvSurfacePlot::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvGcPlot::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQvSurfacePlot*>(source);
-  auto* d = dynamic_cast<CQvSurfacePlot*>(destination);
-  if (s && d) {
-    d->m_d = s->m_d;
-    d->m_s = s->m_s;
-  }
-  return r;
+  return Qv3DCopyAttributes<CQvGcPlot>(this, source, destination, &CQvSurfacePlot::m_d, &CQvSurfacePlot::m_s);
 }
 
 uint16_t CQvSurfacePlot::GetCreationCommandId() const {

@@ -14,6 +14,10 @@
 //     fn throws.
 //   Make<Entry>(top, size): a stack below top that runs Entry(data) with
 //     the data of the first switch to it; Entry never returns.
+//   Control(): the floating-point control words of the running stack.
+//   SwitchKnown(save, to, data, control): Switch for a caller whose
+//     control words are known to be `control` (read earlier with Control()
+//     and not changed since): they are kept without being read again.
 #pragma once
 
 #include <cstddef>
@@ -70,12 +74,20 @@ void* Make(void* top, size_t size) {
   return bctx::make_fcontext(top, size, &Start<Entry>);
 }
 
+// Boost.Context keeps the control words in every switch by itself.
+inline uint64_t Control() { return 0; }
+inline void* SwitchKnown(void** save, void* to, void* data, uint64_t) {
+  return Switch(save, to, data);
+}
+
 }  // namespace qvfiber_boost
 
 #if defined(__x86_64__) && defined(__ELF__)
 extern "C" void* QvFiberSwitch(void** save, void* to, void* data);
 extern "C" void* QvFiberSwitchOnTop(void** save, void* to, void* data, void* (*fn)(void*));
 extern "C" void* QvFiberMake(void* top, void (*entry)(void*));
+extern "C" void* QvFiberSwitchKnown(void** save, void* to, void* data, uint64_t control);
+extern "C" uint64_t QvFiberControl();
 // The same switch with an int answer, so that a function answering int can
 // end in it as a tail call (the answer is the low half of the data).
 extern "C" int QvFiberSwitchInt(void** save, void* to, intptr_t data) __asm__("QvFiberSwitch");
@@ -92,6 +104,10 @@ inline void* SwitchOnTop(void** save, void* to, void* data, void* (*fn)(void*)) 
 template <void (*Entry)(void*)>
 void* Make(void* top, size_t) {
   return QvFiberMake(top, Entry);
+}
+inline uint64_t Control() { return QvFiberControl(); }
+inline void* SwitchKnown(void** save, void* to, void* data, uint64_t control) {
+  return QvFiberSwitchKnown(save, to, data, control);
 }
 
 }  // namespace qvfiber_native

@@ -77,6 +77,101 @@ QvFiberSwitch:
         .cfi_endproc
         .size   QvFiberSwitch, .-QvFiberSwitch
 
+// void* QvFiberSwitchKnown(void** save, void* to, void* data, uint64_t control)
+// As QvFiberSwitch, for a caller that knows its control words: control is
+// MXCSR in the low half and the x87 control word above it (QvFiberControl).
+        .globl  QvFiberSwitchKnown
+        .hidden QvFiberSwitchKnown
+        .type   QvFiberSwitchKnown, @function
+        .p2align 4
+QvFiberSwitchKnown:
+        .cfi_startproc
+        pushq   %rbp
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %rbp, 0
+        pushq   %rbx
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %rbx, 0
+        pushq   %r12
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r12, 0
+        pushq   %r13
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r13, 0
+        pushq   %r14
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r14, 0
+        pushq   %r15
+        .cfi_adjust_cfa_offset 8
+        .cfi_rel_offset %r15, 0
+        subq    $8, %rsp
+        .cfi_adjust_cfa_offset 8
+        .cfi_remember_state
+        // The running side's control words are known (they cannot have
+        // changed since the caller read them), so they are stored, not read:
+        // reading them is what costs. The other side's are loaded only where
+        // they differ; the MXCSR status flags are not kept across calls.
+        movq    %rcx, (%rsp)
+        movq    %rsp, (%rdi)
+        movq    %rsi, %rsp
+        movl    %ecx, %r8d
+        xorl    (%rsp), %r8d
+        testl   $0xFFC0, %r8d
+        jnz     .Lknown_load
+        shrq    $32, %rcx
+        cmpw    4(%rsp), %cx
+        jnz     .Lknown_load
+.Lknown_loaded:
+        addq    $8, %rsp
+        .cfi_adjust_cfa_offset -8
+        popq    %r15
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r15
+        popq    %r14
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r14
+        popq    %r13
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r13
+        popq    %r12
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %r12
+        popq    %rbx
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %rbx
+        popq    %rbp
+        .cfi_adjust_cfa_offset -8
+        .cfi_restore %rbp
+        movq    %rdx, %rax
+        popq    %rcx
+        .cfi_adjust_cfa_offset -8
+        .cfi_register %rip, %rcx
+        jmpq    *%rcx
+.Lknown_load:
+        .cfi_restore_state
+        ldmxcsr (%rsp)
+        fldcw   4(%rsp)
+        jmp     .Lknown_loaded
+        .cfi_endproc
+        .size   QvFiberSwitchKnown, .-QvFiberSwitchKnown
+
+// uint64_t QvFiberControl(void): MXCSR, and the x87 control word above it.
+        .globl  QvFiberControl
+        .hidden QvFiberControl
+        .type   QvFiberControl, @function
+        .p2align 4
+QvFiberControl:
+        .cfi_startproc
+        stmxcsr -8(%rsp)
+        fnstcw  -4(%rsp)
+        movl    -8(%rsp), %eax
+        movzwl  -4(%rsp), %edx
+        shlq    $32, %rdx
+        orq     %rdx, %rax
+        ret
+        .cfi_endproc
+        .size   QvFiberControl, .-QvFiberControl
+
 // void* QvFiberSwitchOnTop(void** save, void* to, void* data, void* (*fn)(void*))
 // As QvFiberSwitch, but the continued stack first runs fn(data), as if its
 // pending switch had called it: what fn answers is what that switch answers,

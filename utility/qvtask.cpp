@@ -129,7 +129,9 @@ class CQvTask {
   // The switch paths are inlined into their callers: every return between a
   // stack switch and the code that goes on is a return the processor cannot
   // predict, and those returns, not the switch, were most of a yield's cost.
-  [[gnu::always_inline]] int Run();        // scheduler side: 0 yielded or again, 1 finished, -1 failed
+  // scheduler side: 0 yielded or again, 1 finished, -1 failed. control: the
+  // scheduler side's floating-point control words, read once per pass.
+  [[gnu::always_inline]] int Run(uint64_t control);
   [[gnu::always_inline]] int SwitchOut();  // task side: 0 resumed normally, -1 told to abort
   void Unwind();     // scheduler side: ends a body that is under way
   bool IsRunnable() const { return m_links.empty() && m_nState == QV_TASK_READY; }
@@ -165,7 +167,8 @@ class CQvTask {
  private:
   static void Entry(void* data);
   int RunBody();
-  [[gnu::always_inline]] int SwitchInLow(void* data, void* (*onTop)(void*));
+  // onTop: run on the task's stack first (then control is not used).
+  [[gnu::always_inline]] int SwitchInLow(void* data, void* (*onTop)(void*), uint64_t control);
   [[gnu::always_inline]] int SwitchOutLow(int code);
   static void* UnwindOnTop(void*);
   // false when the callback threw; its exception becomes the task's failure.
@@ -302,7 +305,7 @@ bool CQvTask::DropLink(QvTaskId other) {
 
 // The sanitizer hears of both halves of every switch on the side that
 // switches: the side continued runs nothing of ours before its own code.
-inline int CQvTask::SwitchInLow(void* data, void* (*onTop)(void*)) {
+inline int CQvTask::SwitchInLow(void* data, void* (*onTop)(void*), uint64_t control) {
   EhGlobals* eh = CurrentEh();
   EhGlobals saved = *eh;
   *eh = m_eh;
@@ -311,7 +314,7 @@ inline int CQvTask::SwitchInLow(void* data, void* (*onTop)(void*)) {
   StartSwitch(&m_pSchedFake, m_pStackBottom, m_nStackSize);
   FinishSwitch(m_pFake, &m_pSchedBottom, &m_nSchedSize);
   void* code = onTop ? qvfiber::SwitchOnTop(&m_schedCtx, m_ctx, data, onTop)
-                     : qvfiber::Switch(&m_schedCtx, m_ctx, data);
+                     : qvfiber::SwitchKnown(&m_schedCtx, m_ctx, data, control);
   g_pRunning = outer;
   m_eh = *eh;
   *eh = saved;
@@ -359,7 +362,7 @@ int CQvTask::RunBody() {
   return m_nResult == 0 ? 4 : m_nResult == 1 ? 2 : 3;
 }
 
-inline int CQvTask::Run() {
+inline int CQvTask::Run(uint64_t control) {
   if (m_nState != QV_TASK_READY) [[unlikely]]
     QvThrowInternalError("a task was switched in that is not ready");
   m_nState = QV_TASK_RUNNING;
@@ -379,7 +382,7 @@ inline int CQvTask::Run() {
   } else {
     data = reinterpret_cast<void*>(static_cast<intptr_t>(m_nResumeCode == 1 ? 0 : -1));
   }
-  int code = SwitchInLow(data, nullptr);
+  int code = SwitchInLow(data, nullptr, control);
   int result = 0;
   // A yield is by far the most frequent way back.
   if (code == 1) [[likely]] {
@@ -446,7 +449,7 @@ void CQvTask::Unwind() {
     m_nState = oldState;
     m_bStarted = false;
   });
-  SwitchInLow(nullptr, &CQvTask::UnwindOnTop);
+  SwitchInLow(nullptr, &CQvTask::UnwindOnTop, 0);
 }
 
 // ---------------------------------------------------------------- CQvTaskManager
@@ -626,6 +629,9 @@ void CQvTaskManager::Schedule(uint32_t tick) {
     if (__builtin_add_overflow(static_cast<int32_t>(tick), static_cast<int32_t>(kSliceMs), &deadline))
       deadline = static_cast<int32_t>(kSliceMs);
     m_dwSliceDeadline = static_cast<uint32_t>(deadline);
+    // Everything the pass calls between two runs returns with the control
+    // words as it found them, so they are read once.
+    const uint64_t control = qvfiber::Control();
     for (;;) {
       CQvTask* task = PickNextTask();
       if (!task) break;
@@ -634,7 +640,7 @@ void CQvTaskManager::Schedule(uint32_t tick) {
       {
         m_bBusy = 1;
         QvOnExit idle([&] { m_bBusy = 0; });
-        result = task->Run();
+        result = task->Run(control);
       }
       if (task->m_nDeferredRemoval) RemoveTask(task, static_cast<int16_t>(task->m_nDeferredRemoval - 1));
       else if (result == 1) RemoveTask(task, 1);
