@@ -6,6 +6,7 @@
 #include "g3dclass.h"
 #include "qvexcept.h"
 #include "qvgc.h"
+#include "qvgraxis.h"
 #include "qvint_sheet.h"
 #include "qvtask.h"
 
@@ -239,13 +240,8 @@ int16_t CQvGcAxes3D::GetAxisTitleText(const std::string& t, std::string& o, int1
     return 1;
   }
   if (r.sheetName.empty()) return 0;
-  int16_t status = 0;
-  DSColumnList* list = QvParseSheetColumns(r.sheetName.c_str(), r.columnSpec.c_str(), 0, &status);
-  if (!list) return 0;
-  if (list->count == 0) {
-    FreeDSColumnList(list);
-    return 0;
-  }
+  DSColumnList* list = nullptr;
+  if (QvResolveColumnSpec(r.columnSpec.c_str(), r.sheetName.c_str(), &list) != 0) return 0;
   const int32_t sheet = list->sheets[0];
   const int16_t column = static_cast<int16_t>(list->columns[0]);
   FreeDSColumnList(list);
@@ -301,42 +297,96 @@ std::string CQvGcAxes3D::GetDimensionSheetName(int16_t d) {
 
 bool CQvGcAxes3D::ReadLabelTexts(int16_t a, std::vector<QString>& out) {
   out.clear();
-  const int16_t d = static_cast<int16_t>(100 + a);
-  if (GetDimensionKind(d) == QV_DIM_NONE) return false;
-  const int32_t n = std::min<int32_t>(GetDataCount(d), 1000);
-  if (n <= 0) return false;
-  std::vector<char> buffer(static_cast<size_t>(n) * 32);
-  const int32_t got = ReadDimensionBlock(d, 'S', buffer.data(), n * 32, 0, n, 0, 0);
-  for (int32_t i = 0; i < got; ++i)
-    out.push_back(QString::fromUtf8(&buffer[static_cast<size_t>(i) * 32],
-                                    static_cast<int>(strnlen(&buffer[static_cast<size_t>(i) * 32], 32))));
-  return !out.empty();
+  if (a < 0 || a > 2) return false;
+  std::vector<std::string> texts;
+  int16_t count = 1000;
+  if (!QvReadAxisLabelTexts(texts, count, m_s.labels[a].sheet.c_str(), m_s.labels[a].spec.c_str(), 1))
+    return false;
+  for (const std::string& t : texts) out.push_back(QString::fromStdString(t));
+  return true;
+}
+
+int16_t CQvGcAxes3D::ReadAxisStringLabels(float low, float high, std::vector<std::string>& out,
+                                          int16_t& count, int16_t a) {
+  out.clear();
+  count = 0;
+  if (a < 0 || a > 2 || !std::isfinite(low) || !std::isfinite(high)) return 0;
+  CQvRef<CQvDataReader> reader;
+  if (GetDimensionKind(static_cast<int16_t>(100 + a)) == QV_DIM_COLUMNS) {
+    // The column is named anew each time: its texts may have been edited.
+    ResetData();
+    GetTypedReader(static_cast<int16_t>(100 + a), 'S', reader);
+  }
+  if (!reader)
+    if (auto* graph = dynamic_cast<CQvGcGraph3D*>(GetParent()))
+      for (CQvGcPlot* plot : graph->Get3DPlots()) {
+        CQvRef<CQvDataReader> raw;
+        if (plot->GetDimensionReader(a, raw) && raw && raw->GetType() == 'S') {
+          reader = raw;
+          break;
+        }
+      }
+  if (!reader) return 0;
+  const double lo = std::ceil(double{low}), hi = std::floor(double{high});
+  const int n = static_cast<int>(std::min(std::fabs(hi - lo) + 1, 100.0));
+  const int first = 1 - lo < n ? static_cast<int>(1 - lo) : n;
+  const int32_t total = reader->GetCount();
+  for (int i = 0; i < n; ++i) {
+    const int32_t row = first + i;
+    std::string t;
+    if (row >= 0 && row < total && !reader->IsMissing(row))
+      if (const char* e = static_cast<const char*>(reader->GetElement(row))) t.assign(e, strnlen(e, 32));
+    out.push_back(t);
+  }
+  count = static_cast<int16_t>(out.size());
+  return 1;
+}
+
+extern "C" int16_t ReadAxisStringLabels(float low, float high, std::vector<std::string>* out,
+                                        int16_t* count, int16_t axis, CQvGcAxes3D* axes) {
+  if (!axes || !out || !count) return 0;
+  return axes->ReadAxisStringLabels(low, high, *out, *count, axis);
 }
 
 int16_t CQvGcAxes3D::ResolveDimensionColumns(const std::string& sheetName,
                                              const std::string& spec, DSColumnList*& out,
                                              int16_t) {
-  int16_t status = 0;
-  out = QvParseSheetColumns(sheetName.c_str(), spec.c_str(), 1, &status);
-  return out ? 1 : 0;
+  return QvResolveColumnSpec(spec.c_str(), sheetName.c_str(), &out) == 0 ? 1 : 0;
 }
 
 void CQvGcAxes3D::DrawAxes3D() {
   Qv3DAxesLook look;
   for (int16_t a = 0; a < 3; ++a) {
-    look.step[a] = m_ranges[a].step;
+    const Range& r = m_ranges[a];
+    look.step[a] = r.step;
     int16_t mode = m_s.labels[a].mode;
-    if (mode == 1) {
+    std::string sheet = m_s.labels[a].sheet, spec = m_s.labels[a].spec;
+    // A label source a plot names wins over the axes' own.
+    if (!r.labelSheet.empty() && !r.labelSpec.empty()) {
+      mode = QV_LABELS_COLUMN;
+      sheet = r.labelSheet;
+      spec = r.labelSpec;
+    }
+    if (mode == QV_LABELS_COLUMN) {
       // Texts of the label column, one a tick; more ticks than a hundred
       // are labelled with their values instead.
-      const double s = m_ranges[a].step;
-      const double count = s > 0 ? std::fabs(std::floor(m_ranges[a].maximum / s) -
-                                             std::ceil(m_ranges[a].minimum / s)) + 2
-                                 : 1e9;
-      std::vector<QString> texts;
-      if (count <= 100 && ReadLabelTexts(a, texts)) look.texts[a] = std::move(texts);
-      else mode = 3;
+      const double s = r.step;
+      const double count = s > 0 ? std::fabs(std::floor(r.maximum / s) - std::ceil(r.minimum / s)) + 2 : 1e9;
+      std::vector<std::string> texts;
+      if (count > 100) {
+        mode = QV_LABELS_DECIMAL;
+      } else {
+        // The tick at value v shows row v: rows up to the axis end are read.
+        const double upTo = std::max(count, std::ceil(double{std::max(r.minimum, r.maximum)}) + 1);
+        int16_t rows = static_cast<int16_t>(std::min(upTo, 1000.0));
+        if (!QvReadAxisLabelTexts(texts, rows, sheet.c_str(), spec.c_str(), 1)) mode = QV_LABELS_DECIMAL;
+      }
+      for (const std::string& t : texts) look.texts[a].push_back(QString::fromStdString(t));
     }
+    QvAxisLabelRecord record;
+    QvFillAxisLabelRecord(record, mode, m_s.labels[a].option, r.minimum, r.step, 0);
+    look.labelFormat[a] = record.format;
+    look.showNumbers[a] = record.mode != QV_LABELS_NONE && record.mode != QV_LABELS_COLUMN;
     look.labelSide[a] = mode == 0 ? 1 : mode == 2 ? -1 : 0;
     look.gridKind[a] = m_s.gridKind[a];
   }

@@ -11,6 +11,7 @@
 #include "gsdoc.h"
 #include "qvcommand.h"
 #include "qvexcept.h"
+#include "qvgrc.h"
 
 // ---------------------------------------------------------------- converters
 
@@ -154,6 +155,9 @@ struct Command {
   CQvTypeRecord record;
   CQvPageRecord page;
   QV_ATTR_ID_LIST list{};
+  // The same table as the page builder reads it.
+  std::vector<QvBindingEntry> bound;
+  QvBindingRecord binding{};
 };
 
 Command* g_commands[16];
@@ -233,9 +237,21 @@ void BuildCommands() {
         E(3037, 1136, QvConvBandsOrGrids)}},
   };
   for (int i = 0; i < 16; ++i) {
-    g_commands[i] = &commands[i];
-    commands[i].list = {static_cast<uint16_t>(commands[i].parameters.size()),
-                        commands[i].parameters.data()};
+    Command& c = commands[i];
+    g_commands[i] = &c;
+    c.list = {static_cast<uint16_t>(c.parameters.size()), c.parameters.data()};
+    for (const Entry& e : c.entries)
+      c.bound.push_back({e.parameter, e.attribute, e.component, e.converter, e.type, nullptr});
+    // Plots are filed as plots; the others under their own names.
+    const std::string target = c.target;
+    const char* second = target == "Graph3D" ? nullptr
+                         : target == "SurfacePlot" || target == "Line3DPlot" ? "Plot"
+                                                                             : c.target;
+    // The graph's properties show its axes', first plane's and first
+    // plot's pages too: those objects are drawn, and picked, with it.
+    const char* list = target == "Graph3D" ? nullptr : second;
+    c.binding = {c.selector, 0, c.bound.data(), static_cast<uint16_t>(c.bound.size()), c.target,
+                 second, nullptr, nullptr, list, nullptr};
   }
 }
 #undef E
@@ -440,10 +456,23 @@ int16_t Handler(CQvCommand* c) {
   return c && g_commands[I] ? Run(*g_commands[I], c) : 0;
 }
 
+template <int I>
+int16_t PageCallback(CQvObject*, CQvObject* target) {
+  Command* c = g_commands[I];
+  return c ? static_cast<int16_t>(
+                 QvBuildPropertyPage(dynamic_cast<CQvAttrObject*>(target), &c->list, &c->binding))
+           : 0;
+}
+
 const QvCommandHandler kHandlers[16] = {Handler<0>,  Handler<1>,  Handler<2>,  Handler<3>,
                                         Handler<4>,  Handler<5>,  Handler<6>,  Handler<7>,
                                         Handler<8>,  Handler<9>,  Handler<10>, Handler<11>,
                                         Handler<12>, Handler<13>, Handler<14>, Handler<15>};
+const QvPageCallback kCallbacks[16] = {
+    PageCallback<0>,  PageCallback<1>,  PageCallback<2>,  PageCallback<3>,
+    PageCallback<4>,  PageCallback<5>,  PageCallback<6>,  PageCallback<7>,
+    PageCallback<8>,  PageCallback<9>,  PageCallback<10>, PageCallback<11>,
+    PageCallback<12>, PageCallback<13>, PageCallback<14>, PageCallback<15>};
 
 // The parameters' names as scripts write them; texts, which the bindings
 // turn into the attributes' values.
@@ -493,9 +522,12 @@ struct Registration {
     QvRegisterAttributeTable(Descriptors().data());
     for (int i = 0; i < 16; ++i) {
       Command& c = *g_commands[i];
+      c.binding.valueFromText = ValueFromText;
       QvRegisterType(&c.record, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr, &c.list, c.name,
                      c.name);
+      // One page record: scripts run its handler, dialogs ask its callback.
       QvRegisterPropertyPage(20, &c.record, c.name, kHandlers[i], &c.page);
+      QvRegisterPropertyPage(20, &c.record, c.name, kCallbacks[i], &c.page);
     }
   }
   ~Registration() {

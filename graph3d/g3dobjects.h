@@ -220,6 +220,11 @@ class CQvGcAxes3D : public CQvGcAxes {
   void DrawAxes3D();
   // The texts of the axis's label column (label mode 1).
   bool ReadLabelTexts(int16_t axis, std::vector<QString>& out);
+  // String labels of an axis from the texts of its label column, else of
+  // the first plot whose data of that dimension are texts: one a whole
+  // number from low to high (at most 100). 1 when a text source was found.
+  int16_t ReadAxisStringLabels(float low, float high, std::vector<std::string>& out, int16_t& count,
+                               int16_t axis);
 
   // The tick-label dimensions 100 to 102 (X, Y, Z) read the label columns.
   void ForEachDimension(QvDimensionCallback callback, void* data) override;
@@ -427,7 +432,13 @@ class CQvGraph3DShape : public CQvEditShape {
   CQvEditItem* CreateItem() override;
   void Recompute() override;
   void Draw(CQvDrawContext* dc) override;
+  // Plots and planes dragged over the graph may go onto one of its planes
+  // (outlined a little wider than drawn) or into the graph as a whole.
+  int16_t DropFeedback(CQvTransferData* data, std::vector<CQvRef<CQvDropTarget>>& targets) override;
+  // Dropped onto a plane: the copies lie on it, in graph units.
+  int16_t DropOnTarget(CQvTransferData* data, CQvDropTarget* target) override;
   int16_t HitMode() const { return m_hitMode; }
+  int16_t GetDropCount() const { return m_drops; }
   bool HullValid() const { return m_hullValid; }
 
  private:
@@ -440,6 +451,7 @@ class CQvGraph3DShape : public CQvEditShape {
   int m_hullCount = 0;
   bool m_hullValid = false;
   int16_t m_hitMode = 0;
+  int16_t m_drops = 0;  // drop-feedback requests
 };
 
 // The graph's item in rotation mode: four handles at the corners of the
@@ -537,3 +549,8 @@ CQvObject* QvSurfaceGalleryCallback(uint16_t id);
 CQvObject* QvContourGalleryCallback(uint16_t id);
 CQvObject* QvGrid3DGalleryCallback(uint16_t id);
 CQvObject* QvCreateGraph3DCommand(uint16_t id);
+
+// The axes' string labels for callers outside the module (the exported
+// form, the axes object last): 1 when a text source was found.
+extern "C" int16_t ReadAxisStringLabels(float low, float high, std::vector<std::string>* out,
+                                        int16_t* count, int16_t axis, CQvGcAxes3D* axes);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "g3dobjects.h"
+#include "gsview.h"
+#include "gstransfer.h"
 #include "gsattr.h"
 #include "qvgc.h"
 
@@ -92,6 +94,87 @@ CQvEditItem* CQvGraph3DShape::CreateItem() {
   // A click on the inner area edits it; on the frame, the frame.
   item->SetEditMode(m_hitMode == 0 ? 1 : 0, m_hitMode == 0 ? 0 : 1);
   return item;
+}
+
+namespace {
+
+// Objects that may lie on a plane: plots and planes.
+bool OnPlaneKind(CQvAttrObject* o) {
+  return dynamic_cast<CQvPlot*>(o) != nullptr || dynamic_cast<CQv3DGrid*>(o) != nullptr;
+}
+
+}  // namespace
+
+int16_t CQvGraph3DShape::DropFeedback(CQvTransferData* data,
+                                      std::vector<CQvRef<CQvDropTarget>>& targets) {
+  ++m_drops;
+  CQvGcGraph3D* graph = Graph();
+  const std::string* bytes = data ? data->GetData(QV_TYPE_GRAPH_OBJECTS) : nullptr;
+  if (!graph || !bytes) return 0;
+  const size_t before = targets.size();
+  bool onPlane = false;
+  for (int32_t n = 0, count = QvReadTransferObjectCount(*bytes); n < count && !onPlane; ++n)
+    onPlane = OnPlaneKind(QvReadTransferObject(*bytes, n).get());
+  if (onPlane) {
+    CQvGcScope scope(nullptr, QV_DRAWING_UNITS_PER_INCH);
+    if (graph->PrepareProjection())
+      for (int16_t i = 1; i <= 8; ++i) {
+        CQv3DGrid* plane = graph->GetPlane(i, false);
+        if (!plane) continue;
+        float at = 0.0f;
+        CQv3DGrid::ResolvePlanePosition(plane->Get().position.mode, plane->Get().position.value,
+                                        plane->Get().orientation, at);
+        plane->SetCornersValid(0);
+        Qv3DPoint c[4];
+              if (!plane->GetPlaneCorners(c, plane->Get().orientation, at)) continue;
+              int l = c[0].x, r = c[0].x, t = c[0].y, b = c[0].y;
+        for (const Qv3DPoint& p : c) {
+          l = std::min<int>(l, p.x);
+          r = std::max<int>(r, p.x);
+          t = std::min<int>(t, p.y);
+          b = std::max<int>(b, p.y);
+        }
+        // The corners on the outside pushed outwards, so that the plane's
+        // edge is easy to hit.
+        QPolygonF outline;
+        for (const Qv3DPoint& p : c)
+          outline << QPointF(p.x + (p.x == l ? -20 : p.x == r ? 20 : 0),
+                             p.y + (p.y == t ? -20 : p.y == b ? 20 : 0));
+        targets.push_back(CQvRef<CQvDropTarget>(new CQvDropTarget(outline, i)));
+      }
+  }
+  QRect bounds;
+  if (GetBounds(bounds))
+    targets.push_back(CQvRef<CQvDropTarget>(CQvGcGraph::CreatePlane(bounds.topLeft(), bounds.bottomRight())));
+  return targets.size() > before ? 1 : 0;
+}
+
+int16_t CQvGraph3DShape::DropOnTarget(CQvTransferData* data, CQvDropTarget* target) {
+  CQvGcGraph3D* graph = Graph();
+  const std::string* bytes = data ? data->GetData(QV_TYPE_GRAPH_OBJECTS) : nullptr;
+  auto* view = dynamic_cast<CQvGraphView*>(m_context);
+  if (!graph || !bytes || !target || target->GetIndex() < 1 || !view) return 0;
+  // The copies that go in are told the plane and that they are placed in
+  // the graph's units; the dragged data itself stays as it was.
+  std::vector<CQvRef<CQvAttrObject>> objects;
+  for (int32_t n = 0, count = QvReadTransferObjectCount(*bytes); n < count; ++n) {
+    CQvRef<CQvAttrObject> o = QvReadTransferObject(*bytes, n);
+    if (!o) break;
+    if (OnPlaneKind(o.get())) {
+      CQvAttrValue plane(ATTR_Z_AXIS_INDEX), units(ATTR_IN_GRAPH_UNITS);
+      plane.SetLong(target->GetIndex());
+      units.SetLong(1);
+      QvGetSetAttribute(o.get(), &plane, 0);
+      QvGetSetAttribute(o.get(), &units, 0);
+    }
+    objects.push_back(o);
+  }
+  if (objects.empty()) return 0;
+  std::vector<CQvAttrObject*> raw;
+  for (auto& o : objects) raw.push_back(o.get());
+  CQvRef<CQvTransferData> placed(new CQvTransferData);
+  placed->SetData(QV_TYPE_GRAPH_OBJECTS, QvWriteTransferObjects(raw));
+  return view->DropData(placed.get(), graph);
 }
 
 void CQvGraph3DShape::DrawBox(CQvDrawContext* dc) {

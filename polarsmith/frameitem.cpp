@@ -25,10 +25,84 @@ CQvRef<CQvAttrValue> CoordValue(uint16_t id, QPointF p) {
   return v;
 }
 
+// The rim of a polar graph's area in device units.
+bool Rim(CQvGcGraphPolar* graph, QPointF& centre, double& radius) {
+  CQvGraphDocument* doc = graph ? graph->GetDocument() : nullptr;
+  if (!doc) return false;
+  const QRectF sq = graph->PolarSquare();
+  centre = QPointF(QvDocLengthToDrawing(doc, static_cast<float>(sq.center().x())),
+                   QvDocLengthToDrawing(doc, static_cast<float>(sq.center().y())));
+  radius = QvDocLengthToDrawing(doc, static_cast<float>(sq.width() / 2));
+  return radius > 0;
+}
+
+// Marks the four compass points of the rim of the selected axes; they are
+// not dragged (the graph's item sizes the area).
+class CQvRimItem : public CQvEditItem {
+ public:
+  CQvRimItem(CQvEditShape* shape, QPointF centre, double radius)
+      : CQvEditItem(shape, 1), m_centre(centre), m_radius(radius) {}
+  void DrawHandles(QPainter& painter, const QTransform& toWindow) const override {
+    painter.save();
+    painter.resetTransform();
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::black);
+    for (QPointF d : {QPointF(1, 0), QPointF(0, 1), QPointF(-1, 0), QPointF(0, -1)}) {
+      const QPointF w = toWindow.map(m_centre + d * m_radius);
+      painter.drawRect(QRectF(w.x() - kHandlePixels / 2, w.y() - kHandlePixels / 2, kHandlePixels,
+                              kHandlePixels));
+    }
+    painter.restore();
+  }
+
+ private:
+  QPointF m_centre;
+  double m_radius;
+};
+
+class CQvPolarAxesShape : public CQvEditShape {
+ public:
+  CQvPolarAxesShape(CQvEditorContext* context, CQvGcAxesPolar* axes) : CQvEditShape(context, axes) {}
+  void Recompute() override {
+    m_valid = Rim(dynamic_cast<CQvGcGraphPolar*>(GetObject() ? GetObject()->GetParent() : nullptr),
+                  m_centre, m_radius);
+  }
+  CQvEditShape* HitTest(QPointF device) override {
+    if (!m_valid) return nullptr;
+    const double tolerance = 4.0 * (m_context ? m_context->DevicePixel() : 1.0);
+    const double d = std::hypot(device.x() - m_centre.x(), device.y() - m_centre.y());
+    return std::fabs(d - m_radius) <= tolerance ? this : nullptr;
+  }
+  int16_t GetBounds(QRect& bounds) const override {
+    if (!m_valid) return 0;
+    bounds = QRectF(m_centre.x() - m_radius, m_centre.y() - m_radius, 2 * m_radius, 2 * m_radius)
+                 .toAlignedRect();
+    return 1;
+  }
+  CQvEditItem* CreateItem() override { return m_valid ? new CQvRimItem(this, m_centre, m_radius) : nullptr; }
+
+ private:
+  bool m_valid = false;
+  QPointF m_centre;
+  double m_radius = 0;
+};
+
 // A graph shape whose item is the circular frame item.
 class CQvCircularGraphShape : public CQvGcGraphShape {
  public:
   using CQvGcGraphShape::CQvGcGraphShape;
+  // A press on the rim of a polar graph's area picks its axes.
+  CQvEditShape* HitTest(QPointF device) override {
+    auto* graph = dynamic_cast<CQvGcGraphPolar*>(GetObject());
+    if (CQvGcAxesPolar* axes = graph ? graph->GetPolarAxes() : nullptr) {
+      if (!m_axes || m_axes->GetObject() != axes) m_axes = axes->CreateShape(m_context);
+      if (m_axes) {
+        m_axes->Recompute();
+        if (CQvEditShape* hit = m_axes->HitTest(device)) return hit;
+      }
+    }
+    return CQvGcGraphShape::HitTest(device);
+  }
   CQvEditItem* CreateItem() override {
     auto* graph = dynamic_cast<CQvGcGraph*>(GetObject());
     if (!graph) return nullptr;
@@ -42,6 +116,9 @@ class CQvCircularGraphShape : public CQvGcGraphShape {
     graph->SetEditTarget(0, 0);
     return item;
   }
+
+ private:
+  CQvRef<CQvEditShape> m_axes;
 };
 
 }  // namespace
@@ -49,6 +126,11 @@ class CQvCircularGraphShape : public CQvGcGraphShape {
 CQvEditShape* CQvGcGraphPolar::CreateShape(CQvEditorContext* context) {
   if (context && context->QueryNoShapes()) return nullptr;
   return new CQvCircularGraphShape(context, this);
+}
+
+CQvEditShape* CQvGcAxesPolar::CreateShape(CQvEditorContext* context) {
+  if (context && context->QueryNoShapes()) return nullptr;
+  return new CQvPolarAxesShape(context, this);
 }
 
 CQvEditShape* CQvGcGraphSmith::CreateShape(CQvEditorContext* context) {

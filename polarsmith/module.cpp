@@ -170,15 +170,16 @@ struct CommandType {
   CQvTypeRecord record;
   const char* name;
   QV_ATTR_ID_LIST params;
+  CPageRecord page;
 };
 
 CommandType g_commands[] = {
-    {{}, "SetPolarAxesSpecs", IdList(kPolarAxesSpecs)},
-    {{}, "SetPolarLabelsSpecs", IdList(kPolarLabelsSpecs)},
-    {{}, "SetPolarTicksSpecs", IdList(kPolarTicksSpecs)},
-    {{}, "SetSmithAngleOtherInfo", IdList(kSmithAngleInfo)},
-    {{}, "SetSmithAxesSpecs", IdList(kSmithAxesSpecs)},
-    {{}, "SetSmithResistanceOtherInfo", IdList(kSmithResistanceInfo)},
+    {{}, "SetPolarAxesSpecs", IdList(kPolarAxesSpecs), {}},
+    {{}, "SetPolarLabelsSpecs", IdList(kPolarLabelsSpecs), {}},
+    {{}, "SetPolarTicksSpecs", IdList(kPolarTicksSpecs), {}},
+    {{}, "SetSmithAngleOtherInfo", IdList(kSmithAngleInfo), {}},
+    {{}, "SetSmithAxesSpecs", IdList(kSmithAxesSpecs), {}},
+    {{}, "SetSmithResistanceOtherInfo", IdList(kSmithResistanceInfo), {}},
 };
 
 struct Registration {
@@ -190,12 +191,16 @@ struct Registration {
       QvRegisterPropertySheet(t.record, &t.sheet);
       QvRegisterPropertyPage(1, t.record, t.caption, nullptr, &t.page);
     }
-    for (CommandType& c : g_commands)
+    qvgrp::RegisterCommandPageFields();
+    for (CommandType& c : g_commands) {
       QvRegisterType(&c.record, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr, &c.params,
                      c.name, c.name);
+      qvgrp::RegisterCommandPage(c.name, &c.record, &c.page);
+    }
   }
   ~Registration() {
     for (size_t i = std::size(g_commands); i-- > 0;) QvUnregisterType(&g_commands[i].record);
+    qvgrp::UnregisterCommandPageFields();
     for (size_t i = std::size(g_objects); i-- > 0;) QvUnregisterType(g_objects[i].record);
     QvUnregisterAttributeTable(kDescriptors);
   }

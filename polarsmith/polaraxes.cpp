@@ -6,6 +6,7 @@
 
 #include "qvexcept.h"
 #include "qvint_sheet.h"
+#include "qvgraxis.h"
 #include "qvgrpimpl.h"
 #include "qvtask.h"
 
@@ -204,10 +205,9 @@ void CQvGcAxesPolar::ComputeRange(int16_t d) {
 namespace qvgrp {
 
 std::string MakeLabelFormat(int16_t kind, int16_t decimals) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%%1.%i%s", static_cast<int>(decimals),
-                kind == 4 ? "E" : kind == 5 ? "g" : "f");
-  return buf;
+  QvAxisLabelRecord record;
+  QvFillAxisLabelRecord(record, kind >= QV_LABELS_DECIMAL ? kind : QV_LABELS_DECIMAL, decimals, 0, 1, 0);
+  return record.format;
 }
 
 void MakeAutoLabelFormat(double x, int16_t& kind, int16_t& decimals) {
@@ -297,16 +297,13 @@ std::vector<std::string> RadialLabels(CQvGcAxesPolar& axes) {
     return labels;
   }
   if (kind < 3 || kind > 5 || nr <= 1) return labels;
-  const std::string format = MakeLabelFormat(kind, std::clamp<int16_t>(decimals, 0, 30));
+  QvAxisLabelRecord record;
+  QvFillAxisLabelRecord(record, kind, decimals, firstR, stepR, 0);
   int d = zero ? nr : nr - 1;
   if (d < 1) d = 1;
   const double vs = firstR, dv = (double{lastR} - vs) / d;
   double v = zero ? vs + dv : vs;
-  for (int i = 0; i < nr - 1; ++i, v += dv) {
-    char buf[80];
-    std::snprintf(buf, sizeof buf, format.c_str(), v);
-    labels.emplace_back(buf);
-  }
+  for (int i = 0; i < nr - 1; ++i, v += dv) labels.push_back(QvAxisLabelText(record, v));
   return labels;
 }
 
@@ -339,9 +336,6 @@ std::string CQvGcAxesPolar::GetDimensionSheetName(int16_t d) {
 
 int16_t CQvGcAxesPolar::ResolveDimensionColumns(const std::string& sheetName,
                                                 const std::string& spec, DSColumnList*& out,
-                                                int16_t unresolved) {
-  int16_t status = 0;
-  out = QvParseSheetColumns(sheetName.c_str(), spec.c_str(), 1, &status);
-  (void)unresolved;
-  return out ? 1 : 0;
+                                                int16_t) {
+  return QvResolveColumnSpec(spec.c_str(), sheetName.c_str(), &out) == 0 ? 1 : 0;
 }

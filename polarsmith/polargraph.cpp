@@ -6,6 +6,7 @@
 
 #include "gstransform.h"
 #include "gsvalues.h"
+#include "qvedit.h"
 #include "qvexcept.h"
 #include "qvgrpimpl.h"
 
@@ -277,6 +278,21 @@ int16_t CQvPolarLinePlot::ScaleBy(double factor, int16_t direction) {
   if (direction == 0 || (direction == 2 && QvGetScaleSymbolsOption()))
     m_s.symbolSize = static_cast<float>(m_s.symbolSize * factor);
   return 1;
+}
+
+CQvGcPlot* CQvPolarLinePlot::TakeLineStateFrom(CQvGcPlot* source) {
+  auto* other = dynamic_cast<CQvPolarLinePlot*>(source);
+  if (!other) return CQvGcPlot::TakeLineStateFrom(source);
+  const int16_t theirs = other->m_s.lineStyle, mine = m_s.lineStyle;
+  // Only a line switched on or off is taken: a different style of a line
+  // that stays is this plot's own.
+  if (theirs != mine && (theirs == 0) != (mine == 0)) {
+    CQvAttrValue style(ATTR_LINE_STYLE);
+    style.SetLong(theirs);
+    CQvAttrValue* values[] = {&style};
+    QvApplyValues(this, values, 1);
+  }
+  return this;
 }
 
 int16_t CQvPolarLinePlot::GetLegendSymbol(int16_t flag, int16_t& kind, int16_t& color,

@@ -75,9 +75,12 @@ class CQvCoordSystemPolar : public CQvCoordSystem {
 
 // ---------------------------------------------------------------- the polar axes
 
-class CQvGcAxesPolar : public CQvGcAxes {
+class CQvGcAxesPolar : public CQvGcAxes, public CQvShapeSource {
   QV_DECLARE_GRAPH_CLASS(CQvGcAxesPolar)
  public:
+  // The axes picked on their own at the rim of the polar area; their graph
+  // draws them.
+  CQvEditShape* CreateShape(CQvEditorContext* context) override;
   struct Settings {
     int16_t hidden = 0;
     int16_t radialTicks = 1, radialAxis = 1, radialGrid = 1;
@@ -217,6 +220,10 @@ class CQvPolarLinePlot : public CQvGcPlot {
   }
   int16_t ScaleBy(double factor, int16_t direction) override;
   const char* GetGraphTypeName() const override { return "GraphPolar"; }
+  // A polar line plot switches its line on or off as the source does, as
+  // one undoable change; a line style the two share, or a source of another
+  // kind, changes nothing here.
+  CQvGcPlot* TakeLineStateFrom(CQvGcPlot* source) override;
   // Legend: symbol kind (-1 without symbols), colour, width, size.
   int16_t GetLegendSymbol(int16_t flag, int16_t& kind, int16_t& color, int16_t& width,
                           float& size) const;

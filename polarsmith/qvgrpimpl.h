@@ -8,7 +8,17 @@
 #include "gsclass.h"
 #include "qvgrp.h"
 
+struct QvBindingRecord;
+
 namespace qvgrp {
+
+// The pages of the multi-object setting commands: their fields' descriptors,
+// and each command's page built from its binding table.
+void RegisterCommandPageFields();
+void UnregisterCommandPageFields();
+int16_t RegisterCommandPage(const char* command, CQvTypeRecord* record, CQvPageRecord* page);
+// A command's field list and binding table; null when it has none.
+const QV_ATTR_ID_LIST* CommandPageFields(const char* command, const QvBindingRecord** binding);
 
 template <class C>
 int16_t FieldHandler(CQvObject* target, CQvIdRequest* request) {

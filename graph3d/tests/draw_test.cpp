@@ -415,6 +415,39 @@ TEST_F(Plots3D, TickLabelsComeFromALabelColumn) {
   EXPECT_TRUE(failure.empty()) << failure;
 }
 
+TEST_F(Plots3D, StringLabelsOfAnAxisComeFromItsLabelColumnOrATextPlot) {
+  const char* names[] = {"North", "East", "South", "West", "Up"};
+  for (int r = 0; r < 5; ++r) ASSERT_EQ(DSSetStringCell(sheet, 12, r + 1, names[r]), 0);
+  CQvGcGraph3D* graph = NewGraph();
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  std::vector<std::string> out;
+  int16_t count = -1;
+  EXPECT_EQ(ReadAxisStringLabels(1, 4, &out, &count, 0, axes), 0) << "no text source yet";
+  EXPECT_EQ(count, 0);
+  axes->Get().labels[0] = {1, 0, "12", "Data1"};
+  struct Case {
+    float low, high;
+    std::vector<std::string> texts;
+  };
+  // One text a whole number from low to high; the first row read is
+  // 1 - ceil(low) while that is below the count.
+  const Case cases[] = {
+      {1, 4, {"North", "East", "South", "West"}},
+      {0.2f, 2, {"North", "East"}},
+      {0, 2, {"East", "South", "West"}},
+      {-1, 0, {"South", "West"}},  // 1 - ceil(low) not below the count: the count is the first
+      {3, 3, {""}},                 // a first row before the column's: no text
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(ReadAxisStringLabels(c.low, c.high, &out, &count, 0, axes), 1) << c.low;
+    EXPECT_EQ(out, c.texts) << c.low << ".." << c.high;
+    EXPECT_EQ(count, static_cast<int16_t>(c.texts.size()));
+  }
+  ASSERT_EQ(ReadAxisStringLabels(0, 1000, &out, &count, 0, axes), 1);
+  EXPECT_EQ(count, 100) << "at most a hundred";
+  EXPECT_EQ(ReadAxisStringLabels(0, 1, &out, &count, 3, axes), 0) << "no fourth axis";
+}
+
 TEST_F(Plots3D, DataThatDoesNotSuitTheSurfaceIsReportedAndNothingDrawn) {
   CQvGcGraph3D* graph = NewGraph();
   CQvSurfacePlot* plot = Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(28102), "1", "2", "");

@@ -4,7 +4,12 @@
 // sheet's window, each drag one undoable change.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,8 +20,11 @@
 #include "graphprogram.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
+#include "qvcmddlg.h"
 #include "qvgedmodule.h"
+#include "qvgrc.h"
 #include "qvgraphview.h"
+#include "qvtransfer.h"
 #include "qvint.h"
 #include "tests/ui_test_support.h"
 #include "uiframe.h"
@@ -167,4 +175,199 @@ TEST(Graph3DEditor, DraggingTheHandlesTurnsAndTiltsTheView) {
   EXPECT_NEAR(graph->Settings().rotation, 30.0f, 1e-4);
   EXPECT_NEAR(graph->Settings().tilt, 25.0f, 0.5f);
   doc->OnCloseDocument();
+}
+
+namespace {
+
+CQvBindingForm* FormWith(CQvCommandDialog* dialog, uint16_t field) {
+  for (const auto& page : dialog->GetHostedPages())
+    if (auto* form = dynamic_cast<CQvBindingForm*>(page->GetWidget()))
+      if (form->GetField(field)) return form;
+  return nullptr;
+}
+
+void TypeInto(CQvBindingForm* form, uint16_t field, const char* text) {
+  auto* edit = qobject_cast<QLineEdit*>(form ? form->GetField(field) : nullptr);
+  ASSERT_NE(edit, nullptr) << field;
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+TEST(Graph3DPages, TheGraphsPropertiesCarryItsAxesAndPlotPagesAndOkIsOneStep) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  ASSERT_NE(axes, nullptr);
+  graph->Settings().rotation = 47.5f;
+  const float tilt = graph->Settings().tilt;
+  CQvObject* first = nullptr;
+  ASSERT_TRUE(graph->GetChildAt("Plot", 1, first));
+  auto* plot = dynamic_cast<CQvSurfacePlot*>(first);
+  ASSERT_NE(plot, nullptr);
+  plot->Get().bands = 0;
+
+  // Confirmed as shown, nothing changes and no step is made.
+  std::vector<std::string> captions;
+  std::string shownRotation;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    captions = dialog->GetPageCaptions();
+    if (CQvBindingForm* form = FormWith(dialog, 1001)) shownRotation = form->FieldText(1001);
+    QTest::keyClick(dialog, Qt::Key_Return);
+  });
+  int before = QvGetUndoCount();
+  QvShowObjectProperties(graph);
+  ASSERT_TRUE(*done);
+  for (const char* want : {"3D View Spherical Units", "3D Work Box", "3D Axes", "3D Axes Labels",
+                           "Surface Plot", "3D Bar Plot"})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), want), captions.end()) << want;
+  EXPECT_EQ(shownRotation, "47.5");
+  EXPECT_FLOAT_EQ(graph->Settings().rotation, 47.5f);
+  EXPECT_EQ(QvGetUndoCount(), before);
+
+  // The graph's rotation, the axes' X minimum and the plot's colour bands
+  // changed on three pages: one step.
+  done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    TypeInto(FormWith(dialog, 1001), 1001, "30");
+    TypeInto(FormWith(dialog, 3110), 3110, "2");
+    TypeInto(FormWith(dialog, 3037), 3037, "1");
+    QTest::keyClick(FormWith(dialog, 1001)->GetField(1001), Qt::Key_Return);
+  });
+  QvShowObjectProperties(graph);
+  ASSERT_TRUE(*done);
+  EXPECT_FLOAT_EQ(graph->Settings().rotation, 30);
+  EXPECT_FLOAT_EQ(graph->Settings().tilt, tilt);
+  EXPECT_FLOAT_EQ(axes->Get().bounds[0].value, 2);
+  EXPECT_EQ(axes->Get().bounds[0].mode, 0);
+  EXPECT_EQ(plot->Get().bands, 1) << "\"Bands\"";
+  EXPECT_EQ(QvGetUndoCount(), before + 1);
+
+  const std::string path = program.Path("paged3d.zyg");
+  ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_FLOAT_EQ(graph->Settings().rotation, 47.5f);
+  EXPECT_FLOAT_EQ(axes->Get().bounds[0].value, 0);
+  EXPECT_EQ(plot->Get().bands, 0);
+  doc->OnCloseDocument();
+  auto* again = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(path.c_str(), 1));
+  ASSERT_NE(again, nullptr);
+  CQvGcGraph3D* back = FirstGraph(again);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FLOAT_EQ(back->Settings().rotation, 30);
+  EXPECT_FLOAT_EQ(back->GetAxes3D(false)->Get().bounds[0].value, 2);
+  again->OnCloseDocument();
+}
+
+TEST(Graph3DPages, TheAxesOwnPropertiesShowOnlyTheirPagesAndRefuseBadTexts) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  std::vector<std::string> captions;
+  bool stillOpen = false;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    captions = dialog->GetPageCaptions();
+    TypeInto(FormWith(dialog, 3110), 3110, "low");
+    QTest::keyClick(FormWith(dialog, 3110)->GetField(3110), Qt::Key_Return);
+    stillOpen = dialog->isVisible();
+    dialog->EndDialog(vexo::ui::ID_CANCEL);
+  });
+  const int before = QvGetUndoCount();
+  QvShowObjectProperties(axes);
+  ASSERT_TRUE(*done);
+  EXPECT_EQ(captions, (std::vector<std::string>{"3D Axes Labels", "3D Axes"}));
+  EXPECT_TRUE(stillOpen) << "a text that is no value keeps the dialog open";
+  EXPECT_FLOAT_EQ(axes->Get().bounds[0].value, 0);
+  EXPECT_EQ(QvGetUndoCount(), before);
+  doc->OnCloseDocument();
+}
+
+TEST(Graph3DEditor, APlotDraggedOverAPlaneIsOutlinedThereAndDroppedIntoTheGraph) {
+  Program program;
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  CQvRef<CQvLine3DPlot> dragged(new CQvLine3DPlot);
+  dragged->DataTexts().sheet = "Data1";
+  for (int d = 0; d < 3; ++d) dragged->DataTexts().dims[d] = std::to_string(d + 1);
+  QMimeData mime;
+  ASSERT_TRUE(QvFillGraphMimeData(&mime, doc->GetRootObject(), {dragged.get()}));
+  // The events a drag brings the view, handed to it as the window system's
+  // drag would.
+  QObject* target = view;
+  QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  target->event(&enter);
+  EXPECT_TRUE(enter.isAccepted()) << "graph objects are taken";
+  auto move = [&](QPoint at) {
+    QDragMoveEvent e(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+    target->event(&e);
+  };
+  const CQvGcGraph::Data& L = graph->Layout();
+  const QPoint middle = view->Viewport()
+                            .ToWindow(QPointF((L.origin[0] + L.size[0] / 2) * 455,
+                                              (L.origin[1] + L.size[1] / 2) * 455))
+                            .toPoint();
+  move(middle);
+  // Each plane and the graph as a whole are offered.
+  const CQvDropTarget* plane = nullptr;
+  const CQvDropTarget* whole = nullptr;
+  size_t planes = 0;
+  for (int16_t i = 1; i <= 8; ++i) planes += graph->GetPlane(i, false) ? 1 : 0;
+  for (const auto& t : view->GetDropTargets()) {
+    if (t->GetIndex() == 2) plane = t.get();
+    if (t->GetIndex() == 0) whole = t.get();
+  }
+  ASSERT_NE(plane, nullptr);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(view->GetDropTargets().size(), planes + 1);
+  EXPECT_TRUE(whole->Contains(view->Viewport().ToDevice(middle)));
+  // Over the plane, the plane is the place the data would go.
+  const QPointF inPlane = plane->GetOutline().boundingRect().center();
+  const QPoint over = view->Viewport().ToWindow(inPlane).toPoint();
+  move(over);
+  ASSERT_NE(view->GetDropTargetAt(), nullptr);
+  EXPECT_EQ(view->GetDropTargetAt()->GetIndex(), 2);
+  const size_t plots = graph->Get3DPlots().size();
+  QDropEvent drop(QPointF(over), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  target->event(&drop);
+  EXPECT_TRUE(drop.isAccepted());
+  ASSERT_EQ(graph->Get3DPlots().size(), plots + 1) << "the copy went into the graph";
+  CQvLine3DPlot* copy = nullptr;
+  for (CQvGcPlot* p : graph->Get3DPlots())
+    if (auto* line = dynamic_cast<CQvLine3DPlot*>(p)) copy = line;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, dragged.get());
+  EXPECT_EQ(copy->DataTexts().dims[2], "3");
+  EXPECT_EQ(view->GetDropTargetAt(), nullptr) << "the outline goes with the drop";
+  // Outside every graph nothing is offered.
+  move(QPoint(2, 2));
+  EXPECT_TRUE(view->GetDropTargets().empty());
+  doc->OnCloseDocument();
+}
+
+TEST(Graph3DPages, AGraphWhoseTypeTakesNoSettingCommandOpensNoDialog) {
+  Program program;
+  QvInstallCommandDialogs();
+  // A dialog or message box that did open is closed again, so the test
+  // tells rather than waits.
+  auto shown = vexo::ui::testing::WhenModal<QWidget>([](QWidget* modal) { modal->close(); }, 2000);
+  CQvRef<CQvGcGraph> flat(QvNewGraph2D());
+  EXPECT_EQ(flat->ActivateObject(0), 1);
+  EXPECT_FALSE(*shown) << "a 2D graph has no setting command: no dialog and no error box";
 }

@@ -5,6 +5,7 @@
 
 #include "qvcmdimpl.h"
 #include "qvcommand.h"
+#include "qvundogroup.h"
 #include "qvexcept.h"
 
 IMPLEMENT_DYNAMIC(CQvPageRecord, CQvObject)
@@ -281,6 +282,8 @@ int16_t QvIsClassRegistered(const char* kind, const char* name, CQvTypeRecord** 
   if (report) qvcmd::Report(wantCommand ? 9002 : 9001, name ? name : "");
   return 0;
 }
+
+std::vector<CQvTypeRecord*> QvGetRegisteredTypes() { return R().types; }
 
 std::vector<CQvTypeRecord*> QvGetDerivedTypes(const CQvTypeRecord* base) {
   std::vector<CQvTypeRecord*> out;

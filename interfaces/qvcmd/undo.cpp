@@ -5,6 +5,7 @@
 #include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvtask.h"
+#include "qvundogroup.h"
 
 IMPLEMENT_DYNAMIC(CQvUndoRecord, CQvObject)
 IMPLEMENT_DYNAMIC(CQvAttrChangeRecord, CQvUndoRecord)
@@ -22,6 +23,9 @@ struct UndoState {
   // are not recorded again, while another task's, made while it is out, are.
   std::unordered_map<const CQvTask*, int> busy;
   CQvCellEditRecord::Handler cellHandler = nullptr;
+  // The open undo groups' collection and how deep they are nested.
+  CQvRef<CQvCompoundRecord> group;
+  int groupDepth = 0;
 };
 // Never destroyed: at exit the records' objects belong to modules whose
 // own state is gone already.
@@ -212,9 +216,23 @@ void CQvEditContext::Cancel() {
 void QvPushUndoRecord(CQvUndoRecord* record) {
   CQvRef<CQvUndoRecord> hold(record);
   if (!record || IsBusy()) return;
+  if (U().groupDepth > 0 && U().group) {
+    U().group->Add(record);
+    return;
+  }
   U().undo.push_back(hold);
   U().redo.clear();
   Trim(U().undo, U().undoLimit);
+}
+
+CQvUndoGroup::CQvUndoGroup(std::string description) {
+  if (U().groupDepth++ == 0) U().group = new CQvCompoundRecord(std::move(description));
+}
+
+CQvUndoGroup::~CQvUndoGroup() {
+  if (--U().groupDepth > 0) return;
+  CQvRef<CQvCompoundRecord> r = std::move(U().group);
+  if (r && r->GetCount() > 0) QvPushUndoRecord(r.get());
 }
 
 int16_t QvUndoLastCommand(int16_t count) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLineEdit>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,10 +18,12 @@
 #include "graphprogram.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
+#include "qvcmddlg.h"
 #include "qvcommand.h"
 #include "qvgedmodule.h"
 #include "qvgraphview.h"
 #include "qvsheetpaint.h"
+#include "qvgrc.h"
 #include "qvgrp.h"
 #include "qvint.h"
 #include "tests/ui_test_support.h"
@@ -280,4 +283,171 @@ TEST(PolarPalette, ThePolarLineButtonPlotsTheSelectedColumnsInAPolarGraph) {
     palette.Exit();
   }
   palette.Free();
+}
+
+namespace {
+
+// The binding page of the command dialog that has the field.
+CQvBindingForm* FormWith(CQvCommandDialog* dialog, uint16_t field) {
+  for (const auto& page : dialog->GetHostedPages())
+    if (auto* form = dynamic_cast<CQvBindingForm*>(page->GetWidget()))
+      if (form->GetField(field)) return form;
+  return nullptr;
+}
+
+void TypeInto(CQvBindingForm* form, uint16_t field, const char* text) {
+  auto* edit = qobject_cast<QLineEdit*>(form ? form->GetField(field) : nullptr);
+  ASSERT_NE(edit, nullptr) << field;
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
+  Bind(polar.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxesPolar* axes = graph->GetPolarAxes();
+  ASSERT_NE(axes, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  const CQvGcGraph::Data& L = graph->Layout();
+  const QRectF sq = graph->PolarSquare();
+  const QPoint inside =
+      view->Viewport().ToWindow(QPointF(sq.center().x() * 455, sq.center().y() * 455)).toPoint();
+  const float size = L.areaSize[0], across = L.areaOrigin[0], down = L.areaOrigin[1];
+  const int16_t ticks = axes->Polar().radialTicks;
+
+  // Confirmed as shown: the radius field stands empty rather than show the
+  // area's size, and nothing changes (the size is not doubled).
+  std::vector<std::string> captions;
+  std::string shownRadius = "?";
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    captions = dialog->GetPageCaptions();
+    CQvBindingForm* form = FormWith(dialog, 3168);
+    if (form) shownRadius = form->FieldText(3168);
+    QTest::keyClick(dialog, Qt::Key_Return);
+  });
+  int before = QvGetUndoCount();
+  QTest::mouseDClick(view, Qt::LeftButton, {}, inside);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return *done; }));
+  for (const char* want : {"Polar Axes", "Polar Labels", "Polar Ticks"})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), want), captions.end()) << want;
+  EXPECT_EQ(shownRadius, "");
+  EXPECT_FLOAT_EQ(L.areaSize[0], size);
+  EXPECT_FLOAT_EQ(L.areaOrigin[0], across);
+  EXPECT_EQ(QvGetUndoCount(), before) << "no step for a page confirmed unchanged";
+
+  // A radius of 2 and two radial ticks: the graph's area is 4 wide and
+  // centred in a frame 9 across, the axes take the ticks, in one step.
+  done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    TypeInto(FormWith(dialog, 3168), 3168, "2");
+    TypeInto(FormWith(dialog, 3026), 3026, "2");
+    QTest::keyClick(FormWith(dialog, 3168)->GetField(3168), Qt::Key_Return);
+  });
+  QTest::mouseDClick(view, Qt::LeftButton, {}, inside);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return *done; }));
+  EXPECT_FLOAT_EQ(L.areaSize[0], 4);
+  EXPECT_FLOAT_EQ(L.areaSize[1], 4);
+  EXPECT_FLOAT_EQ(L.areaOrigin[0], 2.5f);
+  EXPECT_FLOAT_EQ(L.areaOrigin[1], down) << "the top field was left alone";
+  EXPECT_EQ(axes->Polar().radialTicks, 2);
+  EXPECT_EQ(QvGetUndoCount(), before + 1);
+
+  // Saved and read back with the page's values.
+  const std::string path = program.Path("paged.zyg");
+  ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_FLOAT_EQ(L.areaSize[0], size) << "undone as one step";
+  EXPECT_FLOAT_EQ(L.areaOrigin[0], across);
+  EXPECT_EQ(axes->Polar().radialTicks, ticks);
+  doc->OnCloseDocument();
+  auto* again = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(path.c_str(), 1));
+  ASSERT_NE(again, nullptr);
+  auto* back = GraphOf<CQvGcGraphPolar>(again, 1);
+  ASSERT_NE(back, nullptr);
+  EXPECT_FLOAT_EQ(back->Layout().areaSize[0], 4);
+  EXPECT_FLOAT_EQ(back->Layout().areaOrigin[0], 2.5f);
+  EXPECT_EQ(back->GetPolarAxes()->Polar().radialTicks, 2);
+  again->OnCloseDocument();
+}
+
+TEST(PolarSheet, ASmithPlotsPagesSetItsReferenceAndAngleUnit) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvSmithPlot> smith(new CQvSmithPlot);
+  Bind(smith.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, smith.get(), ""));
+  std::vector<std::string> captions;
+  std::string shown;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    captions = dialog->GetPageCaptions();
+    CQvBindingForm* form = FormWith(dialog, 1273);
+    if (form) shown = form->FieldText(1273);
+    TypeInto(form, 1273, "75");
+    QTest::keyClick(form->GetField(1273), Qt::Key_Return);
+  });
+  const int before = QvGetUndoCount();
+  QvShowObjectProperties(smith.get());
+  ASSERT_TRUE(*done);
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "Smith Resistance"), captions.end());
+  EXPECT_NE(std::find(captions.begin(), captions.end(), "Smith Angle"), captions.end());
+  EXPECT_EQ(shown, "50");
+  EXPECT_FLOAT_EQ(smith->Settings().referenceImpedance, 75);
+  EXPECT_EQ(QvGetUndoCount(), before + 1);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_FLOAT_EQ(smith->Settings().referenceImpedance, 50);
+  doc->OnCloseDocument();
+}
+
+TEST(PolarSheet, ThePolarAxesArePickedOnTheirOwnAtTheRimAndShowTheirPages) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
+  Bind(polar.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  const QRectF sq = graph->PolarSquare();
+  auto at = [&](double x, double y) {
+    return view->Viewport().ToWindow(QPointF(x * 455, y * 455)).toPoint();
+  };
+  // On the rim: the axes; a little inside it: the graph.
+  QTest::mouseClick(view, Qt::LeftButton, {}, at(sq.right(), sq.center().y()));
+  EXPECT_EQ(view->GetSelected(), graph->GetPolarAxes());
+  QTest::mouseClick(view, Qt::LeftButton, {}, at(sq.right() - 0.3, sq.center().y()));
+  EXPECT_EQ(view->GetSelected(), graph);
+  std::string command;
+  std::vector<std::string> captions;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    command = dialog->GetCommand()->GetCommandName();
+    captions = dialog->GetPageCaptions();
+    dialog->EndDialog(vexo::ui::ID_CANCEL);
+  });
+  QTest::mouseDClick(view, Qt::LeftButton, {}, at(sq.center().x(), sq.top()));
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return *done; }));
+  EXPECT_EQ(command, "SetAxesPolarSpecs") << "the axes' own properties";
+  for (const char* want : {"Polar Axes", "Polar Labels", "Polar Ticks"})
+    EXPECT_NE(std::find(captions.begin(), captions.end(), want), captions.end()) << want;
+  doc->OnCloseDocument();
 }

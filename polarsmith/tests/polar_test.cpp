@@ -492,6 +492,42 @@ TEST_F(Charts, RingLabelsComeFromATextColumn) {
   EXPECT_FALSE(qvgrp::ReadLabelTexts(*axes, 0, 3, false, texts));
 }
 
+TEST_F(Charts, TheMultiObjectSettingCommandsRunFromScriptsAsOneStep) {
+  QvEnableUndo(20);
+  auto run = [](const std::string& script) { return QvExecuteScriptText((script + "\n").c_str()); };
+  Place(new CQvPolarLinePlot, "1", "2");
+  auto* graph = dynamic_cast<CQvGcGraphPolar*>(Graph());
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxesPolar* axes = graph->GetPolarAxes();
+  const CQvGcGraph::Data& L = graph->Layout();
+  const float size = L.areaSize[0], across = L.areaOrigin[0];
+  const int16_t ticks = axes->Polar().radialTicks;
+  const int before = QvGetUndoCount();
+  // The radius sets the graph's area, the ticks the axes': one step.
+  ASSERT_EQ(run("SetPolarAxesSpecs Target=\"G1\", Radius=2"), 0);
+  ASSERT_EQ(run("SetPolarTicksSpecs RadialTicks=3, RadialTicksEvery=\"Auto\""), 0);
+  EXPECT_FLOAT_EQ(L.areaSize[0], 4);
+  EXPECT_FLOAT_EQ(L.areaSize[1], 4);
+  EXPECT_FLOAT_EQ(L.areaOrigin[0], 2.5f);
+  EXPECT_EQ(axes->Polar().radialTicks, 3);
+  EXPECT_EQ(axes->Polar().radialTickMode, 0) << "\"Auto\": numbers, the value not set";
+  EXPECT_EQ(QvGetUndoCount(), before + 2);
+  // A radius that is no number is refused by its converters: nothing changes.
+  run("SetPolarAxesSpecs Radius=wide");
+  EXPECT_FLOAT_EQ(L.areaSize[0], 4);
+  EXPECT_FLOAT_EQ(L.areaOrigin[0], 2.5f);
+  EXPECT_EQ(QvGetUndoCount(), before + 2);
+  // A radial origin that is no value of its attribute is reported.
+  EXPECT_NE(run("SetPolarAxesSpecs RadialOrigin=middle"), 0);
+  EXPECT_EQ(QvGetUndoCount(), before + 2);
+  ASSERT_TRUE(QvUndoLastCommand(2));
+  EXPECT_FLOAT_EQ(L.areaSize[0], size);
+  EXPECT_FLOAT_EQ(L.areaOrigin[0], across);
+  EXPECT_EQ(axes->Polar().radialTicks, ticks);
+  // Without a Smith graph the Smith commands find nothing to set.
+  EXPECT_NE(run("SetSmithResistanceOtherInfo PlotNumber=1, ReferenceImpedance=75"), 0);
+}
+
 TEST_F(Charts, LongColumnsAreDrawnInBlocks) {
   std::vector<float> r(40000), t(40000);
   for (size_t i = 0; i < r.size(); ++i) {
@@ -546,3 +582,41 @@ TEST_F(Charts, ASmithPlotDrawsImpedancesAndCircles) {
 }
 
 }  // namespace
+
+TEST(PolarPlot, TakesALineSwitchedOnOrOffFromAnotherPolarPlotAsOneStep) {
+  QVINTINIT();
+  QVGRINIT();
+  QvEnableUndo(20);
+  {
+    struct Case {
+      int16_t mine, theirs, after;
+      int steps;
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1},  // the source's line is off: this one's goes off
+        {0, 3, 3, 1},  // and on again, in the source's style
+        {1, 3, 1, 0},  // both drawn: the style stays this plot's
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+      CQvRef<CQvPolarLinePlot> plot(new CQvPolarLinePlot), source(new CQvPolarLinePlot);
+      plot->Settings().lineStyle = c.mine;
+      source->Settings().lineStyle = c.theirs;
+      const int before = QvGetUndoCount();
+      EXPECT_EQ(plot->TakeLineStateFrom(source.get()), plot.get());
+      EXPECT_EQ(plot->Settings().lineStyle, c.after) << c.mine << " from " << c.theirs;
+      EXPECT_EQ(QvGetUndoCount() - before, c.steps);
+      if (c.steps) {
+        ASSERT_TRUE(QvUndoLastCommand(1));
+        EXPECT_EQ(plot->Settings().lineStyle, c.mine);
+      }
+    }
+    // A plot of another kind is the base's: nothing is taken.
+    CQvRef<CQvPolarLinePlot> plot(new CQvPolarLinePlot);
+    CQvRef<CQvSmithPlot> smith(new CQvSmithPlot);
+    EXPECT_EQ(plot->TakeLineStateFrom(smith.get()), plot.get());
+    EXPECT_EQ(plot->Settings().lineStyle, 1);
+  }
+  QVGREXIT();
+  QVINTEXIT();
+}

@@ -30,6 +30,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <string>
+#include <vector>
 #include <QColor>
 #include <QFont>
 #include <QPainterPath>
@@ -102,8 +104,11 @@ struct Qv3DAxesLook {
   int16_t markKind = 1;
   float markLength = 0.08f;
   // Label texts read from data: the tick at value v shows text round(v) - 1
-  // (rows from 1); empty: the tick values as numbers.
+  // (rows from 1); empty: the tick values as numbers, when they are shown,
+  // in the printf form given (empty: the shortest form).
   std::vector<QString> texts[3];
+  bool showNumbers[3] = {true, true, true};
+  std::string labelFormat[3];
 };
 
 // ---------------------------------------------------------------- the state

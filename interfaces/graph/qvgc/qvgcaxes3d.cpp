@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include <cstdio>
+
 #include "qvgc.h"
 #include "qvgcimpl.h"
 
@@ -87,7 +89,12 @@ QPointF Outward(const Layout& L, QPointF at) {
   return len > 0 ? d / len : QPointF(0, 1);
 }
 
-QString Label(double v) { return QString::number(v, 'g', 6); }
+QString Label(double v, const std::string& format) {
+  if (format.empty()) return QString::number(v, 'g', 6);
+  char text[80];
+  std::snprintf(text, sizeof text, format.c_str(), v);
+  return QString::fromLatin1(text);
+}
 
 }  // namespace
 
@@ -154,8 +161,8 @@ void QvDraw3DAxes() {
         if (row < 1 || row > static_cast<long>(a.texts[axis].size())) continue;
         text = a.texts[axis][static_cast<size_t>(row - 1)];
       } else {
-        if (a.labelSide[axis] == 0) continue;
-        text = Label(t);
+        if (!a.showNumbers[axis]) continue;
+        text = Label(t, a.labelFormat[axis]);
       }
       const QSizeF size = metrics.size(0, text);
       const double gap = (a.markKind == 1 || a.markKind == 3 ? mark : 0) + size.height() * 0.4;

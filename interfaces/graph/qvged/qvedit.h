@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPolygonF>
 #include <QRect>
 #include <QTransform>
 #include <cstdint>
@@ -24,7 +25,23 @@
 
 class CQvEditItem;
 class CQvEditShape;
+class CQvTransferData;
 class QPainter;
+
+// A place that data dragged over the view may be dropped on, outlined while
+// the mouse is over it: its outline in device units and what it stands for
+// (the index of a 3D graph's plane; 0 the object itself).
+class CQvDropTarget : public CQvObject {
+ public:
+  CQvDropTarget(QPolygonF outline, int16_t index) : m_outline(std::move(outline)), m_index(index) {}
+  const QPolygonF& GetOutline() const { return m_outline; }
+  int16_t GetIndex() const { return m_index; }
+  bool Contains(QPointF device) const { return m_outline.containsPoint(device, Qt::OddEvenFill); }
+
+ private:
+  QPolygonF m_outline;
+  int16_t m_index;
+};
 
 // What an editor gives its shapes.
 class CQvEditorContext {
@@ -112,6 +129,13 @@ class CQvEditShape : public CQvObject {
   virtual void Draw(CQvDrawContext* dc) {}
   // The object changed: the shape works out its place again.
   virtual void Recompute() {}
+  // While data is dragged over the shape: the places on it the data may be
+  // dropped on, added to the list; non-zero when one was added.
+  virtual int16_t DropFeedback(CQvTransferData* data, std::vector<CQvRef<CQvDropTarget>>& targets) {
+    return 0;
+  }
+  // The data dropped on one of those places; 0 leaves the drop to the view.
+  virtual int16_t DropOnTarget(CQvTransferData* data, CQvDropTarget* target) { return 0; }
 
  protected:
   CQvEditorContext* m_context;

@@ -167,6 +167,15 @@ void CQvGraphSheetView::OnDraw(vexo::ui::CUiDC& dc) {
     m_item->DrawHandles(*p, m_viewport.DeviceToWindow());
     m_item->DrawFeedback(*p, m_viewport.DeviceToWindow());
   }
+  if (m_dropAt) {
+    // Where the dragged data would go.
+    p->setTransform(QTransform());
+    QPen pen(Qt::black, 0, Qt::DashLine);
+    pen.setCosmetic(true);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawPolygon(m_viewport.DeviceToWindow().map(m_dropAt->GetOutline()));
+  }
   p->restore();
 }
 

@@ -73,6 +73,10 @@ class CQvGraphSheetView : public CQvViewWnd,
   // graph, or a new graph with a line plot.
   int16_t DropData(CQvObject* dataObject, CQvGraphDocObject* target) override;
   int16_t PlaceItem(CQvObject* item, int16_t position) override { return 0; }
+  // While data is dragged over the sheet: the places the shape under the
+  // mouse offers for it, and the one the mouse is in (null: none).
+  const std::vector<CQvRef<CQvDropTarget>>& GetDropTargets() const { return m_dropTargets; }
+  CQvDropTarget* GetDropTargetAt() const { return m_dropAt.get(); }
 
   // ---- the window layer
   void OnDraw(vexo::ui::CUiDC& dc) override;
@@ -109,6 +113,7 @@ class CQvGraphSheetView : public CQvViewWnd,
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
@@ -119,11 +124,15 @@ class CQvGraphSheetView : public CQvViewWnd,
   void DragOut();
   // Whether the drag data is something the sheet takes at that point.
   bool Accepts(const QMimeData* mime);
+  void UpdateDropTargets(const QMimeData* mime, QPointF device);
+  void ClearDropTargets();
   // A drop at a device point of the page (null: no point): new graphs on
   // the page are centred on it, and new plots without data take the block
   // selected in the current data sheet.
   int16_t DropAt(CQvObject* dataObject, CQvGraphDocObject* target, const QPointF* device);
   bool m_draggingOut = false;
+  std::vector<CQvRef<CQvDropTarget>> m_dropTargets;
+  CQvRef<CQvDropTarget> m_dropAt;
   CQvViewport m_viewport;
   CQvSheetPainter m_painter{this};
   CQvRef<CQvEditShape> m_selected;

@@ -300,8 +300,36 @@ void CQvGraphSheetView::dragEnterEvent(QDragEnterEvent* event) {
 
 void CQvGraphSheetView::dragMoveEvent(QDragMoveEvent* event) {
   if (m_draggingOut) return event->ignore();
+  Reported(
+      [&] {
+        UpdateDropTargets(event->mimeData(), m_viewport.ToDevice(event->position()));
+        return true;
+      },
+      false);
   event->setDropAction(Qt::CopyAction);
   event->accept();
+}
+
+void CQvGraphSheetView::dragLeaveEvent(QDragLeaveEvent*) { ClearDropTargets(); }
+
+void CQvGraphSheetView::UpdateDropTargets(const QMimeData* mime, QPointF device) {
+  CQvRef<CQvDropTarget> was = m_dropAt;
+  m_dropTargets.clear();
+  m_dropAt = nullptr;
+  CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(mime);
+  if (CQvEditShape* hit = transfer ? ShapeAt(device) : nullptr) hit->DropFeedback(transfer.get(), m_dropTargets);
+  // A place of its own (a plane) before the object as a whole.
+  for (auto& t : m_dropTargets)
+    if (t->Contains(device) && (!m_dropAt || (m_dropAt->GetIndex() == 0 && t->GetIndex() != 0)))
+      m_dropAt = t;
+  if (m_dropAt.get() != was.get()) update();
+}
+
+void CQvGraphSheetView::ClearDropTargets() {
+  if (m_dropTargets.empty() && !m_dropAt) return;
+  m_dropTargets.clear();
+  m_dropAt = nullptr;
+  update();
 }
 
 void CQvGraphSheetView::dropEvent(QDropEvent* event) {
@@ -312,6 +340,11 @@ void CQvGraphSheetView::dropEvent(QDropEvent* event) {
         CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(event->mimeData());
         if (!transfer) return 0;
         CQvEditShape* hit = ShapeAt(device);
+        UpdateDropTargets(event->mimeData(), device);
+        CQvRef<CQvDropTarget> at = m_dropAt;
+        ClearDropTargets();
+        if (hit && at && at->GetIndex() != 0)
+          if (const int16_t taken = hit->DropOnTarget(transfer.get(), at.get())) return taken;
         return DropAt(transfer.get(), hit ? hit->GetObject() : nullptr, &device);
       },
       int16_t(0));

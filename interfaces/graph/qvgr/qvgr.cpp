@@ -180,6 +180,10 @@ CQvGcGraph::CQvGcGraph() = default;
 
 CQvGcGraph::CQvGcGraph(const CQvGcGraph& other) : CQvGraph(other), m_d(other.m_d) {}
 
+CQvDropTarget* CQvGcGraph::CreatePlane(QPoint a, QPoint b) {
+  return new CQvDropTarget(QPolygonF(QRectF(QPointF(a), QPointF(b)).normalized()), 0);
+}
+
 void CQvGcGraph::CopyConstruct(CQvGcGraph* target, const CQvGcGraph& source) {
   if (target) target->m_d = source.m_d;
 }

@@ -57,6 +57,14 @@ int16_t QvAccessField(const QvGcField* table, size_t count, void* fields, uint16
 
 // ---------------------------------------------------------------- graph
 
+// The properties dialog of an object whose type takes a setting command;
+// an object of a type without one has none to show (1, nothing done).
+inline int16_t QvActivateGraphObject(CQvAttrObject* object) {
+  CQvTypeRecord* type = object ? object->GetTypeRecord() : nullptr;
+  if (!type || type->GetCommandName().empty()) return 1;
+  return QvShowObjectProperties(object);
+}
+
 class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   QV_DECLARE_GRAPH_CLASS(CQvGcGraph)
   QVGC_DECLARE_FIELDS()
@@ -76,6 +84,11 @@ class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   // The copying constructor the plug-ins' graphs start from.
   CQvGcGraph(const CQvGcGraph& other);
   static void CopyConstruct(CQvGcGraph* target, const CQvGcGraph& source);
+  // The place over a graph where a dragged object may be dropped into it:
+  // the rectangle of two device corners (the graph's bounds), count 0.
+  static CQvDropTarget* CreatePlane(QPoint a, QPoint b);
+  // A double click on the object in a graph sheet shows its properties.
+  int16_t ActivateObject(int16_t) override { return QvActivateGraphObject(this); }
 
   // The graph's frame on the page and its axes area, page units.
   Data& Layout() { return m_d; }
@@ -144,6 +157,8 @@ class CQvGcAxes : public CQvAxis {
   };
   CQvGcAxes() = default;
   CQvGcAxes(const CQvGcAxes& other) : CQvAxis(other), m_d(other.m_d) {}
+  // A double click on the object in a graph sheet shows its properties.
+  int16_t ActivateObject(int16_t) override { return QvActivateGraphObject(this); }
   Data& AxesBase() { return m_d; }
   const Data& AxesBase() const { return m_d; }
 
@@ -227,6 +242,8 @@ class CQvGcPlot : public CQvPlot {
   };
   CQvGcPlot() = default;
   CQvGcPlot(const CQvGcPlot& other) : CQvPlot(other), m_d(other.m_d) {}
+  // A double click on the object in a graph sheet shows its properties.
+  int16_t ActivateObject(int16_t) override { return QvActivateGraphObject(this); }
   Data& DataTexts() { return m_d; }
   const Data& DataTexts() const { return m_d; }
 
@@ -234,6 +251,9 @@ class CQvGcPlot : public CQvPlot {
   // The registered type of the graph a plot put on the sheet itself goes
   // into; null for a 2D graph.
   virtual const char* GetGraphTypeName() const { return nullptr; }
+  // Takes on whether another plot draws its connecting line; the plot that
+  // took it (the base takes nothing and answers this plot).
+  virtual CQvGcPlot* TakeLineStateFrom(CQvGcPlot* source) { return this; }
   int16_t GetXAxisIndex(int16_t& index) const override;
   int16_t GetYAxisIndex(int16_t& index) const override;
 

@@ -1,5 +1,7 @@
 #include "qvgrc.h"
 
+#include <strings.h>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -7,12 +9,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "gsobject.h"
 #include "qvedit.h"
 #include "qvexcept.h"
+#include "qvundogroup.h"
 #include "uicmd.h"
 #include "uimsgbox.h"
 
@@ -30,8 +35,7 @@ const QV_ATTR_DESCRIPTOR* DescriptorOf(const QvBindingRecord* b, uint16_t field)
 
 QString Label(const QV_ATTR_DESCRIPTOR* d, uint16_t field) {
   if (!d || !d->pszLabel) return QString::number(field);
-  QString t = QString::fromUtf8(d->pszLabel);
-  return t;
+  return QString::fromUtf8(d->pszLabel);
 }
 
 std::string Number(double v) {
@@ -49,7 +53,95 @@ bool ParseNumber(const std::string& text, double* out) {
   return end && *end == '\0' && std::isfinite(*out);
 }
 
+// The name the object was registered under; its filing name when it has
+// no registration.
+std::string RegisteredName(CQvAttrObject* o) {
+  CQvTypeRecord* record = o ? o->GetTypeRecord() : nullptr;
+  return record ? record->GetTypeName() : (o ? o->GetRegisteredName() : std::string());
+}
+
+bool Same(const std::string& a, const char* b) { return b && strcasecmp(a.c_str(), b) == 0; }
+
+// An attribute that has no descriptor takes a text in the form of the
+// value it holds now: a whole number (or yes/no), a number, numbers, a text.
+bool FromTextLikeCurrent(CQvAttrObject* object, uint16_t id, const std::string& text,
+                         CQvAttrValue& value) {
+  CQvAttrValue now(id);
+  if (!now.GetFrom(object)) {
+    value.SetString(text);
+    return true;
+  }
+  double n = 0;
+  switch (now.GetData().kind) {
+    case QvValueData::integer: {
+      const size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+      const std::string t = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+      if (Same(t, "Yes") || Same(t, "On")) n = 1;
+      else if (Same(t, "No") || Same(t, "Off")) n = 0;
+      else if (!ParseNumber(t, &n) || n != std::trunc(n)) return false;
+      value.SetLong(static_cast<int32_t>(n));
+      return true;
+    }
+    case QvValueData::real:
+      if (!ParseNumber(text, &n)) return false;
+      value.SetDouble(n);
+      return true;
+    case QvValueData::numbers: {
+      double have[8];
+      const int count = now.GetNumbers(have, 8);
+      std::string t = text;
+      for (char& c : t)
+        if (c == ',' || c == ';') c = ' ';
+      double got[8];
+      int k = 0;
+      const char* s = t.c_str();
+      while (k < 8) {
+        char* end = nullptr;
+        const double x = std::strtod(s, &end);
+        if (end == s) break;
+        got[k++] = x;
+        s = end;
+      }
+      while (*s == ' ' || *s == '\t') ++s;
+      if (*s || k != count) return false;
+      value.SetNumbers(got, k);
+      return true;
+    }
+    default:
+      value.SetString(text);
+      return true;
+  }
+}
+
+bool Shows(const QV_ATTR_ID_LIST* fields, const QvBindingRecord* binding, uint16_t id) {
+  if (id == 0 || id == binding->kindField) return false;
+  for (uint16_t k = 0; k < binding->entryCount; ++k)
+    if (binding->entries[k].field == id) return true;
+  return id == binding->chooserField;
+}
+
+bool HasShownField(const QV_ATTR_ID_LIST* fields, const QvBindingRecord* binding) {
+  for (uint16_t i = 0; fields && i < fields->nCount; ++i)
+    if (Shows(fields, binding, fields->pIds[i])) return true;
+  return false;
+}
+
 }  // namespace
+
+CQvAttrObject* QvFindBoundObject(CQvAttrObject* from, const char* typeName, const char* listName) {
+  if (!from || !typeName) return from;
+  for (CQvAttrObject* o = from; o; o = o->GetParent())
+    if (Same(RegisteredName(o), typeName)) return o;
+  const char* list = listName ? listName : typeName;
+  for (CQvAttrObject* o = from; o; o = o->GetParent())
+    if (auto* c = dynamic_cast<CQvGraphObjectContainer*>(o)) {
+      CQvObject* child = nullptr;
+      if (c->GetChildAt(list, 1, child) && child)
+        if (auto* a = dynamic_cast<CQvAttrObject*>(child); a && Same(RegisteredName(a), typeName))
+          return a;
+    }
+  return nullptr;
+}
 
 bool QvBindingServes(const QvBindingRecord* binding, CQvAttrObject* target,
                      const std::string& chooserText) {
@@ -58,26 +150,21 @@ bool QvBindingServes(const QvBindingRecord* binding, CQvAttrObject* target,
   if (type.empty() && binding->chooser) binding->chooser(chooserText.c_str(), type);
   if (type.empty()) return true;
   // The registered type's name, or the list name the object goes in.
-  CQvTypeRecord* record = target->GetTypeRecord();
-  const std::string own = record ? record->GetTypeName() : target->GetRegisteredName();
+  const std::string own = RegisteredName(target);
   if (own == type || target->GetTypeName() == type) return true;
   return binding->secondTypeName && (own == binding->secondTypeName ||
                                      target->GetTypeName() == binding->secondTypeName);
 }
 
-CQvBindingPage::CQvBindingPage(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields,
+// ---------------------------------------------------------------- the form
+
+CQvBindingForm::CQvBindingForm(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields,
                                const QvBindingRecord* binding, QWidget* parent)
-    : CUiDialog(parent), m_target(target), m_binding(binding) {
-  auto* layout = new QVBoxLayout(this);
-  auto* form = new QFormLayout;
-  layout->addLayout(form);
-  for (uint16_t i = 0; fields && i < fields->nCount; ++i) {
+    : QWidget(parent), m_target(target), m_binding(binding) {
+  auto* form = new QFormLayout(this);
+  for (uint16_t i = 0; fields && binding && i < fields->nCount; ++i) {
     const uint16_t id = fields->pIds[i];
-    if (id == 0 || (binding && id == binding->kindField)) continue;
-    bool bound = false;
-    for (uint16_t k = 0; binding && k < binding->entryCount; ++k)
-      bound = bound || binding->entries[k].field == id;
-    if (!bound && !(binding && id == binding->chooserField)) continue;
+    if (!Shows(fields, binding, id)) continue;
     const QV_ATTR_DESCRIPTOR* d = DescriptorOf(binding, id);
     const std::string initial = InitialText(id);
     QWidget* widget;
@@ -92,75 +179,111 @@ CQvBindingPage::CQvBindingPage(CQvAttrObject* target, const QV_ATTR_ID_LIST* fie
     } else {
       widget = new QLineEdit(QString::fromStdString(initial), this);
     }
+    widget->setObjectName(QStringLiteral("field%1").arg(id));
     form->addRow(Label(d, id), widget);
-    SetControl(id, widget);
-    m_fields.push_back({id, widget});
+    m_fields.push_back({id, widget, {}});
+    // What the user leaves as it was shown changes nothing.
+    m_fields.back().initial = FieldText(id);
   }
-  auto* buttons = new QDialogButtonBox(this);
-  layout->addWidget(buttons);
-  buttons->addButton(AddButton(vexo::ui::ID_OK, tr("OK"), true), QDialogButtonBox::AcceptRole);
-  buttons->addButton(AddButton(vexo::ui::ID_CANCEL, tr("Cancel")), QDialogButtonBox::RejectRole);
 }
 
-QWidget* CQvBindingPage::GetField(uint16_t id) const {
+QWidget* CQvBindingForm::GetField(uint16_t id) const {
   for (const Field& f : m_fields)
     if (f.id == id) return f.widget;
   return nullptr;
 }
 
-std::vector<uint16_t> CQvBindingPage::GetFieldIds() const {
+std::vector<uint16_t> CQvBindingForm::GetFieldIds() const {
   std::vector<uint16_t> ids;
   for (const Field& f : m_fields) ids.push_back(f.id);
   return ids;
 }
 
-std::string CQvBindingPage::FieldText(uint16_t id) const {
+std::string CQvBindingForm::FieldText(uint16_t id) const {
   QWidget* w = GetField(id);
   if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText().toStdString();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
   return {};
 }
 
-std::string CQvBindingPage::InitialText(uint16_t field) const {
+std::string CQvBindingForm::InitialFieldText(uint16_t id) const {
+  for (const Field& f : m_fields)
+    if (f.id == id) return f.initial;
+  return {};
+}
+
+CQvAttrObject* CQvBindingForm::ObjectOf(const QvBindingEntry& e) const {
+  return e.typeName ? QvFindBoundObject(m_target.get(), e.typeName, e.listName) : m_target.get();
+}
+
+std::string CQvBindingForm::InitialText(uint16_t field) const {
   // The first entry of the field tells what it shows.
   for (uint16_t k = 0; m_binding && k < m_binding->entryCount; ++k) {
     const QvBindingEntry& e = m_binding->entries[k];
     if (e.field != field) continue;
+    CQvAttrObject* object = ObjectOf(e);
     CQvAttrValue v(e.attribute);
-    if (!v.GetFrom(m_target.get())) return {};
+    if (!object || !v.GetFrom(object)) return {};
     std::string text;
     if (e.component < 0) {
       v.ToText(text);
-      return text;
+    } else {
+      double n[3];
+      const int count = v.GetNumbers(n, 3);
+      if (e.component < count) text = Number(n[e.component]);
     }
-    double n[3];
-    const int count = v.GetNumbers(n, 3);
-    return e.component < count ? Number(n[e.component]) : std::string();
+    // A converter that would rewrite the attribute's own text reads the
+    // field in another form (a radius for a size, an index for a choice):
+    // the field starts empty, meaning "as it is", rather than show a number
+    // the converter would turn into another value.
+    if (e.converter) {
+      std::string probe = text;
+      if (!e.converter(e.attribute, 0, probe) || probe != text) return {};
+    }
+    return text;
   }
   return {};
 }
 
-void CQvBindingPage::OnOK() {
-  // Every entry is made into its value first, so one refused text changes
-  // nothing.
-  std::vector<CQvRef<CQvAttrValue>> values;
-  for (uint16_t k = 0; m_binding && k < m_binding->entryCount; ++k) {
-    const QvBindingEntry& e = m_binding->entries[k];
-    if (!GetField(e.field)) continue;
-    std::string text = FieldText(e.field);
+namespace {
+
+// The values of the entries whose field has a text, per object; on a text
+// that is no value, false and the entry and text (nothing made then).
+bool MakeValues(CQvAttrObject* target, const QvBindingRecord* binding,
+                const std::function<const char*(uint16_t)>& textOf, std::vector<QvPendingValues>& out,
+                const QvBindingEntry** failed, std::string& failedText) {
+  out.clear();
+  for (uint16_t k = 0; binding && k < binding->entryCount; ++k) {
+    const QvBindingEntry& e = binding->entries[k];
+    const char* given = textOf(e.field);
+    if (!given) continue;
+    std::string text = given;
     if (e.converter && !e.converter(e.attribute, 0, text)) continue;
+    CQvAttrObject* object = e.typeName ? QvFindBoundObject(target, e.typeName, e.listName) : target;
+    if (!object) continue;
+    auto p = std::find_if(out.begin(), out.end(),
+                          [&](const QvPendingValues& x) { return x.object.get() == object; });
+    if (p == out.end()) {
+      out.push_back({CQvRef<CQvAttrObject>(object), {}});
+      p = out.end() - 1;
+    }
     CQvRef<CQvAttrValue> v;
     // A value already made for this attribute takes the next component.
-    for (auto& made : values)
+    for (auto& made : p->values)
       if (made->GetId() == e.attribute) v = made;
     const bool fresh = !v;
     if (fresh) {
       v = new CQvAttrValue(e.attribute);
-      if (e.component >= 0) v->GetFrom(m_target.get());
+      if (e.component >= 0) v->GetFrom(object);
     }
     bool ok;
     if (e.component < 0) {
-      ok = v->FromText(text.c_str());
+      if (binding->valueFromText)
+        ok = binding->valueFromText(object, e.attribute, -1, text, *v);
+      else if (QvFindAttributeDescriptor(e.attribute))
+        ok = v->FromText(text.c_str());
+      else
+        ok = FromTextLikeCurrent(object, e.attribute, text, *v);
     } else {
       double n[3] = {0, 0, 0};
       const int count = std::max(v->GetNumbers(n, 3), e.component + 1);
@@ -172,32 +295,156 @@ void CQvBindingPage::OnOK() {
       }
     }
     if (!ok) {
-      const QV_ATTR_DESCRIPTOR* d = DescriptorOf(m_binding, e.field);
-      CQvRef<CQvAttrInfo> info(d ? QvFindAttributeInfo(d->nId) : nullptr);
-      std::string name = info ? info->GetCleanLabel() : std::string();
-      if (name.empty()) name = std::to_string(e.field);
-      const char* inserts[] = {text.c_str(), name.c_str()};
-      QvReportErrorArgs(9015, -1, -1, inserts, 2);
-      if (QWidget* w = GetField(e.field)) w->setFocus();
-      return;
+      out.clear();
+      *failed = &e;
+      failedText = text;
+      return false;
     }
-    if (fresh) values.push_back(v);
+    if (fresh) p->values.push_back(v);
   }
-  std::vector<CQvAttrValue*> raw;
-  for (auto& v : values) raw.push_back(v.get());
-  if (!raw.empty()) QvApplyValues(m_target.get(), raw.data(), static_cast<int>(raw.size()));
+  return true;
+}
+
+void ReportRefused(const QvBindingRecord* binding, const QvBindingEntry& e, const std::string& text) {
+  const QV_ATTR_DESCRIPTOR* d = DescriptorOf(binding, e.field);
+  CQvRef<CQvAttrInfo> info(d ? QvFindAttributeInfo(d->nId) : nullptr);
+  std::string name = info ? info->GetCleanLabel() : std::string();
+  if (name.empty() && d && d->pszName) name = d->pszName;
+  if (name.empty()) name = std::to_string(e.field);
+  const char* inserts[] = {text.c_str(), name.c_str()};
+  QvReportErrorArgs(9015, -1, -1, inserts, 2);
+}
+
+int16_t ApplyPending(std::vector<QvPendingValues> pending) {
+  if (pending.empty()) return 1;
+  // Several objects (the axes and their graph): one step for all of them.
+  int16_t all = 1;
+  CQvUndoGroup step;
+  for (QvPendingValues& p : pending) {
+    std::vector<CQvAttrValue*> raw;
+    for (auto& v : p.values) raw.push_back(v.get());
+    if (!QvApplyValues(p.object.get(), raw.data(), static_cast<int>(raw.size()))) all = 0;
+  }
+  return all;
+}
+
+}  // namespace
+
+bool CQvBindingForm::Check() {
+  // Every entry is made into its value first, so one refused text changes
+  // nothing; what the user left as shown is not applied.
+  std::vector<std::string> texts(m_fields.size());
+  auto textOf = [&](uint16_t id) -> const char* {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+      if (m_fields[i].id == id) {
+        texts[i] = FieldText(id);
+        return texts[i] == m_fields[i].initial ? nullptr : texts[i].c_str();
+      }
+    return nullptr;
+  };
+  const QvBindingEntry* failed = nullptr;
+  std::string text;
+  if (MakeValues(m_target.get(), m_binding, textOf, m_pending, &failed, text)) return true;
+  ReportRefused(m_binding, *failed, text);
+  if (QWidget* w = GetField(failed->field)) w->setFocus();
+  return false;
+}
+
+int16_t CQvBindingForm::Apply() {
+  std::vector<QvPendingValues> pending = std::move(m_pending);
+  m_pending.clear();
+  return ApplyPending(std::move(pending));
+}
+
+int16_t QvApplyBindingTexts(CQvAttrObject* target, const QvBindingRecord* binding,
+                            const std::function<const char*(uint16_t field)>& textOf) {
+  if (!target || !binding) return 0;
+  std::vector<QvPendingValues> pending;
+  const QvBindingEntry* failed = nullptr;
+  std::string text;
+  if (!MakeValues(target, binding, textOf, pending, &failed, text)) {
+    ReportRefused(binding, *failed, text);
+    return 0;
+  }
+  return ApplyPending(std::move(pending));
+}
+
+// ---------------------------------------------------------------- the dialog
+
+CQvBindingPage::CQvBindingPage(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields,
+                               const QvBindingRecord* binding, QWidget* parent)
+    : CUiDialog(parent), m_form(new CQvBindingForm(target, fields, binding, this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_form);
+  for (uint16_t id : m_form->GetFieldIds()) SetControl(id, m_form->GetField(id));
+  auto* buttons = new QDialogButtonBox(this);
+  layout->addWidget(buttons);
+  buttons->addButton(AddButton(vexo::ui::ID_OK, tr("OK"), true), QDialogButtonBox::AcceptRole);
+  buttons->addButton(AddButton(vexo::ui::ID_CANCEL, tr("Cancel")), QDialogButtonBox::RejectRole);
+}
+
+void CQvBindingPage::OnOK() {
+  if (!m_form->Check()) return;
+  m_form->Apply();
   EndDialog(vexo::ui::ID_OK);
 }
+
+// ---------------------------------------------------------------- building
+
+namespace {
+
+// A page as one tab of an object's command dialog.
+class CHostedBindingPage : public CQvHostedPage {
+ public:
+  explicit CHostedBindingPage(CQvBindingForm* form) : m_form(form) {}
+  QWidget* GetWidget() override { return m_form; }
+  bool CheckFields() override { return m_form->Check(); }
+  int16_t ApplyFields() override { return m_form->Apply(); }
+
+ private:
+  CQvBindingForm* m_form;  // owned by the dialog's tabs
+};
+
+std::string ChooserText(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields,
+                        const QvBindingRecord* binding) {
+  if (!binding->chooserField) return {};
+  CQvBindingForm probe(target, fields, binding);
+  return probe.FieldText(binding->chooserField);
+}
+
+// The object a page of the dialog edits: the dialog's object when the page
+// is of its type, else the graph's child the page is found in.
+CQvAttrObject* OfferedObject(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields,
+                             const QvBindingRecord* binding) {
+  std::string type = binding->typeName ? binding->typeName : "";
+  if (type.empty() && binding->chooser)
+    binding->chooser(ChooserText(target, fields, binding).c_str(), type);
+  if (type.empty()) return nullptr;
+  const std::string own = RegisteredName(target);
+  if (Same(own, type.c_str()) || Same(own, binding->secondTypeName)) return target;
+  if (!binding->listName) return nullptr;
+  if (auto* c = dynamic_cast<CQvGraphObjectContainer*>(target)) {
+    CQvObject* child = nullptr;
+    if (c->GetChildAt(binding->listName, 1, child) && child)
+      if (auto* a = dynamic_cast<CQvAttrObject*>(child); a && Same(RegisteredName(a), type.c_str()))
+        return a;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 int32_t QvBuildPropertyPage(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields,
                             const QvBindingRecord* binding) {
   if (!target || !fields || !binding) return 0;
-  std::string chooserText;
-  if (binding->chooserField) {
-    CQvBindingPage probe(target, fields, binding);
-    chooserText = probe.FieldText(binding->chooserField);
+  if (CQvPageHost* host = CQvPageHost::Current()) {
+    CQvAttrObject* object = OfferedObject(target, fields, binding);
+    if (!object || !HasShownField(fields, binding)) return 0;
+    auto* form = new CQvBindingForm(object, fields, binding);
+    host->AddPage({}, std::make_unique<CHostedBindingPage>(form));
+    return 1;
   }
-  if (!QvBindingServes(binding, target, chooserText)) return 0;
+  if (!QvBindingServes(binding, target, ChooserText(target, fields, binding))) return 0;
   CQvBindingPage page(target, fields, binding);
   return page.DoModal() == vexo::ui::ID_OK ? 1 : 0;
 }

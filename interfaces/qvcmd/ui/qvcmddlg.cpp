@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cctype>
 
 #include "qvexcept.h"
+#include "qvundogroup.h"
 #include "qvwnddoc.h"
 #include "uicmd.h"
 
@@ -72,7 +74,7 @@ CQvCommandDialog::CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, Q
   layout->addLayout(form);
   AddItems(form, loose, 0);
   if (!pages.empty()) {
-    m_pTabs = new QTabWidget(this);
+    Tabs();
     for (const QV_ATTR_DESCRIPTOR* page : pages) {
       auto* w = new QWidget(m_pTabs);
       auto* pageForm = new QFormLayout(w);
@@ -81,8 +83,8 @@ CQvCommandDialog::CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, Q
       caption.remove(QLatin1Char('&'));
       m_pTabs->addTab(w, caption);
     }
-    layout->addWidget(m_pTabs);
   }
+  if (m_object) AskPageCallbacks();
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(AddButton(vexo::ui::ID_OK, QStringLiteral("OK"), true));
@@ -91,6 +93,77 @@ CQvCommandDialog::CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, Q
 }
 
 CQvCommandDialog::~CQvCommandDialog() = default;
+
+namespace {
+CQvPageHost* g_pageHost = nullptr;
+
+// A page's caption from its command's name: "Set3DAxesLabelsSpecs" reads
+// "3D Axes Labels".
+std::string CaptionOf(const std::string& name) {
+  std::string core = name;
+  if (core.rfind("Set", 0) == 0) core = core.substr(3);
+  for (const char* tail : {"ItemSpecs", "OtherInfo", "Specs", "Att", "Info"}) {
+    const std::string t = tail;
+    if (core.size() > t.size() && core.compare(core.size() - t.size(), t.size(), t) == 0) {
+      core.resize(core.size() - t.size());
+      break;
+    }
+  }
+  std::string out;
+  for (size_t i = 0; i < core.size(); ++i) {
+    const char c = core[i];
+    if (i > 0 && std::isupper(static_cast<unsigned char>(c)) &&
+        (std::islower(static_cast<unsigned char>(core[i - 1])) ||
+         (i + 1 < core.size() && std::islower(static_cast<unsigned char>(core[i + 1])) &&
+          std::isupper(static_cast<unsigned char>(core[i - 1])))))
+      out += ' ';
+    out += c;
+  }
+  return out.empty() ? name : out;
+}
+}  // namespace
+
+CQvPageHost* CQvPageHost::Current() { return g_pageHost; }
+
+QTabWidget* CQvCommandDialog::Tabs() {
+  if (!m_pTabs) {
+    m_pTabs = new QTabWidget(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_pTabs);
+  }
+  return m_pTabs;
+}
+
+void CQvCommandDialog::AskPageCallbacks() {
+  // Every page a callback builds is asked for; a builder whose page does
+  // not serve the object adds none.
+  for (CQvTypeRecord* type : QvGetRegisteredTypes())
+    for (CQvPageRecord* page : type->GetPages()) {
+      if (page->GetKind() != 20 || !page->GetCallback()) continue;
+      m_pendingCaption = CaptionOf(type->GetCommandName());
+      CQvPageHost* outer = g_pageHost;
+      g_pageHost = this;
+      try {
+        page->GetCallback()(page, m_object.get());
+      } catch (...) {
+        g_pageHost = outer;
+        throw;
+      }
+      g_pageHost = outer;
+    }
+}
+
+void CQvCommandDialog::AddPage(const std::string& caption, std::unique_ptr<CQvHostedPage> page) {
+  if (!page || !page->GetWidget()) return;
+  Tabs()->addTab(page->GetWidget(), QString::fromStdString(caption.empty() ? m_pendingCaption : caption));
+  m_hosted.push_back(std::move(page));
+}
+
+int16_t CQvCommandDialog::ApplyHostedPages() {
+  int16_t all = 1;
+  for (auto& page : m_hosted)
+    if (!page->ApplyFields()) all = 0;
+  return all;
+}
 
 void CQvCommandDialog::AddItems(QFormLayout* form, const std::vector<uint16_t>& ids, int depth) {
   for (uint16_t id : ids) {
@@ -204,6 +277,11 @@ void CQvCommandDialog::OnOK() {
       return;
     }
   }
+  for (auto& page : m_hosted)
+    if (!page->CheckFields()) {
+      if (m_pTabs) m_pTabs->setCurrentWidget(page->GetWidget());
+      return;
+    }
   for (const Field& f : m_fields) {
     std::string text = FieldText(f);
     if (m_object && text == f.initial) m_command->SetSubCommand(f.id, QV_NO_CHANGE);
@@ -243,7 +321,10 @@ int16_t QvShowPropertiesDialog(CQvAttrObject* object, QWidget* parent) {
   if (!command) return 0;
   CQvCommandDialog dialog(command.get(), object, parent ? parent : QvGetMainFrame());
   if (dialog.DoModal() != static_cast<int>(vexo::ui::ID_OK)) return 0;
-  return QvExecuteCommand(command.get(), 1, 0);
+  CQvUndoGroup step(command->GetDisplayName());
+  int16_t result = QvExecuteCommand(command.get(), 1, 0);
+  if (!dialog.ApplyHostedPages()) result = 0;
+  return result;
 }
 
 namespace {

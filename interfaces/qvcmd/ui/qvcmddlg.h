@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,32 @@
 class QFormLayout;
 class QTabWidget;
 
-class CQvCommandDialog : public vexo::ui::CUiDialog {
+// A page that a page callback (page kind 20) builds into the command dialog
+// of an object: its fields, their check before anything changes, and the
+// apply of what the user changed.
+class CQvHostedPage {
+ public:
+  virtual ~CQvHostedPage() = default;
+  virtual QWidget* GetWidget() = 0;
+  // false when a field holds no value of its attribute: reported, and the
+  // field has the focus.
+  virtual bool CheckFields() = 0;
+  // Applies the fields the user changed; 1 when every value was taken.
+  virtual int16_t ApplyFields() = 0;
+};
+
+// Where a page builder puts its page while the command dialog of an object
+// asks the page callbacks for theirs; null at any other time.
+class CQvPageHost {
+ public:
+  static CQvPageHost* Current();
+  virtual void AddPage(const std::string& caption, std::unique_ptr<CQvHostedPage> page) = 0;
+
+ protected:
+  ~CQvPageHost() = default;
+};
+
+class CQvCommandDialog : public vexo::ui::CUiDialog, private CQvPageHost {
  public:
   // With an object, the fields show its values (a property page) and only
   // the fields the user changed reach the command; the others keep the
@@ -31,6 +57,10 @@ class CQvCommandDialog : public vexo::ui::CUiDialog {
   std::vector<uint16_t> GetFieldIds() const;
   // The tab pages' captions, in order (none when the command has no pages).
   std::vector<std::string> GetPageCaptions() const;
+  // The pages built by page callbacks for the object, in tab order.
+  const std::vector<std::unique_ptr<CQvHostedPage>>& GetHostedPages() const { return m_hosted; }
+  // Applies what the user changed on them; 1 when all of it was taken.
+  int16_t ApplyHostedPages();
 
  protected:
   void OnOK() override;
@@ -43,6 +73,9 @@ class CQvCommandDialog : public vexo::ui::CUiDialog {
     QWidget* widget;
     std::string initial;
   };
+  void AddPage(const std::string& caption, std::unique_ptr<CQvHostedPage> page) override;
+  void AskPageCallbacks();
+  QTabWidget* Tabs();
   void AddItems(QFormLayout* form, const std::vector<uint16_t>& ids, int depth);
   void AddField(QFormLayout* form, const QV_ATTR_DESCRIPTOR* d);
   std::string InitialText(const QV_ATTR_DESCRIPTOR* d) const;
@@ -52,6 +85,8 @@ class CQvCommandDialog : public vexo::ui::CUiDialog {
   CQvRef<CQvAttrObject> m_object;
   std::vector<Field> m_fields;
   QTabWidget* m_pTabs = nullptr;
+  std::vector<std::unique_ptr<CQvHostedPage>> m_hosted;
+  std::string m_pendingCaption;  // of the page a callback is building
 };
 
 // Shows the command's dialog; on OK runs the command (a dialog form goes to
@@ -61,8 +96,9 @@ int16_t QvRunCommandDialog(CQvCommand* command, uint16_t helpId, QWidget* parent
 // ("FuncEval"), which turns the dialog's values into its own arguments; a
 // command without such a form runs itself.
 int16_t QvRunDialogCommand(CQvCommand* command);
-// The object's properties: its setting command in a dialog; OK applies the
-// changed values as one undo step. 1 when applied.
+// The object's properties: its setting command in a dialog, with the pages
+// that page callbacks build for the object; OK applies the changed values
+// as one undo step. 1 when applied.
 int16_t QvShowPropertiesDialog(CQvAttrObject* object, QWidget* parent = nullptr);
 // Hands the two to the framework, so model code can show them.
 void QvInstallCommandDialogs();

@@ -152,3 +152,61 @@ TEST_F(Pages, APageServesOnlyItsTypes) {
   EXPECT_TRUE(QvBindingServes(&chosen, graph.get(), "1"));
   EXPECT_FALSE(QvBindingServes(&chosen, graph.get(), "0"));
 }
+
+namespace {
+
+// A field that takes a radius for a size attribute, as the polar area's
+// radius field does.
+int16_t Twice(uint16_t, uint16_t, std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end) return 0;
+  text = std::to_string(v * 2);
+  return 1;
+}
+
+const uint16_t kRadiusFields[] = {1165, 1181, 1698, 0};
+const QV_ATTR_ID_LIST kRadiusList = {4, kRadiusFields};
+const QvBindingEntry kRadiusEntries[] = {
+    {1181, ATTR_SYMBOL_SIZE, -1, Twice},
+    {1698, ATTR_LINE_STYLE, -1, nullptr},
+};
+const QvBindingRecord kRadiusPage = {0, 0, kRadiusEntries, 2, "Plot2D", nullptr, nullptr, nullptr};
+
+}  // namespace
+
+TEST_F(Pages, APageConfirmedAsItWasShownChangesNothing) {
+  CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE_SYMBOL));
+  const float size = plot->Settings().symbolSize;
+  const int16_t style = plot->Settings().lineStyle;
+  struct Case {
+    const char* radius;  // null: left as shown
+    const char* style;
+    float wantSize;
+    int wantSteps;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, size, 0},  // confirmed unchanged: no doubling, no undo step
+      {"0.15", nullptr, 0.3f, 1},   // the radius typed: the size is twice it
+      {nullptr, "Dots", 0.3f, 1},   // another field: the size stays
+  };
+  for (const Case& c : cases) {
+    const int before = QvGetUndoCount();
+    std::string shownRadius;
+    auto done = WhenModal<CQvBindingPage>([&](CQvBindingPage* page) {
+      shownRadius = page->FieldText(1181);
+      if (c.radius) Type(page, 1181, c.radius);
+      if (c.style) Choose(page, 1698, c.style);
+      QTest::keyClick(page->GetField(1181), Qt::Key_Return);
+    });
+    EXPECT_EQ(QvBuildPropertyPage(plot.get(), &kRadiusList, &kRadiusPage), 1);
+    ASSERT_TRUE(*done);
+    EXPECT_EQ(shownRadius, "") << "a size is not shown where a radius is asked for";
+    EXPECT_FLOAT_EQ(plot->Settings().symbolSize, c.wantSize) << (c.radius ? c.radius : "-");
+    EXPECT_EQ(QvGetUndoCount() - before, c.wantSteps);
+  }
+  EXPECT_NE(plot->Settings().lineStyle, style);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(plot->Settings().lineStyle, style);
+  EXPECT_FLOAT_EQ(plot->Settings().symbolSize, 0.3f);
+}
