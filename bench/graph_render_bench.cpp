@@ -3,9 +3,10 @@
 // and drawPoint of the same points into the same picture, also encoded, in
 // the same run. Both sides read the floats from the same column blocks and
 // map them to pixels; the drawing module walks the blocks in place. Goals:
-// the line within 0.4 s and the markers within 1.0 s on this machine class;
-// read the times beside the bare calls. The markers are also timed without
-// the encoding, to show its share.
+// the line within 0.4 s and the markers within 1.0 s on this machine class,
+// and each no slower than its bare call (ratio <= 1.0, printed after the
+// table). The markers are also timed without the encoding, to show its
+// share.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -18,6 +19,7 @@
 
 #include "dsvector.h"
 #include "qvgc.h"
+#include "ratio.h"
 
 namespace {
 
@@ -204,4 +206,10 @@ BENCHMARK(BM_BareDrawPolyline)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_MarkerPlot)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareDrawPoint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+// The plots decimate the line and stamp the markers, so each must be no
+// slower than the bare call drawing every point of the same data.
+int main(int argc, char** argv) {
+  return vexo_bench::RunWithRatios(argc, argv,
+                                   {{"BM_LinePlot", "BM_BareDrawPolyline", 1.0},
+                                    {"BM_MarkerPlot", "BM_BareDrawPoint", 1.0}});
+}

@@ -3,7 +3,8 @@
 // over the data, the line drawn and the picture encoded; beside the same
 // columns read through the data system's blocks, mapped to pixels and drawn
 // with one bare QPainter drawPolyline into the same picture, also encoded.
-// Goal: 2.5 s for the graph's side on this machine class.
+// Goals: 2.5 s for the graph's side on this machine class, and no slower
+// than the bare side (ratio <= 1.0, printed after the table).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -22,6 +23,7 @@
 #include "gsdoc.h"
 #include "qvgr.h"
 #include "qvint.h"
+#include "ratio.h"
 
 namespace {
 
@@ -158,4 +160,7 @@ void BM_BarePolylineFromSheet(benchmark::State& state) {
 BENCHMARK(BM_GraphFromSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BarePolylineFromSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return vexo_bench::RunWithRatios(argc, argv,
+                                   {{"BM_GraphFromSheet", "BM_BarePolylineFromSheet", 1.0}});
+}

@@ -126,6 +126,7 @@ void CQvCommentShape::Recompute() {
     editor->AttachLayout(&m_layout);
     needed = m_layout.Measure(QvGetCurrentDrawContext(), m_text.right() - m_text.left(),
                               m_text.bottom() - m_text.top());
+    editor->AttachLayout(nullptr);
     measured = true;
   }
   if (measured && (m_text.left() + needed.width() > m_text.right() ||
@@ -254,17 +255,25 @@ void CQvCommentShape::FinishTextEditing(CQvTextEditor& editor) {
   auto* c = dynamic_cast<CQvComment*>(GetObject());
   if (!c) return;
   CQvEditContext step("Edit Text");
-  if (!QvSetEditedText(c, editor.GetText(), &step)) return;
-  // A text that needs more room grows the box in the same step, so that
-  // undoing the text gives the box back too.
-  Recompute();
-  if (m_grown) {
-    m_grown = false;
-    CQvAttrValue v(ATTR_SIZE);
-    const CQvCoord2D grown = BoxSize();
-    const double size[2] = {grown.x, grown.y};
-    v.SetNumbers(size, 2);
-    v.ApplyTo(&step, c, 0);
+  // Called from the typing box's keys and clicks, which cannot pass an
+  // exception on: a failed change is taken back whole and reported.
+  try {
+    if (!QvSetEditedText(c, editor.GetText(), &step)) return;
+    // A text that needs more room grows the box in the same step, so that
+    // undoing the text gives the box back too.
+    Recompute();
+    if (m_grown) {
+      m_grown = false;
+      CQvAttrValue v(ATTR_SIZE);
+      const CQvCoord2D grown = BoxSize();
+      const double size[2] = {grown.x, grown.y};
+      v.SetNumbers(size, 2);
+      v.ApplyTo(&step, c, 0);
+    }
+  } catch (CException& e) {
+    step.Cancel();
+    QvReportException(&e, -1, -1);
+    return;
   }
   step.Commit();
   c->OnUpdate(0);
@@ -302,11 +311,11 @@ bool CQvCommentItem::Update() {
             QPoint(a0 + w / 2, b0),     QPoint(a0, b0),             QPoint(a0, b0 + h),
             QPoint(a0 + w, b0 + h),     QPoint(a0 + w, b0)};
   m_points.clear();
-  for (int i = 0; i < 8; ++i) m_points.push_back(GetHandlePoint(i));
+  for (int i = 0; i < 8; ++i) m_points.push_back(Turned(i));
   return true;
 }
 
-QPoint CQvCommentItem::GetHandlePoint(int handle) const {
+QPoint CQvCommentItem::Turned(int handle) const {
   if (handle < 0 || handle >= static_cast<int>(m_base.size())) return {};
   const QPoint d = m_base[handle] - m_base[4];
   int16_t x = 0, y = 0;
@@ -314,9 +323,15 @@ QPoint CQvCommentItem::GetHandlePoint(int handle) const {
   return m_base[4] + QPoint(x, y);
 }
 
+const QPoint* CQvCommentItem::GetHandlePoint(int handle) const {
+  if (handle < 0 || handle >= static_cast<int>(m_points.size())) return nullptr;
+  m_handlePoint = Turned(handle);
+  return &m_handlePoint;
+}
+
 std::vector<QPoint> CQvCommentItem::OutlinePoints() const {
   std::vector<QPoint> out;
-  for (int i : {4, 7, 6, 5, 4}) out.push_back(GetHandlePoint(i));
+  for (int i : {4, 7, 6, 5, 4}) out.push_back(Turned(i));
   return out;
 }
 
@@ -343,7 +358,7 @@ int16_t CQvCommentItem::MoveBy(QPoint offset) {
 int16_t CQvCommentItem::DragHandle(int handle, QPoint offset) {
   if (!m_shape || !m_shape->GetObject() || m_base.size() < 8 || handle < 0 || handle > 7) return 0;
   const QPoint tl = m_base[4];
-  const QPoint d = GetHandlePoint(handle) + offset - tl;
+  const QPoint d = Turned(handle) + offset - tl;
   if (handle == 3) {
     CQvAttrValue v(m_angleId);
     v.SetLong(VectorAngleDegrees(static_cast<float>(d.x()), static_cast<float>(d.y())));

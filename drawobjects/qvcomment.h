@@ -105,13 +105,15 @@ class CQvCommentItem : public CQvPointItem {
   bool Update() override;
   int16_t MoveBy(QPoint offset) override;
   int16_t DragHandle(int handle, QPoint offset) override;
-  QPoint GetHandlePoint(int handle) const;
+  const QPoint* GetHandlePoint(int handle) const override;
 
  protected:
   std::vector<QPoint> OutlinePoints() const override;
   bool InBody(QPointF device, double tolerance) const override;
 
  private:
+  QPoint Turned(int handle) const;
+  mutable QPoint m_handlePoint;
   std::vector<QPoint> m_base;
   uint16_t m_cornerId, m_sizeId, m_angleId;
   int16_t m_angle = 0;

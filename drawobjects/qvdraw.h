@@ -322,8 +322,9 @@ class CQvPointItem : public CQvEditItem {
   // Reads the attributes; false (nothing changed) when one cannot be read.
   virtual bool Update() = 0;
   const std::vector<QPoint>& DevicePoints() const { return m_points; }
-  int HitHandle(QPointF device, double tolerance) const override;
-  void DrawHandles(QPainter& painter, const QTransform& toWindow) const override;
+  // Each point is a handle.
+  int GetHandleCount() const override { return static_cast<int>(m_points.size()); }
+  const QPoint* GetHandlePoint(int i) const override;
   void DrawFeedback(QPainter& painter, const QTransform& toWindow) const override;
   int16_t EndDrag(QPointF device) override;
   // The changes of a move and of a handle drag by a device offset; 1 when
@@ -336,6 +337,7 @@ class CQvPointItem : public CQvEditItem {
   virtual std::vector<QPoint> OutlinePoints() const { return m_points; }
   // Whether a point inside the handles is the body.
   virtual bool InBody(QPointF device, double tolerance) const;
+  bool HitBody(QPointF device, double tolerance) const override { return InBody(device, tolerance); }
   std::vector<QPoint> m_points;
 };
 
@@ -371,6 +373,9 @@ class CQvEllipseItem : public CQvPointItem {
   // The points from the fields, reading nothing.
   virtual void Recompute();
   std::vector<QPoint> OutlinePoints() const override;
+  // The corners make the bounds; the edge middles (and an arc's ends) lie
+  // within them.
+  bool CountsInBounds(int i) const override { return i < 4; }
 
   CQvCoord2D m_centre;
   float m_a = 0, m_b = 0;

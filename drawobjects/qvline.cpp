@@ -129,18 +129,9 @@ void CQvLineShape::Draw(CQvDrawContext* dc) {
 
 // ---------------------------------------------------------------- point items
 
-namespace {
-
-constexpr double kHandlePixels = 6.0;
-
-}  // namespace
-
-int CQvPointItem::HitHandle(QPointF device, double tolerance) const {
-  for (int i = static_cast<int>(m_points.size()) - 1; i >= 0; --i)
-    if (std::fabs(m_points[i].x() - device.x()) <= tolerance &&
-        std::fabs(m_points[i].y() - device.y()) <= tolerance)
-      return i;
-  return InBody(device, tolerance) ? QV_HANDLE_BODY : QV_HANDLE_NONE;
+const QPoint* CQvPointItem::GetHandlePoint(int i) const {
+  return i >= 0 && i < static_cast<int>(m_points.size()) ? &m_points[static_cast<size_t>(i)]
+                                                          : nullptr;
 }
 
 bool CQvPointItem::InBody(QPointF device, double tolerance) const {
@@ -148,20 +139,6 @@ bool CQvPointItem::InBody(QPointF device, double tolerance) const {
   QRectF r(m_points.front(), QSizeF(0, 0));
   for (const QPoint& p : m_points) r = r.united(QRectF(p, QSizeF(0, 0)));
   return r.adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(device);
-}
-
-void CQvPointItem::DrawHandles(QPainter& painter, const QTransform& toWindow) const {
-  painter.save();
-  painter.resetTransform();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(Qt::black, 1));
-  painter.setBrush(Qt::black);
-  for (const QPoint& p : m_points) {
-    const QPointF w = toWindow.map(QPointF(p));
-    painter.drawRect(QRectF(w.x() - kHandlePixels / 2, w.y() - kHandlePixels / 2, kHandlePixels,
-                            kHandlePixels));
-  }
-  painter.restore();
 }
 
 void CQvPointItem::DrawFeedback(QPainter& painter, const QTransform& toWindow) const {

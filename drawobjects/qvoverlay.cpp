@@ -1,6 +1,8 @@
 #include "qvoverlay.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -43,6 +45,34 @@ void CQvOverlayPicture::Serialize(CArchive& ar) {
   if (!image.loadFromData(bytes)) AfxThrowArchiveException(CArchiveException::badSchema);
   m_bytes = bytes;
   m_image = image;
+}
+
+CQvOverlayPicture::~CQvOverlayPicture() { delete m_window.data(); }
+
+void CQvOverlayPicture::CloseItem() {
+  m_owner = nullptr;
+  delete m_window.data();
+}
+
+int16_t CQvOverlayPicture::DoVerb(int32_t verb, CQvItemSite* site) {
+  if (verb == QV_VERB_HIDE) {
+    if (m_window) m_window->hide();
+    return 1;
+  }
+  if (verb != QV_VERB_PRIMARY && verb != QV_VERB_SHOW && verb != QV_VERB_OPEN) return 0;
+  if (m_image.isNull()) return 0;
+  if (!m_window) {
+    auto* label = new QLabel(site ? site->GetSiteWindow() : nullptr, Qt::Window);
+    label->setAttribute(Qt::WA_DeleteOnClose);
+    label->setWindowTitle(QStringLiteral("Picture"));
+    label->setPixmap(QPixmap::fromImage(m_image));
+    label->resize(m_image.size());
+    m_window = label;
+  }
+  m_window->show();
+  m_window->raise();
+  m_window->activateWindow();
+  return 1;
 }
 
 void CQvOverlayPicture::DrawInto(QPainter& painter, const QRectF& rect, int16_t) {
@@ -189,6 +219,19 @@ int16_t CQvOverlayShape::GetBounds(QRect& bounds) const {
 
 CQvEditItem* CQvOverlayShape::CreateItem() {
   return new CQvRectItem(this, 1, ATTR_CORNER, ATTR_SIZE, 0, 0, 1);
+}
+
+int16_t CQvOverlayShape::Activate(int16_t argument) {
+  auto* o = dynamic_cast<CQvOverlay*>(GetObject());
+  if (!o) return 0;
+  CQvOverlayPicture* item = o->GetItem();
+  CQvItemSite* site = GetView() ? GetView()->GetItemSite() : nullptr;
+  if (item && item->GetItemType() != QV_ITEM_STATIC && site) {
+    const bool ctrl = QApplication::keyboardModifiers() & Qt::ControlModifier;
+    QvDoItemVerb(ctrl ? QV_VERB_OPEN : QV_VERB_PRIMARY, site, 0, item);
+    return 1;
+  }
+  return o->ActivateObject(argument);
 }
 
 void CQvOverlayShape::Draw(CQvDrawContext* dc) {

@@ -6,6 +6,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include "qvverb.h"
 
 #include "qvdraw.h"
 #include "qvtextedit.h"
@@ -16,10 +20,13 @@ enum : uint16_t {
 };
 
 // The picture of an overlay: an image file's bytes, decoded to draw.
-class CQvOverlayPicture : public CObject, public CQvDrawableItem {
+// Opened (a double click on the overlay), it shows in a window of its own at
+// its own size.
+class CQvOverlayPicture : public CObject, public CQvDrawableItem, public CQvVerbItem {
   DECLARE_SERIAL(CQvOverlayPicture)
  public:
   CQvOverlayPicture() = default;
+  ~CQvOverlayPicture() override;
   // Null when the bytes are no image this program can read.
   static CQvOverlayPicture* FromBytes(const QByteArray& bytes);
   static CQvOverlayPicture* FromFile(const QString& path);
@@ -29,7 +36,14 @@ class CQvOverlayPicture : public CObject, public CQvDrawableItem {
   void DrawInto(QPainter& painter, const QRectF& rect, int16_t aspect) override;
   void SetOwnerObject(CQvAttrObject* owner) { m_owner = owner; }
   CQvAttrObject* GetOwnerObject() const { return m_owner; }
-  void CloseItem() { m_owner = nullptr; }
+  void CloseItem();
+  // A document of the program's own, not a static picture: it opens.
+  int16_t GetItemType() const override { return QV_ITEM_EMBEDDED; }
+  // Primary, show and open show the picture's window (over the site's
+  // window), hide closes it.
+  int16_t DoVerb(int32_t verb, CQvItemSite* site) override;
+  // The window the picture is shown in; null while it is not open.
+  QWidget* GetWindow() const { return m_window.data(); }
   const QByteArray& Bytes() const { return m_bytes; }
   QSize PixelSize() const { return m_image.size(); }
 
@@ -37,6 +51,7 @@ class CQvOverlayPicture : public CObject, public CQvDrawableItem {
   QByteArray m_bytes;
   QImage m_image;
   CQvAttrObject* m_owner = nullptr;
+  QPointer<QWidget> m_window;
 };
 
 class CQvOverlay : public CQvDrawObject {
@@ -90,6 +105,10 @@ class CQvOverlayShape : public CQvEditShape {
   int16_t GetBounds(QRect& bounds) const override;
   CQvEditItem* CreateItem() override;
   void Draw(CQvDrawContext* dc) override;
+  // Opens the picture (verb open with Ctrl held, else the primary verb)
+  // through the view's item site; without picture or site the object's
+  // own activation answers.
+  int16_t Activate(int16_t argument) override;
 
  private:
   QRect m_rect;

@@ -374,6 +374,15 @@ bool CQvRadiusItem::InBody(QPointF device, double tolerance) const {
                         static_cast<float>(2 * tolerance));
 }
 
+int16_t CQvRadiusItem::GetBounds(QvRect16& bounds) const {
+  auto* self = const_cast<CQvRadiusItem*>(this);
+  QvRect16 outer{};
+  CQvItemPart centre(0, self), end(2, self);
+  if (!centre.GetBounds(bounds) || !end.GetBounds(outer)) return 0;
+  UnionRect16(&bounds, bounds, outer);
+  return 1;
+}
+
 float CQvRadiusItem::LengthToObject(float device) const {
   CQvCoordPoint o;
   m_shape->CoordToDevice(CQvCoord2D(0, 0), o);

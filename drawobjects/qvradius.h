@@ -106,6 +106,10 @@ class CQvRadiusItem : public CQvPointItem {
   std::vector<QPoint> OutlinePoints() const override;
   bool InBody(QPointF device, double tolerance) const override;
 
+ public:
+  // The centre's and the outer end's handles: none when either has none.
+  int16_t GetBounds(QvRect16& bounds) const override;
+
  private:
   // A device length along x in the object's units.
   float LengthToObject(float device) const;
@@ -123,6 +127,8 @@ class CQvErrBarItem : public CQvPointItem {
  protected:
   void Recompute();
   std::vector<QPoint> OutlinePoints() const override;
+  // The four bar ends make the bounds; the centre lies between them.
+  bool CountsInBounds(int i) const override { return i >= 1; }
 
  private:
   CQvCoord2D m_anchor, m_minus, m_plus;

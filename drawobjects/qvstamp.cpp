@@ -370,11 +370,11 @@ bool CQvDateStampItem::Update() {
   m_cos = static_cast<float>(std::cos(t));
   Handles(m_base, m_baseSize, m_anchor);
   m_points.clear();
-  for (int i = 0; i < 8; ++i) m_points.push_back(GetHandlePoint(i));
+  for (int i = 0; i < 8; ++i) m_points.push_back(Turned(i));
   return true;
 }
 
-QPoint CQvDateStampItem::GetHandlePoint(int handle) const {
+QPoint CQvDateStampItem::Turned(int handle) const {
   if (handle < 0 || handle >= static_cast<int>(m_base.size())) return {};
   const QPoint d = m_base[handle] - m_centre;
   int16_t x = 0, y = 0;
@@ -382,9 +382,28 @@ QPoint CQvDateStampItem::GetHandlePoint(int handle) const {
   return m_centre + QPoint(x, y);
 }
 
+void CQvDateStampItem::DrawHandles(QPainter& painter, const QTransform& toWindow) const {
+  auto* self = const_cast<CQvDateStampItem*>(this);
+  for (int i = 0; i < GetHandleCount(); ++i) {
+    if (i == 3) {
+      CQvItemElement turn(CQvItemElement::QV_ELEMENT_TURN, i, self);
+      turn.Draw(painter, toWindow);
+    } else {
+      CQvItemPart part(i, self);
+      part.Draw(painter, toWindow);
+    }
+  }
+}
+
+const QPoint* CQvDateStampItem::GetHandlePoint(int handle) const {
+  if (handle < 0 || handle >= static_cast<int>(m_points.size())) return nullptr;
+  m_handlePoint = Turned(handle);
+  return &m_handlePoint;
+}
+
 std::vector<QPoint> CQvDateStampItem::OutlinePoints() const {
   std::vector<QPoint> out;
-  for (int i : {4, 7, 6, 5, 4}) out.push_back(GetHandlePoint(i));
+  for (int i : {4, 7, 6, 5, 4}) out.push_back(Turned(i));
   return out;
 }
 
@@ -416,7 +435,7 @@ int16_t CQvDateStampItem::TrackRotatedRect(int handle, QPoint offset) {
   const int w = x2 - x1, h = y2 - y1;
   const double fx = w != 0 ? static_cast<double>(rx - x1) / w : 0.0;
   const double fy = h != 0 ? static_cast<double>(ry - y1) / h : 0.0;
-  const QPoint H = GetHandlePoint(handle);
+  const QPoint H = Turned(handle);
   const QPoint q = H - m_centre + offset;
   if (handle == 3) {
     const int a0 = VectorAngleDegrees(static_cast<float>(m_base[3].x() - rx),

@@ -104,7 +104,9 @@ class CQvDateStampItem : public CQvPointItem {
   int16_t MoveBy(QPoint offset) override;
   int16_t DragHandle(int handle, QPoint offset) override;
   // The current device position of a handle, turned about the anchor.
-  QPoint GetHandlePoint(int handle) const;
+  const QPoint* GetHandlePoint(int handle) const override;
+  // Handle 3 turns the stamp: it is drawn as the rotating handle.
+  void DrawHandles(QPainter& painter, const QTransform& toWindow) const override;
   // Applies a finished drag of a handle: 1 when changes were applied.
   int16_t TrackRotatedRect(int handle, QPoint offset);
 
@@ -113,6 +115,8 @@ class CQvDateStampItem : public CQvPointItem {
   bool InBody(QPointF device, double tolerance) const override;
 
  private:
+  QPoint Turned(int handle) const;
+  mutable QPoint m_handlePoint;
   void Handles(std::vector<QPoint>& out, int16_t size, QPoint origin) const;
   QPoint m_anchor;
   QRect m_box;

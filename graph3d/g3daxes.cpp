@@ -70,14 +70,7 @@ CQvGcAxes3D::CQvGcAxes3D(const CQvGcAxes3D& other) : CQvGcAxes(other), m_s(other
 }
 
 int16_t CQvGcAxes3D::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvGcAxes::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQvGcAxes3D*>(source);
-  auto* d = dynamic_cast<CQvGcAxes3D*>(destination);
-  if (s && d) {
-    d->m_d = s->m_d;
-    d->m_s = s->m_s;
-  }
-  return r;
+  return Qv3DCopyAttributes<CQvGcAxes>(this, source, destination, &CQvGcAxes3D::m_d, &CQvGcAxes3D::m_s);
 }
 
 int16_t CQvGcAxes3D::ScaleBy(double f, int16_t kind) {

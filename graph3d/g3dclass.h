@@ -7,7 +7,20 @@
 #include "archive.h"
 #include "g3dobjects.h"
 
-#define QV3D_IMPLEMENT_CLASS(cls, base, fieldsMember, ...)                                \
+// The run-time class, the type record and the id map of the field table.
+// A copy between two objects of self's class: the base's attributes, then
+// each of the given members (the base's record, the class's own fields).
+template <class Base, class C, class... Members>
+int16_t Qv3DCopyAttributes(C* self, CQvAttrObject* source, CQvAttrObject* destination,
+                           Members... members) {
+  const int16_t r = self->Base::CopyAttributes(source, destination);
+  auto* s = dynamic_cast<C*>(source);
+  auto* d = dynamic_cast<C*>(destination);
+  if (s && d) ((d->*members = s->*members), ...);
+  return r;
+}
+
+#define QV3D_IMPLEMENT_FIELDS(cls, base, fieldsMember, ...)                               \
   IMPLEMENT_SERIAL(cls, base, 0)                                                         \
   CQvTypeRecord cls::typeInfo;                                                           \
   namespace {                                                                            \
@@ -24,7 +37,10 @@
   namespace {                                                                            \
   const std::vector<QV_IDMAP_ENTRY> cls##_entries = Qv3DMapEntries(cls::kTable, cls::Handle); \
   }                                                                                      \
-  const QV_IDMAP cls::attributeMap = {&base::attributeMap, cls##_entries.data()};        \
+  const QV_IDMAP cls::attributeMap = {&base::attributeMap, cls##_entries.data()};
+
+#define QV3D_IMPLEMENT_CLASS(cls, base, fieldsMember, ...)                                \
+  QV3D_IMPLEMENT_FIELDS(cls, base, fieldsMember, __VA_ARGS__)                            \
   CQvObject* cls::CreateCopy() {                                                         \
     auto* copy = new cls;                                                                \
     copy->CopyAttributes(this, copy);                                                    \

@@ -320,11 +320,17 @@ CQvObject* QvSurfaceGalleryCallback(uint16_t id) {
 }
 
 CQvObject* QvContourGalleryCallback(uint16_t id) {
-  // The contour plot is the graph platform's type; without it nothing is
-  // made.
   CQvAttrObject* o = Create("ContourPlot", 2);
   if (!o) return nullptr;
   if (id != 28104 && id != 28109) return Discard(o);
+  // Both kinds lie on the floor of the box with their lines; the filled
+  // kind fills the bands between them as well.
+  SetShort(o, ATTR_CONTOUR_PLANE, 0);
+  SetShort(o, ATTR_CONTOUR_LINES, 1);
+  if (id == 28104)
+    SetShort(o, ATTR_CONTOUR_PLANE, 0);
+  else
+    SetShort(o, ATTR_CONTOUR_FILLED, 1);
   return o;
 }
 

@@ -38,14 +38,7 @@ const int16_t kLayout[5] = {3, 3, 4, 2, 2};
 }
 
 int16_t CQvLine3DPlot::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvGcPlot::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQvLine3DPlot*>(source);
-  auto* d = dynamic_cast<CQvLine3DPlot*>(destination);
-  if (s && d) {
-    d->m_d = s->m_d;
-    d->m_s = s->m_s;
-  }
-  return r;
+  return Qv3DCopyAttributes<CQvGcPlot>(this, source, destination, &CQvLine3DPlot::m_d, &CQvLine3DPlot::m_s);
 }
 
 uint16_t CQvLine3DPlot::GetCreationCommandId() const {

@@ -73,6 +73,10 @@ enum : uint16_t {
   ATTR_IRREGULAR_METHOD = 1471,
   ATTR_BAR_CHART = 1104,
   ATTR_BAR_X_SIZE = 1035, ATTR_BAR_Y_SIZE = 1036,
+  // The contour plot's three settings.
+  ATTR_CONTOUR_PLANE = 1950,
+  ATTR_CONTOUR_LINES = 1951,
+  ATTR_CONTOUR_FILLED = 1952,
 
   ATTR_DATA_OPTION = 1060,
   ATTR_LINE_FIRST = 1059,
@@ -345,6 +349,29 @@ class CQvSurfacePlot : public CQvGcPlot, public Qv3DPlotRanges {
   Settings m_s;
 };
 
+// A contour map of a surface plot's grid: the same data, work columns,
+// ranges and line settings, drawn flat on the floor or ceiling of the box as
+// coloured bands between levels and the lines where they meet. Ten levels
+// cut the drawn Z range into equal bands.
+class CQvContourPlot : public CQvSurfacePlot {
+  QV3D_DECLARE_CLASS(CQvContourPlot)
+ public:
+  struct Contour {
+    int16_t plane = 0;   // 0: on the floor of the box (its Z minimum), else on its ceiling
+    int16_t lines = 1;   // nonzero: a line at each level
+    int16_t filled = 0;  // nonzero: the bands between the levels filled
+  };
+  static constexpr int kBands = 10;
+  CQvContourPlot() = default;
+  int16_t CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) override;
+  Contour& GetContour() { return m_c; }
+  const Contour& GetContour() const { return m_c; }
+  uint16_t GetCreationCommandId() const override;
+
+ private:
+  Contour m_c;
+};
+
 class CQvLine3DPlot : public CQvGcPlot, public Qv3DPlotRanges {
   QV3D_DECLARE_CLASS(CQvLine3DPlot)
  public:
@@ -421,7 +448,10 @@ class CQvGraph3DItem : public CQvRectItem {
  public:
   CQvGraph3DItem(CQvEditShape* shape, uint16_t corner, uint16_t size, uint16_t corner2,
                  uint16_t size2, int16_t firstIsOuter, bool rotation);
-  int HitHandle(QPointF device, double tolerance) const override;
+  // In rotation mode the five handles of the view, asked through their
+  // elements: the last (the tilt) first.
+  int GetHandleCount() const override;
+  const QPoint* GetHandlePoint(int i) const override;
   void DrawHandles(QPainter& painter, const QTransform& toWindow) const override;
   void BeginDrag(int handle, QPointF device) override;
   void DragTo(QPointF device) override;
@@ -447,6 +477,11 @@ class CQvGraph3DItem : public CQvRectItem {
   Qv3DPoint m_hull[9];
   int m_hullCount = 0;
   QRectF m_outer, m_inner;  // device units
+  mutable QPoint m_handlePoint;
+
+ protected:
+  // Inside the projected box.
+  bool HitBody(QPointF device, double tolerance) const override;
 };
 
 // The axes' and planes' shapes and the plot painters draw inside the graph's.

@@ -27,11 +27,7 @@ QV3D_IMPLEMENT_CLASS(CQv3DGrid, CQvGraphDocObject, m_s,
                      QV3D_FIELD(Plane3D, ATTR_HIDDEN, Short, hidden))
 
 int16_t CQv3DGrid::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvGraphDocObject::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQv3DGrid*>(source);
-  auto* d = dynamic_cast<CQv3DGrid*>(destination);
-  if (s && d) d->m_s = s->m_s;
-  return r;
+  return Qv3DCopyAttributes<CQvGraphDocObject>(this, source, destination, &CQv3DGrid::m_s);
 }
 
 uint16_t CQv3DGrid::GetCreationCommandId() const {

@@ -44,6 +44,9 @@ Type g_types[] = {
      "Set3DPlaneSpecs", "Grid3D", "3D Plane"},
     {&CQvSurfacePlot::typeInfo, Make<CQvSurfacePlot>, &CQvGcPlot::typeInfo, List(kSurfaceParams),
      "SetSurfacePlot", "SurfacePlot", "Surface/3D Bar Plot"},
+    // Made by the contour buttons; its settings go through its attributes.
+    {&CQvContourPlot::typeInfo, Make<CQvContourPlot>, &CQvSurfacePlot::typeInfo, {}, nullptr,
+     "ContourPlot", nullptr},
     {&CQvLine3DPlot::typeInfo, Make<CQvLine3DPlot>, &CQvGcPlot::typeInfo, List(kLineParams),
      "Set3DLinePlot", "Line3DPlot", "3D Line/Scatter Plot"},
 };
@@ -54,7 +57,7 @@ struct Registration {
       QvRegisterType(t.record, 1, &QV_DEFAULT_COMMAND_CLASS, 0, t.factory, 0, t.parent, &t.params,
                      t.command, t.name);
       QvRegisterPropertySheet(t.record, &t.sheet);
-      QvRegisterPropertyPage(1, t.record, t.caption, nullptr, &t.page);
+      if (t.caption) QvRegisterPropertyPage(1, t.record, t.caption, nullptr, &t.page);
     }
   }
   ~Registration() {

@@ -16,22 +16,6 @@ QRectF GraphRect(CQvGcGraph3D* graph, bool inner) {
                           L.areaSize[0], L.areaSize[1]));
 }
 
-void DrawMarks(QPainter& painter, const QTransform& toWindow, const std::vector<QPointF>& points,
-               bool round) {
-  painter.save();
-  painter.resetTransform();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(Qt::black, 1));
-  painter.setBrush(round ? Qt::white : Qt::black);
-  for (const QPointF& p : points) {
-    const QPointF w = toWindow.map(p);
-    const QRectF box(w.x() - 3, w.y() - 3, 6, 6);
-    if (round) painter.drawEllipse(box);
-    else painter.drawRect(box);
-  }
-  painter.restore();
-}
-
 // The children's shapes, in the graph's drawing order.
 std::vector<CQvRef<CQvEditShape>> ChildShapes(CQvEditShape* parent, CQvGcGraph3D* graph) {
   std::vector<CQvRef<CQvEditShape>> shapes;
@@ -244,24 +228,33 @@ QPointF CQvGraph3DItem::HandlePoint(int i) const {
   return QPointF(m_handles[i].x, m_handles[i].y);
 }
 
-int CQvGraph3DItem::HitHandle(QPointF device, double tolerance) const {
-  if (!m_rotation) return CQvRectItem::HitHandle(device, tolerance);
-  for (int i = 4; i >= 0; --i)
-    if (std::fabs(device.x() - m_handles[i].x) <= tolerance &&
-        std::fabs(device.y() - m_handles[i].y) <= tolerance)
-      return i;
+int CQvGraph3DItem::GetHandleCount() const {
+  return m_rotation ? 5 : CQvRectItem::GetHandleCount();
+}
+
+const QPoint* CQvGraph3DItem::GetHandlePoint(int i) const {
+  if (!m_rotation) return CQvRectItem::GetHandlePoint(i);
+  if (i < 0 || i > 4) return nullptr;
+  m_handlePoint = QPoint(m_handles[i].x, m_handles[i].y);
+  return &m_handlePoint;
+}
+
+bool CQvGraph3DItem::HitBody(QPointF device, double tolerance) const {
+  if (!m_rotation) return CQvRectItem::HitBody(device, tolerance);
   const Qv3DPoint p{static_cast<int16_t>(std::lround(device.x())),
                     static_cast<int16_t>(std::lround(device.y()))};
-  if (m_hullCount >= 3 && QvPointInConvexPolygon(m_hull, m_hullCount, p)) return QV_HANDLE_BODY;
-  return QV_HANDLE_NONE;
+  return m_hullCount >= 3 && QvPointInConvexPolygon(m_hull, m_hullCount, p);
 }
 
 void CQvGraph3DItem::DrawHandles(QPainter& painter, const QTransform& toWindow) const {
   if (!m_rotation) return CQvRectItem::DrawHandles(painter, toWindow);
-  std::vector<QPointF> turn;
-  for (int i = 0; i < 4; ++i) turn.push_back(HandlePoint(i));
-  DrawMarks(painter, toWindow, turn, false);
-  DrawMarks(painter, toWindow, {HandlePoint(4)}, true);
+  // Four handles turn the view, the fifth tilts it.
+  auto* self = const_cast<CQvGraph3DItem*>(this);
+  for (int i = 0; i < 5; ++i) {
+    CQvItemElement element(i < 4 ? CQvItemElement::QV_ELEMENT_TURN : CQvItemElement::QV_ELEMENT_TILT,
+                           i, self);
+    element.Draw(painter, toWindow);
+  }
 }
 
 bool CQvGraph3DItem::DragValue(int h, QPointF offset, uint16_t& id, float& value) const {

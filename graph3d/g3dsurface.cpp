@@ -59,15 +59,50 @@ void Report275(const char* text) { QvReportErrorDefaults(275, text, 0, 0); }
 
 }  // namespace
 
-int16_t CQvSurfacePlot::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
-  const int16_t r = CQvGcPlot::CopyAttributes(source, destination);
-  auto* s = dynamic_cast<CQvSurfacePlot*>(source);
-  auto* d = dynamic_cast<CQvSurfacePlot*>(destination);
-  if (s && d) {
-    d->m_d = s->m_d;
-    d->m_s = s->m_s;
+using Contour = CQvContourPlot::Contour;
+QV3D_IMPLEMENT_FIELDS(CQvContourPlot, CQvSurfacePlot, m_c,
+                      QV3D_FIELD(Contour, ATTR_CONTOUR_PLANE, Short, plane),
+                      QV3D_FIELD(Contour, ATTR_CONTOUR_LINES, Short, lines),
+                      QV3D_FIELD(Contour, ATTR_CONTOUR_FILLED, Short, filled))
+
+CQvObject* CQvContourPlot::CreateCopy() {
+  auto* copy = new CQvContourPlot;
+  copy->CopyAttributes(this, copy);
+  return copy;
+}
+
+void CQvContourPlot::Serialize(CArchive& ar) {
+  SerializeVersionWord(ar);
+  CQvSurfacePlot::Serialize(ar);
+}
+
+int16_t CQvContourPlot::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough, int16_t read) {
+  if (request && kTable.Access(&m_c, request->GetAttributeId(), request->GetValue(), read != 0))
+    return 1;
+  return CQvSurfacePlot::GetSetAttribute(request, passthrough, read);
+}
+
+// The contour plot's records follow the whole surface plot's (its base's
+// chain and its own table), so the surface's part of the stream stays as a
+// surface plot writes it.
+void CQvContourPlot::SerializeAttribute(CArchive& ar, uint16_t id) {
+  if (ar.IsStoring()) {
+    if (id != 0) return;
+    CQvSurfacePlot::SerializeAttribute(ar, 0);
+    kTable.Store(ar, &m_c);
+    return;
   }
-  return r;
+  if (!kTable.Load(ar, &m_c, id)) CQvSurfacePlot::SerializeAttribute(ar, id);
+}
+
+int16_t CQvContourPlot::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
+  return Qv3DCopyAttributes<CQvSurfacePlot>(this, source, destination, &CQvContourPlot::m_c);
+}
+
+uint16_t CQvContourPlot::GetCreationCommandId() const { return m_c.filled ? 28109 : 28104; }
+
+int16_t CQvSurfacePlot::CopyAttributes(CQvAttrObject* source, CQvAttrObject* destination) {
+  return Qv3DCopyAttributes<CQvGcPlot>(this, source, destination, &CQvSurfacePlot::m_d, &CQvSurfacePlot::m_s);
 }
 
 uint16_t CQvSurfacePlot::GetCreationCommandId() const {
@@ -374,6 +409,20 @@ void DrawSurface(const GridRecord& r) {
                     r.zMin, r.zMax);
 }
 
+// The bands in the colours of the spectrum, blue at the lowest Z and red at
+// the highest.
+void DrawContours(const CQvContourPlot::Contour& c, const GridRecord& r) {
+  if (r.z.empty() || (!c.lines && !c.filled)) return;
+  std::vector<int16_t> codes;
+  for (int k = 0; k < CQvContourPlot::kBands; ++k)
+    codes.push_back(static_cast<int16_t>(50 + (124 * k + (CQvContourPlot::kBands - 1) / 2) /
+                                                  (CQvContourPlot::kBands - 1)));
+  if (QvSetLevelColors(codes.data(), static_cast<int16_t>(codes.size()), 0) == 0)
+    QvDrawContourGrid(r.z.data(), r.nx, r.ny, r.xMin, r.xMax, r.yMin, r.yMax, r.zMin, r.zMax, c.plane,
+                      c.filled, c.lines);
+  QvSetLevelColors(nullptr, 0, 0);
+}
+
 }  // namespace
 
 void CQvSurfacePlotPainter::Draw(CQvDrawContext*) {
@@ -464,6 +513,12 @@ void CQvSurfacePlotPainter::Draw(CQvDrawContext*) {
   }
   if (problem) {
     Report275(problem);
+    QvSetDrawSwitch(1);
+    QvSetLineWidth(0);
+    return;
+  }
+  if (auto* contour = dynamic_cast<CQvContourPlot*>(plot)) {
+    DrawContours(contour->GetContour(), record);
     QvSetDrawSwitch(1);
     QvSetLineWidth(0);
     return;

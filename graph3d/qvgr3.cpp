@@ -33,16 +33,9 @@ const Binding kBindings[] = {
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() {
-  // Counted: the first start brings the graph module up, whose answer it is.
-  const int16_t before = g_useCount++;
-  if (before == 0) return QVGRINIT();
-  return before;
-}
+extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_useCount); }
 
-extern "C" void EXITQVEXTENSION() {
-  if (g_useCount > 0 && --g_useCount == 0) QVGREXIT();
-}
+extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_useCount); }
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);

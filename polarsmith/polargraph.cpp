@@ -267,18 +267,7 @@ void CQvGcGraphPolar::Draw(const QTransform& pageToDevice) {
 
 using PolarLook = CQvPolarLinePlot::Look;
 const QvGcField CQvPolarLinePlot::kFields[] = {
-    QVGRP_FIELD(PolarLook, ATTR_HIDDEN, Short, hidden),
-    QVGRP_FIELD(PolarLook, ATTR_DRAW_OPTION, Short, drawOption),
-    QVGRP_FIELD(PolarLook, ATTR_LINE_STYLE, Short, lineStyle),
-    QVGRP_FIELD(PolarLook, ATTR_LINE_COLOR, Short, lineColor),
-    QVGRP_FIELD(PolarLook, ATTR_LINE_WIDTH, Short, lineWidth),
-    QVGRP_FIELD(PolarLook, ATTR_DATA_OPTION, Short, dataOption),
-    QVGRP_FIELD(PolarLook, ATTR_LINE_FIRST, Short, lineFirst),
-    QVGRP_FIELD(PolarLook, ATTR_SYMBOL_SHAPE, Short, symbolShape),
-    QVGRP_FIELD(PolarLook, ATTR_SYMBOL_COLOR, Short, symbolColor),
-    QVGRP_FIELD(PolarLook, ATTR_SYMBOL_SIZE, Float, symbolSize),
-    QVGRP_FIELD(PolarLook, ATTR_SYMBOL_LINE_WIDTH, Short, symbolLineWidth),
-    QVGRP_FIELD(PolarLook, ATTR_SHOW_SYMBOLS, Short, showSymbols),
+    QVGRP_LINE_LOOK_FIELDS(PolarLook),
 };
 const size_t CQvPolarLinePlot::kFieldCount = std::size(CQvPolarLinePlot::kFields);
 

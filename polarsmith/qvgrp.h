@@ -189,17 +189,20 @@ class CQvGcGraphPolar : public CQvGcGraph {
 
 // ---------------------------------------------------------------- polar plots
 
+// The line and symbols of a polar or Smith plot.
+struct QvChartLineLook {
+  int16_t hidden = 0, drawOption = 0;
+  int16_t lineStyle = 1, lineColor = 1, lineWidth = 0;
+  int16_t dataOption = 0, lineFirst = 1;
+  int16_t symbolShape = 0, symbolColor = 4;
+  float symbolSize = 0.08f;
+  int16_t symbolLineWidth = 0, showSymbols = 1;
+};
+
 class CQvPolarLinePlot : public CQvGcPlot {
   QV_DECLARE_GRAPH_CLASS(CQvPolarLinePlot)
  public:
-  struct Look {
-    int16_t hidden = 0, drawOption = 0;
-    int16_t lineStyle = 1, lineColor = 1, lineWidth = 0;
-    int16_t dataOption = 0, lineFirst = 1;
-    int16_t symbolShape = 0, symbolColor = 4;
-    float symbolSize = 0.08f;
-    int16_t symbolLineWidth = 0, showSymbols = 1;
-  };
+  using Look = QvChartLineLook;
   CQvPolarLinePlot() = default;
   CQvPolarLinePlot(const CQvPolarLinePlot& other) : CQvGcPlot(other), m_s(other.m_s) {}
   Look& Settings() { return m_s; }
@@ -265,13 +268,7 @@ class CQvGcGraphSmith : public CQvGcGraph {
 class CQvSmithPlot : public CQvGcPlot {
   QV_DECLARE_GRAPH_CLASS(CQvSmithPlot)
  public:
-  struct Look {
-    int16_t hidden = 0, drawOption = 0;
-    int16_t lineStyle = 1, lineColor = 1, lineWidth = 0;
-    int16_t dataOption = 0, lineFirst = 1;
-    int16_t symbolShape = 0, symbolColor = 4;
-    float symbolSize = 0.08f;
-    int16_t symbolLineWidth = 0, showSymbols = 1;
+  struct Look : QvChartLineLook {
     int16_t dataKind = 1;  // 0 circles, 1 impedances, else reflection coefficients
     int16_t angleUnit = 0;  // 1 degrees
     float referenceImpedance = 50.0f;

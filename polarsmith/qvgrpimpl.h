@@ -93,6 +93,22 @@ void ScaleChildren(CQvGcGraph& graph, double fx, double fy);
 #define QVGRP_FIELD(cls, id, kind, member) \
   {id, QvGcField::kind, [](void* d) -> void* { return &static_cast<cls*>(d)->member; }}
 
+// The field table records of a plot's line and symbols (QvChartLineLook),
+// in their stored order.
+#define QVGRP_LINE_LOOK_FIELDS(cls)                                         \
+  QVGRP_FIELD(cls, ATTR_HIDDEN, Short, hidden),                             \
+      QVGRP_FIELD(cls, ATTR_DRAW_OPTION, Short, drawOption),                \
+      QVGRP_FIELD(cls, ATTR_LINE_STYLE, Short, lineStyle),                  \
+      QVGRP_FIELD(cls, ATTR_LINE_COLOR, Short, lineColor),                  \
+      QVGRP_FIELD(cls, ATTR_LINE_WIDTH, Short, lineWidth),                  \
+      QVGRP_FIELD(cls, ATTR_DATA_OPTION, Short, dataOption),                \
+      QVGRP_FIELD(cls, ATTR_LINE_FIRST, Short, lineFirst),                  \
+      QVGRP_FIELD(cls, ATTR_SYMBOL_SHAPE, Short, symbolShape),              \
+      QVGRP_FIELD(cls, ATTR_SYMBOL_COLOR, Short, symbolColor),              \
+      QVGRP_FIELD(cls, ATTR_SYMBOL_SIZE, Float, symbolSize),                \
+      QVGRP_FIELD(cls, ATTR_SYMBOL_LINE_WIDTH, Short, symbolLineWidth),     \
+      QVGRP_FIELD(cls, ATTR_SHOW_SYMBOLS, Short, showSymbols)
+
 // The class pattern of the module's registered classes: their own
 // attributes (the member own) in a field table whose records follow the
 // base's in the archive; the version word before the base's stored form; a

@@ -128,18 +128,7 @@ void CQvGcGraphSmith::Draw(const QTransform& pageToDevice) {
 
 using SmithLook = CQvSmithPlot::Look;
 const QvGcField CQvSmithPlot::kFields[] = {
-    QVGRP_FIELD(SmithLook, ATTR_HIDDEN, Short, hidden),
-    QVGRP_FIELD(SmithLook, ATTR_DRAW_OPTION, Short, drawOption),
-    QVGRP_FIELD(SmithLook, ATTR_LINE_STYLE, Short, lineStyle),
-    QVGRP_FIELD(SmithLook, ATTR_LINE_COLOR, Short, lineColor),
-    QVGRP_FIELD(SmithLook, ATTR_LINE_WIDTH, Short, lineWidth),
-    QVGRP_FIELD(SmithLook, ATTR_DATA_OPTION, Short, dataOption),
-    QVGRP_FIELD(SmithLook, ATTR_LINE_FIRST, Short, lineFirst),
-    QVGRP_FIELD(SmithLook, ATTR_SYMBOL_SHAPE, Short, symbolShape),
-    QVGRP_FIELD(SmithLook, ATTR_SYMBOL_COLOR, Short, symbolColor),
-    QVGRP_FIELD(SmithLook, ATTR_SYMBOL_SIZE, Float, symbolSize),
-    QVGRP_FIELD(SmithLook, ATTR_SYMBOL_LINE_WIDTH, Short, symbolLineWidth),
-    QVGRP_FIELD(SmithLook, ATTR_SHOW_SYMBOLS, Short, showSymbols),
+    QVGRP_LINE_LOOK_FIELDS(SmithLook),
     QVGRP_FIELD(SmithLook, ATTR_SMITH_DATA_KIND, Short, dataKind),
     QVGRP_FIELD(SmithLook, ATTR_ANGLE_UNIT, Short, angleUnit),
     QVGRP_FIELD(SmithLook, ATTR_REFERENCE_IMPEDANCE, Float, referenceImpedance),

@@ -23,6 +23,31 @@ const QV_COMMAND_TIP kTips[] = {
     {41510, "Stop Script"},  {57636, "Find Text"},  {1, nullptr},
 };
 
+// What the status line says while a command's menu item is highlighted.
+const struct {
+  unsigned id;
+  const char* prompt;
+} kPrompts[] = {
+    {41503, "Checks syntax for Vexo program"},
+    {41504, "Runs Vexo program"},
+    {41510, "Stops running Vexo program"},
+    {41511, "Pauses or continues the currently running Vexo program"},
+    {46149, "Pauses the currently running Vexo program"},
+    {46151, "Continues running the paused Vexo program"},
+    {40153, "Displays current history log"},
+    {42352, "Clears the history log"},
+    {46192, "Changes name and other properties for scripts"},
+    {46110, "Jumps to specified line number"},
+    {46144, "(REMOVE BEFORE SHIPPING)"},
+    {46145, "(REMOVE BEFORE SHIPPING)"},
+    {46146, "(REMOVE BEFORE SHIPPING)"},
+    {46147, "(REMOVE BEFORE SHIPPING)"},
+    {46148, "(REMOVE BEFORE SHIPPING)"},
+    {46150, "(REMOVE BEFORE SHIPPING)"},
+    {46152, "(REMOVE BEFORE SHIPPING)"},
+    {46153, "(REMOVE BEFORE SHIPPING)"},
+};
+
 struct ModuleState {
   std::unique_ptr<CDynLinkLibrary> library;
   CQvRef<CQvScriptDocTemplate> docTemplate;
@@ -39,6 +64,8 @@ QVSCRIPT_EXPORT void* INITQVEXTENSION() {
   QVINTINIT();
   QVCMDINIT();
   RegisterCommandTips(kTips);
+  if (vexo::ui::CUiMainFrame* main = QvGetMainFrame())
+    for (const auto& p : kPrompts) main->SetCommandPrompt(p.id, p.prompt);
   ModuleState& m = M();
   m.library = std::make_unique<CDynLinkLibrary>(
       "QVSCRIPT", nullptr, QvGetModuleOf(reinterpret_cast<const void*>(&INITQVEXTENSION)));

@@ -555,6 +555,8 @@ void CQvDataSheet::ShiftDDEColumns(int16_t from, int16_t to, int16_t shift) {
   for (auto& [conv, r] : m_pDde->advise) move(r);
   for (auto* list : {&m_pDde->links, &m_pDde->kept}) {
     for (auto& [spec, r] : *list) {
+      // A stored text this program cannot read stays as it was stored.
+      if (r.firstRow < 1) continue;
       move(r);
       // The stored target names the range by its item: it follows too.
       std::string source, target;

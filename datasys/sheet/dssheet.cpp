@@ -213,7 +213,10 @@ std::string CQvDataSheet::GetNameText() const {
 }
 
 int16_t CQvDataSheet::Rename(const std::string& name, int16_t flag, int16_t report) {
-  return CQvMetaDocument::Rename(name, flag, report);
+  const int16_t renamed = CQvMetaDocument::Rename(name, flag, report);
+  // Linked data finds the sheet by its name: the links learn the new one.
+  if (renamed) RenameInDDELinks(GetName().c_str());
+  return renamed;
 }
 
 int32_t CQvDataSheet::GetObjectNumberCached() {

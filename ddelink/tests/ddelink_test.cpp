@@ -419,6 +419,33 @@ TEST_F(DdeLink, HotAndWarmClientLinksRefreshTheSheet) {
   EXPECT_EQ(g_boxes.size(), 2u);
 }
 
+// The links of a sheet go with its name and with the sheet: a renamed sheet
+// keeps receiving, and a closed one (which undo may keep alive) no longer
+// writes into the sheet that takes its name.
+TEST_F(DdeLink, LinksFollowARenameAndEndWithTheSheet) {
+  CQvDataSheet* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("DS1"));
+  CQvRef<CQvDataSheet> keep(sheet);
+  ASSERT_EQ(sheet->EstablishDDELink("VEXO|DS2!R1C1", "VEXO|DS1!R1C4"), 1);
+  EXPECT_EQ(Cell(ds1_, 4, 1), 10);
+  ASSERT_EQ(sheet->Rename("LINKED", 0, 0), 1);
+  std::string links;
+  sheet->GetDDELinksText(links);
+  EXPECT_EQ(links, "__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|LINKED!R1C4");
+  Edit(ds2_, 1, 1, 55);
+  EXPECT_TRUE(vexo::dde::PumpUntil(
+      [](void* id) { return Cell(*static_cast<int32_t*>(id), 4, 1) == 55; }, &ds1_, 2000));
+
+  QvCloseObject(sheet, 1, 2, 0, 0, 0, nullptr, 0);
+  const int32_t again = NewSheet("LINKED", {{1}});
+  Edit(ds2_, 1, 1, 66);
+  vexo::dde::PumpUntil([](void*) { return false; }, nullptr, 300);
+  auto* fresh = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("LINKED"));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->GetSheetId(), again);
+  EXPECT_EQ(fresh->PeekColumn(4), nullptr) << "nothing arrives in the new sheet";
+  EXPECT_EQ(g_boxes.size(), 0u);
+}
+
 TEST_F(DdeLink, FloatArraysGoAsText) {
   auto initiate = Entry<DdeInitiateFn>("DDEINITIATE");
   auto pokeFloats = Entry<DdePokeFloatsFn>("DDEPOKEVEXOFLOATARRAYASASCII");
@@ -549,6 +576,33 @@ TEST_F(DdeLink, StoredLinksAreRestoredWhenTheUserAgrees) {
             "Could not set up a DDE conversation with the document NOSUCH.\n\nThis may be caused "
             "by the document not being loaded.  Would you like Vexo to attempt to load NOSUCH in "
             "VEXO ?");
+}
+
+// Links the user did not bring back stay stored: the text written at the
+// next save keeps them, moved with their columns; a text this program cannot
+// read is kept as it was.
+TEST_F(DdeLink, DeclinedLinksStayStoredAndFollowTheirColumns) {
+  CQvDataSheet* sheet = dynamic_cast<CQvDataSheet*>(QvFindDataSheet("DS1"));
+  const std::string unreadable = "__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|!R1C1";
+  sheet->SetDDELinkText("__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|DS1!R2C3" + unreadable);
+  g_boxAnswer = 7;
+  EXPECT_EQ(sheet->RestoreDDELinks(), 0);
+  sheet->RefreshDDELinkText();
+  EXPECT_EQ(sheet->GetDDELinkText(), "__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|DS1!R2C3" + unreadable);
+  sheet->InsertColumn(1, nullptr, 'F', nullptr);
+  sheet->RefreshDDELinkText();
+  EXPECT_EQ(sheet->GetDDELinkText(), "__LINKDDE|VEXO|DS2!R1C1__TO|VEXO|DS1!R2C4" + unreadable);
+  // A new link over a stored one's first cell takes its place.
+  ASSERT_EQ(sheet->EstablishDDELink("VEXO|DS2!R2C1", "VEXO|DS1!R2C4"), 1);
+  sheet->RefreshDDELinkText();
+  EXPECT_EQ(sheet->GetDDELinkText(), "__LINKDDE|VEXO|DS2!R2C1__TO|VEXO|DS1!R2C4" + unreadable);
+  // Deleting the column of a stored link removes the link; the live one
+  // beyond it moves in.
+  sheet->SetDDELinkText("__LINKDDE|VEXO|NOSUCH!R1C1__TO|VEXO|DS1!R1C3");
+  EXPECT_EQ(sheet->RestoreDDELinks(), 0);
+  sheet->DeleteColumns(3, 1);
+  sheet->RefreshDDELinkText();
+  EXPECT_EQ(sheet->GetDDELinkText(), "__LINKDDE|VEXO|DS2!R2C1__TO|VEXO|DS1!R2C3" + unreadable);
 }
 
 TEST_F(DdeLink, HotLinkFromASecondInstanceUpdatesItsSheet) {

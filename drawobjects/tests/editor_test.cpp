@@ -5,8 +5,10 @@
 // reference.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,6 +37,9 @@
 #include "tests/ui_test_support.h"
 #include "uicmd.h"
 #include "uiframe.h"
+
+// The picture of the overlay tests (overlay_test.cpp).
+QByteArray TestPicture();
 
 namespace {
 
@@ -115,6 +120,20 @@ class Tools : public ::testing::Test {
     doc = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(path.c_str(), 1));
     ASSERT_NE(doc, nullptr);
     ShowView();
+  }
+  // An overlay with the test picture, 2 x 1.5 inches at (1, 1) on the page,
+  // with a border of that style and width; the sheet holds it.
+  CQvOverlay* PlaceOverlay(int16_t borderStyle, int16_t borderWidth) {
+    uint16_t c1 = 0, c2 = 0;
+    CQvRef<CQvObject> made(QvCreateObjectByTypeName("Overlay", &c1, &c2));
+    auto* o = dynamic_cast<CQvOverlay*>(made.get());
+    if (!o) return nullptr;
+    o->D().position = CQvCoord2D(1, 1);
+    o->D().size = CQvCoord2D(2, 1.5f);
+    o->D().look.borderStyle = borderStyle;
+    o->D().look.borderWidth = borderWidth;
+    o->SetItem(CQvOverlayPicture::FromBytes(TestPicture()));
+    return QvInsertObject(o, doc->GetRootObject()->GetSheetContainer(), "", -1) ? o : nullptr;
   }
   QImage Picture() {
     std::string png;
@@ -403,7 +422,7 @@ TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->DevicePoints().size(), 8u);
   // The top middle handle dragged round to below the anchor: a quarter turn.
-  const QPoint top = item->GetHandlePoint(3);
+  const QPoint top = *item->GetHandlePoint(3);
   const QPointF anchor = QPointF(s->D().position.x * 455, s->D().position.y * 455);
   const double r = std::hypot(top.x() - anchor.x(), top.y() - anchor.y());
   const QPoint from = view->Viewport().ToWindow(QPointF(top)).toPoint();
@@ -418,7 +437,7 @@ TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
   item = dynamic_cast<CQvDateStampItem*>(view->GetCurrentItem());
   ASSERT_NE(item, nullptr);
   // The bottom right corner pulled down: the font grows with the height.
-  const QPoint corner = item->GetHandlePoint(6);
+  const QPoint corner = *item->GetHandlePoint(6);
   const int size0 = s->D().size;
   const float x0 = s->D().position.x, y0 = s->D().position.y;
   const QPoint c = view->Viewport().ToWindow(QPointF(corner)).toPoint();
@@ -476,7 +495,7 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
   EXPECT_FALSE(shape->HitInText()) << "the margin is in the box but not in the text";
   auto* item = dynamic_cast<CQvCommentItem*>(view->GetCurrentItem());
   ASSERT_NE(item, nullptr);
-  const QPoint corner = view->Viewport().ToWindow(QPointF(item->GetHandlePoint(6))).toPoint();
+  const QPoint corner = view->Viewport().ToWindow(QPointF(*item->GetHandlePoint(6))).toPoint();
   Drag(corner, corner + QPoint(static_cast<int>(ppi), static_cast<int>(ppi / 2)));
   EXPECT_NEAR(c->D().size.x, 3, 0.03);
   EXPECT_NEAR(c->D().corner.x, 1, 0.01) << "the top left corner stays";
@@ -484,7 +503,7 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
   view->Select(nullptr);
   view->Select(c);
   item = dynamic_cast<CQvCommentItem*>(view->GetCurrentItem());
-  const QPoint top = view->Viewport().ToWindow(QPointF(item->GetHandlePoint(3))).toPoint();
+  const QPoint top = view->Viewport().ToWindow(QPointF(*item->GetHandlePoint(3))).toPoint();
   Drag(top, At(2, 2));
   EXPECT_GT(c->D().angle, 0);
   EXPECT_LT(c->D().angle, 90);
@@ -509,8 +528,8 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
 // The comment's text typed over it in place: a double click opens the
 // view's text editor over the text area with the text in it; Enter keeps
 // what was typed as one undo step, Escape and closing keep the old text,
-// a click elsewhere keeps the typing; a text that needs more room takes
-// the grown box into the same undo step.
+// a click elsewhere (on the page or taking the keys away) keeps the typing;
+// a text that needs more room takes the grown box into the same undo step.
 TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2.5f, 0.6f), "First words");
   ASSERT_NE(c, nullptr);
@@ -539,6 +558,18 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   EXPECT_NEAR(box->geometry().top(), over.top(), 2);
   EXPECT_NEAR(box->geometry().width(), over.width(), 2);
   EXPECT_NEAR(box->geometry().height(), over.height(), 2);
+  // Zoomed in while typing: the box follows the comment and its text grows.
+  const int pixels = box->font().pixelSize();
+  view->SetZoom(100);
+  view->grab();
+  const QRect zoomed =
+      view->Viewport().DeviceToWindow().mapRect(QRectF(shape->TextArea())).toRect();
+  EXPECT_NEAR(box->geometry().left(), zoomed.left(), 2);
+  EXPECT_NEAR(box->geometry().width(), zoomed.width(), 2);
+  EXPECT_NEAR(box->font().pixelSize(), 2 * pixels, 1);
+  view->SetZoom(50);
+  view->grab();
+  EXPECT_NEAR(box->geometry().width(), over.width(), 2);
   const int undo0 = QvGetUndoCount();
   box->selectAll();
   QTest::keyClicks(box, "Second words");
@@ -584,6 +615,17 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   EXPECT_FALSE(editor->IsEditing());
   EXPECT_EQ(text(), "Kept by a click");
   EXPECT_EQ(view->GetSelected(), nullptr) << "the click went on to the page";
+  // So does a click that takes the keys to another window; a menu taking
+  // them for a while does not end the edit.
+  ASSERT_TRUE(open());
+  QTest::keyClicks(editor->Widget(), " again");
+  QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(editor->Widget(), &popup);
+  EXPECT_TRUE(editor->IsEditing());
+  QFocusEvent away(QEvent::FocusOut, Qt::MouseFocusReason);
+  QApplication::sendEvent(editor->Widget(), &away);
+  EXPECT_FALSE(editor->IsEditing());
+  EXPECT_EQ(text(), "Kept by a click again");
 
   // A text that needs more lines than the box holds: the box grows
   // downward with the text, undone and redone with it.
@@ -604,7 +646,7 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   EXPECT_EQ(QvGetUndoCount(), undo1 + 1) << "the grown box fits: drawing grows nothing more";
   EXPECT_NEAR(c->D().size.y, grown, 1e-4);
   ASSERT_TRUE(QvUndoLastCommand(1));
-  EXPECT_EQ(text(), "Kept by a click");
+  EXPECT_EQ(text(), "Kept by a click again");
   EXPECT_NEAR(c->D().size.y, 0.6f, 1e-4);
   Picture();
   EXPECT_NEAR(c->D().size.y, 0.6f, 1e-4) << "the old text fits the old box";
@@ -658,6 +700,7 @@ TEST_F(Tools, ATurnedCommentIsTypedAboutItsCentreAndOnlyTextIsTypedIn) {
   EXPECT_EQ(editor->GetTextOwner(), c);
   auto* shape = dynamic_cast<CQvCommentShape*>(view->GetCurrentItem()->GetShape());
   ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(editor->GetLayout(), &shape->Layout()) << "typed in the comment's layout";
   const QRect area = shape->TextArea(), edit = editor->GetEditRect();
   EXPECT_NEAR(edit.width(), area.width(), 1) << "the text area's size";
   EXPECT_NEAR(edit.height(), area.height(), 1);
@@ -666,6 +709,7 @@ TEST_F(Tools, ATurnedCommentIsTypedAboutItsCentreAndOnlyTextIsTypedIn) {
   QTest::keyClick(dynamic_cast<CQvWindowTextEditor*>(editor)->Widget(), Qt::Key_Escape);
   EXPECT_FALSE(editor->IsEditing());
   EXPECT_EQ(editor->GetTextOwner(), nullptr) << "the edit let its comment go";
+  EXPECT_EQ(editor->GetLayout(), nullptr) << "and the comment's layout";
 }
 
 TEST_F(Tools, ACommentWithDateComesFromItsTool) {
@@ -682,20 +726,10 @@ TEST_F(Tools, ACommentWithDateComesFromItsTool) {
   EXPECT_EQ(All<CQvCommentDate>().front()->GetCreationCommandId(), 41256);
 }
 
-QByteArray TestPicture();
-
 TEST_F(Tools, APictureOverlayIsDrawnMovedAndResizedAndKeepsItsPicture) {
-  uint16_t c1 = 0, c2 = 0;
-  CQvRef<CQvObject> made(QvCreateObjectByTypeName("Overlay", &c1, &c2));
-  auto* o = dynamic_cast<CQvOverlay*>(made.get());
+  CQvOverlay* o = PlaceOverlay(1, 6);
   ASSERT_NE(o, nullptr);
-  o->D().position = CQvCoord2D(1, 1);
-  o->D().size = CQvCoord2D(2, 1.5f);
-  o->D().look.borderStyle = 1;
-  o->D().look.borderWidth = 6;
   const QByteArray png = TestPicture();
-  o->SetItem(CQvOverlayPicture::FromBytes(png));
-  ASSERT_TRUE(QvInsertObject(o, doc->GetRootObject()->GetSheetContainer(), "", -1));
   view->update();
   // Selected by a click on the picture, moved by its body, resized by its
   // bottom right corner.
@@ -742,4 +776,143 @@ TEST_F(Tools, ThePalettesButtonsPickTheToolsTheirBindingsMake) {
   EXPECT_NEAR(All<CQvEllipse>().front()->D().xRadius, 1, 0.03);
   view->OnCmdMsg(41260, nullptr);
   EXPECT_EQ(view->GetTool(), 0) << "an unbound button picks nothing";
+}
+
+TEST_F(Tools, EachItemHitTestsAndBoundsThroughItsHandles) {
+  // Each kind drawn out with its tool; the item's handles are its points.
+  struct Case {
+    uint16_t tool;
+    double x0, y0, x1, y1;
+    int handles;
+  };
+  const Case cases[] = {
+      {41200, 2, 2, 2, 2, 4},      // symbol (a click)
+      {41259, 1, 1, 3, 2.5, 8},    // ellipse: corners and edge middles
+      {41254, 4, 1, 6, 2.5, 10},   // arc: and its two ends
+      {41261, 1, 4, 3, 5.5, 5},    // error bar: centre and four ends
+      {41255, 4, 4, 6, 5, 3},      // radius: centre, inner and outer end
+      {41252, 7, 1, 9, 3, 4},      // arrow: ends and head corners
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    CQvGraphDocObject* object =
+        view->PlaceFromTool(c.tool, QPointF(c.x0 * 455, c.y0 * 455), QPointF(c.x1 * 455, c.y1 * 455));
+    ASSERT_NE(object, nullptr);
+    CQvEditItem* item = view->GetCurrentItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->GetHandleCount(), c.handles);
+    EXPECT_EQ(item->GetHandlePoint(c.handles), nullptr);
+    // Every handle answers at its own point (the topmost where two meet).
+    int minX = 1 << 30, minY = 1 << 30, maxX = -(1 << 30), maxY = -(1 << 30);
+    for (int i = 0; i < c.handles; ++i) {
+      const QPoint p = *item->GetHandlePoint(i);
+      minX = std::min(minX, p.x()), minY = std::min(minY, p.y());
+      maxX = std::max(maxX, p.x()), maxY = std::max(maxY, p.y());
+      const int32_t hit = item->HitTest(CQvHitRequest{QPointF(p), 2.0});
+      ASSERT_GE(hit, i + 1) << "handle " << i;
+      EXPECT_EQ(*item->GetHandlePoint(hit - 1), p);
+      EXPECT_EQ(view->GetCurrentItem()->HitHandle(QPointF(p), 2.0), hit - 1);
+    }
+    EXPECT_EQ(item->HitTest(CQvHitRequest{QPointF(maxX + 300, maxY + 300), 2.0}), 0);
+    // The bounds take in every handle's mark, three pixels of the screen
+    // each side.
+    QvRect16 bounds{};
+    ASSERT_EQ(item->GetBounds(bounds), 1);
+    const int half = static_cast<int>(std::ceil(3 * view->DevicePixel()));
+    EXPECT_EQ(bounds.x1, minX - half);
+    EXPECT_EQ(bounds.y1, minY - half);
+    EXPECT_EQ(bounds.x2, maxX + half);
+    EXPECT_EQ(bounds.y2, maxY + half);
+  }
+}
+
+TEST_F(Tools, TheDateStampsTurningHandleIsDrawnRoundAndHollow) {
+  view->SetTool(41262);
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(1.5, 1));
+  ASSERT_EQ(All<CQvDateStamp>().size(), 1u);
+  CQvEditItem* item = view->GetCurrentItem();
+  ASSERT_NE(item, nullptr);
+  // The window given a size to show it in.
+  for (QWidget* w = view; w; w = w->parentWidget())
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) sub->setGeometry(0, 0, 600, 500);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->width() > 300; }));
+  QImage shot(view->size(), QImage::Format_RGB32);
+  view->render(&shot);
+  QDir().mkpath(QString(QVGRA_ARTEFACT_DIR));
+  shot.save(QString(QVGRA_ARTEFACT_DIR) + "/stamp-handles.png");
+  auto centre = [&](int i) {
+    const QPoint w = view->Viewport().ToWindow(QPointF(*item->GetHandlePoint(i))).toPoint();
+    EXPECT_TRUE(shot.rect().contains(w)) << w.x() << "," << w.y() << " in " << shot.width();
+    return shot.pixelColor(w).rgb();
+  };
+  EXPECT_EQ(centre(0), qRgb(0, 0, 0)) << "a sizing handle is a filled square";
+  EXPECT_EQ(centre(3), qRgb(255, 255, 255)) << "the turning handle is hollow";
+}
+
+TEST_F(Tools, DelTakesADrawingOffAndUndoBringsItBackWithItsAttributes) {
+  view->SetTool(41257);
+  Drag(At(1, 1), At(3, 2));
+  ASSERT_EQ(All<CQvBox>().size(), 1u);
+  CQvBox* box = All<CQvBox>().front();
+  const std::string path = QDir(dir.path()).filePath("box.zyg").toStdString();
+  const std::string saved = Records(Save(path));
+  const QImage before = Picture();
+  ASSERT_EQ(view->GetSelected(), box);
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_TRUE(All<CQvBox>().empty());
+  EXPECT_GT(QvCompareImages(before, Picture(), 0).differing, 0);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  ASSERT_EQ(All<CQvBox>().size(), 1u);
+  EXPECT_EQ(All<CQvBox>().front(), box);
+  EXPECT_EQ(QvCompareImages(before, Picture(), 0).differing, 0);
+  EXPECT_EQ(Records(Save(path)), saved) << "the file holds the same records";
+  ASSERT_TRUE(QvRedoLastCommand(1));
+  EXPECT_TRUE(All<CQvBox>().empty());
+  Reopen(path);
+  EXPECT_EQ(All<CQvBox>().size(), 1u) << "the file was saved with the box";
+}
+
+TEST_F(Tools, AnOverlaysPictureOpensInAWindowOfItsOwn) {
+  CQvOverlay* o = PlaceOverlay(0, 0);
+  ASSERT_NE(o, nullptr);
+  CQvOverlayPicture* picture = o->GetItem();
+  ASSERT_NE(picture, nullptr);
+  CQvEditShape* shape = view->ShapeAt(QPointF(2 * 455, 1.75 * 455));
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->GetObject(), o);
+  EXPECT_EQ(view->GetItemSite(), static_cast<CQvItemSite*>(view));
+
+  // A double click on the overlay opens its picture.
+  QTest::mouseDClick(view, Qt::LeftButton, {}, At(2, 1.75));
+  EXPECT_EQ(view->GetSelected(), o);
+  QWidget* window = picture->GetWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return window->isVisible(); }));
+  EXPECT_TRUE(window->isWindow());
+  EXPECT_EQ(window->parentWidget(), view->window()) << "it opens over the program's window";
+  // It shows the picture at its own size.
+  QImage shown(window->size(), QImage::Format_RGB32);
+  window->render(&shown);
+  QImage expected;
+  ASSERT_TRUE(expected.loadFromData(TestPicture()));
+  ASSERT_EQ(shown.size(), expected.size());
+  EXPECT_EQ(QvCompareImages(shown, expected.convertToFormat(QImage::Format_RGB32), 0).differing, 0);
+  // Opened again: the same window.
+  ASSERT_EQ(QvDoItemVerb(QV_VERB_OPEN, view, 0, picture), 1);
+  EXPECT_EQ(picture->GetWindow(), window);
+  EXPECT_EQ(QvDoItemVerb(QV_VERB_HIDE, view, 0, picture), 1);
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_EQ(shape->Activate(0), 1);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(QvDoItemVerb(QV_VERB_HIDE, view, 0, picture), 1);
+  EXPECT_EQ(QvDoItemVerb(7, view, 0, picture), 0) << "a verb the picture does not know";
+  EXPECT_EQ(QvDoItemVerb(QV_VERB_PRIMARY, view, 0, nullptr), 0);
+
+  // The picture going closes its window.
+  ASSERT_EQ(QvDoItemVerb(QV_VERB_PRIMARY, view, 0, picture), 1);
+  QPointer<QWidget> open(picture->GetWindow());
+  o->SetItem(nullptr);
+  EXPECT_TRUE(open.isNull());
+  // Without a picture the overlay's own activation answers, and nothing opens.
+  EXPECT_EQ(shape->Activate(0), o->ActivateObject(0));
 }

@@ -186,44 +186,33 @@ TEST_F(Kinds, LinesAreMovedResizedAndScaledUnlessInGraphUnits) {
 }
 
 TEST_F(Kinds, TheLoadedExtensionBindsEveryToolInOrder) {
-  HQVMODULE module = QvLoadModule("qvgra");
-  ASSERT_NE(module, nullptr) << QvModuleError();
-  auto init = reinterpret_cast<int (*)()>(QvGetProcAddress(module, "INITQVEXTENSION"));
-  auto exit = reinterpret_cast<void (*)()>(QvGetProcAddress(module, "EXITQVEXTENSION"));
-  auto bind = reinterpret_cast<void* (*)(void*)>(QvGetProcAddress(module, "BINDGEDEXTENSIONS"));
-  ASSERT_TRUE(init && exit && bind);
-  init();
-  EXPECT_EQ(bind(nullptr), nullptr) << "no registry, nothing bound";
-  alignas(CMapWordToPtr) unsigned char storage[sizeof(CMapWordToPtr)];
-  auto* registry = reinterpret_cast<CMapWordToPtr*>(storage);
-  QvInitCommandBindings(registry);
-  bind(registry);
+  qvtest::TLoadedExtension qvgra("qvgra");
+  ASSERT_TRUE(qvgra.Loaded());
+  qvgra.init();
+  EXPECT_EQ(qvgra.bind(nullptr), nullptr) << "no registry, nothing bound";
+  qvtest::TBindingRegistry registry;
+  qvgra.bind(registry.Map());
   ASSERT_EQ(QvDrawTools().size(), 29u);
   for (const QvDrawTool& t : QvDrawTools()) {
     CQvObList* list = nullptr;
-    ASSERT_TRUE(FindCommandBindings(t.id, &list, registry)) << t.id;
+    ASSERT_TRUE(FindCommandBindings(t.id, &list, registry.Map())) << t.id;
     EXPECT_EQ(list->GetCount(), 1) << t.id;
   }
   const std::pair<uint16_t, int16_t> styles[] = {{41208, 6}, {41215, 10}, {41200, 15}, {41211, 0}};
   for (auto [id, style] : styles) {
-    CQvObList* list = nullptr;
-    ASSERT_TRUE(FindCommandBindings(id, &list, registry));
-    CQvRef<CQvObject> made(list->GetHead()->CreateCopy());
+    CQvRef<CQvObject> made = registry.Make(id);
     auto* s = dynamic_cast<CQvSymbol*>(made.get());
     ASSERT_NE(s, nullptr) << id;
     EXPECT_EQ(s->D().style, style) << id;
     EXPECT_EQ(s->GetCreationCommandId(), id);
   }
-  CQvObList* list = nullptr;
-  ASSERT_TRUE(FindCommandBindings(41251, &list, registry));
-  CQvRef<CQvObject> line(list->GetHead()->CreateCopy());
+  CQvRef<CQvObject> line = registry.Make(41251);
   EXPECT_NE(dynamic_cast<CQvLine*>(line.get()), nullptr);
   EXPECT_EQ(CreateDrawingForCommand(41257), nullptr) << "a box tool is not the shapes callback's";
   EXPECT_EQ(CreateDrawingForCommand(41260), nullptr) << "an id without a row";
   EXPECT_EQ(CreateBoxForCommand(41259), nullptr) << "not a box tool";
-  QvFreeCommandBindings(registry);
-  exit();
-  QvFreeModule(module);
+  registry.Free();
+  qvgra.exit();
 }
 
 TEST(TurnedText, AnglesOfVectorsAndTurnedPoints) {

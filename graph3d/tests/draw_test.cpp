@@ -78,15 +78,18 @@ TEST_F(Plots3D, EachPaletteKindDrawsFromTheFixtureSheet) {
   struct Case {
     uint16_t id;
     bool surface;
+    bool contour = false;
   };
   // Channel tolerance 48 and at most 1% of the pixels: the text rendering of
   // the tick labels may move by a pixel between font versions.
   const Case cases[] = {{28102, true},  {28107, true},  {28103, true},  {28106, true},
                         {28113, true},  {28100, false}, {28105, false}, {28110, false},
-                        {28111, false}, {28112, false}};
+                        {28111, false}, {28112, false}, {28104, true, true}, {28109, true, true}};
   for (const Case& c : cases) {
     CQvGcGraph3D* graph = NewGraph();
-    if (c.surface) {
+    if (c.contour) {
+      ASSERT_NE(Bind<CQvContourPlot>(graph, QvContourGalleryCallback(c.id), "1", "2", "3"), nullptr);
+    } else if (c.surface) {
       CQvSurfacePlot* plot =
           Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(c.id), "1", "2", "3");
       ASSERT_NE(plot, nullptr);
@@ -284,6 +287,61 @@ TEST_F(Plots3D, AGraphStoresItsOwnRecordsAfterTheBase) {
   int32_t fill;
   std::memcpy(&fill, &bytes[start + 6 * 9 + 2], 4);
   EXPECT_EQ(fill, -1) << "16-bit values are sign-extended";
+}
+
+TEST_F(Plots3D, AContourPlotKeepsItsKindThroughACopyAndStoresItsRecordsLast) {
+  CQvGcGraph3D* first = NewGraph();
+  CQvContourPlot* plot = Bind<CQvContourPlot>(first, QvContourGalleryCallback(28109), "1", "2", "3");
+  ASSERT_NE(plot, nullptr);
+  plot->GetContour().plane = 1;
+  plot->Get().topColor = 12;
+  auto store = [&] {
+    CMemFile file;
+    {
+      CArchive ar(&file, CArchive::store);
+      plot->SerializeAttribute(ar, 0);
+      ar.Flush();
+    }
+    return file.Data();
+  };
+  const std::vector<uint8_t> bytes = store();
+  ASSERT_GE(bytes.size(), 18u);
+  // The three contour records, six bytes each, after all the surface's.
+  const std::pair<uint16_t, int32_t> own[3] = {{ATTR_CONTOUR_PLANE, 1}, {ATTR_CONTOUR_LINES, 1},
+                                               {ATTR_CONTOUR_FILLED, 1}};
+  const size_t start = bytes.size() - 18;
+  for (int i = 0; i < 3; ++i) {
+    const uint16_t id = static_cast<uint16_t>(bytes[start + 6 * i] | bytes[start + 6 * i + 1] << 8);
+    int32_t value;
+    std::memcpy(&value, &bytes[start + 6 * i + 2], 4);
+    EXPECT_EQ(id, own[i].first) << i;
+    EXPECT_EQ(value, own[i].second) << i;
+  }
+  // A surface plot of the same settings writes the same records before them.
+  CQvRef<CQvSurfacePlot> surface(new CQvSurfacePlot);
+  surface->CopyAttributes(plot, surface.get());
+  CMemFile file;
+  {
+    CArchive ar(&file, CArchive::store);
+    surface->SerializeAttribute(ar, 0);
+    ar.Flush();
+  }
+  const std::vector<uint8_t> base = file.Data();
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(start)), base);
+  // Copied and pasted into another graph, it is still the filled contour
+  // on the ceiling, over the same columns.
+  CQvRef<CQvTransferData> data(new CQvTransferData);
+  data->SetData(QV_TYPE_GRAPH_OBJECTS, QvWriteTransferObjects({plot}));
+  CQvGcGraph3D* second = NewGraph();
+  ASSERT_TRUE(second->Paste(data.get()));
+  ASSERT_EQ(second->Get3DPlots().size(), 1u);
+  auto* copy = dynamic_cast<CQvContourPlot*>(second->Get3DPlots().front());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetContour().plane, 1);
+  EXPECT_EQ(copy->GetContour().filled, 1);
+  EXPECT_EQ(copy->Get().topColor, 12);
+  EXPECT_EQ(copy->GetCreationCommandId(), 28109);
+  EXPECT_EQ(Read(copy, 17).size(), 30u);
 }
 
 TEST(LevelCodes, LevelValuesBecomeTheStatesColourCodes) {

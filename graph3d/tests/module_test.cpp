@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
+#include "graphfixture.h"
 #include "dsstartup.h"
 #include "g3dobjects.h"
 #include "modload.h"
@@ -18,19 +20,18 @@ class Module : public ::testing::Test {
   void SetUp() override {
     QVINTINIT();
     ASSERT_EQ(QVDATASYSINIT(), 0);
-    module = QvLoadModule("qvgr3");
-    ASSERT_NE(module, nullptr) << QvModuleError();
-    init = reinterpret_cast<int (*)()>(QvGetProcAddress(module, "INITQVEXTENSION"));
-    exit = reinterpret_cast<void (*)()>(QvGetProcAddress(module, "EXITQVEXTENSION"));
-    bind = reinterpret_cast<void* (*)(void*)>(QvGetProcAddress(module, "BINDGEDEXTENSIONS"));
-    ASSERT_TRUE(init && exit && bind);
+    qvgr3 = std::make_unique<qvtest::TLoadedExtension>("qvgr3");
+    ASSERT_TRUE(qvgr3->Loaded());
+    init = qvgr3->init;
+    exit = qvgr3->exit;
+    bind = qvgr3->bind;
   }
   void TearDown() override {
-    QvFreeModule(module);
+    qvgr3.reset();
     QVDATASYSEXIT();
     QVINTEXIT();
   }
-  HQVMODULE module = nullptr;
+  std::unique_ptr<qvtest::TLoadedExtension> qvgr3;
   int (*init)() = nullptr;
   void (*exit)() = nullptr;
   void* (*bind)(void*) = nullptr;
@@ -67,9 +68,8 @@ TEST_F(Module, TheStartIsCountedAndTheLastExitStopsTheGraphModule) {
 TEST_F(Module, EveryGalleryButtonMakesItsObject) {
   init();
   EXPECT_EQ(bind(nullptr), nullptr) << "no registry, nothing bound";
-  alignas(CMapWordToPtr) unsigned char storage[sizeof(CMapWordToPtr)];
-  auto* registry = reinterpret_cast<CMapWordToPtr*>(storage);
-  QvInitCommandBindings(registry);
+  qvtest::TBindingRegistry bindings;
+  CMapWordToPtr* registry = bindings.Map();
   EXPECT_EQ(bind(registry), registry);
   // The palette's 3D buttons, the kind each makes (by the command id the
   // object answers) and its class.
@@ -87,23 +87,26 @@ TEST_F(Module, EveryGalleryButtonMakesItsObject) {
       {28120, "Grid3D"},
   };
   for (const Case& c : cases) {
-    CQvObList* list = nullptr;
-    ASSERT_TRUE(FindCommandBindings(c.id, &list, registry)) << c.id;
-    ASSERT_EQ(list->GetCount(), 1) << c.id;
-    CQvRef<CQvObject> made(list->GetHead()->CreateCopy());
+    CQvRef<CQvObject> made = bindings.Make(c.id);
     auto* object = dynamic_cast<CQvAttrObject*>(made.get());
     ASSERT_NE(object, nullptr) << c.id;
     EXPECT_EQ(object->GetTypeName() == "Grid3D" ? std::string("Grid3D") : object->GetTypeRecord()->GetTypeName(),
               c.type) << c.id;
     EXPECT_EQ(object->GetCreationCommandId(), c.id) << "the object names the button that made it";
   }
-  // The contour buttons are bound; their type is not this module's.
+  // The contour buttons make contour plots on the floor of the box, with
+  // lines; only the filled one fills the bands.
   for (uint16_t id : {28104, 28109}) {
-    CQvObList* list = nullptr;
-    ASSERT_TRUE(FindCommandBindings(id, &list, registry)) << id;
-    CQvRef<CQvObject> made(list->GetHead()->CreateCopy());
-    EXPECT_EQ(made.get(), nullptr);
+    CQvRef<CQvObject> made = bindings.Make(id);
+    auto* contour = dynamic_cast<CQvContourPlot*>(made.get());
+    ASSERT_NE(contour, nullptr) << id;
+    EXPECT_EQ(contour->GetTypeRecord()->GetTypeName(), "ContourPlot");
+    EXPECT_EQ(Short(contour, ATTR_CONTOUR_PLANE), 0) << id;
+    EXPECT_EQ(Short(contour, ATTR_CONTOUR_LINES), 1) << id;
+    EXPECT_EQ(Short(contour, ATTR_CONTOUR_FILLED), id == 28109 ? 1 : 0) << id;
+    EXPECT_EQ(contour->GetCreationCommandId(), id) << "the object names the button that made it";
   }
+  EXPECT_EQ(QvContourGalleryCallback(28102), nullptr) << "not a contour button";
   // Presets, read back through the attributes.
   {
     CQvRef<CQvObject> o(QvLine3DGalleryCallback(28101));
@@ -131,7 +134,7 @@ TEST_F(Module, EveryGalleryButtonMakesItsObject) {
   EXPECT_NE(g3->GetAxes3D(false), nullptr) << "a new graph has its axes";
   CQvObList* none = nullptr;
   EXPECT_FALSE(FindCommandBindings(28050, &none, registry)) << "the 2D buttons are not ours";
-  QvFreeCommandBindings(registry);
+  bindings.Free();
   exit();
 }
 

@@ -81,4 +81,11 @@ void DetachFromQtLoop() {
   }
 }
 
+int CountQtWatchers() {
+  int n = 0;
+  for (const auto& [fd, w] : All()) n += (w.read ? 1 : 0) + (w.write ? 1 : 0);
+  for (const QPointer<QSocketNotifier>& p : Dropped()) n += p.isNull() ? 0 : 1;
+  return n;
+}
+
 }  // namespace vexo::dde

@@ -8,5 +8,7 @@ namespace vexo::dde {
 // stops watching.
 bool AttachToQtLoop();
 void DetachFromQtLoop();
+// The socket watchers that exist: watching, or dropped and not deleted yet.
+int CountQtWatchers();
 
 }  // namespace vexo::dde

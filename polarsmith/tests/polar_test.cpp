@@ -362,50 +362,42 @@ TEST(FrameItem, HandlesDragTheRectangle) {
 TEST(Extension, LoadedByNameItBindsThePolarButtons) {
   QVINTINIT();
   ASSERT_EQ(QVDATASYSINIT(), 0);
-  HQVMODULE module = QvLoadModule("qvgrp");
-  ASSERT_NE(module, nullptr) << QvModuleError();
-  auto init = reinterpret_cast<int (*)()>(QvGetProcAddress(module, "INITQVEXTENSION"));
-  auto exit = reinterpret_cast<void (*)()>(QvGetProcAddress(module, "EXITQVEXTENSION"));
-  auto bind = reinterpret_cast<void* (*)(void*)>(QvGetProcAddress(module, "BINDGEDEXTENSIONS"));
-  ASSERT_TRUE(init && exit && bind);
-  init();
-  init();
-  exit();
   {
-    CQvRef<CQvObject> g(QvCreateObjectByTypeName("GraphPolar", nullptr, nullptr));
-    EXPECT_NE(dynamic_cast<CQvGcGraphPolar*>(g.get()), nullptr) << "still running after one exit";
-  }
-  EXPECT_EQ(bind(nullptr), nullptr);
-  alignas(CMapWordToPtr) unsigned char storage[sizeof(CMapWordToPtr)];
-  auto* registry = reinterpret_cast<CMapWordToPtr*>(storage);
-  QvInitCommandBindings(registry);
-  EXPECT_EQ(bind(registry), registry);
-  struct Button {
-    uint16_t id;
-    bool polar;
-    int16_t lineStyle;
-  } buttons[] = {{28157, true, 1}, {28152, true, 0}, {28159, false, 0}};
-  for (const Button& b : buttons) {
-    CQvObList* list = nullptr;
-    ASSERT_TRUE(FindCommandBindings(b.id, &list, registry)) << b.id;
-    ASSERT_EQ(list->GetCount(), 1) << b.id;
-    CQvRef<CQvObject> made(list->GetHead()->CreateCopy());
-    auto* attr = dynamic_cast<CQvAttrObject*>(made.get());
-    ASSERT_NE(attr, nullptr) << b.id;
-    EXPECT_EQ(attr->GetCreationCommandId(), b.id);
-    if (b.polar) {
-      auto* plot = dynamic_cast<CQvPolarLinePlot*>(made.get());
-      ASSERT_NE(plot, nullptr) << b.id;
-      EXPECT_EQ(plot->Settings().lineStyle > 0, b.lineStyle > 0) << b.id;
-      EXPECT_EQ(plot->GetDataLayout()[2], 5);
-    } else {
-      ASSERT_NE(dynamic_cast<CQvSmithPlot*>(made.get()), nullptr);
+    qvtest::TLoadedExtension qvgrp("qvgrp");
+    ASSERT_TRUE(qvgrp.Loaded());
+    qvgrp.init();
+    qvgrp.init();
+    qvgrp.exit();
+    {
+      CQvRef<CQvObject> g(QvCreateObjectByTypeName("GraphPolar", nullptr, nullptr));
+      EXPECT_NE(dynamic_cast<CQvGcGraphPolar*>(g.get()), nullptr) << "still running after one exit";
     }
+    EXPECT_EQ(qvgrp.bind(nullptr), nullptr);
+    qvtest::TBindingRegistry registry;
+    EXPECT_EQ(qvgrp.bind(registry.Map()), registry.Map());
+    struct Button {
+      uint16_t id;
+      bool polar;
+      int16_t lineStyle;
+    } buttons[] = {{28157, true, 1}, {28152, true, 0}, {28159, false, 0}};
+    for (const Button& b : buttons) {
+      CQvRef<CQvObject> made = registry.Make(b.id);
+      auto* attr = dynamic_cast<CQvAttrObject*>(made.get());
+      ASSERT_NE(attr, nullptr) << b.id;
+      EXPECT_EQ(attr->GetCreationCommandId(), b.id);
+      if (b.polar) {
+        auto* plot = dynamic_cast<CQvPolarLinePlot*>(made.get());
+        ASSERT_NE(plot, nullptr) << b.id;
+        EXPECT_EQ(plot->Settings().lineStyle > 0, b.lineStyle > 0) << b.id;
+        EXPECT_EQ(plot->GetDataLayout()[2], 5);
+      } else {
+        ASSERT_NE(dynamic_cast<CQvSmithPlot*>(made.get()), nullptr);
+      }
+    }
+    EXPECT_EQ(QvPolarGalleryCallback(28050), nullptr) << "not a polar button";
+    registry.Free();
+    qvgrp.exit();
   }
-  EXPECT_EQ(QvPolarGalleryCallback(28050), nullptr) << "not a polar button";
-  QvFreeCommandBindings(registry);
-  exit();
-  QvFreeModule(module);
   QVDATASYSEXIT();
   QVINTEXIT();
 }

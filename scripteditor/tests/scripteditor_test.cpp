@@ -11,6 +11,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -657,5 +660,38 @@ TEST(ScriptEditor, TheDiagnosticCommandsFlipRunFlagsAndSetTheRunsTask) {
     EXPECT_EQ(frame->GetActiveChild(), FrameOf(doc));
     EXPECT_FALSE(Enabled(frame, 46153));
     doc->SetModifiedFlag(0);
+  });
+}
+
+// While a menu item of the script window is highlighted the status line says
+// what its command does; the diagnostic commands say they are to go.
+TEST(ScriptEditor, TheStatusLineShowsTheScriptCommandsPrompts) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    frame->RefreshMenu();
+    QMenu* script = nullptr;
+    for (QAction* a : frame->menuBar()->actions())
+      if (a->text() == QStringLiteral("&Script")) script = a->menu();
+    ASSERT_NE(script, nullptr);
+    const struct {
+      unsigned id;
+      const char* prompt;
+    } cases[] = {
+        {41504, "Runs Vexo program"},
+        {41510, "Stops running Vexo program"},
+        {41503, "Checks syntax for Vexo program"},
+        {46149, "Pauses the currently running Vexo program"},
+        {46151, "Continues running the paused Vexo program"},
+        {46144, "(REMOVE BEFORE SHIPPING)"},
+        {46153, "(REMOVE BEFORE SHIPPING)"},
+    };
+    for (const auto& c : cases) {
+      QAction* action = frame->GetAction(c.id);
+      if (c.id < 46144) EXPECT_TRUE(script->actions().contains(action)) << c.id;
+      action->showStatusText(frame);
+      EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), c.prompt) << c.id;
+    }
   });
 }

@@ -358,6 +358,16 @@ QColor QvLevelCodeColor(int16_t code);
 // finite) leave their faces out. Faces far from the eye are drawn first.
 void QvDrawSurfaceGrid(const float* z, int16_t nx, int16_t ny, int16_t xSkip, int16_t ySkip,
                        float xMin, float xMax, float yMin, float yMax, float zMin, float zMax);
+// The contours of z over the grid (laid out as QvDrawSurfaceGrid lays it
+// out, without skips) drawn flat on the floor of the box (plane 0: its Z
+// minimum) or on its ceiling (plane 1): with fill, the bands of the level
+// table filled in their colours (cut at the thresholds, or into equal bands
+// of zMin to zMax); with lines, a line wherever z passes from one band into
+// the next, in the top side's colour and the line width and style. Without
+// a level table nothing is drawn. Missing values leave their cells out.
+void QvDrawContourGrid(const float* z, int16_t nx, int16_t ny, float xMin, float xMax, float yMin,
+                       float yMax, float zMin, float zMax, int16_t plane, int16_t fill,
+                       int16_t lines);
 class QvSpanSource;
 void QvDrawSurfaceSpans(const QvSpanSource& z, int16_t nx, int16_t ny, int16_t xSkip,
                         int16_t ySkip, float xMin, float xMax, float yMin, float yMax, float zMin,

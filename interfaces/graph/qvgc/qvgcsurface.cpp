@@ -385,6 +385,92 @@ class SurfaceDrawer {
   LineLayer* m_lines = nullptr;  // while grid lines are drawn
 };
 
+// Contours on a plane of constant Z: each grid cell as two triangles, so
+// that a level crosses a triangle in at most one straight piece.
+class ContourDrawer {
+ public:
+  ContourDrawer(QvGcState& s, const float* z, int nx, int ny, float xMin, float xMax, float yMin,
+                float yMax, float zMin, float zMax, double planeZ)
+      : m_s(s), m_z(z), m_nx(nx), m_ny(ny), m_xMin(xMin), m_xMax(xMax), m_yMin(yMin),
+        m_yMax(yMax), m_planeZ(planeZ), m_levels(s, zMin, zMax) {
+    m_pixel = qvgc::DevicePixelInUnits(s);
+  }
+
+  void Draw(bool fill, bool lines) {
+    QPainter* p = m_s.painter;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, m_s.antialias);
+    qvgc::ApplyClip(m_s);
+    // All bands first, so that no fill covers a line.
+    if (fill) ForEachTriangle([&](const std::vector<P3>& t) { FillBands(t); });
+    if (lines && m_levels.Count() > 1) {
+      p->setPen(qvgc::MakePen(m_s, m_s.topColor, m_s.lineWidth, m_s.lineStyle));
+      p->setBrush(Qt::NoBrush);
+      ForEachTriangle([&](const std::vector<P3>& t) { DrawCrossings(t); });
+    }
+    p->restore();
+  }
+
+ private:
+  double X(int i) const { return m_xMin + (m_xMax - m_xMin) * i / (m_nx - 1); }
+  double Y(int j) const { return m_yMin + (m_yMax - m_yMin) * j / (m_ny - 1); }
+  P3 Node(int i, int j) const {
+    return {X(i), Y(j), static_cast<double>(m_z[static_cast<size_t>(j) * m_nx + i])};
+  }
+  QPointF Flat(const P3& v) const {
+    double dx, dy;
+    QvProject3DPointF(v.x, v.y, m_planeZ, &dx, &dy);
+    return {dx, dy};
+  }
+
+  template <class F>
+  void ForEachTriangle(F f) const {
+    for (int j = 0; j + 1 < m_ny; ++j)
+      for (int i = 0; i + 1 < m_nx; ++i) {
+        const P3 a = Node(i, j), b = Node(i + 1, j), c = Node(i + 1, j + 1), d = Node(i, j + 1);
+        if (!Finite(a) || !Finite(b) || !Finite(c) || !Finite(d)) continue;
+        f({a, b, c});
+        f({a, c, d});
+      }
+  }
+
+  void FillBands(const std::vector<P3>& tri) {
+    const double zlo = std::min({tri[0].z, tri[1].z, tri[2].z});
+    const double zhi = std::max({tri[0].z, tri[1].z, tri[2].z});
+    for (int k = m_levels.IndexOf(zlo); k <= m_levels.IndexOf(zhi); ++k) {
+      const std::vector<P3> band =
+          ClipZ(ClipZ(tri, m_levels.Start(k), true), m_levels.Start(k + 1), false);
+      if (band.size() < 3) continue;
+      QPolygonF flat;
+      for (const P3& v : band) flat.append(Flat(v));
+      FillPolygon(m_s.painter, flat, m_levels.Color(k), m_pixel);
+    }
+  }
+
+  void DrawCrossings(const std::vector<P3>& tri) {
+    for (int k = 1; k < m_levels.Count(); ++k) {
+      const double level = m_levels.Start(k);
+      QPointF ends[2];
+      int n = 0;
+      for (int e = 0; e < 3 && n < 2; ++e) {
+        const P3& a = tri[static_cast<size_t>(e)];
+        const P3& b = tri[static_cast<size_t>((e + 1) % 3)];
+        if ((a.z >= level) == (b.z >= level)) continue;
+        const double t = (level - a.z) / (b.z - a.z);
+        ends[n++] = Flat({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), level});
+      }
+      if (n == 2) m_s.painter->drawLine(ends[0], ends[1]);
+    }
+  }
+
+  QvGcState& m_s;
+  const float* m_z;
+  int m_nx, m_ny;
+  double m_xMin, m_xMax, m_yMin, m_yMax, m_planeZ;
+  Levels m_levels;
+  double m_pixel = 1.0;
+};
+
 }  // namespace
 
 #define QVGC_STATE_OR_RETURN   \
@@ -478,6 +564,17 @@ void QvDrawSurfaceGrid(const float* z, int16_t nx, int16_t ny, int16_t xSkip, in
   if (!s->bars && (nx < 2 || ny < 2)) return;
   qvgc::EndStroke(*s);
   SurfaceDrawer(*s, z, nx, ny, xSkip, ySkip, xMin, xMax, yMin, yMax, zMin, zMax).Draw();
+}
+
+void QvDrawContourGrid(const float* z, int16_t nx, int16_t ny, float xMin, float xMax, float yMin,
+                       float yMax, float zMin, float zMax, int16_t plane, int16_t fill,
+                       int16_t lines) {
+  QVGC_STATE_OR_RETURN;
+  if (!s->painter || !s->enabled3D || !z || nx < 2 || ny < 2 || s->levelCodes.empty()) return;
+  qvgc::EndStroke(*s);
+  const double planeZ = plane ? s->boxMax[2] : s->boxMin[2];
+  ContourDrawer(*s, z, nx, ny, xMin, xMax, yMin, yMax, zMin, zMax, planeZ)
+      .Draw(fill != 0, lines != 0);
 }
 
 void QvDrawSurfaceSpans(const QvSpanSource& z, int16_t nx, int16_t ny, int16_t xSkip,

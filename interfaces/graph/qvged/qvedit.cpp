@@ -16,23 +16,6 @@ float PageUnitInches(CQvGraphDocument* doc) {
   return inches > 0 && std::isfinite(inches) ? inches : 1.0f;
 }
 
-// A handle is drawn this many pixels wide whatever the zoom.
-constexpr double kHandlePixels = 6.0;
-
-void DrawHandleBoxes(QPainter& painter, const QTransform& toWindow, const std::vector<QPointF>& points) {
-  painter.save();
-  painter.resetTransform();
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.setPen(QPen(Qt::black, 1));
-  painter.setBrush(Qt::black);
-  for (const QPointF& p : points) {
-    const QPointF w = toWindow.map(p);
-    painter.drawRect(QRectF(w.x() - kHandlePixels / 2, w.y() - kHandlePixels / 2, kHandlePixels,
-                            kHandlePixels));
-  }
-  painter.restore();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- shapes
@@ -80,9 +63,11 @@ CQvEditShape* CQvEditShape::HitTest(QPointF device) {
   return m_outline->HitTest(p, static_cast<float>(tolerance)) ? this : nullptr;
 }
 
-int16_t CQvEditShape::EditAction(int16_t code) {
-  return m_object ? m_object->ActivateObject(code) : 0;
+int16_t CQvEditShape::Activate(int16_t argument) {
+  return m_object ? m_object->ActivateObject(argument) : 0;
 }
+
+int16_t CQvEditShape::EditAction(int16_t code) { return Activate(code); }
 
 int16_t CQvEditShape::GetBounds(QRect& bounds) const {
   if (!m_outline) return 0;
@@ -98,6 +83,51 @@ int16_t CQvEditShape::GetBounds(QRect& bounds) const {
 CQvEditItem::CQvEditItem(CQvEditShape* shape, int16_t flag) : m_shape(shape), m_flag(flag) {}
 
 CQvEditItem::~CQvEditItem() = default;
+
+int32_t CQvEditItem::HitTest(const CQvHitRequest& request) const {
+  auto* self = const_cast<CQvEditItem*>(this);
+  for (int i = GetHandleCount() - 1; i >= 0; --i) {
+    CQvItemPart part(i, self);
+    const int32_t hit = part.HitTest(request);
+    part.Release();
+    if (hit) return hit;
+  }
+  return 0;
+}
+
+int16_t CQvEditItem::GetBounds(QvRect16& bounds) const {
+  auto* self = const_cast<CQvEditItem*>(this);
+  bool first = true;
+  for (int i = 0; i < GetHandleCount(); ++i) {
+    if (!CountsInBounds(i)) continue;
+    QvRect16 r{};
+    CQvItemPart part(i, self);
+    const int16_t has = part.GetBounds(r);
+    part.Release();
+    if (first) {
+      if (!has) return 0;
+      bounds = r;
+      first = false;
+    } else if (has) {
+      UnionRect16(&bounds, bounds, r);
+    }
+  }
+  return first ? 0 : 1;
+}
+
+int CQvEditItem::HitHandle(QPointF device, double tolerance) const {
+  const int32_t hit = HitTest(CQvHitRequest{device, tolerance});
+  if (hit > 0) return hit - 1;
+  return HitBody(device, tolerance) ? QV_HANDLE_BODY : QV_HANDLE_NONE;
+}
+
+void CQvEditItem::DrawHandles(QPainter& painter, const QTransform& toWindow) const {
+  auto* self = const_cast<CQvEditItem*>(this);
+  for (int i = 0; i < GetHandleCount(); ++i) {
+    CQvItemPart part(i, self);
+    part.Draw(painter, toWindow);
+  }
+}
 
 void CQvEditItem::BeginDrag(int handle, QPointF device) {
   m_handle = handle;
@@ -144,18 +174,18 @@ QRectF CQvRectItem::DeviceRect() const {
   return RectOf(m_corner2, m_size2, CQvCoord2D(0, 0));
 }
 
-int CQvRectItem::HitHandle(QPointF device, double tolerance) const {
+int CQvRectItem::GetHandleCount() const { return DeviceRect().isNull() ? 0 : 8; }
+
+const QPoint* CQvRectItem::GetHandlePoint(int i) const {
   const QRectF r = DeviceRect();
-  if (r.isNull()) return QV_HANDLE_NONE;
-  return QvHandleHit(r, device, tolerance);
+  if (r.isNull() || i < QV_HANDLE_TOP_LEFT || i > QV_HANDLE_LEFT) return nullptr;
+  m_handlePoint = QvHandlePoint(r, i).toPoint();
+  return &m_handlePoint;
 }
 
-void CQvRectItem::DrawHandles(QPainter& painter, const QTransform& toWindow) const {
+bool CQvRectItem::HitBody(QPointF device, double tolerance) const {
   const QRectF r = DeviceRect();
-  if (r.isNull()) return;
-  std::vector<QPointF> points;
-  for (int h = QV_HANDLE_TOP_LEFT; h <= QV_HANDLE_LEFT; ++h) points.push_back(QvHandlePoint(r, h));
-  DrawHandleBoxes(painter, toWindow, points);
+  return !r.isNull() && QvHandleHit(r, device, tolerance) != QV_HANDLE_NONE;
 }
 
 void CQvRectItem::DrawFeedback(QPainter& painter, const QTransform& toWindow) const {
@@ -220,24 +250,20 @@ bool CQvLineItem::Ends(QPointF& a, QPointF& b) const {
   return true;
 }
 
-int CQvLineItem::HitHandle(QPointF device, double tolerance) const {
+const QPoint* CQvLineItem::GetHandlePoint(int i) const {
   QPointF a, b;
-  if (!Ends(a, b)) return QV_HANDLE_NONE;
-  auto near = [&](QPointF p) {
-    return std::fabs(p.x() - device.x()) <= tolerance && std::fabs(p.y() - device.y()) <= tolerance;
-  };
-  if (near(a)) return 0;
-  if (near(b)) return 1;
-  if (HitTestSegment(static_cast<float>(a.x()), static_cast<float>(a.y()), static_cast<float>(b.x()),
-                     static_cast<float>(b.y()), static_cast<float>(device.x()),
-                     static_cast<float>(device.y()), static_cast<float>(2 * tolerance)))
-    return QV_HANDLE_BODY;
-  return QV_HANDLE_NONE;
+  if ((i != 0 && i != 1) || !Ends(a, b)) return nullptr;
+  m_handlePoint = (i == 0 ? a : b).toPoint();
+  return &m_handlePoint;
 }
 
-void CQvLineItem::DrawHandles(QPainter& painter, const QTransform& toWindow) const {
+bool CQvLineItem::HitBody(QPointF device, double tolerance) const {
   QPointF a, b;
-  if (Ends(a, b)) DrawHandleBoxes(painter, toWindow, {a, b});
+  return Ends(a, b) &&
+         HitTestSegment(static_cast<float>(a.x()), static_cast<float>(a.y()),
+                        static_cast<float>(b.x()), static_cast<float>(b.y()),
+                        static_cast<float>(device.x()), static_cast<float>(device.y()),
+                        static_cast<float>(2 * tolerance));
 }
 
 void CQvLineItem::DrawFeedback(QPainter& painter, const QTransform& toWindow) const {

@@ -19,6 +19,8 @@
 #include "gsoutline.h"
 #include "qvdrawctx.h"
 #include "qvhandles.h"
+#include "qvitempart.h"
+#include "qvverb.h"
 
 class CQvEditItem;
 class CQvEditShape;
@@ -37,6 +39,8 @@ class CQvEditorContext {
   virtual void InvalidateShape(CQvEditShape* shape) {}
   // The item that is being edited, or null.
   virtual CQvEditItem* GetCurrentItem() const { return nullptr; }
+  // Where the items of objects open (qvverb.h); null when they cannot.
+  virtual CQvItemSite* GetItemSite() { return nullptr; }
   // The editor in which text objects lay out and edit their text, or null.
   virtual class CQvTextEditor* GetTextEditor() const { return nullptr; }
 };
@@ -100,10 +104,10 @@ class CQvEditShape : public CQvObject {
   virtual int16_t GetBounds(QRect& bounds) const;
   // The handles that edit the object; null when it cannot be edited.
   virtual CQvEditItem* CreateItem() { return nullptr; }
-  virtual int16_t Activate() { return 0; }
+  // The object opened: the object's own activation.
+  virtual int16_t Activate(int16_t argument);
   // What a double click asks of the shape (code 0; 2: the object is new):
-  // text objects edit their text in place; others leave it to the
-  // object's own activation.
+  // text objects edit their text in place; others are activated.
   virtual int16_t EditAction(int16_t code);
   virtual void Draw(CQvDrawContext* dc) {}
   // The object changed: the shape works out its place again.
@@ -126,11 +130,21 @@ class CQvEditItem : public CQvObject {
   CQvEditShape* GetShape() const { return m_shape.get(); }
   CQvEditorContext* GetView() const { return m_shape ? m_shape->GetView() : nullptr; }
 
+  // ---- the handles, each asked through its part (qvitempart.h)
+  virtual int GetHandleCount() const { return 0; }
+  // The device point of handle i; null when the item has no such handle.
+  virtual const QPoint* GetHandlePoint(int i) const { return nullptr; }
+  // The answer of the first handle part, from the last handle down, that
+  // the point is on (the handle's number plus one); 0 when none.
+  virtual int32_t HitTest(const CQvHitRequest& request) const;
+  // The device rectangle the handles cover on the screen: those that count
+  // (CountsInBounds) united; 0 when the first that counts has none.
+  virtual int16_t GetBounds(QvRect16& bounds) const;
   // The handle under a device point: a handle number, QV_HANDLE_BODY
   // inside, QV_HANDLE_NONE elsewhere.
-  virtual int HitHandle(QPointF device, double tolerance) const { return QV_HANDLE_NONE; }
+  virtual int HitHandle(QPointF device, double tolerance) const;
   // Marks the handles, drawn in window pixels (toWindow maps device units).
-  virtual void DrawHandles(QPainter& painter, const QTransform& toWindow) const {}
+  virtual void DrawHandles(QPainter& painter, const QTransform& toWindow) const;
   // A drag of handle h from a device point: feedback while it moves, the
   // change when it ends (1 when the object changed), or nothing.
   virtual void BeginDrag(int handle, QPointF device);
@@ -145,6 +159,10 @@ class CQvEditItem : public CQvObject {
   virtual void SetEditMode(int16_t primary, int16_t secondary) {}
 
  protected:
+  // Whether a point off the handles is on the item's body.
+  virtual bool HitBody(QPointF device, double tolerance) const { return false; }
+  // Whether handle i is among those whose bounds make the item's.
+  virtual bool CountsInBounds(int i) const { return true; }
   CQvRef<CQvEditShape> m_shape;
   int16_t m_flag;
   int m_handle = QV_HANDLE_NONE;
@@ -161,8 +179,8 @@ class CQvRectItem : public CQvEditItem {
   // The rectangle edited now, device units (the second one relative to the
   // first's corner when it is the inner one).
   QRectF DeviceRect() const;
-  int HitHandle(QPointF device, double tolerance) const override;
-  void DrawHandles(QPainter& painter, const QTransform& toWindow) const override;
+  int GetHandleCount() const override;
+  const QPoint* GetHandlePoint(int i) const override;
   void DrawFeedback(QPainter& painter, const QTransform& toWindow) const override;
   int16_t EndDrag(QPointF device) override;
   void SetEditMode(int16_t primary, int16_t secondary) override { m_second = secondary != 0; }
@@ -173,6 +191,7 @@ class CQvRectItem : public CQvEditItem {
   virtual void AddValuesFor(const CQvCoord2D& oldCorner, const CQvCoord2D& oldSize,
                             const CQvCoord2D& newCorner, const CQvCoord2D& newSize,
                             std::vector<CQvRef<CQvAttrValue>>& extra) {}
+  bool HitBody(QPointF device, double tolerance) const override;
 
  private:
   bool ReadPair(uint16_t corner, uint16_t size, CQvCoord2D& c, CQvCoord2D& s) const;
@@ -180,20 +199,25 @@ class CQvRectItem : public CQvEditItem {
   uint16_t m_corner, m_size, m_corner2, m_size2;
   int16_t m_firstIsOuter;
   bool m_second = false;
+  mutable QPoint m_handlePoint;
 };
 
 // Two end handles of a segment given by a start and an end attribute.
 class CQvLineItem : public CQvEditItem {
  public:
   CQvLineItem(CQvEditShape* shape, int16_t flag, uint16_t startId = 1395, uint16_t endId = 1124);
-  int HitHandle(QPointF device, double tolerance) const override;
-  void DrawHandles(QPainter& painter, const QTransform& toWindow) const override;
+  int GetHandleCount() const override { return 2; }
+  const QPoint* GetHandlePoint(int i) const override;
   void DrawFeedback(QPainter& painter, const QTransform& toWindow) const override;
   int16_t EndDrag(QPointF device) override;
+
+ protected:
+  bool HitBody(QPointF device, double tolerance) const override;
 
  private:
   bool Ends(QPointF& a, QPointF& b) const;
   uint16_t m_startId, m_endId;
+  mutable QPoint m_handlePoint;
 };
 
 // Applies values to an object as one undoable step through its document's

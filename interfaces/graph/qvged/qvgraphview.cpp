@@ -9,6 +9,7 @@
 #include "gsgraph.h"
 #include "qvgedmodule.h"
 #include "qvstrmap.h"
+#include "uicmd.h"
 #include "uidc.h"
 #include "uiprint.h"
 
@@ -295,6 +296,11 @@ void CQvGraphSheetView::keyPressEvent(QKeyEvent* event) {
     if (m_item && m_item->IsDragging()) m_item->CancelDrag();
     else Select(nullptr);
     update();
+    return;
+  }
+  if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && GetSelected()) {
+    if (m_item && m_item->IsDragging()) m_item->CancelDrag();
+    OnCmdMsg(vexo::ui::ID_EDIT_CLEAR, nullptr);
     return;
   }
   CQvViewWnd::keyPressEvent(event);

@@ -25,6 +25,7 @@ class QMimeData;
 
 class CQvGraphSheetView : public CQvViewWnd,
                           public CQvEditorContext,
+                          public CQvItemSite,
                           public CQvGraphView,
                           public CQvGraphEditor {
   DECLARE_DYNCREATE(CQvGraphSheetView)
@@ -57,6 +58,9 @@ class CQvGraphSheetView : public CQvViewWnd,
   void InvalidateShape(CQvEditShape*) override { update(); }
   CQvEditItem* GetCurrentItem() const override { return m_item.get(); }
   CQvTextEditor* GetTextEditor() const override { return m_textEditor.get(); }
+  CQvItemSite* GetItemSite() override { return this; }
+  // ---- CQvItemSite: items open over the view's window
+  QWidget* GetSiteWindow() override { return window(); }
 
   // ---- CQvGraphView, CQvGraphEditor
   void DrawForEmbedding(void* deviceContext, int16_t cx, int16_t cy) override;
@@ -86,6 +90,13 @@ class CQvGraphSheetView : public CQvViewWnd,
   // for the selected plot); 1 when pasted.
   int16_t PasteFromClipboard();
   bool CanPasteFromClipboard();
+  // Edit > Clear and the Del key: the selected object leaves the sheet as
+  // one undo step (undo brings it back with its attributes and data); 1
+  // when it went.
+  int16_t DeleteSelected();
+  // Edit > Cut: the selected object on the clipboard as Copy puts it, then
+  // deleted as one undo step; 1 when it went.
+  int16_t CutToClipboard();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -108,6 +119,10 @@ class CQvGraphSheetView : public CQvViewWnd,
   void DragOut();
   // Whether the drag data is something the sheet takes at that point.
   bool Accepts(const QMimeData* mime);
+  // A drop at a device point of the page (null: no point): new graphs on
+  // the page are centred on it, and new plots without data take the block
+  // selected in the current data sheet.
+  int16_t DropAt(CQvObject* dataObject, CQvGraphDocObject* target, const QPointF* device);
   bool m_draggingOut = false;
   CQvViewport m_viewport;
   CQvSheetPainter m_painter{this};

@@ -6,13 +6,18 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
+#include <cmath>
 
+#include "dssheet.h"
 #include "gsdoc.h"
+#include "gsgraph.h"
 #include "gspin.h"
 #include "gsplot.h"
 #include "qvexcept.h"
 #include "qvgedmodule.h"
 #include "qvgraphview.h"
+#include "qvremove.h"
 #include "qvstrmap.h"
 #include "qvtransfer.h"
 #include "uicmd.h"
@@ -58,6 +63,10 @@ void CQvGraphSheetView::MapCommands() {
   using namespace vexo::ui;
   MapCommand(ID_EDIT_COPY, [this] { Reported([this] { return CopyToClipboard(); }, false); });
   MapUpdate(ID_EDIT_COPY, [this](CUiCmdUI& ui) { ui.Enable(GetGraphDocument() != nullptr); });
+  MapCommand(ID_EDIT_CUT, [this] { Reported([this] { return CutToClipboard(); }, int16_t(0)); });
+  MapUpdate(ID_EDIT_CUT, [this](CUiCmdUI& ui) { ui.Enable(GetSelected() != nullptr); });
+  MapCommand(ID_EDIT_CLEAR, [this] { Reported([this] { return DeleteSelected(); }, int16_t(0)); });
+  MapUpdate(ID_EDIT_CLEAR, [this](CUiCmdUI& ui) { ui.Enable(GetSelected() != nullptr); });
   MapCommand(ID_EDIT_PASTE, [this] { Reported([this] { return PasteFromClipboard(); }, int16_t(0)); });
   MapUpdate(ID_EDIT_PASTE, [this](CUiCmdUI& ui) {
     ui.Enable(Reported([this] { return CanPasteFromClipboard(); }, false));
@@ -91,6 +100,29 @@ bool CQvGraphSheetView::CopyToClipboard() {
   return true;
 }
 
+int16_t CQvGraphSheetView::DeleteSelected() {
+  CQvGraphDocObject* selected = GetSelected();
+  if (!selected) return 0;
+  CQvRef<CQvGraphDocObject> keep(selected);
+  Select(nullptr);
+  return QvRemoveGraphObjects({selected}, "Delete");
+}
+
+int16_t CQvGraphSheetView::CutToClipboard() {
+  CQvGraphDocObject* selected = GetSelected();
+  CQvGraphDocument* doc = GetGraphDocument();
+  if (!selected || !doc) return 0;
+  auto* mime = new QMimeData;
+  if (!QvFillGraphMimeData(mime, doc, {selected})) {
+    delete mime;
+    return 0;
+  }
+  QGuiApplication::clipboard()->setMimeData(mime);
+  CQvRef<CQvGraphDocObject> keep(selected);
+  Select(nullptr);
+  return QvRemoveGraphObjects({selected}, "Cut");
+}
+
 bool CQvGraphSheetView::CanPasteFromClipboard() {
   CQvGraphDocument* doc = GetGraphDocument();
   CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(QGuiApplication::clipboard()->mimeData());
@@ -109,19 +141,112 @@ int16_t CQvGraphSheetView::PasteFromClipboard() {
 int16_t CQvGraphSheetView::Drop(int16_t x, int16_t y, CQvObject* dataObject) {
   CQvGraphDocObject* target = nullptr;
   if (x != 0 || y != 0) {
-    CQvEditShape* hit = ShapeAt(QPointF(x, y));
-    target = hit ? hit->GetObject() : nullptr;
-  } else {
-    target = GetSelected();
+    const QPointF at(x, y);
+    CQvEditShape* hit = ShapeAt(at);
+    return DropAt(dataObject, hit ? hit->GetObject() : nullptr, &at);
   }
-  return DropData(dataObject, target);
+  target = GetSelected();
+  return DropAt(dataObject, target, nullptr);
 }
 
 int16_t CQvGraphSheetView::DropData(CQvObject* dataObject, CQvGraphDocObject* target) {
+  return DropAt(dataObject, target, nullptr);
+}
+
+namespace {
+
+// Every object of the sheet, each before its own children.
+std::vector<CQvGraphDocObject*> ObjectsOf(CQvGraphSheet* sheet) {
+  std::vector<CQvGraphDocObject*> all;
+  if (!sheet) return all;
+  sheet->ForEachChild(
+      2,
+      [](CQvObject* child, void* out) -> int16_t {
+        if (auto* g = dynamic_cast<CQvGraphDocObject*>(child))
+          static_cast<std::vector<CQvGraphDocObject*>*>(out)->push_back(g);
+        return 1;
+      },
+      &all);
+  return all;
+}
+
+// The frame of a graph on the page: its corner and size attributes.
+constexpr uint16_t kFrameCorner = 1166, kFrameSize = 1167;
+
+// Puts a new graph's frame centred on a device point of the page, kept on
+// the page where it fits. Its first place is no change of the user's, so
+// no undo step.
+void CentreOn(CQvGraphDocObject* graph, CQvGraphSheet* sheet, QPointF device, QSizeF pageDevice) {
+  CQvCoordSystem* cs = sheet ? sheet->GetContainerCoordSystem() : nullptr;
+  CQvAttrValue corner(kFrameCorner), size(kFrameSize);
+  double c[2], z[2];
+  if (!cs || !corner.GetFrom(graph) || !size.GetFrom(graph) || corner.GetNumbers(c, 2) != 2 ||
+      size.GetNumbers(z, 2) != 2)
+    return;
+  CQvCoord3D a, b;
+  cs->MapForward(CQvCoord2D(static_cast<float>(c[0]), static_cast<float>(c[1])), a);
+  cs->MapForward(CQvCoord2D(static_cast<float>(c[0] + z[0]), static_cast<float>(c[1] + z[1])), b);
+  const double w = std::fabs(b.x - a.x), h = std::fabs(b.y - a.y);
+  const double left = std::clamp(device.x() - w / 2, 0.0, std::max(0.0, pageDevice.width() - w));
+  const double top = std::clamp(device.y() - h / 2, 0.0, std::max(0.0, pageDevice.height() - h));
+  CQvCoord2D to;
+  cs->MapInverse(CQvCoord2D(static_cast<float>(left), static_cast<float>(top)), to);
+  if (!std::isfinite(to.x) || !std::isfinite(to.y)) return;
+  const double moved[2] = {to.x, to.y};
+  corner.SetNumbers(moved, 2);
+  QvGetSetAttribute(graph, &corner, 0);
+}
+
+// A plot made by a palette tool takes the block selected in the current
+// data sheet, as the palette's button would have given it; 1 when bound.
+int16_t BindToCurrentSelection(CQvPlot* plot) {
+  if (!plot) return 0;
+  // A plot that already has data (one copied from a sheet) keeps it.
+  for (int16_t d = 0; d < 4; ++d)
+    if (!plot->GetDimensionSpec(d).empty()) return 0;
+  CQvMetaDocument* raw = QvGetCurrentDataSheet();  // one reference for us
+  CQvRef<CQvMetaDocument> current(raw);
+  if (raw) raw->Release();
+  auto* sheet = dynamic_cast<CQvDataSheet*>(current.get());
+  if (!sheet) return 0;
+  std::string columns, rows;
+  sheet->GetSelectedColumnsText(columns, 0);
+  sheet->GetSelectedRowsText(rows);
+  // A single cell is where the cursor stands, not data chosen to plot.
+  auto isBlock = [](const std::string& t) {
+    return t.find("ALL") != std::string::npos || t.find_first_of(",.") != std::string::npos;
+  };
+  if (!isBlock(columns) && !isBlock(rows)) return 0;
+  QvCellBlockRecord block{};
+  int16_t firstColumn = 0, lastColumn = 0;
+  sheet->GetSelectedColumnRange(&firstColumn, &lastColumn);
+  sheet->GetSelectedRowRange(&block.firstRow, &block.lastRow);
+  block.firstColumn = firstColumn;
+  block.lastColumn = lastColumn;
+  block.sheet = sheet;
+  return plot->OnLinkNotify(QV_TYPE_CELL_BLOCK, &block);
+}
+
+}  // namespace
+
+int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* target,
+                                  const QPointF* device) {
   CQvTransferData* transfer = CQvTransferData::Of(dataObject);
   CQvGraphDocument* doc = GetGraphDocument();
   if (!transfer || !doc) return 0;
   QvPin keep(transfer);
+  CQvGraphSheet* sheet = doc->GetSheetContainer();
+  const std::vector<CQvGraphDocObject*> before = ObjectsOf(sheet);
+  // What the drop made: new graphs on the page go where the drop was.
+  auto placeNew = [&](bool bindPlots) {
+    const QSizeF page = CQvSheetPainter::PageInches(doc) * QV_DRAWING_UNITS_PER_INCH;
+    for (CQvGraphDocObject* object : ObjectsOf(sheet)) {
+      if (std::find(before.begin(), before.end(), object) != before.end()) continue;
+      if (device && object->GetParent() == sheet && dynamic_cast<CQvGraph*>(object))
+        CentreOn(object, sheet, *device, page);
+      if (bindPlots) BindToCurrentSelection(dynamic_cast<CQvPlot*>(object));
+    }
+  };
   if (transfer->HasType(QV_TYPE_GRAPH_OBJECTS)) {
     // Objects that fit into the object under the drop go there (a plot
     // into a graph); the others onto the sheet.
@@ -131,6 +256,13 @@ int16_t CQvGraphSheetView::DropData(CQvObject* dataObject, CQvGraphDocObject* ta
     if (!QvPasteTransferObjects(*bytes, into ? static_cast<CQvAttrObject*>(target) : doc,
                                 into ? target : nullptr))
       return 0;
+    // Graphs carried over keep their place; plots alone (a palette tool's)
+    // get a new graph, placed at the drop, and take what the user selected.
+    bool plotsOnly = true;
+    std::string type;
+    for (int32_t i = 0; i < QvReadTransferObjectCount(*bytes); ++i)
+      if (!QvReadTransferObjectType(*bytes, i, type) || type != "Plot") plotsOnly = false;
+    if (plotsOnly) placeNew(true);
     Changed(doc);
     return 1;
   }
@@ -144,6 +276,7 @@ int16_t CQvGraphSheetView::DropData(CQvObject* dataObject, CQvGraphDocObject* ta
                             ? static_cast<CQvAttrObject*>(target)
                             : static_cast<CQvAttrObject*>(doc);
   if (!QvInsertObject(plot, into, "", -1)) return 0;
+  placeNew(false);
   const int16_t taken = plot->AcceptDroppedData(transfer);
   update();
   return taken;
@@ -179,7 +312,7 @@ void CQvGraphSheetView::dropEvent(QDropEvent* event) {
         CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(event->mimeData());
         if (!transfer) return 0;
         CQvEditShape* hit = ShapeAt(device);
-        return DropData(transfer.get(), hit ? hit->GetObject() : nullptr);
+        return DropAt(transfer.get(), hit ? hit->GetObject() : nullptr, &device);
       },
       int16_t(0));
   if (!taken) return event->ignore();

@@ -153,15 +153,20 @@ bool CQvTextEditor::BeginEdit(const QRect& rect, Completion done) {
 
 bool CQvTextEditor::EndEdit(bool commit) {
   if (!m_editing) return false;
-  const std::string typed = HideEditor();
+  // Closed first: hiding the typing box moves the focus, which must not end
+  // the edit a second time.
   m_editing = false;
+  const std::string typed = HideEditor();
   if (commit) m_text = typed;
   // The completion may start the next edit or let the editor go.
   CQvRef<CQvTextEditor> keep(this);
   Completion done = std::move(m_done);
   m_done = nullptr;
   if (done) done(*this);
-  if (!m_editing) m_owner = nullptr;
+  if (!m_editing) {
+    m_owner = nullptr;
+    m_layout = nullptr;
+  }
   return true;
 }
 
@@ -209,6 +214,15 @@ class InPlaceEdit : public QPlainTextEdit {
       return;
     }
     QPlainTextEdit::keyPressEvent(event);
+  }
+  // Clicking or tabbing elsewhere ends the edit keeping the text, as a
+  // click elsewhere on the page does; a menu or another program taking the
+  // keys for a while does not.
+  void focusOutEvent(QFocusEvent* event) override {
+    QPlainTextEdit::focusOutEvent(event);
+    const Qt::FocusReason r = event->reason();
+    if (r == Qt::MouseFocusReason || r == Qt::TabFocusReason || r == Qt::BacktabFocusReason)
+      m_editor->EndEdit(true);
   }
 
  private:

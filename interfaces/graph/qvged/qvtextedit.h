@@ -115,7 +115,9 @@ class CQvTextEditor : public CQvObject {
   // null when none.
   CQvAttrObject* GetTextOwner() const { return m_owner.get(); }
   void SetTextOwner(CQvAttrObject* owner) { m_owner = owner; }
-  // The layout takes the editor's text; an edit types in its font.
+  // The layout takes the editor's text; an edit types in its font. The
+  // editor keeps it until an edit ends or another is attached (null lets
+  // it go).
   void AttachLayout(CQvTextLayout* layout);
   CQvTextLayout* GetLayout() const { return m_layout; }
   // The device rectangle of the open edit.
@@ -158,8 +160,8 @@ int16_t QvHandOverText(CQvAttrObject* object, CQvTextEditor* argument, int16_t f
 
 // The text editor of a window: the text is typed in a box laid over the
 // edited object at the window's zoom, in the layout's font at that zoom.
-// Enter ends the edit keeping the text (Shift+Enter breaks the line),
-// Escape ends it losing nothing.
+// Enter ends the edit keeping the text (Shift+Enter breaks the line), so
+// does a click or a tab into another window; Escape ends it losing nothing.
 class CQvWindowTextEditor : public CQvTextEditor {
  public:
   // toWindow maps device units to the window's pixels as it is drawn now.

@@ -830,6 +830,16 @@ extern "C" int QVGRINIT() {
   return before;
 }
 
+int QvStartGraphPlugin(int16_t& useCount) {
+  const int16_t before = useCount++;
+  if (before == 0) return QVGRINIT();
+  return before;
+}
+
+void QvStopGraphPlugin(int16_t& useCount) {
+  if (useCount > 0 && --useCount == 0) QVGREXIT();
+}
+
 extern "C" void QVGREXIT() {
   if (g_initCount <= 0) return;
   if (--g_initCount == 0) {

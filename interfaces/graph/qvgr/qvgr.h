@@ -357,6 +357,13 @@ CQvGcGraph* QvNewGraph2D();
 extern "C" int QVGRINIT();
 extern "C" void QVGREXIT();
 
+// The counted start and stop of a graph plug-in, over its own use count
+// (0 when loaded): the first start brings the graph module up and answers
+// its result, a later one answers the count before it; the stop that brings
+// the count back to 0 stops the graph module, one more does nothing.
+int QvStartGraphPlugin(int16_t& useCount);
+void QvStopGraphPlugin(int16_t& useCount);
+
 // Options the drawing objects read on every resize.
 extern "C" int16_t QvGetScaleSymbolsOption();
 extern "C" int16_t QvGetScaleTextOption();

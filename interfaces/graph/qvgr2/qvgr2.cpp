@@ -7,7 +7,7 @@
 
 namespace {
 
-int g_count = 0;
+int16_t g_count = 0;
 
 CQvObject* CreatePlotForCommand(uint16_t id) {
   return CQvGcPlot2D::MakeOfKind(static_cast<int16_t>(id));
@@ -15,15 +15,9 @@ CQvObject* CreatePlotForCommand(uint16_t id) {
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() {
-  // Counted: the first start brings the graph module up, whose answer it is.
-  if (g_count++ == 0) return QVGRINIT();
-  return 0;
-}
+extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_count); }
 
-extern "C" void EXITQVEXTENSION() {
-  if (g_count > 0 && --g_count == 0) QVGREXIT();
-}
+extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_count); }
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);

@@ -140,4 +140,44 @@ std::vector<float> TGraphSheetFixture::Read(CQvGraphDataObject* plot, int16_t d)
   return v;
 }
 
+TLoadedExtension::TLoadedExtension(const char* module) {
+  m_module = QvLoadModule(module);
+  if (!m_module) {
+    ADD_FAILURE() << module << ": " << QvModuleError();
+    return;
+  }
+  init = reinterpret_cast<int (*)()>(QvGetProcAddress(m_module, "INITQVEXTENSION"));
+  exit = reinterpret_cast<void (*)()>(QvGetProcAddress(m_module, "EXITQVEXTENSION"));
+  bind = reinterpret_cast<void* (*)(void*)>(QvGetProcAddress(m_module, "BINDGEDEXTENSIONS"));
+  if (!Loaded()) ADD_FAILURE() << module << " lacks an entry point of the extension protocol";
+}
+
+TLoadedExtension::~TLoadedExtension() {
+  if (m_module) QvFreeModule(m_module);
+}
+
+TBindingRegistry::TBindingRegistry() {
+  QvInitCommandBindings(Map());
+  m_live = true;
+}
+
+CQvRef<CQvObject> TBindingRegistry::Make(uint16_t id) {
+  CQvObList* list = nullptr;
+  if (!FindCommandBindings(id, &list, Map()) || !list) {
+    ADD_FAILURE() << id << " is not bound";
+    return {};
+  }
+  if (list->GetCount() != 1) {
+    ADD_FAILURE() << id << " has " << list->GetCount() << " bindings";
+    return {};
+  }
+  return CQvRef<CQvObject>(list->GetHead()->CreateCopy());
+}
+
+void TBindingRegistry::Free() {
+  if (!m_live) return;
+  m_live = false;
+  QvFreeCommandBindings(Map());
+}
+
 }  // namespace qvtest

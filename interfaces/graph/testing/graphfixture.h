@@ -11,8 +11,10 @@
 
 #include "dssheet.h"
 #include "gsdoc.h"
+#include "modload.h"
 #include "qvgr.h"
 #include "qvreport.h"
+#include "qvstrmap.h"
 
 namespace qvtest {
 
@@ -75,6 +77,44 @@ class TGraphSheetFixture : public ::testing::Test {
 
  private:
   int m_undoSteps;
+};
+
+// An extension loaded by name with its three entry points, for tests that
+// call them themselves; a missing module or entry point is a test failure.
+// Unloaded at the end.
+class TLoadedExtension {
+ public:
+  explicit TLoadedExtension(const char* module);
+  ~TLoadedExtension();
+  TLoadedExtension(const TLoadedExtension&) = delete;
+  TLoadedExtension& operator=(const TLoadedExtension&) = delete;
+  bool Loaded() const { return init && exit && bind; }
+
+  int (*init)() = nullptr;
+  void (*exit)() = nullptr;
+  void* (*bind)(void*) = nullptr;
+
+ private:
+  HQVMODULE m_module = nullptr;
+};
+
+// A command binding registry of the kind the graph editor broadcasts, in
+// storage of its own; freed by Free or at the end.
+class TBindingRegistry {
+ public:
+  TBindingRegistry();
+  ~TBindingRegistry() { Free(); }
+  TBindingRegistry(const TBindingRegistry&) = delete;
+  TBindingRegistry& operator=(const TBindingRegistry&) = delete;
+  CMapWordToPtr* Map() { return reinterpret_cast<CMapWordToPtr*>(m_storage); }
+  // What the one binding of the id makes; null, with a test failure, when
+  // the id has no binding or more than one.
+  CQvRef<CQvObject> Make(uint16_t id);
+  void Free();
+
+ private:
+  alignas(CMapWordToPtr) unsigned char m_storage[sizeof(CMapWordToPtr)];
+  bool m_live = false;
 };
 
 }  // namespace qvtest

@@ -399,6 +399,36 @@ TEST_F(DdeTransport, ServesOnTheQtLoop) {
   vexo::dde::DetachFromQtLoop();
 }
 
+// A program shuts its DDE down after its event loop has ended: the socket
+// watchers of its service and conversations go then, not with a loop that
+// never runs again.
+TEST_F(DdeTransport, TheQtLoopsWatchersGoWhenTheLastDetachComesAfterTheLoop) {
+  int argc = 1;
+  char name[] = "t";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  ASSERT_TRUE(vexo::dde::AttachToQtLoop());
+  ASSERT_TRUE(vexo::dde::AttachToQtLoop());
+  StartServer("GONESVC");
+  EXPECT_GE(vexo::dde::CountQtWatchers(), 1);
+  HCONV c = Connect("GONESVC", "Data1");
+  ASSERT_NE(c, 0u);
+  DdeUninitialize(g_clientInst);
+  DdeUninitialize(g_serverInst);
+  g_clientInst = g_serverInst = 0;
+  // Counted: the first detach keeps watching.
+  vexo::dde::DetachFromQtLoop();
+  StartServer("GONESVC2");
+  EXPECT_GE(vexo::dde::CountQtWatchers(), 1);
+  DdeUninitialize(g_serverInst);
+  g_serverInst = 0;
+  vexo::dde::DetachFromQtLoop();
+  EXPECT_EQ(vexo::dde::CountQtWatchers(), 0);
+  // A detach too many does nothing.
+  vexo::dde::DetachFromQtLoop();
+  EXPECT_EQ(vexo::dde::CountQtWatchers(), 0);
+}
+
 TEST(DdePeers, OnlyTheSameUserIsAllowed) {
   struct Case {
     uid_t peer, self;

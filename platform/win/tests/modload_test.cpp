@@ -52,6 +52,25 @@ TEST(Modules, LoadsByNameAndBindsAnEntryPoint) {
   QvFreeModule(m);
 }
 
+// A program start loads its extensions and frees them at its end; the next
+// start in the same process loads them again. The module of an address must
+// then be the module as it is loaded now.
+TEST(Modules, TheModuleOfAnAddressFollowsAModuleLoadedAgain) {
+  for (int round = 0; round < 3; ++round) {
+    HQVMODULE m = QvLoadModule("qvwin_testmod");
+    ASSERT_NE(m, nullptr) << QvModuleError();
+    void* entry = QvGetProcAddress(m, "QvWinTestEntry");
+    ASSERT_NE(entry, nullptr);
+    HQVMODULE of = QvGetModuleOf(entry);
+    ASSERT_NE(of, nullptr) << round;
+    EXPECT_EQ(QvModulePath(of), TestModuleFile());
+    auto fn = reinterpret_cast<EntryFn>(QvGetOwnProcAddress(of, "QvWinTestEntry"));
+    ASSERT_EQ(reinterpret_cast<void*>(fn), entry) << round;
+    EXPECT_EQ(fn(), 4711);
+    QvFreeModule(m);
+  }
+}
+
 TEST(Modules, RefusesNamesThatAreNotBareFileNames) {
   for (const char* name : {"", ".", "..", "../bin/qvwin_testmod", "/tmp/x", "sub/qvwin_testmod"}) {
     EXPECT_EQ(QvLoadModule(name), nullptr) << name;

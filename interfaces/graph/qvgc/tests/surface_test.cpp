@@ -100,6 +100,90 @@ TEST(GcSurface, BandsFollowTheLevels) {
   }
 }
 
+TEST(GcSurface, ContoursLieFlatInTheirBandsWithLinesBetween) {
+  struct Case {
+    const char* name;
+    int16_t fill, lines;
+    std::vector<std::pair<double, int16_t>> expect;  // x seen from above -> palette colour, -1 white
+  } cases[] = {
+      {"bands", 1, 0, {{0.2, 9}, {0.45, 9}, {0.55, 12}, {0.9, 12}}},
+      {"lines", 0, 1, {{0.2, -1}, {0.5, 3}, {0.8, -1}}},
+      {"both", 1, 1, {{0.2, 9}, {0.5, 3}, {0.8, 12}}},
+      {"neither", 0, 0, {{0.2, -1}, {0.5, -1}, {0.8, -1}}},
+  };
+  for (const Case& k : cases) {
+    TestCanvas c(384, 384);
+    SetUp3D(0, 90);
+    const int16_t two[] = {-9, -12};
+    ASSERT_EQ(QvSetLevelColors(two, 2, 0), 0);
+    QvSetTopColor(3);
+    QvSetLineWidth(2);
+    std::vector<float> z = Ramp(5);
+    QvDrawContourGrid(z.data(), 5, 5, 0, 1, 0, 1, 0, 1, 0, k.fill, k.lines);
+    QImage& img = c.Done();
+    for (auto [x, color] : k.expect) {
+      const QColor want = color < 0 ? QColor(Qt::white) : Palette(color);
+      EXPECT_TRUE(Near(TopViewPixel(img, x, 0.5), want))
+          << k.name << " at x = " << x << ": " << TopViewPixel(img, x, 0.5).name().toStdString();
+    }
+  }
+}
+
+TEST(GcSurface, ContoursGoOnTheFloorOrTheCeilingWhateverTheirHeight) {
+  // Seen from the side and a little above, the floor lies lower on the page
+  // than the ceiling; a flat z at the top of the box still draws on the floor.
+  auto inkRows = [](int16_t plane, float height) {
+    TestCanvas c(384, 384);
+    SetUp3D(0, 20);
+    const int16_t two[] = {-9, -12};
+    QvSetLevelColors(two, 2, 0);
+    std::vector<float> z = Ramp(5);
+    for (float& v : z) v = v * 0.01f + height;
+    QvDrawContourGrid(z.data(), 5, 5, 0, 1, 0, 1, height, height + 0.01f, plane, 1, 0);
+    QImage& img = c.Done();
+    int top = img.height(), bottom = -1;
+    for (int y = 0; y < img.height(); ++y)
+      if (CountInk(img, QRect(0, y, img.width(), 1)) > 0) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    return std::make_pair(top, bottom);
+  };
+  const auto floorLow = inkRows(0, 0.0f), floorHigh = inkRows(0, 0.99f), ceiling = inkRows(1, 0.0f);
+  ASSERT_GE(floorLow.second, 0) << "something is drawn";
+  EXPECT_EQ(floorLow, floorHigh) << "the height of the data does not move the map";
+  EXPECT_LT(ceiling.second, floorLow.first) << "the ceiling is above the floor";
+}
+
+TEST(GcSurface, NoContoursWithoutALevelTableOrOutside3D) {
+  std::vector<float> z = Ramp(5);
+  {
+    TestCanvas c(384, 384);
+    SetUp3D(0, 90);
+    QvDrawContourGrid(z.data(), 5, 5, 0, 1, 0, 1, 0, 1, 0, 1, 1);
+    EXPECT_EQ(CountInk(c.Done()), 0) << "no level table";
+  }
+  {
+    TestCanvas c(384, 384);
+    const int16_t two[] = {-9, -12};
+    QvSetLevelColors(two, 2, 0);
+    QvDrawContourGrid(z.data(), 5, 5, 0, 1, 0, 1, 0, 1, 0, 1, 1);
+    EXPECT_EQ(CountInk(c.Done()), 0) << "3D is off";
+  }
+  {
+    TestCanvas c(384, 384);
+    SetUp3D(0, 90);
+    const int16_t two[] = {-9, -12};
+    QvSetLevelColors(two, 2, 0);
+    std::vector<float> holes = z;
+    for (int j = 0; j < 5; ++j) holes[static_cast<size_t>(j) * 5 + 4] = NAN;
+    QvDrawContourGrid(holes.data(), 5, 5, 0, 1, 0, 1, 0, 1, 0, 1, 0);
+    QImage& img = c.Done();
+    EXPECT_TRUE(Near(TopViewPixel(img, 0.2, 0.5), Palette(9)));
+    EXPECT_TRUE(Near(TopViewPixel(img, 0.9, 0.5), Qt::white)) << "the cells of missing values stay empty";
+  }
+}
+
 TEST(GcSurface, OnlyTheSidesThatShowAreDrawn) {
   struct Case {
     const char* sides;

@@ -397,3 +397,55 @@ TEST_F(Transfer, APaletteToolDraggedOntoTheSheetPlacesItsPlot) {
   EXPECT_EQ(GraphCount(doc), 1);
   EXPECT_EQ(graph->GetPlots().size(), 2u);
 }
+
+TEST_F(Transfer, ANewGraphLandsWhereItWasDroppedAndAPalettePlotTakesTheSelectedColumns) {
+  CGraphDoc* doc = NewSheet(0);
+  CQvGraphSheetView* view = ViewOf(doc);
+  // The columns the user selected in the data sheet.
+  QvSetCurrentDataSheet(Sheet());
+  Sheet()->SelectColumns(1, 2, 0);
+  Sheet()->SelectRows(-2, -2, 0);
+  // The line tool let go at (6, 4.5) inches: the 9 x 7 inch graph is
+  // centred there, at (1.5, 1).
+  MouseTo(view, At(view, 6, 4.5));
+  ASSERT_EQ(DragTool(qvgr::QV_PLOT_LINE), 1);
+  ASSERT_EQ(GraphCount(doc), 1);
+  CQvGcGraph* graph = GraphOf(doc);
+  const CQvGcGraph::Data& L = graph->Layout();
+  EXPECT_NEAR(L.origin[0], 1.5, 0.05);
+  EXPECT_NEAR(L.origin[1], 1.0, 0.05);
+  EXPECT_NEAR(L.size[0], 9.0, 1e-4) << "placing keeps the size";
+  ASSERT_EQ(graph->GetPlots().size(), 1u);
+  auto* line = dynamic_cast<CQvGcPlot2D*>(graph->GetPlots().front());
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->DataTexts().sheet, "Data1") << "the plot took the selected columns";
+  EXPECT_EQ(line->DataTexts().dims[0], "Time");
+  EXPECT_EQ(line->DataTexts().dims[1], "Signal");
+  graph->UpdateScales();
+  EXPECT_FLOAT_EQ(graph->GetAxis2D(0, 1)->GetAxisTo(1), 8);
+
+  // Without a selection of data the tool's plot comes unbound; let go near
+  // the page's corner, the graph is kept on the page.
+  Sheet()->SelectColumns(2, 2, 0);
+  Sheet()->SelectRows(3, 3, 0);
+  CGraphDoc* other = NewSheet(295);
+  CQvGraphSheetView* second = ViewOf(other);
+  MouseTo(second, At(second, 0.5, 0.5));
+  ASSERT_EQ(DragTool(qvgr::QV_PLOT_SCATTER), 1);
+  ASSERT_EQ(GraphCount(other), 1);
+  const CQvGcGraph::Data& M = GraphOf(other)->Layout();
+  EXPECT_NEAR(M.origin[0], 0, 1e-3);
+  EXPECT_NEAR(M.origin[1], 0, 1e-3);
+  auto* scatter = dynamic_cast<CQvGcPlot2D*>(GraphOf(other)->GetPlots().front());
+  ASSERT_NE(scatter, nullptr);
+  EXPECT_TRUE(scatter->DataTexts().dims[1].empty()) << "one cell is no data to plot";
+
+  // Columns dragged onto the page beside that graph: their new graph is
+  // centred on the drop, as far as the page lets it.
+  QvSetCurrentDataSheet(nullptr);
+  DragColumns(1, 2, second, At(second, 10, 8));
+  ASSERT_EQ(GraphCount(other), 2);
+  const CQvGcGraph::Data& N = GraphOf(other, 2)->Layout();
+  EXPECT_NEAR(N.origin[0], 2.0, 0.05);
+  EXPECT_NEAR(N.origin[1], 1.5, 0.05);
+}
