@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   int (*run)(int, char**, void (*)(void)) = NULL;
   if (program) *(void**)&run = dlsym(program, "VexoRun");
   if (!run) {
-    fprintf(stderr, "vexo: cannot start %s: %s\n", path, dlerror());
+    const char* why = dlerror();
+    fprintf(stderr, "vexo: cannot start the program: %s\n", why ? why : path);
     AwaitFontConfiguration();
     return 127;
   }

@@ -204,6 +204,14 @@ std::vector<QPoint> CQvArrowItem::OutlinePoints() const {
   return {m_points[0], m_points[1], m_points[2], m_points[3], m_points[1]};
 }
 
+void CQvArrowItem::DrawHandles(QPainter& painter, const QTransform& toWindow) const {
+  auto* self = const_cast<CQvArrowItem*>(this);
+  for (int i : {2, 3, 0, 1}) {
+    CQvItemPart part(i, self);
+    part.Draw(painter, toWindow);
+  }
+}
+
 bool CQvArrowItem::InBody(QPointF device, double tolerance) const {
   if (m_points.size() < 2) return false;
   return HitTestSegment(static_cast<float>(m_points[0].x()), static_cast<float>(m_points[0].y()),

@@ -64,6 +64,8 @@ class CQvArrowItem : public CQvPointItem {
   int16_t MoveBy(QPoint offset) override;
   int16_t DragHandle(int handle, QPoint offset) override;
   const std::vector<CQvCoord2D>& Points() const { return m_coords; }
+  // The head's corners first, then the ends, so the ends' marks lie on top.
+  void DrawHandles(QPainter& painter, const QTransform& toWindow) const override;
 
  protected:
   std::vector<QPoint> OutlinePoints() const override;

@@ -256,12 +256,7 @@ void CQvGcGraphPolar::Draw(const QTransform& pageToDevice) {
     QvFillEllipse(pageToDevice.mapRect(PolarSquare()));
   }
   if (axes) DrawPolarAxes(*axes, *this);
-  const float inches = qvgrp::PageUnitInches(this);
-  for (CQvGcPlot* plot : GetPlots())
-    if (auto* polar = dynamic_cast<CQvPolarLinePlot*>(plot)) polar->Draw(inches);
-  QvSetPlotExtent(0, 0);
-  QvSetLineStyle(1);
-  QvSetLineWidth(0);
+  qvgrp::DrawPlotsOf<CQvPolarLinePlot>(*this);
 }
 
 // ---------------------------------------------------------------- plots
@@ -322,18 +317,8 @@ int16_t CQvPolarLinePlot::GetLegendLine(int16_t flag, int16_t& style, int16_t& c
 
 namespace qvgrp {
 
-// What one drawing of a polar or Smith plot reads and draws with.
-struct PolarDrawing {
-  int16_t drawOption, lineStyle, lineColor, lineWidth, lineFirst;
-  int16_t symbolShape, symbolColor, symbolLineWidth, showSymbols;
-  float symbolInches;
-  const float* radii;
-  const float* angles;
-  int32_t blocks = 0;
-};
-
-void DrawBlockLine(const PolarDrawing& d, const float* r, const float* a, int32_t n) {
-  if (d.lineStyle <= 0) return;
+bool SetPlotLine(const PolarDrawing& d) {
+  if (d.lineStyle <= 0) return false;
   const int16_t width = d.lineWidth < 0 || d.lineWidth > 99 ? 1 : d.lineWidth;
   QvSetLineStyle(d.lineStyle);
   QvSetColor(d.lineColor);
@@ -341,7 +326,11 @@ void DrawBlockLine(const PolarDrawing& d, const float* r, const float* a, int32_
   QvSetLineWidth(width);
   if (QvGcState* st = QvGetDrawState()) st->plotDrawing = true;
   QvSetDrawSwitch(d.drawOption == 1 ? 0 : 1);
-  QvDrawPolyline(r, a, n, 0);
+  return true;
+}
+
+void DrawBlockLine(const PolarDrawing& d, const float* r, const float* a, int32_t n) {
+  if (SetPlotLine(d)) QvDrawPolyline(r, a, n, 0);
 }
 
 void DrawBlockSymbols(const PolarDrawing& d, const float* r, const float* a, int32_t n) {

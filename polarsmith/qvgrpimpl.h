@@ -94,6 +94,43 @@ int16_t WithResize(G* graph, CQvAttrRequest* request, int16_t read, F base) {
 }
 
 
+// The drawing set-up both charts share (polargraph.cpp): one page unit of
+// the object's document in inches, the centred square of a graph's axes
+// area, that square as the state's plot area, the graph's frame, and the
+// drawing state's layout of the graph.
+float PageUnitInches(const CQvGraphDocObject* object);
+QRectF CentredSquare(const CQvGcGraph::Data& L);
+void SetPlotArea(const QRectF& page, const QTransform& pageToDevice);
+void DrawFrame(const CQvGcGraph::Data& L, const QTransform& pageToDevice);
+void SetStateLayout(const CQvGcGraph& g, const QTransform& pageToDevice);
+
+// What one drawing of a polar or Smith plot reads and draws with.
+struct PolarDrawing {
+  int16_t drawOption, lineStyle, lineColor, lineWidth, lineFirst;
+  int16_t symbolShape, symbolColor, symbolLineWidth, showSymbols;
+  float symbolInches;
+  const float* radii;
+  const float* angles;
+  int32_t blocks = 0;
+};
+// The plot's line into the drawing state; false when it draws no line.
+bool SetPlotLine(const PolarDrawing& d);
+// A block of (radius, angle) points as line and symbols, in the plot's
+// order.
+void DrawBlock(const PolarDrawing& d, const float* r, const float* a, int32_t n);
+
+// The graph's plots of class P drawn into the prepared chart, then the
+// state's plot extent and line reset.
+template <class P>
+void DrawPlotsOf(const CQvGcGraph& graph) {
+  const float inches = PageUnitInches(&graph);
+  for (CQvGcPlot* plot : graph.GetPlots())
+    if (auto* p = dynamic_cast<P*>(plot)) p->Draw(inches);
+  QvSetPlotExtent(0, 0);
+  QvSetLineStyle(1);
+  QvSetLineWidth(0);
+}
+
 // A graph's new frame size handed to its children: every child of every
 // child list scales by fx in direction 1, then by fy in direction 2.
 void ScaleChildren(CQvGcGraph& graph, double fx, double fy);

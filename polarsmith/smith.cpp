@@ -7,23 +7,6 @@
 #include "qvexcept.h"
 #include "qvgrpimpl.h"
 
-namespace qvgrp {
-float PageUnitInches(const CQvGraphDocObject* object);
-QRectF CentredSquare(const CQvGcGraph::Data& L);
-void SetPlotArea(const QRectF& page, const QTransform& pageToDevice);
-void DrawFrame(const CQvGcGraph::Data& L, const QTransform& pageToDevice);
-void SetStateLayout(const CQvGcGraph& g, const QTransform& pageToDevice);
-struct PolarDrawing {
-  int16_t drawOption, lineStyle, lineColor, lineWidth, lineFirst;
-  int16_t symbolShape, symbolColor, symbolLineWidth, showSymbols;
-  float symbolInches;
-  const float* radii;
-  const float* angles;
-  int32_t blocks = 0;
-};
-void DrawBlock(const PolarDrawing& d, const float* r, const float* a, int32_t n);
-}  // namespace qvgrp
-
 // ---------------------------------------------------------------- the graph
 
 using SmithText = CQvGcGraphSmith::Text;
@@ -116,12 +99,7 @@ void CQvGcGraphSmith::Draw(const QTransform& pageToDevice) {
   QvSetTextFont(QString::fromStdString(m_t.fontName.empty() ? std::string("Arial") : m_t.fontName),
                 m_t.fontSize, m_t.bold != 0, m_t.italic != 0, m_t.underline != 0);
   QvSetTextColor(static_cast<int16_t>(m_t.textColor & 0xFF));
-  const float inches = qvgrp::PageUnitInches(this);
-  for (CQvGcPlot* plot : GetPlots())
-    if (auto* smith = dynamic_cast<CQvSmithPlot*>(plot)) smith->Draw(inches);
-  QvSetPlotExtent(0, 0);
-  QvSetLineStyle(1);
-  QvSetLineWidth(0);
+  qvgrp::DrawPlotsOf<CQvSmithPlot>(*this);
 }
 
 // ---------------------------------------------------------------- the plot
@@ -194,15 +172,7 @@ struct SmithDrawing {
 };
 
 void DrawCircles(const SmithDrawing& d, int32_t n) {
-  const qvgrp::PolarDrawing& L = d.look;
-  if (L.lineStyle <= 0) return;
-  const int16_t width = L.lineWidth < 0 || L.lineWidth > 99 ? 1 : L.lineWidth;
-  QvSetLineStyle(L.lineStyle);
-  QvSetColor(L.lineColor);
-  QvSetPenWidth(width);
-  QvSetLineWidth(width);
-  if (QvGcState* st = QvGetDrawState()) st->plotDrawing = true;
-  QvSetDrawSwitch(L.drawOption == 1 ? 0 : 1);
+  if (!qvgrp::SetPlotLine(d.look)) return;
   const bool degrees = d.plot->Settings().angleUnit == 1;
   for (int32_t i = 0; i < n; ++i) {
     const double m = std::fabs(d.a[0][i]);

@@ -660,6 +660,13 @@ void CQvTaskManager::Schedule(uint32_t tick) {
 
 // ---------------------------------------------------------------- exported operations
 
+bool CQvTaskHost::HasMessageWaiting() { return false; }
+bool CQvTaskHost::HasInputWaiting() { return false; }
+unsigned CQvTaskHost::SetTimer(unsigned) { return 1; }
+bool CQvTaskHost::KillTimer(unsigned) { return true; }
+bool CQvTaskHost::HasMainWindow() { return false; }
+void CQvTaskHost::ShowStatusText(const std::string&) {}
+
 CQvTaskHost* QvSetTaskHost(CQvTaskHost* host) {
   CQvTaskHost* old = g_host;
   g_host = host ? host : &g_defaultHost;

@@ -52,17 +52,19 @@ class CQvTaskHost {
   virtual ~CQvTaskHost() = default;
   virtual uint32_t GetTickCount() = 0;
   // The rest answers as a program without windows: no messages, a timer
-  // that is granted but never fires, no main window, no status bar.
+  // that is granted but never fires, no main window, no status bar. These
+  // are defined once, in the library: the scheduler asks on every pick and
+  // can then see that a host kept the answer without calling it.
   // Any message waits, timer messages included.
-  virtual bool HasMessageWaiting() { return false; }
+  virtual bool HasMessageWaiting();
   // A message other than a timer message waits; timer messages are looked
   // past, never taken out of the queue.
-  virtual bool HasInputWaiting() { return false; }
+  virtual bool HasInputWaiting();
   // Starts the 100 ms timer that calls QvTaskTimerProc; 0 on failure.
-  virtual unsigned SetTimer(unsigned intervalMs) { return 1; }
-  virtual bool KillTimer(unsigned timerId) { return true; }
-  virtual bool HasMainWindow() { return false; }
-  virtual void ShowStatusText(const std::string& text) {}
+  virtual unsigned SetTimer(unsigned intervalMs);
+  virtual bool KillTimer(unsigned timerId);
+  virtual bool HasMainWindow();
+  virtual void ShowStatusText(const std::string& text);
 };
 
 // Installs a host (null: the built-in one); answers the previous one.

@@ -14,8 +14,9 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs the real program in the world's start folder.
-Outcome RunVexo(const World& w, const QStringList& args) {
+// Runs the real program (or the given copy of its starter) in the world's
+// start folder.
+Outcome RunVexo(const World& w, const QStringList& args, const std::string& program = BinDir() + "/vexo") {
   QProcess p;
   p.setWorkingDirectory(QString::fromStdString(w.start));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -27,7 +28,7 @@ Outcome RunVexo(const World& w, const QStringList& args) {
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
   p.setProcessEnvironment(env);
-  p.start(QString::fromStdString(BinDir() + "/vexo"), args);
+  p.start(QString::fromStdString(program), args);
   if (!p.waitForFinished(120000)) {
     p.kill();
     p.waitForFinished();
@@ -80,6 +81,26 @@ TEST(Batch, ALibraryInTheStartFolderIsNeverLoaded) {
   Outcome o = RunVexo(w, {QStringLiteral("-Q"), QStringLiteral("hello.zys")});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "hello\n");
+  EXPECT_FALSE(std::filesystem::exists(w.start + "/stray-library-loaded"));
+}
+
+// The starter loads the program only from the folder it is in itself: moved
+// away from it, it says what it missed, and a program library offered by the
+// start folder is not taken instead.
+TEST(Batch, TheStarterTakesTheProgramFromItsOwnFolderOnly) {
+  World w;
+  WriteFile(w.start + "/VEXO.INI", w.Settings({}));
+  const std::string alone = w.root + "/alone";
+  std::filesystem::create_directories(alone);
+  std::filesystem::copy_file(BinDir() + "/vexo", alone + "/vexo");
+  std::filesystem::copy_file(BinDir() + "/qvteststray.so", w.start + "/libvexoprog.so");
+  WriteFile(w.start + "/hello.zys", "print \"hello\"\n");
+  Outcome o = RunVexo(w, {QStringLiteral("-Q"), QStringLiteral("hello.zys")}, alone + "/vexo");
+  EXPECT_NE(o.status, 0);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("vexo: cannot start the program: " + alone + "/libvexoprog.so: "),
+            std::string::npos)
+      << o.err;
   EXPECT_FALSE(std::filesystem::exists(w.start + "/stray-library-loaded"));
 }
 

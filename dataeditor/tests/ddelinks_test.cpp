@@ -3,6 +3,7 @@
 // second instance of the program) follows the source's cells, and a sheet
 // saved with links asks, when it is opened again, whether to restore them.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,20 @@ TEST_F(DataEditorLinks, CopyOffersALinkAndPasteLinkFollowsTheSource) {
 
   // Text alone on the clipboard offers no link.
   QApplication::clipboard()->setText("1\t2");
+  EXPECT_FALSE(PasteLinkEnabled());
+
+  // While the program answers no other program, Copy offers no link.
+  HQVMODULE dde = QvLoadModule("qvdde");
+  ASSERT_NE(dde, nullptr);
+  auto enable = reinterpret_cast<void (*)(int16_t)>(QvGetProcAddress(dde, "DDEENABLE"));
+  ASSERT_NE(enable, nullptr);
+  enable(0);
+  ClickCell(GridOf(src), 1, 1);
+  EXPECT_TRUE(Command(vexo::ui::ID_EDIT_COPY));
+  enable(1);
+  QvFreeModule(dde);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1\r\n");
+  EXPECT_TRUE(ClipboardLink().empty());
   EXPECT_FALSE(PasteLinkEnabled());
 }
 
@@ -270,6 +285,71 @@ TEST_F(DataEditorLinks, ASecondInstanceFollowsACopiedBlock) {
   readOut();
   close(out[0]);
   EXPECT_EQ(text, "linked 2 3\nupdated 42\n");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Paste Link of a block that another instance of the program copied: the
+// link runs to that process, and a cell changed there arrives here.
+TEST_F(DataEditorLinks, PasteLinkFromASecondInstanceFollowsItsCells) {
+  std::string exe = QvGetModuleDirectory() + "/ddelink_peer";
+  char serve[] = "serve", name[] = "REMOTE";
+  char* argv[] = {exe.data(), serve, name, nullptr};
+  int out[2], in[2];
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(pipe(in), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_addclose(&fa, in[1]);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  close(in[0]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  std::string said;
+  auto listen = [&] {
+    char buf[256];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) said.append(buf, static_cast<size_t>(n));
+    return said.find("serving\n") != std::string::npos;
+  };
+  auto tell = [&](const std::string& line) {
+    EXPECT_EQ(write(in[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  };
+  const bool serving = WaitUntil(listen, 15000);
+
+  CQvDocument* dst = Open(WriteSheetFile("fromremote.zyd", {{5}}));
+  auto* g = GridOf(dst);
+  CQvDataSheet* d = SheetOf(dst);
+  if (serving) {
+    // What the other instance's Copy put on the desktop's clipboard.
+    vexo::ui::UiSetClipboardData(
+        {{vexo::ui::UiRegisterClipboardFormat("Link"), QByteArray("VEXO\0REMOTE\0R1C1:R2C1\0\0", 24)}});
+    ClickCell(g, 2, 3);
+    EXPECT_TRUE(PasteLinkEnabled());
+    EXPECT_TRUE(Command(57638));
+    EXPECT_EQ(Float(d, 2, 3), 1.0f);
+    EXPECT_EQ(Float(d, 2, 4), 2.0f);
+    tell("set 1 2 64\n");
+    EXPECT_TRUE(WaitUntil([&] { return Float(d, 2, 4) == 64.0f; }, 5000));
+    EXPECT_EQ(Shown(g, 2, 4), "64.00");
+    std::string links;
+    d->GetDDELinksText(links);
+    EXPECT_EQ(links, Upper("__LINKDDE|VEXO|REMOTE!R1C1:R2C1__TO|VEXO|" + d->GetName() + "!R3C2:R4C2"));
+  }
+  tell("quit\n");
+  close(in[1]);
+  int status = -1;
+  if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(out[0]);
+  ASSERT_TRUE(serving) << said;
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

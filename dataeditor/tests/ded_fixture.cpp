@@ -9,6 +9,7 @@
 #include "dscontext.h"
 #include "dsstartup.h"
 #include "modload.h"
+#include "paths.h"
 #include "qvcmd.h"
 #include "qvcmddlg.h"
 #include "qvinit.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
   QVDATASYSINIT();
   QVINTINIT();
   QvInstallCommandDialogs();
+  // The program's settings file, in the test's own temporary folder: the
+  // data folder and the other paths are read from it.
+  SetPathsSettingsFile(QDir(QDir::tempPath()).filePath("VEXO.INI").toStdString());
   // The DDE module as the program starts it: serving and linking on the
   // event loop.
   HQVMODULE qvdde = QvLoadModule("qvdde");

@@ -2,8 +2,16 @@
 // links a range of the first instance's sheet (DS1 R1C1:R2C1 unless the
 // command line names a topic and an item, as a pasted link would) into its
 // own sheet hot, says so, and reports the first change that arrives.
+// "serve NAME" instead serves a sheet NAME holding 1 and 2 in its first
+// column, says "serving", and changes cells as its input asks
+// ("set column row value" lines) until "quit".
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "ddeml.h"
 #include "dscontext.h"
@@ -13,10 +21,47 @@
 #include "modload.h"
 #include "optstore.h"
 #include "qvint.h"
+#include "qvlock.h"
 #include "qvmetadoc.h"
 #include "qvproj.h"
 
+namespace {
+
+// Serves until "quit" (0) or 20 s without it (1).
+int Serve(int32_t id) {
+  DSSetFloatCell(id, 1, 1, 1);
+  DSSetFloatCell(id, 1, 2, 2);
+  printf("serving\n");
+  fflush(stdout);
+  fcntl(0, F_SETFL, O_NONBLOCK);
+  std::string input;
+  for (int turn = 0; turn < 1000; ++turn) {
+    vexo::dde::Pump(20);
+    char buf[256];
+    ssize_t n;
+    while ((n = read(0, buf, sizeof buf)) > 0) input.append(buf, static_cast<size_t>(n));
+    size_t end;
+    while ((end = input.find('\n')) != std::string::npos) {
+      std::string line = input.substr(0, end);
+      input.erase(0, end + 1);
+      if (line == "quit") return 0;
+      int c = 0, r = 0;
+      float v = 0;
+      if (sscanf(line.c_str(), "set %d %d %f", &c, &r, &v) == 3) {
+        // Written as scripts write cells: the column brought up to date after.
+        DSSetFloatCell(id, static_cast<int16_t>(c), r, v);
+        QvUpdateLockedObjects();
+        QvUnlockAllObjects();
+      }
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const bool serve = argc > 2 && strcmp(argv[1], "serve") == 0;
   const char* topic = argc > 2 ? argv[1] : "DS1";
   const char* item = argc > 2 ? argv[2] : "R1C1:R2C1";
   if (QVPROJINIT() != 1) return 3;
@@ -31,8 +76,19 @@ int main(int argc, char** argv) {
   int16_t context = 0;
   OpenDsysContext(&context, 1);
   int32_t id = -1;
-  DSCreateSheet(context, "DS9", &id, 0);
-  QvSetCurrentDataSheet(QvFindDataSheet("DS9"));
+  DSCreateSheet(context, serve ? argv[2] : "DS9", &id, 0);
+  QvSetCurrentDataSheet(QvFindDataSheet(serve ? argv[2] : "DS9"));
+  if (serve) {
+    int result = Serve(id);
+    QvGetProjectObject()->CloseAll();
+    CloseDsysContext(&context);
+    QVINTEXIT();
+    QVDATASYSEXIT();
+    reinterpret_cast<void (*)()>(QvGetProcAddress(module, "QVDDEEXIT"))();
+    QvFreeModule(module);
+    QVPROJEXIT();
+    return result;
+  }
   vexo::datasys::DdeConv conv = initiate("VEXO", topic);
   if (!conv || !advise(conv, item, "R1C1:R2C1")) return 7;
   float first = 0, second = 0;

@@ -158,8 +158,11 @@ int16_t CQvMetaDocument::SetName(const std::string& name) {
   if (!CQvAttrObject::SetName(name)) return 0;
   if (auto* container = dynamic_cast<CQvMetaDocument*>(parent)) {
     int16_t pos = 0;
-    if (container->IndexOfChild(GetTypeName().c_str(), this, &pos))
+    if (container->IndexOfChild(GetTypeName().c_str(), this, &pos)) {
       container->RenameChildAt(GetTypeName().c_str(), pos, name.c_str());
+      // Whoever shows the project (its outline) shows the new name.
+      container->Notify(container, QV_NOTIFY_CHILDREN_CHANGED, container);
+    }
   }
   return 1;
 }

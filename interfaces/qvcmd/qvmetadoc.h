@@ -57,8 +57,9 @@ enum : int16_t {
   QV_NOTIFY_CHILD_ADDED = 24,    // the object (the sender) joined the document's tree
   QV_NOTIFY_CHILD_REMOVED = 25,  // the object (the sender) left it
   QV_NOTIFY_REORDERED = 26,      // the object (the sender) moved in its container's order
-  // Children of the sender (a document) joined, left or moved; its parent's
-  // observers hear it, as they hear of documents coming and going.
+  // Children of the sender joined, left, moved or were renamed: a sheet's
+  // columns (its parent's observers hear it, as they hear of documents
+  // coming and going), or the project's documents (its own observers).
   QV_NOTIFY_CHILDREN_CHANGED = 27,
 };
 

@@ -244,6 +244,10 @@ TEST(Outline, TheTreeFollowsColumnsAScriptMakesAndDeletesInASheetWithoutWindow) 
       EXPECT_EQ(Columns(alpha), step.shown) << step.script;
       EXPECT_EQ(Texts(tree, sheet), step.shown) << step.script;
     }
+    // A sheet the script renames shows its new name.
+    ASSERT_EQ(QvExecuteScriptText("RenameDS OldName=Alpha, NewName=Omega\n"), 0);
+    EXPECT_EQ(Texts(tree, root), (std::vector<std::string>{"Omega", "Beta"}));
+    EXPECT_EQ(Texts(tree, sheet), (std::vector<std::string>{"Pressure", "Flow", "Depth"}));
     // Every column gone: the sheet stays, a closed folder with nothing to open.
     QvSetCurrentDataSheet(alpha);
     ASSERT_EQ(QvExecuteScriptText("DeleteCol 54=\"Flow,Depth,Pressure\"\n"), 0);

@@ -231,3 +231,16 @@ TEST_F(Removal, CutPutsTheGraphOnTheClipboardAndPasteBringsItBack) {
   EXPECT_EQ(plot->DataTexts().dims[1], "3");
   EXPECT_EQ(QvCompareImages(before, Picture(), 0).differing, 0) << "the pasted graph draws as the cut one";
 }
+
+TEST_F(Removal, ClosingTheSheetForgetsItsDeletions) {
+  const int steps = QvGetUndoCount();
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(1.0, 1.0));
+  ASSERT_EQ(view->GetSelected(), first);
+  QTest::keyClick(view, Qt::Key_Delete);
+  ASSERT_EQ(QvGetUndoCount(), steps + 1);
+  doc->SetModifiedFlag(0);
+  doc->OnCloseDocument();
+  doc = nullptr;
+  EXPECT_EQ(QvGetUndoCount(), steps) << "nothing to undo in a sheet that is gone";
+  EXPECT_FALSE(QvUndoLastCommand(1) && steps == 0);
+}
