@@ -1,5 +1,5 @@
 // What the axes of the 3D, polar and Smith graphs ask of the graph module
-// for their tick labels: the columns a label specification names, the
+// for their tick labels: the columns a label column list names, the
 // texts of a label column, and the number form of the labels.
 #pragma once
 
@@ -9,16 +9,16 @@
 
 struct DSColumnList;
 
-// The columns a column specification names in the sheet (ALL, ranges,
+// The columns a column list text names in the sheet (ALL, ranges,
 // names, selection texts): 0 and the list, which the caller frees with
 // FreeDSColumnList; non-zero (the message id, or 1) when it names no column
 // of the sheet, *out then null.
 int16_t QvResolveColumnSpec(const char* spec, const char* sheetName, DSColumnList** out);
 
-// The texts of the first column the specification names in the sheet, one
+// The texts of the first column the list text names in the sheet, one
 // a tick, from the first row on (1: the column's first): count in, how many
 // are wanted; out, how many were read (the column may end first). A number
-// column gives its numbers as texts. Zero when the specification names no
+// column gives its numbers as texts. Zero when the list text names no
 // column, the column gives no texts or count is not positive (texts then
 // empty).
 int16_t QvReadAxisLabelTexts(std::vector<std::string>& texts, int16_t& count, const char* sheetName,

@@ -1,4 +1,4 @@
-// Tick labels of the 3D and polar axes: the columns a label specification
+// Tick labels of the 3D and polar axes: the columns a label column list
 // names, the texts read from a label column, and the number forms.
 #include <gtest/gtest.h>
 
