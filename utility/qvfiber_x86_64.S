@@ -9,15 +9,8 @@
 
         .text
 
-// void* QvFiberSwitch(void** save, void* to, void* data)
-// Suspends the running stack (its pointer goes to *save), continues the one
-// suspended at `to`, and answers the data given by whoever switches back.
-        .globl  QvFiberSwitch
-        .hidden QvFiberSwitch
-        .type   QvFiberSwitch, @function
-        .p2align 4
-QvFiberSwitch:
-        .cfi_startproc
+// The saved registers, pushed and popped in the layout above.
+        .macro  SAVE_REGISTERS
         pushq   %rbp
         .cfi_adjust_cfa_offset 8
         .cfi_rel_offset %rbp, 0
@@ -38,14 +31,9 @@ QvFiberSwitch:
         .cfi_rel_offset %r15, 0
         subq    $8, %rsp
         .cfi_adjust_cfa_offset 8
-        // The control bits of MXCSR and the x87 control word are kept
-        // across calls, so each stack keeps its own.
-        stmxcsr (%rsp)
-        fnstcw  4(%rsp)
-        movq    %rsp, (%rdi)
-        movq    %rsi, %rsp
-        ldmxcsr (%rsp)
-        fldcw   4(%rsp)
+        .endm
+
+        .macro  RESTORE_REGISTERS
         addq    $8, %rsp
         .cfi_adjust_cfa_offset -8
         popq    %r15
@@ -66,6 +54,32 @@ QvFiberSwitch:
         popq    %rbp
         .cfi_adjust_cfa_offset -8
         .cfi_restore %rbp
+        .endm
+
+// Switches from the running stack (its pointer to *%rdi) to the one at %rsi,
+// each keeping its own control bits of MXCSR and the x87 control word, which
+// are kept across calls.
+        .macro  SWITCH_STACKS
+        stmxcsr (%rsp)
+        fnstcw  4(%rsp)
+        movq    %rsp, (%rdi)
+        movq    %rsi, %rsp
+        ldmxcsr (%rsp)
+        fldcw   4(%rsp)
+        .endm
+
+// void* QvFiberSwitch(void** save, void* to, void* data)
+// Suspends the running stack (its pointer goes to *save), continues the one
+// suspended at `to`, and answers the data given by whoever switches back.
+        .globl  QvFiberSwitch
+        .hidden QvFiberSwitch
+        .type   QvFiberSwitch, @function
+        .p2align 4
+QvFiberSwitch:
+        .cfi_startproc
+        SAVE_REGISTERS
+        SWITCH_STACKS
+        RESTORE_REGISTERS
         movq    %rdx, %rax
         // An indirect jump, not a return: the return predictor holds the
         // calls of the stack left behind, so a return here would miss, and
@@ -86,26 +100,7 @@ QvFiberSwitch:
         .p2align 4
 QvFiberSwitchKnown:
         .cfi_startproc
-        pushq   %rbp
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %rbp, 0
-        pushq   %rbx
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %rbx, 0
-        pushq   %r12
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r12, 0
-        pushq   %r13
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r13, 0
-        pushq   %r14
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r14, 0
-        pushq   %r15
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r15, 0
-        subq    $8, %rsp
-        .cfi_adjust_cfa_offset 8
+        SAVE_REGISTERS
         .cfi_remember_state
         // The running side's control words are known (they cannot have
         // changed since the caller read them), so they are stored, not read:
@@ -122,26 +117,7 @@ QvFiberSwitchKnown:
         cmpw    4(%rsp), %cx
         jnz     .Lknown_load
 .Lknown_loaded:
-        addq    $8, %rsp
-        .cfi_adjust_cfa_offset -8
-        popq    %r15
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r15
-        popq    %r14
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r14
-        popq    %r13
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r13
-        popq    %r12
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r12
-        popq    %rbx
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbx
-        popq    %rbp
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbp
+        RESTORE_REGISTERS
         movq    %rdx, %rax
         popq    %rcx
         .cfi_adjust_cfa_offset -8
@@ -182,54 +158,9 @@ QvFiberControl:
         .p2align 4
 QvFiberSwitchOnTop:
         .cfi_startproc
-        pushq   %rbp
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %rbp, 0
-        pushq   %rbx
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %rbx, 0
-        pushq   %r12
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r12, 0
-        pushq   %r13
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r13, 0
-        pushq   %r14
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r14, 0
-        pushq   %r15
-        .cfi_adjust_cfa_offset 8
-        .cfi_rel_offset %r15, 0
-        subq    $8, %rsp
-        .cfi_adjust_cfa_offset 8
-        // The control bits of MXCSR and the x87 control word are kept
-        // across calls, so each stack keeps its own.
-        stmxcsr (%rsp)
-        fnstcw  4(%rsp)
-        movq    %rsp, (%rdi)
-        movq    %rsi, %rsp
-        ldmxcsr (%rsp)
-        fldcw   4(%rsp)
-        addq    $8, %rsp
-        .cfi_adjust_cfa_offset -8
-        popq    %r15
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r15
-        popq    %r14
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r14
-        popq    %r13
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r13
-        popq    %r12
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %r12
-        popq    %rbx
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbx
-        popq    %rbp
-        .cfi_adjust_cfa_offset -8
-        .cfi_restore %rbp
+        SAVE_REGISTERS
+        SWITCH_STACKS
+        RESTORE_REGISTERS
         movq    %rdx, %rdi
         jmpq    *%rcx
         .cfi_endproc
