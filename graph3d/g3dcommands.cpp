@@ -357,25 +357,6 @@ bool ValueFromText(CQvAttrObject* target, uint16_t id, int16_t component, const 
   return false;
 }
 
-CQvGcGraph3D* FindGraph(const char* sheetName) {
-  CQvProject* project = QvGetProjectObject();
-  std::vector<CQvMetaDocument*> sheets;
-  if (sheetName && *sheetName) {
-    if (CQvMetaDocument* d = project->FindDocument("GraphSheet", sheetName)) sheets.push_back(d);
-  } else {
-    sheets = project->GetDocuments("GraphSheet");
-  }
-  for (CQvMetaDocument* d : sheets) {
-    auto* doc = dynamic_cast<CQvGraphDocument*>(d);
-    CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
-    if (!sheet) continue;
-    const CQvObList& children = sheet->GetOrderedChildren();
-    for (POSITION pos = children.GetHeadPosition(); pos;)
-      if (auto* g = dynamic_cast<CQvGcGraph3D*>(children.GetNext(pos))) return g;
-  }
-  return nullptr;
-}
-
 long Selector(CQvCommand* c, uint16_t id) {
   const char* t = c->GetArgumentText(id);
   long n = 1;
@@ -402,7 +383,7 @@ void Refuse(const std::string& text) {
 }
 
 int16_t Run(const Command& cmd, CQvCommand* c) {
-  CQvGcGraph3D* graph = FindGraph(c->GetArgumentText(1165));
+  CQvGcGraph3D* graph = QvFindFirstGraph<CQvGcGraph3D>(c->GetArgumentText(1165));
   if (!graph) {
     Refuse("There is no 3D graph for " + std::string(cmd.name) + ".");
     return 0;

@@ -113,38 +113,16 @@ const auto kCallbacks = Callbacks(std::make_index_sequence<std::size(kPages)>())
 
 // ---- the commands as scripts run them
 
-// The first graph of the kind in the sheet the target names (none: in any
-// graph sheet).
-template <class G>
-G* FindChart(const char* sheetName) {
-  CQvProject* project = QvGetProjectObject();
-  std::vector<CQvMetaDocument*> sheets;
-  if (sheetName && *sheetName) {
-    if (CQvMetaDocument* d = project->FindDocument("GraphSheet", sheetName)) sheets.push_back(d);
-  } else {
-    sheets = project->GetDocuments("GraphSheet");
-  }
-  for (CQvMetaDocument* d : sheets) {
-    auto* doc = dynamic_cast<CQvGraphDocument*>(d);
-    CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
-    if (!sheet) continue;
-    const CQvObList& children = sheet->GetOrderedChildren();
-    for (POSITION pos = children.GetHeadPosition(); pos;)
-      if (auto* g = dynamic_cast<G*>(children.GetNext(pos))) return g;
-  }
-  return nullptr;
-}
-
 // The object a command sets: the polar axes, the Smith graph, or the Smith
 // plot its selector numbers (1 when not given).
 CQvAttrObject* CommandTarget(const Page& p, CQvCommand* c) {
   const char* sheet = c->GetArgumentText(1165);
   const std::string type = p.binding.typeName;
   if (type == "AxesPolar") {
-    CQvGcGraphPolar* graph = FindChart<CQvGcGraphPolar>(sheet);
+    CQvGcGraphPolar* graph = QvFindFirstGraph<CQvGcGraphPolar>(sheet);
     return graph ? graph->GetPolarAxes() : nullptr;
   }
-  CQvGcGraphSmith* graph = FindChart<CQvGcGraphSmith>(sheet);
+  CQvGcGraphSmith* graph = QvFindFirstGraph<CQvGcGraphSmith>(sheet);
   if (!graph || type == "GraphSmith") return graph;
   long n = 1;
   if (const char* t = p.binding.kindField ? c->GetArgumentText(p.binding.kindField) : nullptr; t && *t) {

@@ -834,6 +834,25 @@ extern "C" int QVGRINIT() {
   return before;
 }
 
+std::vector<CQvObject*> QvGraphSheetObjects(const char* sheetName) {
+  CQvProject* project = QvGetProjectObject();
+  std::vector<CQvMetaDocument*> sheets;
+  if (sheetName && *sheetName) {
+    if (CQvMetaDocument* d = project->FindDocument("GraphSheet", sheetName)) sheets.push_back(d);
+  } else {
+    sheets = project->GetDocuments("GraphSheet");
+  }
+  std::vector<CQvObject*> objects;
+  for (CQvMetaDocument* d : sheets) {
+    auto* doc = dynamic_cast<CQvGraphDocument*>(d);
+    CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+    if (!sheet) continue;
+    const CQvObList& children = sheet->GetOrderedChildren();
+    for (POSITION pos = children.GetHeadPosition(); pos;) objects.push_back(children.GetNext(pos));
+  }
+  return objects;
+}
+
 int QvStartGraphPlugin(int16_t& useCount) {
   const int16_t before = useCount++;
   if (before == 0) return QVGRINIT();

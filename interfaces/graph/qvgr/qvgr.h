@@ -384,6 +384,19 @@ extern "C" void QVGREXIT();
 int QvStartGraphPlugin(int16_t& useCount);
 void QvStopGraphPlugin(int16_t& useCount);
 
+// The top-level objects of the graph sheet named (none named: of every open
+// graph sheet in turn), in drawing order: where a setting command that names
+// only a sheet looks for the graph it sets.
+std::vector<CQvObject*> QvGraphSheetObjects(const char* sheetName);
+
+// The first graph of type G among them, or null.
+template <class G>
+G* QvFindFirstGraph(const char* sheetName) {
+  for (CQvObject* o : QvGraphSheetObjects(sheetName))
+    if (auto* g = dynamic_cast<G*>(o)) return g;
+  return nullptr;
+}
+
 // Options the drawing objects read on every resize.
 extern "C" int16_t QvGetScaleSymbolsOption();
 extern "C" int16_t QvGetScaleTextOption();
