@@ -370,6 +370,17 @@ void CQvDSFloatColumn::SetFloat(int32_t row, float value) {
   NotifySheetChanged(1);
 }
 
+void CQvDSFloatColumn::SetFloats(int32_t firstRow, const float* values, size_t count) {
+  if (firstRow < 1) ThrowStatus(kDSOutOfRange);
+  if (count == 0) return;
+  EnsureRow(firstRow + static_cast<int32_t>(count) - 1);
+  for (size_t i = 0; i < count; ++i) {
+    int st = SetDSVectorFloat(m_pVector, firstRow + static_cast<int32_t>(i), values[i]);
+    if (st != kDSOk) ThrowStatus(st);
+  }
+  NotifySheetChanged(1);
+}
+
 void CQvDSStringColumn::ShareValuesOf(CQvDSColumn* source) {
   if (source && !source->IsKindOf(RUNTIME_CLASS(CQvDSStringColumn))) QvRaiseError(97, -1, -1);
   CQvDSColumn::ShareValuesOf(source);
@@ -413,6 +424,17 @@ void CQvDSStringColumn::SetString(int32_t row, const char* text) {
   EnsureRow(row);
   int st = SetDSVectorString(m_pVector, row, text);
   if (st != kDSOk) ThrowStatus(st);
+  NotifySheetChanged(1);
+}
+
+void CQvDSStringColumn::SetStrings(int32_t firstRow, const std::string* texts, size_t count) {
+  if (firstRow < 1) ThrowStatus(kDSOutOfRange);
+  if (count == 0) return;
+  EnsureRow(firstRow + static_cast<int32_t>(count) - 1);
+  for (size_t i = 0; i < count; ++i) {
+    int st = SetDSVectorString(m_pVector, firstRow + static_cast<int32_t>(i), texts[i].c_str());
+    if (st != kDSOk) ThrowStatus(st);
+  }
   NotifySheetChanged(1);
 }
 

@@ -211,6 +211,9 @@ class CQvDSFloatColumn : public CQvDSColumnObject {
   // Nonzero (and the missing value) when the row cannot be read.
   virtual int16_t GetFloat(int32_t row, float* out);
   virtual void SetFloat(int32_t row, float value);
+  // Rows firstRow.. set from values in one change: the sheet and the programs
+  // advising on the column hear of it once, not once a cell.
+  void SetFloats(int32_t firstRow, const float* values, size_t count);
 };
 
 class CQvDSStringColumn : public CQvDSColumnObject {
@@ -224,6 +227,8 @@ class CQvDSStringColumn : public CQvDSColumnObject {
   void GetCellText(int32_t row, std::string& text) override;
   int16_t IsCellMissing(int32_t row) override;
   virtual void SetString(int32_t row, const char* text);
+  // Rows firstRow.. set from texts in one change, as SetFloats.
+  void SetStrings(int32_t firstRow, const std::string* texts, size_t count);
 };
 
 // FLOATCOL, "Numeric Column".

@@ -219,16 +219,11 @@ class CQvDDEDataRecord : public CQvUndoRecord {
       sheet->GetColumn(c.number, column);
       size_t n = c.kind == 'S' ? c.newTexts.size() : c.newFloats.size();
       last = std::max<int32_t>(last, m_firstRow + static_cast<int32_t>(n) - 1);
-      for (size_t i = 0; i < n; ++i) {
-        int32_t r = m_firstRow + static_cast<int32_t>(i);
-        bool wasThere = r <= c.oldLength;
-        if (auto* s = dynamic_cast<CQvDSStringColumn*>(column.get()))
-          s->SetString(r, old ? (wasThere ? c.oldTexts[i].c_str() : "") : c.newTexts[i].c_str());
-        else if (auto* f = dynamic_cast<CQvDSFloatColumn*>(column.get()))
-          f->SetFloat(r, old ? (wasThere ? c.oldFloats[i]
-                                         : std::bit_cast<float>(kDSMissingFloatBits))
-                             : c.newFloats[i]);
-      }
+      // The old cells hold empty cells for rows the sheet did not have.
+      if (auto* s = dynamic_cast<CQvDSStringColumn*>(column.get()))
+        s->SetStrings(m_firstRow, (old ? c.oldTexts : c.newTexts).data(), n);
+      else if (auto* f = dynamic_cast<CQvDSFloatColumn*>(column.get()))
+        f->SetFloats(m_firstRow, (old ? c.oldFloats : c.newFloats).data(), n);
     }
     if (!columns.empty())
       sheet->UpdateViews(0, CQvDataSheet::NewBlock(columns.front().number, m_firstRow,

@@ -306,6 +306,31 @@ TEST_F(DdeLink, AdviseDeliversAChangedCellAtOnce) {
   DdeFreeStringHandle(g_peer, item);
 }
 
+// A poke of many rows into an advised range tells the advising peer of it
+// once a column, not once a cell: a peer must not be flooded with one
+// message of the whole range for every cell written.
+TEST_F(DdeLink, APokeOfManyRowsIsAdvisedOnceNotOnceACell) {
+  HCONV c = Connect("DS1");
+  ASSERT_NE(c, 0u);
+  HSZ item = DdeCreateStringHandle(g_peer, "R1C1:R300C1", CP_WINANSI);
+  ASSERT_NE(DdeClientTransaction(nullptr, 0, c, item, CF_TEXT, XTYP_ADVSTART, 5000, nullptr), 0u);
+  std::string text, expected;
+  for (int r = 1; r <= 300; ++r) {
+    text += std::to_string(r) + "\r\n";
+    expected += std::to_string(r) + ".00\r\n";
+  }
+  expected += std::string(2, '\0');
+  g_advised.clear();
+  EXPECT_TRUE(Send(c, "R1C1:R300C1", XTYP_POKE, text));
+  vexo::dde::Pump(100);
+  ASSERT_FALSE(g_advised.empty());
+  EXPECT_LE(g_advised.size(), 3u);
+  EXPECT_EQ(g_advised.back(), expected);
+  EXPECT_EQ(Cell(ds1_, 1, 300), 300);
+  DdeClientTransaction(nullptr, 0, c, item, CF_TEXT, XTYP_ADVSTOP, 5000, nullptr);
+  DdeFreeStringHandle(g_peer, item);
+}
+
 TEST_F(DdeLink, ExecuteRunsTheScriptAndQuotedValuesStayValues) {
   HCONV x = Connect("[EXECUTE]");
   ASSERT_NE(x, 0u);
