@@ -55,6 +55,9 @@ struct Table {
   std::vector<std::string> names;
   std::vector<Cells> columns;
   bool namesInFile = false;  // the format carries names (not a row of cells)
+  // Delimited text: the reader's own vectors, which the sheet takes over
+  // as they are; a column whose vector is null here goes by its cells.
+  std::vector<VecRef> vectors;
 };
 
 enum class Kind { Ascii, Fascii, Dbase, Excel, Spss, Stata, Sas, None };
@@ -378,7 +381,10 @@ Table ReadFascii(const std::string& path, const std::string& format, const Args&
 
 // Delimited text through the interpreter's reader, into a sheet of its own
 // that goes again afterwards, so that the target sheet changes in one step.
-Table ReadAscii(const std::string& path, const Args& a, long nameRow, long startRow, long endRow) {
+// The sheet takes the reader's vectors over unless the cells are asked
+// for (a preview) or a vector is of a kind a sheet column does not keep.
+Table ReadAscii(const std::string& path, const Args& a, long nameRow, long startRow, long endRow,
+                bool cells) {
   const QvDataSystemBinding& d = ds_bound();
   int32_t scratch = -1;
   int16_t r = d.createSheet(d.mainContext(), "", &scratch, 0);
@@ -410,7 +416,13 @@ Table ReadAscii(const std::string& path, const Args& a, long nameRow, long start
     col.type = c.type;
     col.values = VecRef(c.values);
     d.releaseVector(&c.values);
-    t.columns.push_back(col.present ? load_cells(col) : Cells{});
+    const char kind = col.values ? d.vectorType(col.values.get()) : col.type;
+    const bool take = !cells && col.present && kind == (col.text() ? 'S' : 'F');
+    Cells x;
+    x.text = col.text();
+    if (col.present && !take) x = load_cells(col);
+    t.columns.push_back(std::move(x));
+    t.vectors.push_back(take ? col.values : VecRef());
     t.names.push_back(c.name);
   }
   for (QvColumnLayout* c : {&l.newNumeric, &l.newText}) d.releaseVector(&c->values);
@@ -452,7 +464,7 @@ void Import(const Args& a) {
   Table t;
   switch (type.kind) {
     case Kind::Ascii:
-      t = ReadAscii(path, a, nameRow, startRow, endRow);
+      t = ReadAscii(path, a, nameRow, startRow, endRow, a.flag(kPreview));
       break;
     case Kind::Fascii:
       t = ReadFascii(path, a.text(kFormat), a);
@@ -548,7 +560,11 @@ void Import(const Args& a) {
     for (int m = first; m < n; ++m)
       if (!name.empty() && strcasecmp(im.get(m).name.c_str(), name.c_str()) == 0) name.clear();
     col.name = name;
-    store_cells(col, c);
+    const size_t from = static_cast<size_t>(k - 1);
+    if (from < t.vectors.size() && t.vectors[from])
+      col.values = std::move(t.vectors[from]);
+    else
+      store_cells(col, c);
     im.at(n) = std::move(col);
   }
   edit.commit();

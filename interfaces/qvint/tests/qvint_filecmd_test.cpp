@@ -288,4 +288,57 @@ TEST_F(FileCommands, FormattedTextAndTypesNothingReads) {
   EXPECT_EQ(Ids(), std::vector<int>{536});
 }
 
+// Delimited text into a sheet that holds cells already: the sheet shows
+// the file's cells, an undo gives the old sheet back exactly, a redo the
+// imported one, and a cell changed after the import reaches neither the
+// undo record's copy nor the file's cells on redo.
+TEST_F(FileCommands, DelimitedTextReplacesColumnsAndUndoesExactly) {
+  struct ImportCase {
+    const char* file;
+    const char* args;
+    const char* after;
+  };
+  const ImportCase kImports[] = {
+      {"A,B\n1,2\n3,4\n", ", NameRow=1", "1 A F 1,3\n2 B F 2,4\n3 Keep S p,q,r\n"},
+      {"x,1.5\ny,-2\nz,1e3\n", "", "1 - S x,y,z\n2 - F 1.5,-2,1000\n3 Keep S p,q,r\n"},
+      {"N,Who\n1,a\n2,b\n3,c\n4,d\n", ", NameRow=1, StartRow=3",
+       "1 N F 2,3,4\n2 Who S b,c,d\n3 Keep S p,q,r\n"},
+      {"1\t2\t3\t4\n5\t6\t7\t8\n", ", Delimiters=\"/t\", StartCol=2, EndCol=3",
+       "1 - F 2,6\n2 - F 3,7\n3 Keep S p,q,r\n"},
+      {"1,2\n3,4\n5,6\n", ", EndRow=2", "1 - F 1,3\n2 - F 2,4\n3 Keep S p,q,r\n"},
+      {"V,W\n1,2\n3,4\n", ", NameRow=1, TargetStartCol=2",
+       "1 Old F 9,8\n2 V F 1,3\n3 W F 2,4\n"},
+  };
+  for (const ImportCase& c : kImports) {
+    SCOPED_TRACE(std::string(c.file) + c.args);
+    QvGetProjectObject()->CloseAll();
+    QvClearUndo();
+    const fs::path file = dir / "in.txt";
+    std::ofstream(file, std::ios::binary) << c.file;
+    const int32_t id = NewSheet("DS1", "1 Old F 9,8\n2 T S a,b,c\n3 Keep S p,q,r\n");
+    QvSetContextDataSheet(id);
+    const std::string before = Dump(id);
+    ASSERT_TRUE(Run("Import FileName=\"" + file.string() + "\"" + c.args)) << Reports();
+    EXPECT_EQ(Dump(id), c.after);
+    int16_t sheets = 0;
+    DSGetSheetCount(context, &sheets);
+    EXPECT_EQ(sheets, 1);
+    ASSERT_EQ(QvGetUndoCount(), 1);
+    ASSERT_EQ(QvUndoLastCommand(1), 1);
+    EXPECT_EQ(Dump(id), before);
+    ASSERT_EQ(QvRedoLastCommand(1), 1);
+    EXPECT_EQ(Dump(id), c.after);
+    char type = 'F';
+    ASSERT_EQ(DSGetColumnType(id, 2, &type), 0);
+    if (type == 'S')
+      ASSERT_EQ(DSSetStringCell(id, 2, 1, "typed"), 0);
+    else
+      ASSERT_EQ(DSSetFloatCell(id, 2, 1, 77.0f), 0);
+    ASSERT_EQ(QvUndoLastCommand(1), 1);
+    EXPECT_EQ(Dump(id), before);
+    ASSERT_EQ(QvRedoLastCommand(1), 1);
+    EXPECT_EQ(Dump(id), c.after);
+  }
+}
+
 }  // namespace
