@@ -40,6 +40,8 @@ struct Program : qvtest::TGraphProgram {
 
 CQvGcGraph3D* FirstGraph(CGraphDoc* doc) { return qvtest::GraphOf<CQvGcGraph3D>(doc); }
 
+using qvtest::FormWith;
+using qvtest::TypeInto;
 using qvtest::ViewOf;
 
 // A 3D graph with a surface plot of the sheet's three columns and a plane.
@@ -176,24 +178,6 @@ TEST(Graph3DEditor, DraggingTheHandlesTurnsAndTiltsTheView) {
   EXPECT_NEAR(graph->Settings().tilt, 25.0f, 0.5f);
   doc->OnCloseDocument();
 }
-
-namespace {
-
-CQvBindingForm* FormWith(CQvCommandDialog* dialog, uint16_t field) {
-  for (const auto& page : dialog->GetHostedPages())
-    if (auto* form = dynamic_cast<CQvBindingForm*>(page->GetWidget()))
-      if (form->GetField(field)) return form;
-  return nullptr;
-}
-
-void TypeInto(CQvBindingForm* form, uint16_t field, const char* text) {
-  auto* edit = qobject_cast<QLineEdit*>(form ? form->GetField(field) : nullptr);
-  ASSERT_NE(edit, nullptr) << field;
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-}
-
-}  // namespace
 
 TEST(Graph3DPages, TheGraphsPropertiesCarryItsAxesAndPlotPagesAndOkIsOneStep) {
   Program program;

@@ -38,6 +38,8 @@ struct Program : qvtest::TGraphProgram {
 
 using qvtest::GraphOf;
 
+using qvtest::FormWith;
+using qvtest::TypeInto;
 using qvtest::ViewOf;
 
 template <class P>
@@ -284,25 +286,6 @@ TEST(PolarPalette, ThePolarLineButtonPlotsTheSelectedColumnsInAPolarGraph) {
   }
   palette.Free();
 }
-
-namespace {
-
-// The binding page of the command dialog that has the field.
-CQvBindingForm* FormWith(CQvCommandDialog* dialog, uint16_t field) {
-  for (const auto& page : dialog->GetHostedPages())
-    if (auto* form = dynamic_cast<CQvBindingForm*>(page->GetWidget()))
-      if (form->GetField(field)) return form;
-  return nullptr;
-}
-
-void TypeInto(CQvBindingForm* form, uint16_t field, const char* text) {
-  auto* edit = qobject_cast<QLineEdit*>(form ? form->GetField(field) : nullptr);
-  ASSERT_NE(edit, nullptr) << field;
-  edit->selectAll();
-  QTest::keyClicks(edit, text);
-}
-
-}  // namespace
 
 TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
   Program program;

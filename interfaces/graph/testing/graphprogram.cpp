@@ -1,13 +1,17 @@
 #include "graphprogram.h"
 
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 
 #include "dscontext.h"
 #include "dsexports.h"
 #include "dsstartup.h"
+#include "qvcmddlg.h"
 #include "qvcommand.h"
 #include "qvgedmodule.h"
 #include "qvgr.h"
+#include "qvgrc.h"
 #include "qvint.h"
 
 namespace qvtest {
@@ -131,6 +135,20 @@ CGraphDoc* TPaletteProgram::Press(CQvDataSheet* sheet, uint16_t button, int16_t 
   const std::string name = doc->GetRootObject()->GetName();
   sheet->CreateGraphFromSelection(button, name.c_str(), &kind, flag);
   return doc;
+}
+
+CQvBindingForm* FormWith(CQvCommandDialog* dialog, uint16_t field) {
+  for (const auto& page : dialog->GetHostedPages())
+    if (auto* form = dynamic_cast<CQvBindingForm*>(page->GetWidget()))
+      if (form->GetField(field)) return form;
+  return nullptr;
+}
+
+void TypeInto(CQvBindingForm* form, uint16_t field, const char* text) {
+  auto* edit = qobject_cast<QLineEdit*>(form ? form->GetField(field) : nullptr);
+  ASSERT_NE(edit, nullptr) << field;
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
 }
 
 }  // namespace qvtest

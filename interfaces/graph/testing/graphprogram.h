@@ -17,6 +17,9 @@
 #include "qvgraphview.h"
 #include "uiframe.h"
 
+class CQvBindingForm;
+class CQvCommandDialog;
+
 namespace qvtest {
 
 // The interpreter, the data system, the graph module and the graph editor
@@ -44,6 +47,11 @@ G* GraphOf(CGraphDoc* doc, int index = 1) {
 
 // The graph sheet window's view of the document, or null.
 CQvGraphSheetView* ViewOf(CGraphDoc* doc);
+
+// The binding page of the command dialog that has the field, or null.
+CQvBindingForm* FormWith(CQvCommandDialog* dialog, uint16_t field);
+// Types the text over the field's own, as a user selecting it and typing.
+void TypeInto(CQvBindingForm* form, uint16_t field, const char* text);
 
 // An extension loaded by name and started, with the graph editor started
 // and its creation commands broadcast to the extension (and, when asked, to
