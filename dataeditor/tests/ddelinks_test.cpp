@@ -4,7 +4,6 @@
 // saved with links asks, when it is opened again, whether to restore them.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,13 +14,13 @@
 #include <QLineEdit>
 #include <deque>
 
+#include "childprocess.h"
 #include "ded_fixture.h"
 #include "dsdde.h"
 #include "modload.h"
 #include "qvreport.h"
 #include "uiclip.h"
 
-extern char** environ;
 
 using vexo::ui::testing::WaitUntil;
 
@@ -249,16 +248,9 @@ TEST_F(DataEditorLinks, ASecondInstanceFollowsACopiedBlock) {
   std::string topic = link.substr(a + 1, b - a - 1), item = link.substr(b + 1, e - b - 1);
   std::string exe = QvGetModuleDirectory() + "/ddelink_peer";
   char* argv[] = {exe.data(), topic.data(), item.data(), nullptr};
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
+  int out[2] = {-1, -1};
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
+  ASSERT_TRUE(StartChild(exe, argv, &pid, &out[0]));
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   std::string text;
   auto readOut = [&] {
@@ -295,20 +287,9 @@ TEST_F(DataEditorLinks, PasteLinkFromASecondInstanceFollowsItsCells) {
   std::string exe = QvGetModuleDirectory() + "/ddelink_peer";
   char serve[] = "serve", name[] = "REMOTE";
   char* argv[] = {exe.data(), serve, name, nullptr};
-  int out[2], in[2];
-  ASSERT_EQ(pipe(out), 0);
-  ASSERT_EQ(pipe(in), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  posix_spawn_file_actions_addclose(&fa, in[1]);
+  int out[2] = {-1, -1}, in[2] = {-1, -1};
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  close(in[0]);
+  ASSERT_TRUE(StartChild(exe, argv, &pid, &out[0], &in[1]));
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   std::string said;
   auto listen = [&] {

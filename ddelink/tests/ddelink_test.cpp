@@ -3,7 +3,6 @@
 // command-line client in another), its client linking sheet ranges.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "childprocess.h"
 #include "ddeml.h"
 #include "dscontext.h"
 #include "dsdde.h"
@@ -32,7 +32,6 @@
 #include "qvproj.h"
 #include "qvreport.h"
 
-extern char** environ;
 
 namespace {
 
@@ -163,20 +162,9 @@ class DdeLink : public ::testing::Test {
     std::vector<char*> argv{exe.data()};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    int out[2], in[2];
-    EXPECT_EQ(pipe(out), 0);
-    EXPECT_EQ(pipe(in), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    posix_spawn_file_actions_addclose(&fa, in[1]);
+    int out[2] = {-1, -1}, in[2] = {-1, -1};
     pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(out[1]);
-    close(in[0]);
+    EXPECT_TRUE(StartChild(exe, argv.data(), &pid, &out[0], &in[1]));
     if (!input.empty()) {
       EXPECT_EQ(write(in[1], input.data(), input.size()), ssize_t(input.size()));
     }
@@ -525,16 +513,9 @@ TEST_F(DdeLink, CommandLineAdvisePrintsEachChange) {
   std::string a[] = {"advise", "-n", "1", "VEXO", "DS1", "R1C1"};
   char* argv[] = {exe.data(), a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(),
                   a[5].data(), nullptr};
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
+  int out[2] = {-1, -1};
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
+  ASSERT_TRUE(StartChild(exe, argv, &pid, &out[0]));
   // The client's loop starts when it starts: the cell changes every 200 ms
   // until the client has printed one change and ended.
   int status = -1;
@@ -633,16 +614,9 @@ TEST_F(DdeLink, DeclinedLinksStayStoredAndFollowTheirColumns) {
 TEST_F(DdeLink, HotLinkFromASecondInstanceUpdatesItsSheet) {
   std::string exe = QvGetModuleDirectory() + "/ddelink_peer";
   char* argv[] = {exe.data(), nullptr};
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
+  int out[2] = {-1, -1};
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
+  ASSERT_TRUE(StartChild(exe, argv, &pid, &out[0]));
   fcntl(out[0], F_SETFL, O_NONBLOCK);
   // This instance serves while the other links, edits once it has, and
   // serves on until the other has seen the change.
