@@ -188,7 +188,7 @@ void Regress(const Args& a) {
     }
   };
   std::vector<uint32_t> used;
-  std::vector<double> y, design, xv(xs.size());
+  std::vector<double> y, design, variables, xv(xs.size());
   y.reserve(ycol.size());
   design.reserve(ycol.size() * p);
   double xlo = kNaN, xhi = kNaN;  // the first variable's range over the rows used
@@ -208,13 +208,15 @@ void Regress(const Args& a) {
     used.push_back(static_cast<uint32_t>(r));
     y.push_back(v);
     row(xv, design);
+    variables.insert(variables.end(), xv.begin(), xv.end());
     if (!xs.empty()) {
       const double x0 = xs[0][r];
       xlo = std::isnan(xlo) ? x0 : std::min(xlo, x0);
       xhi = std::isnan(xhi) ? x0 : std::max(xhi, x0);
     }
   }
-  num::LinearFit fit = num::linear_fit(design, p, y, constant);
+  const num::PowerDesign powers{&variables, xs.size(), static_cast<size_t>(order)};
+  num::LinearFit fit = num::linear_fit(design, p, y, constant, &powers);
 
   std::vector<std::string> termNames;
   if (constant) termNames.push_back("Constant");
@@ -459,6 +461,7 @@ void NonlinLS(const Args& a) {
   if (!(options.tolerance > 0 && options.tolerance < 1))
     a.bad(kTolerance, "it must lie between 0 and 1");
   options.weights = weights;
+  options.names = params;
   const std::vector<double> levels = confidence_levels(a, kBounds);
   num::NonlinFit fit = num::nonlin_fit(fn, y, start, options);
   const size_t p = params.size();

@@ -55,7 +55,7 @@ const QV_ATTR_DESCRIPTOR kArguments[] = {
     QV_TEXT(1254, "Weights", "&Weights:", ""),
     {1557,
      "MaxIterations",
-     QvDefaultSpec("200"),
+     QvDefaultSpec("1000"),
      116,
      2,
      0,

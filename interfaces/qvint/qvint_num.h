@@ -115,11 +115,23 @@ struct LinearFit {
   double f = 0, pF = 0;
   bool constant = true;
 };
+// A design whose columns are powers of variables: per row, after the
+// constant's 1, each of the m variables' values x to the powers 1..order.
+// Given with the design, an ill-conditioned fit forms its entries again from
+// the variables in quadruple precision (a power rounded to double would
+// already cost the digits that the conditioning leaves).
+struct PowerDesign {
+  const std::vector<double>* variables;  // n rows of m values, row-major
+  size_t m = 0;
+  size_t order = 1;
+};
 // design: n rows of p values (row-major); with constant its first column is
 // the constant's column of ones. Throws NumError for too few rows or a
-// design of lower rank than its columns.
+// design of lower rank than its columns. A design whose condition number
+// would leave fewer than about nine digits in double is solved again by
+// Householder QR in quadruple precision.
 LinearFit linear_fit(const std::vector<double>& design, size_t p, const std::vector<double>& y,
-                     bool constant);
+                     bool constant, const PowerDesign* powers = nullptr);
 // The fitted value at one row of the design (p values, the constant's 1
 // included) and the half-width of its confidence band at the level (0 when
 // level is 0).
@@ -132,9 +144,12 @@ double linear_predict(const LinearFit& fit, const double* row, double level, dou
 using ModelFn = std::function<bool(const double* b, double* f)>;
 
 struct NonlinOptions {
-  size_t maxIterations = 200;
+  // Enough for every NIST reference problem from either of its starts
+  // (the slowest, MGH17 from the first, takes about 560).
+  size_t maxIterations = 1000;
   double tolerance = 1e-12;     // relative step and scaled gradient
   std::vector<double> weights;  // empty: all 1
+  std::vector<std::string> names;  // the parameters', for the messages
 };
 struct NonlinFit {
   size_t n = 0, p = 0;

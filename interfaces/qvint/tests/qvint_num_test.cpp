@@ -179,10 +179,16 @@ struct LinearCase {
 };
 
 TEST(NumericalNist, LinearRegression) {
-  const LinearCase cases[] = {
-      {"Norris", 1, true}, {"Pontius", 2, true}, {"NoInt1", 1, false}, {"Longley", 0, true}};
+  // Filip and the Wampler sets are polynomials whose designs are so
+  // ill-conditioned (to 1e15) that a plain double solution keeps a few
+  // digits at best.
+  const LinearCase cases[] = {{"Norris", 1, true},    {"Pontius", 2, true},   {"NoInt1", 1, false},
+                              {"Longley", 0, true},   {"Filip", 10, true},    {"Wampler1", 5, true},
+                              {"Wampler2", 5, true},  {"Wampler3", 5, true},  {"Wampler4", 5, true},
+                              {"Wampler5", 5, true}};
   for (const LinearCase& c : cases) {
     SCOPED_TRACE(c.name);
+    std::printf("%s\n", c.name);
     nist::File f(Path(c.name));
     std::vector<double> y = f.Column(0);
     const size_t n = y.size();
@@ -194,7 +200,9 @@ TEST(NumericalNist, LinearRegression) {
       for (size_t k = 1; k <= predictors; ++k)
         design.push_back(c.order ? std::pow(f.data[i][1], static_cast<double>(k)) : f.data[i][k]);
     }
-    LinearFit fit = linear_fit(design, p, y, c.constant);
+    std::vector<double> x = f.Column(1);
+    const PowerDesign powers{&x, 1, static_cast<size_t>(c.order)};
+    LinearFit fit = linear_fit(design, p, y, c.constant, c.order ? &powers : nullptr);
     ASSERT_EQ(fit.coef.size(), p);
     for (size_t j = 0; j < p; ++j) {
       std::vector<double> b = f.Line("B" + std::to_string(j + (c.constant ? 0 : 1)));
@@ -208,7 +216,9 @@ TEST(NumericalNist, LinearRegression) {
     std::vector<double> reg = f.Line("Regression"), res = f.Line("Residual");
     EXPECT_EQ(fit.dfModel, reg.at(0));
     EXPECT_LRE(fit.ssr, reg.at(1), 9);
-    EXPECT_LRE(fit.f, reg.at(3), 9);
+    // An exact fit (Wampler1) has no F statistic: NIST writes Infinity.
+    if (reg.size() > 3) EXPECT_LRE(fit.f, reg.at(3), 9);
+    else EXPECT_FALSE(std::isfinite(fit.f) && fit.f < 1e30) << fit.f;
     EXPECT_EQ(fit.dfError, res.at(0));
     EXPECT_LRE(fit.sse, res.at(1), 9);
   }
@@ -262,8 +272,18 @@ TEST(NumericalNist, NonlinearFitsFromBothStarts) {
          return (b[0] + b[1] * x + b[2] * x * x + b[3] * x * x * x) /
                 (1 + b[4] * x + b[5] * x * x + b[6] * x * x * x);
        }},
+      // From its first start the plain iteration runs b2 off until the
+      // exponential has vanished and stalls there.
+      {"BoxBOD", [](const double* b, double x) { return b[0] * (1 - std::exp(-b[1] * x)); }},
+      // The slow ones: hundreds of iterations from the first start.
+      {"Bennett5", [](const double* b, double x) { return b[0] * std::pow(b[1] + x, -1 / b[2]); }},
+      {"MGH17",
+       [](const double* b, double x) {
+         return b[0] + b[1] * std::exp(-x * b[3]) + b[2] * std::exp(-x * b[4]);
+       }},
   };
   for (const NonlinCase& c : cases) {
+    std::printf("%s\n", c.name);
     nist::File f(Path(c.name));
     std::vector<double> y = f.Column(0), x = f.Column(1);
     std::vector<std::vector<double>> params;
@@ -288,6 +308,25 @@ TEST(NumericalNist, NonlinearFitsFromBothStarts) {
       EXPECT_LRE(fit.residualSD, f.Line("Residual Standard Deviation:").at(0), 6);
       EXPECT_GT(fit.iterations, 0u);
     }
+  }
+}
+
+TEST(Numerical, AStallWhereTheModelNoLongerDependsOnAParameterIsNoConvergence) {
+  // b2's term is gone at every x once b2 is large: the iteration ends on
+  // that plateau from this start whichever steps it takes.
+  const std::vector<double> x{1, 2, 3, 5, 7, 10}, y{109, 149, 149, 191, 213, 224};
+  ModelFn model = [&](const double* b, double* out) {
+    for (size_t i = 0; i < x.size(); ++i) out[i] = b[0] + 0 * b[1] + std::exp(-b[1] * 50 * x[i]);
+    return true;
+  };
+  NonlinOptions o;
+  o.names = {"b1", "b2"};
+  try {
+    NonlinFit fit = nonlin_fit(model, y, {1, 1}, o);
+    FAIL() << fit.coef[0] << ", " << fit.coef[1] << ": " << fit.stopReason;
+  } catch (const NumError& e) {
+    EXPECT_EQ(e.id, kMsgNoConvergence);
+    EXPECT_NE(e.args.at(1).find("no longer depends on b2"), std::string::npos) << e.args.at(1);
   }
 }
 

@@ -146,6 +146,17 @@ TEST_F(StatCommands, LinearRegressionOfNist) {
        6.1,
        7.1,
        7.8},
+      // Wampler1's whole numbers are held exactly by floats: through a sheet
+      // its fit keeps every digit. (Wampler5's values need ten digits, which
+      // a float does not hold: its coefficients are lost in the cells.)
+      {"Wampler1", "Regress 69=Y, 70=X, CurveType=Polynomial, Order=5, OutputDS=Out", {"Y", "X"},
+       0, 15.0, 15.0, 15.0, 15.0},
+      {"Wampler2", "Regress 69=Y, 70=X, CurveType=Polynomial, Order=5, OutputDS=Out", {"Y", "X"},
+       0, 4.8, 6.3, 6.3, 15.0},
+      {"Wampler3", "Regress 69=Y, 70=X, CurveType=Polynomial, Order=5, OutputDS=Out", {"Y", "X"},
+       0, 15.0, 7.5, 8.7, 7.5},
+      {"Wampler4", "Regress 69=Y, 70=X, CurveType=Polynomial, Order=5, OutputDS=Out", {"Y", "X"},
+       0, 15.0, 7.5, 8.0, 7.6},
   };
   for (const auto& s : sets) {
     QvGetProjectObject()->CloseAll();
@@ -179,6 +190,9 @@ TEST_F(StatCommands, NonlinearFitsOfNist) {
       {"Chwirut2", "exp(-b1*X)/(b2+b3*X)", 7.1, 6.9},
       {"DanWood", "b1*X^b2", 6.6, 5.9},
       {"Thurber", "(b1+b2*X+b3*X^2+b4*X^3)/(1+b5*X+b6*X^2+b7*X^3)", 6.8, 6.4},
+      {"BoxBOD", "b1*(1-exp(-b2*X))", 7.3, 7.5},
+      {"Bennett5", "b1*(b2+X)^(-1/b3)", 4.7, 4.7},
+      {"MGH17", "b1+b2*exp(-X*b4)+b3*exp(-X*b5)", 7.3, 5.9},
   };
   for (const auto& s : sets)
     for (int start = 0; start < 2; ++start) {
