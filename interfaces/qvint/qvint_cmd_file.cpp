@@ -1,10 +1,10 @@
 // Import and ExportDS: delimited text through the interpreter's text reader
 // and writer, formatted text by its format string, and other programs'
-// files through the libraries that read them: Excel workbooks (freexl),
-// SPSS, Stata and SAS files (ReadStat), dBASE tables (shapelib). Every
-// import reads the whole file into memory first, so a file that cannot be
-// read leaves the sheet as it was.
-#include <freexl.h>
+// files through the libraries that read them (Excel workbooks, SPSS, Stata
+// and SAS files, dBASE tables), in a reading process of their own
+// (qvint_foreign.h); the writers are ReadStat and shapelib. Every import
+// reads the whole file into memory first, so a file that cannot be read
+// leaves the sheet as it was.
 #include <readstat.h>
 #include <shapefil.h>
 #include <unistd.h>
@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "qvint_exec.h"
+#include "qvint_foreign.h"
 #include "qvint_task.h"
 #include "qvreport.h"
 
@@ -104,10 +105,6 @@ const TypeName& TypeArg(const Args& a, const std::string& path) {
   a.bad(kFileType, "it is none of the file types");
 }
 
-[[noreturn]] void Damaged(const std::string& path, const char* type, const std::string& why) {
-  throw Fault{kMsgFileDamaged, {path, type, why}};
-}
-
 void CheckReadable(const std::string& path) {
   if (::access(path.c_str(), R_OK) != 0) throw Fault{kMsgCannotRead, {path}};
 }
@@ -159,156 +156,39 @@ Table FromBuilders(const std::vector<Builder>& b) {
   return t;
 }
 
-Table ReadExcel(const std::string& path) {
-  const void* h = nullptr;
-  int r = freexl_open(path.c_str(), &h);
-  std::unique_ptr<const void, void (*)(const void*)> hold(h, [](const void* p) {
-    if (p) freexl_close(p);
-  });
-  if (r != FREEXL_OK)
-    Damaged(path, "Excel", "the file is no Excel workbook (code " + std::to_string(r) + ")");
-  unsigned int password = 0;
-  if (freexl_get_info(h, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
-      password == FREEXL_BIFF_OBFUSCATED)
-    Damaged(path, "Excel", "the workbook is protected by a password");
-  if (freexl_select_active_worksheet(h, 0) != FREEXL_OK)
-    Damaged(path, "Excel", "it has no worksheet");
-  unsigned int rows = 0;
-  unsigned short cols = 0;
-  if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
-    Damaged(path, "Excel", "its worksheet cannot be read");
-  if (static_cast<size_t>(cols) > static_cast<size_t>(kMaxColumns))
-    throw Fault{kMsgTooManyColumns, {path}};
-  std::vector<Builder> b(cols);
-  for (unsigned int row = 0; row < rows; ++row)
-    for (unsigned short col = 0; col < cols; ++col) {
-      FreeXL_CellValue v;
-      if (freexl_get_cell_value(h, row, col, &v) != FREEXL_OK)
-        Damaged(path, "Excel", "cell " + std::to_string(row + 1) + "," + std::to_string(col + 1));
-      switch (v.type) {
-        case FREEXL_CELL_INT:
-          b[col].number(row, v.value.int_value);
-          break;
-        case FREEXL_CELL_DOUBLE:
-          b[col].number(row, v.value.double_value);
-          break;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME:
-          if (v.value.text_value && *v.value.text_value) b[col].text(row, v.value.text_value);
-          break;
-        default:
-          break;
-      }
-    }
-  return FromBuilders(b);
-}
-
-struct StatContext {
-  std::vector<Builder> columns;
-  std::vector<std::string> names;
-};
-
-Table ReadWithReadStat(const std::string& path, Kind kind) {
-  StatContext ctx;
-  auto freeP = [](readstat_parser_t* p) { readstat_parser_free(p); };
-  std::unique_ptr<readstat_parser_t, decltype(freeP)> parser(readstat_parser_init(), freeP);
-  if (!parser) throw Fault{kMsgNoMemory, {}};
-  readstat_set_variable_handler(
-      parser.get(), [](int index, readstat_variable_t* v, const char*, void* c) {
-        auto* x = static_cast<StatContext*>(c);
-        if (index >= kMaxColumns) return static_cast<int>(READSTAT_HANDLER_ABORT);
-        if (static_cast<size_t>(index) >= x->names.size()) {
-          x->names.resize(static_cast<size_t>(index) + 1);
-          x->columns.resize(static_cast<size_t>(index) + 1);
-        }
-        x->names[static_cast<size_t>(index)] = readstat_variable_get_name(v);
-        return static_cast<int>(READSTAT_HANDLER_OK);
-      });
-  readstat_set_value_handler(
-      parser.get(), [](int row, readstat_variable_t* v, readstat_value_t value, void* c) {
-        auto* x = static_cast<StatContext*>(c);
-        const size_t col = static_cast<size_t>(readstat_variable_get_index(v));
-        if (col >= x->columns.size() || row < 0) return static_cast<int>(READSTAT_HANDLER_ABORT);
-        Builder& b = x->columns[col];
-        // System and user-defined missing values alike are missing cells.
-        const bool missing = readstat_value_is_system_missing(value) ||
-                             readstat_value_is_tagged_missing(value) ||
-                             readstat_value_is_defined_missing(value, v);
-        if (readstat_value_type(value) == READSTAT_TYPE_STRING ||
-            readstat_value_type(value) == READSTAT_TYPE_STRING_REF) {
-          const char* s = readstat_string_value(value);
-          if (!missing && s && *s)
-            b.text(static_cast<size_t>(row), s);
-          else
-            b.put(static_cast<size_t>(row), 0, 0, {});
-          if (!b.anyText) b.anyText = true;
-        } else if (!missing) {
-          b.number(static_cast<size_t>(row), readstat_double_value(value));
-        } else {
-          b.put(static_cast<size_t>(row), 0, 0, {});
-        }
-        return static_cast<int>(READSTAT_HANDLER_OK);
-      });
-  readstat_error_t e = READSTAT_OK;
+// Another program's file, read by the reading program (qvint_foreign.h),
+// as the columns the import takes.
+Table ReadForeign(const std::string& path, Kind kind) {
+  using foreign::Format;
   const std::string ext = Extension(path);
-  const char* type = "SPSS";
-  switch (kind) {
-    case Kind::Spss:
-      e = ext == "por" ? readstat_parse_por(parser.get(), path.c_str(), &ctx)
-                       : readstat_parse_sav(parser.get(), path.c_str(), &ctx);
-      break;
-    case Kind::Stata:
-      type = "STATA";
-      e = readstat_parse_dta(parser.get(), path.c_str(), &ctx);
-      break;
-    default:
-      type = "SAS";
-      e = ext == "xpt" ? readstat_parse_xport(parser.get(), path.c_str(), &ctx)
-                       : readstat_parse_sas7bdat(parser.get(), path.c_str(), &ctx);
+  const Format f = kind == Kind::Excel   ? Format::Excel
+                   : kind == Kind::Dbase ? Format::Dbase
+                   : kind == Kind::Spss  ? (ext == "por" ? Format::Por : Format::Sav)
+                   : kind == Kind::Stata ? Format::Dta
+                   : ext == "xpt"        ? Format::Xport
+                                         : Format::Sas7bdat;
+  foreign::Table read;
+  try {
+    read = foreign::ReadIsolated(f, path);
+  } catch (const foreign::Error& e) {
+    throw Fault{e.id, e.args};
   }
-  if (e != READSTAT_OK) Damaged(path, type, readstat_error_message(e));
-  Table t = FromBuilders(ctx.columns);
-  t.names = ctx.names;
-  t.namesInFile = true;
-  return t;
-}
-
-Table ReadDbase(const std::string& path) {
-  DBFHandle h = DBFOpen(path.c_str(), "rb");
-  if (!h) Damaged(path, "dBASE", "the file is no dBASE table");
-  std::unique_ptr<std::remove_pointer_t<DBFHandle>, void (*)(DBFHandle)> hold(h, DBFClose);
-  const int fields = DBFGetFieldCount(h), records = DBFGetRecordCount(h);
-  if (fields < 0 || records < 0) Damaged(path, "dBASE", "its header is damaged");
-  if (fields > kMaxColumns) throw Fault{kMsgTooManyColumns, {path}};
   Table t;
-  t.namesInFile = true;
-  for (int f = 0; f < fields; ++f) {
-    char name[XBASE_FLDNAME_LEN_READ + 1] = {};
-    int width = 0, decimals = 0;
-    const DBFFieldType type = DBFGetFieldInfo(h, f, name, &width, &decimals);
+  t.namesInFile = read.namesInFile;
+  for (foreign::Column& c : read.columns) {
     Builder b;
-    for (int r = 0; r < records; ++r) {
-      if (DBFIsAttributeNULL(h, r, f)) {
-        b.put(static_cast<size_t>(r), 0, 0, {});
-        continue;
-      }
-      if (type == FTInteger || type == FTDouble) {
-        b.number(static_cast<size_t>(r), DBFReadDoubleAttribute(h, r, f));
-      } else {
-        const char* s = DBFReadStringAttribute(h, r, f);
-        std::string text = s ? ds_trim(s) : std::string();
-        if (text.empty())
-          b.put(static_cast<size_t>(r), 0, 0, {});
-        else
-          b.text(static_cast<size_t>(r), text);
-        b.anyText = true;
-      }
+    b.anyText = c.anyText;
+    size_t number = 0, text = 0;
+    for (size_t row = 0; row < c.kind.size(); ++row) {
+      if (c.kind[row] == 1)
+        b.number(row, c.numbers[number++]);
+      else if (c.kind[row] == 2)
+        b.text(row, std::move(c.texts[text++]));
+      else
+        b.put(row, 0, 0, {});
     }
     t.columns.push_back(b.cells());
-    t.names.push_back(name);
+    t.names.push_back(std::move(c.name));
   }
   return t;
 }
@@ -469,14 +349,8 @@ void Import(const Args& a) {
     case Kind::Fascii:
       t = ReadFascii(path, a.text(kFormat), a);
       break;
-    case Kind::Dbase:
-      t = ReadDbase(path);
-      break;
-    case Kind::Excel:
-      t = ReadExcel(path);
-      break;
     default:
-      t = ReadWithReadStat(path, type.kind);
+      t = ReadForeign(path, type.kind);
   }
   // Rows: the name row and the data rows of a sheet-like file; ASCII was
   // read with its rows chosen already.
