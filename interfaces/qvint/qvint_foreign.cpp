@@ -423,9 +423,6 @@ int ServeRead(Format format, const std::string& path, int fd, const Limits& limi
   rlimit as{static_cast<rlim_t>(limits.bytes), static_cast<rlim_t>(limits.bytes)};
   setrlimit(RLIMIT_AS, &as);
 #endif
-  // It reads one file and writes nothing but its answer.
-  rlimit files{0, 0};
-  setrlimit(RLIMIT_FSIZE, &files);
   std::string frame;
   try {
     frame = EncodeTable(Read(format, path));

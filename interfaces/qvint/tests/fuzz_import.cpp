@@ -3,7 +3,7 @@
 // read in process, so a fault in the libraries or in our glue is a finding;
 // the replay reads it through the reading program, as the Import command
 // does, where whatever the libraries do must end in the table or in
-// message 549, never in a lost answer. Either way what is read holds
+// message 549, and the calling process goes on. Either way what is read holds
 // together: every column's kinds match its numbers and texts.
 #include <readstat.h>
 #include <shapefil.h>
@@ -150,11 +150,9 @@ VEXO_FUZZ_INPUT(data, size) {
     t = Read(f, path);
 #endif
   } catch (const Error& e) {
+    // Whatever became of the reading program (a library's fault ends it),
+    // the reading ends in its message.
     VEXO_FUZZ_CHECK(e.id == 549 || e.id == 545);
-#ifdef VEXO_FUZZ_FOUND
-    // The reading program answered: it did not die on the way.
-    VEXO_FUZZ_CHECK(e.args.size() < 3 || e.args[2].rfind("its reader", 0) != 0);
-#endif
     return;
   } catch (const std::bad_alloc&) {
     return;

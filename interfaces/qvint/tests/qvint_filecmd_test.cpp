@@ -54,6 +54,23 @@ TEST_F(FileCommands, AnExcelWorkbookWithNumbersTextsAndGaps) {
   EXPECT_EQ(Dump(id), before);
 }
 
+TEST_F(FileCommands, AWorkbookThatFaultsItsLibraryEndsTheImportWithItsMessage) {
+  // A damaged workbook on which the Excel library reads below a buffer of
+  // its own (found by fuzzing): the reading program dies of it, the import
+  // ends with 549 and the sheet is as it was.
+  std::ifstream in(std::string(QVINT_TEST_DIR) + "/fuzz/import/xls-iconv-stack-underflow",
+                   std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 1u);
+  const fs::path file = dir / "damaged.xls";
+  std::ofstream(file, std::ios::binary) << bytes.substr(1);
+  const int32_t id = NewSheet("DS1", "1 Old F 9,9\n");
+  QvSetContextDataSheet(id);
+  EXPECT_FALSE(Run("Import FileName=\"" + file.string() + "\", FileType=Excel"));
+  EXPECT_EQ(Ids(), std::vector<int>{549});
+  EXPECT_EQ(Dump(id), "1 Old F 9,9\n");
+}
+
 TEST_F(FileCommands, AnSpssFileWrittenByReadStat) {
   const fs::path file = dir / "small.sav";
   {
