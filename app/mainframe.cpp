@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <cstdio>
+#include <vector>
 
 #include "messages.h"
 #include "optobj.h"
@@ -93,14 +94,31 @@ class CMainFrame::HelpModeFilter : public QObject {
     // contents.
     intptr_t context = -1;
     if (under) {
-      unsigned query = vexo::win::RegisterWindowMessage("GETOBJECTHELPCONTEXT");
-      QPoint local = under->mapFromGlobal(global);
-      intptr_t answer = 0;
-      if (QWidget* parent = under->parentWidget())
-        answer = vexo::ui::UiSendMessage(parent, query, static_cast<uintptr_t>(local.x()), local.y());
-      if (!answer) answer = vexo::ui::UiSendMessage(under, query, static_cast<uintptr_t>(local.x()), local.y());
-      if (answer) context = answer;
+      // The window under the click's parent first, then the window itself;
+      // a widget holds the controls that make one window of the system
+      // (a sheet's view holds its grid, the grid its scrolled area), so the
+      // question goes on up the parents to the document window, each asked
+      // with the click in its own coordinates.
+      const unsigned query = vexo::win::RegisterWindowMessage("GETOBJECTHELPCONTEXT");
+      std::vector<QWidget*> asked;
+      QWidget* parent = under->isWindow() ? nullptr : under->parentWidget();
+      if (parent) asked.push_back(parent);
+      asked.push_back(under);
+      for (QWidget* w = parent; w && !w->isWindow();) {
+        w = w->parentWidget();
+        if (w) asked.push_back(w);
+      }
+      for (QWidget* w : asked) {
+        const QPoint local = w->mapFromGlobal(global);
+        const intptr_t answer =
+            vexo::ui::UiSendMessage(w, query, static_cast<uintptr_t>(local.x()), local.y());
+        if (answer) {
+          context = answer;
+          break;
+        }
+      }
     }
+    m_frame->NoteHelpContext(context);
     // The documentation has no numbered topics: every context opens it.
     if (context != 0) m_frame->ExecuteCommand(context == -1 ? vexo::ui::ID_DEFAULT_HELP : vexo::ui::ID_HELP_INDEX);
     return true;

@@ -46,6 +46,10 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   // The help mode: the next click picks the object whose help is shown.
   void ContextHelp();
   bool IsInHelpMode() const { return m_bHelpMode; }
+  // The help context the last click of the help mode found (-1 the
+  // program's contents, 0 none).
+  intptr_t GetLastHelpContext() const { return m_nLastHelpContext; }
+  void NoteHelpContext(intptr_t context) { m_nLastHelpContext = context; }
 
   intptr_t OnWindowMessage(unsigned message, uintptr_t wParam, intptr_t lParam,
                            bool& handled) override;
@@ -65,6 +69,7 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   QPoint m_anchor{-1, -1};
   void* m_pCurrentObject = nullptr;
   bool m_bHelpMode = false;
+  intptr_t m_nLastHelpContext = 0;
   std::unique_ptr<HelpModeFilter> m_helpFilter;
   std::unique_ptr<QObject> m_keySwallow;
   class QToolBar* m_pDocBar = nullptr;

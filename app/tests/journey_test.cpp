@@ -4,6 +4,11 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QApplication>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 #include "journey.h"
 #include "mainframe.h"
@@ -31,4 +36,67 @@ TEST(Journey, FileNewOffersEveryDocumentKindAndOpensTheChosenOne) {
   EXPECT_GE(kinds.size(), 3) << kinds.join(", ").toStdString();
   EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
   EXPECT_EQ(windows, 1);
+}
+
+namespace {
+
+// A new data sheet through File > New, its window active.
+QTableView* NewDataSheet() {
+  WhenDialog("New", [](QDialog* d) {
+    auto* list = d->findChild<QListWidget*>("choiceList");
+    ASSERT_NE(list, nullptr);
+    const auto items = list->findItems("Data Sheet", Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    list->setCurrentItem(items.front());
+    ClickButton(d, "OK");
+  });
+  if (!Choose({"File", "New"})) return nullptr;
+  WaitUntil([] { return ActiveWidget<QTableView>() != nullptr; });
+  return ActiveWidget<QTableView>();
+}
+
+}  // namespace
+
+TEST(Journey, ShiftF1AndAClickOnACellAskTheSheetsViewForItsHelp) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  intptr_t onCell = 0, onFrame = 0;
+  QString status;
+  program.Run([&] {
+    QTableView* grid = NewDataSheet();
+    ASSERT_NE(grid, nullptr);
+    CMainFrame* frame = program.Frame();
+    frame->activateWindow();
+    Settle(100);
+    // Whatever the help shows (a box, a window), it is put away again.
+    auto dismiss = [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    };
+    QTimer sweeper;
+    QObject::connect(&sweeper, &QTimer::timeout, dismiss);
+    sweeper.start(50);
+    QTest::keyClick(frame, Qt::Key_F1, Qt::ShiftModifier);
+    Settle(50);
+    status = frame->GetMessageText();
+    const QRect cell = grid->visualRect(grid->model()->index(2, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    Settle(100);
+    dismiss();
+    onCell = frame->GetLastHelpContext();
+    // A click on the status bar, which answers nothing: the program's own
+    // contents.
+    QTest::keyClick(frame, Qt::Key_F1, Qt::ShiftModifier);
+    Settle(50);
+    QTest::mouseClick(frame->statusBar(), Qt::LeftButton, {}, QPoint(5, 5));
+    Settle(100);
+    dismiss();
+    onFrame = frame->GetLastHelpContext();
+    Screenshot("journey-context-help");
+  });
+  EXPECT_EQ(status, "Select an object on which to get Help");
+  // The sheet's view answers for its cells (the sheet's topic in its
+  // module's help).
+  EXPECT_EQ(onCell, 0x20000 + 59393);
+  EXPECT_EQ(onFrame, -1);
 }
