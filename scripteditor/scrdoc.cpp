@@ -55,6 +55,99 @@ struct Registration {
 } g_registration;
 }  // namespace
 
+// ---------------------------------------------------------------- the object
+
+CQvScriptMetaDoc::CQvScriptMetaDoc() { SetDocumentInfo(new CQvDocumentInfo(0, 0)); }
+
+CQvScriptMetaDoc::CQvScriptMetaDoc(const CQvScriptMetaDoc& other) : CQvMetaDocument(other) {
+  SetDocumentInfo(const_cast<CQvScriptMetaDoc&>(other).GetDocumentInfo());
+}
+
+void CQvScriptMetaDoc::Serialize(CArchive& ar) {
+  const uint16_t version = static_cast<uint16_t>(GetTypeRecord()->GetVersion());
+  if (ar.IsStoring()) {
+    ar << version;
+  } else {
+    uint16_t word = 0;
+    ar >> word;
+    if (word != version) OnVersionMismatch(16);
+  }
+  CQvMetaDocument::Serialize(ar);
+}
+
+CQvObject* CQvScriptMetaDoc::CreateCopy() { return new CQvScriptMetaDoc(*this); }
+
+CQvScriptMetaDoc* CQvScriptMetaDoc::CloneObject() const {
+  auto* clone = new CQvScriptMetaDoc;
+  clone->SetTypeRecord(GetTypeRecord());
+  auto* self = const_cast<CQvScriptMetaDoc*>(this);
+  self->CopyAttributes(self, clone);
+  if (CQvDocumentInfo* mine = self->GetDocumentInfo()) {
+    CQvDocumentInfo* theirs = clone->GetDocumentInfo();
+    theirs->m_nHide = mine->m_nHide;
+    theirs->m_nShow = mine->m_nShow;
+    QvSetDocumentRect(theirs, mine->m_nLeft, mine->m_nTop, mine->m_nWidth, mine->m_nHeight);
+  }
+  return clone;
+}
+
+namespace {
+// The record's values as they are: no "Auto" text, no range.
+int16_t Put(CQvDocumentInfo* info, CQvAttrValue* value, int32_t v) {
+  if (info && value) value->SetLong(v);
+  return 1;
+}
+}  // namespace
+
+int16_t CQvScriptMetaDoc::GetHideAttr(CQvAttrValue* v) {
+  CQvDocumentInfo* i = GetDocumentInfo(false);
+  return Put(i, v, i ? i->m_nHide : 0);
+}
+int16_t CQvScriptMetaDoc::SetHideAttr(CQvAttrValue* v) {
+  if (CQvDocumentInfo* i = GetDocumentInfo(false); i && v) i->m_nHide = static_cast<int16_t>(v->GetLong());
+  return 1;
+}
+int16_t CQvScriptMetaDoc::GetShowAttr(CQvAttrValue* v) {
+  CQvDocumentInfo* i = GetDocumentInfo(false);
+  return Put(i, v, i ? i->m_nShow : 0);
+}
+int16_t CQvScriptMetaDoc::SetShowAttr(CQvAttrValue* v) {
+  if (CQvDocumentInfo* i = GetDocumentInfo(false); i && v) i->m_nShow = static_cast<int16_t>(v->GetLong());
+  return 1;
+}
+int16_t CQvScriptMetaDoc::GetTopAttr(CQvAttrValue* v) {
+  CQvDocumentInfo* i = GetDocumentInfo(false);
+  return Put(i, v, i ? i->m_nTop : 0);
+}
+int16_t CQvScriptMetaDoc::SetTopAttr(CQvAttrValue* v) {
+  if (CQvDocumentInfo* i = GetDocumentInfo(false); i && v) i->m_nTop = v->GetLong();
+  return 1;
+}
+int16_t CQvScriptMetaDoc::GetLeftAttr(CQvAttrValue* v) {
+  CQvDocumentInfo* i = GetDocumentInfo(false);
+  return Put(i, v, i ? i->m_nLeft : 0);
+}
+int16_t CQvScriptMetaDoc::SetLeftAttr(CQvAttrValue* v) {
+  if (CQvDocumentInfo* i = GetDocumentInfo(false); i && v) i->m_nLeft = v->GetLong();
+  return 1;
+}
+int16_t CQvScriptMetaDoc::GetWidthAttr(CQvAttrValue* v) {
+  CQvDocumentInfo* i = GetDocumentInfo(false);
+  return Put(i, v, i ? i->m_nWidth : 0);
+}
+int16_t CQvScriptMetaDoc::SetWidthAttr(CQvAttrValue* v) {
+  if (CQvDocumentInfo* i = GetDocumentInfo(false); i && v) i->m_nWidth = v->GetLong();
+  return 1;
+}
+int16_t CQvScriptMetaDoc::GetHeightAttr(CQvAttrValue* v) {
+  CQvDocumentInfo* i = GetDocumentInfo(false);
+  return Put(i, v, i ? i->m_nHeight : 0);
+}
+int16_t CQvScriptMetaDoc::SetHeightAttr(CQvAttrValue* v) {
+  if (CQvDocumentInfo* i = GetDocumentInfo(false); i && v) i->m_nHeight = v->GetLong();
+  return 1;
+}
+
 // ---------------------------------------------------------------- the object's edit verbs
 
 int16_t CQvScriptMetaDoc::Cut() { return QvSendScriptEditMessage(QV_MSG_EDIT_CUT); }

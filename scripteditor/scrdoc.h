@@ -22,9 +22,35 @@ class CQvScriptMetaDoc : public CQvMetaDocument {
   static CQvTypeRecord typeInfo;
   static CQvDocTemplate* s_pTemplate;
 
-  CQvScriptMetaDoc() = default;
-  CQvScriptMetaDoc(const CQvScriptMetaDoc& other) = default;
+  // A script has its window-settings record from the start.
+  CQvScriptMetaDoc();
+  // Shares the other's window-settings record (CreateCopy).
+  CQvScriptMetaDoc(const CQvScriptMetaDoc& other);
   CQvTypeRecord* GetTypeRecord() const override { return &typeInfo; }
+  // The class's version word (2, as the kind is registered) before the
+  // meta-document's own stream; another word on load is reported as a
+  // mismatch and loading goes on.
+  void Serialize(CArchive& ar) override;
+  // A copy that shares this script's window-settings record, so it sees
+  // what is written there later.
+  CQvObject* CreateCopy() override;
+  // A copy with a record of its own: the attributes copied, later writes
+  // to either not seen by the other.
+  CQvScriptMetaDoc* CloneObject() const;
+  // The six window settings as the record holds them, no "Auto" form and
+  // no range: 7075 and 7002 16-bit, 7003 to 7006 32-bit.
+  int16_t GetHideAttr(CQvAttrValue* value) override;
+  int16_t SetHideAttr(CQvAttrValue* value) override;
+  int16_t GetShowAttr(CQvAttrValue* value) override;
+  int16_t SetShowAttr(CQvAttrValue* value) override;
+  int16_t GetTopAttr(CQvAttrValue* value) override;
+  int16_t SetTopAttr(CQvAttrValue* value) override;
+  int16_t GetLeftAttr(CQvAttrValue* value) override;
+  int16_t SetLeftAttr(CQvAttrValue* value) override;
+  int16_t GetWidthAttr(CQvAttrValue* value) override;
+  int16_t SetWidthAttr(CQvAttrValue* value) override;
+  int16_t GetHeightAttr(CQvAttrValue* value) override;
+  int16_t SetHeightAttr(CQvAttrValue* value) override;
   std::string GetTypePrefix() const override { return "Script"; }
   CQvDocTemplate* GetDocTemplate() const override { return s_pTemplate; }
   // Addressed to a script, they act on the script window the user works in

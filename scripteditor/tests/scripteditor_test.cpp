@@ -22,6 +22,9 @@
 #include <functional>
 
 #include "app_fixture.h"
+#include "archive.h"
+#include "file.h"
+#include "qvvalue.h"
 #include "dssheet.h"
 #include "gridtypes.h"
 #include "mainframe.h"
@@ -692,6 +695,82 @@ TEST(ScriptEditor, TheStatusLineShowsTheScriptCommandsPrompts) {
       if (c.id < 46144) EXPECT_TRUE(script->actions().contains(action)) << c.id;
       action->showStatusText(frame);
       EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), c.prompt) << c.id;
+    }
+  });
+}
+
+// The script object as the framework makes it by its kind's name: its six
+// window settings as the record holds them (no range, no "Auto" form), a
+// copy that shares the record against a clone with its own, and its archive
+// led by the kind's version word 2.
+TEST(ScriptObject, TheFrameworksScriptKeepsItsSettingsSharesThemWithACopyAndNotWithAClone) {
+  // The program started: the settings' descriptors are registered, so the
+  // archive carries them.
+  Program p;
+  p.Run([](CMainFrame*) {
+    CQvRef<CQvObject> made(QvCreateObjectByTypeName("Script", nullptr, nullptr));
+    auto* script = dynamic_cast<CQvScriptMetaDoc*>(made.get());
+    ASSERT_NE(script, nullptr);
+    auto set = [](CQvAttrObject* o, uint16_t id, int32_t v) {
+      CQvAttrValue value(id);
+      value.SetLong(v);
+      return QvGetSetAttribute(o, &value, 0);
+    };
+    auto get = [](CQvAttrObject* o, uint16_t id) {
+      CQvAttrValue value(id);
+      EXPECT_EQ(QvGetSetAttribute(o, &value, 1), 1) << id;
+      return value.GetLong();
+    };
+    // A new script has its record from the start.
+    for (uint16_t id : {7075, 7002}) EXPECT_EQ(get(script, id), 0) << id;
+    const struct {
+      uint16_t id;
+      int32_t value;
+    } settings[] = {{7075, 5}, {7002, 7}, {7003, INT32_MIN}, {7004, -40}, {7005, 640}, {7006, 480}};
+    for (const auto& s : settings) EXPECT_EQ(set(script, s.id, s.value), 1) << s.id;
+    for (const auto& s : settings) EXPECT_EQ(get(script, s.id), s.value) << s.id;
+    CQvAttrValue top(7003);
+    QvGetSetAttribute(script, &top, 1);
+    EXPECT_NE(top.GetData().kind, QvValueData::text);
+
+    CQvRef<CQvObject> copyHeld(script->CreateCopy());
+    auto* copy = dynamic_cast<CQvScriptMetaDoc*>(copyHeld.get());
+    ASSERT_NE(copy, nullptr);
+    CQvRef<CQvScriptMetaDoc> clone(script->CloneObject());
+    ASSERT_NE(clone.get(), nullptr);
+    for (const auto& s : settings) {
+      EXPECT_EQ(get(copy, s.id), s.value) << s.id;
+      EXPECT_EQ(get(clone.get(), s.id), s.value) << s.id;
+    }
+    set(script, 7005, 800);
+    EXPECT_EQ(get(copy, 7005), 800);
+    EXPECT_EQ(get(clone.get(), 7005), 640);
+    set(clone.get(), 7006, 10);
+    EXPECT_EQ(get(script, 7006), 480);
+
+    // The archive: the version word 2 first; read back into a new script, the
+    // settings come back.
+    CMemFile file;
+    {
+      CArchive ar(&file, CArchive::store);
+      script->Serialize(ar);
+      ar.Close();
+    }
+    const std::vector<uint8_t> bytes = file.Data();
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 2);
+    EXPECT_EQ(bytes[1], 0);
+    CQvRef<CQvObject> backHeld(QvCreateObjectByTypeName("Script", nullptr, nullptr));
+    auto* back = dynamic_cast<CQvScriptMetaDoc*>(backHeld.get());
+    ASSERT_NE(back, nullptr);
+    {
+      CMemFile in(bytes.data(), bytes.size());
+      CArchive ar(&in, CArchive::load);
+      back->Serialize(ar);
+    }
+    for (const auto& s : settings) {
+      const int32_t want = s.id == 7005 ? 800 : s.value;
+      EXPECT_EQ(get(back, s.id), want) << s.id;
     }
   });
 }
