@@ -128,10 +128,15 @@ int16_t CGraphDocCore::ExportSheet(const QV_EXPORT_REQUEST& request) {
     if (!kindName.empty()) kindName.erase(0, 1);
   }
   const PictureKind* kind = PictureKindNamed(kindName);
+  if (!kind && request.nType >= 0) {
+    QvReportFormatted("Graph sheets are exported as PNG, SVG or PDF files, not as %s.",
+                      kindName.empty() ? "this type" : kindName.c_str());
+    return 0;
+  }
   if (!kind) {
     QvReportFormatted(
         "Cannot export the graph sheet to \"%s\": graph sheets are exported as PNG, SVG or PDF "
-        "files (choose an ExportType, or name the file with one of these extensions).",
+        "files (give an ExportType, or a file name ending in .png, .svg or .pdf).",
         file);
     return 0;
   }

@@ -120,8 +120,8 @@ int16_t Guarded(int16_t& result, F body) {
 
 // The object a Set command names: found by its path, else made, as the
 // text Display Graph Commands writes makes a sheet's objects again. A
-// graph sheet that is missing is made through its document kind, so that
-// it has its window where the program has windows.
+// document that is missing is made through its document kind, so that it
+// has its window where the program has windows.
 CQvAttrObject* SetTarget(CQvCommand* c) {
   if (!c) return nullptr;
   if (CQvAttrObject* t = c->GetTarget()) return t;
@@ -129,12 +129,14 @@ CQvAttrObject* SetTarget(CQvCommand* c) {
   CQvTypeRecord* type = c->GetObjectType();
   if (name.empty()) return nullptr;
   if (CQvAttrObject* found = QvFindObjectByPath(type, name.c_str(), 1)) return found;
-  if (!type || type != QvGetGraphSheetType() || name.find(':') != std::string::npos) return nullptr;
+  if (!type || !QvIsDocumentType(type) || name.find(':') != std::string::npos) return nullptr;
   CQvDocTemplate* kind = QvFindTemplateForType(type);
   CQvDocument* doc = kind ? kind->OpenDocumentFile(nullptr, 1) : nullptr;
-  CQvMetaDocument* sheet = doc ? doc->GetMetaDoc() : nullptr;
-  if (!sheet) return nullptr;
-  return sheet->Rename(name, 0, 1) ? sheet : nullptr;
+  CQvMetaDocument* made = doc ? doc->GetMetaDoc() : nullptr;
+  if (!made) return nullptr;
+  if (!made->Rename(name, 0, 1)) return nullptr;
+  doc->SetTitle(name);
+  return made;
 }
 
 int16_t HandleSet(CQvCommand* c) {
