@@ -405,16 +405,21 @@ int16_t HandleGraphCommands(CQvCommand* c) {
       if (!file.Open(outFile, CFile::modeCreate | CFile::modeWrite, &fe))
         QvRaiseErrorArg(-24, outFile, -1, -1);
     }
+    // The whole text goes out at once: in the program's windows the output
+    // is one message to read, not one for each object.
+    std::string text;
     auto emit = [&](CQvAttrObject* object) {
       CQvRef<CQvCommand> command(QvCreateCommandForObject(object, 2));
-      if (!command) return;
-      std::string text = command->GetScriptText() + "\r\n\r\n";
-      if (file.IsOpen()) file.Write(text.data(), text.size());
-      else QvOutputText(text.c_str(), 0);
+      if (command) text += command->GetScriptText() + "\r\n\r\n";
     };
     emit(sheet);
     for (CQvAttrObject* child : ObjectsInMakingOrder(sheet)) emit(child);
-    if (file.IsOpen()) file.Close();
+    if (file.IsOpen()) {
+      file.Write(text.data(), text.size());
+      file.Close();
+    } else {
+      QvOutputText(text.c_str(), 0);
+    }
   });
 }
 

@@ -160,7 +160,8 @@ TEST(GraphScripts, TheTextOfDisplayGraphCommandsMakesTheSameSheetAgain) {
       std::string(kSheetScript) +
       "SetLineSpecs Name=GS1:Line1, Start=\"1, 1\", End=\"5, 4\", LineWidth=5, LineColor=Green\n"
       "SetArrowSpecs Name=GS1:Arrow1, Start=\"6, 1\", End=\"9, 2\"\n"
-      "SetCommentSpecs Name=GS1:Comment1, 1302=\"2, 6\", Size=\"3, 1\"\n"
+      "SetCommentSpecs Name=GS1:Comment1, 1302=\"2, 6\", Size=\"3, 1\", "
+      "Text=\"Filled at 4 h, then \\\"held\\\" for a while, which the box wraps\"\n"
       "SetBoxSpecs Name=GS1:Box1, 1302=\"7, 5\", Size=\"2, 1.5\", FillColor=Yellow\n"
       "SetEllipseSpecs Name=GS1:Ellipse1, Center=\"4, 4\", XRadius=1, YRadius=0.5\n"
       "SetSymbolSpecs Name=GS1:Symbol1, Anchor=\"8, 7\"\n"
@@ -176,7 +177,8 @@ TEST(GraphScripts, TheTextOfDisplayGraphCommandsMakesTheSameSheetAgain) {
                             "Type=Axis2DX", "Type=Axis2DY", "SetLineSpecs ", "LineColor=Green",
                             "End=\"5, 4\"", "SetArrowSpecs ", "SetCommentSpecs ", "SetBoxSpecs ",
                             "FillColor=Yellow", "SetEllipseSpecs ", "XRadius=1", "SetSymbolSpecs ",
-                            "Anchor=\"8, 7\"", "Columns2=2", "Title=Levels"};
+                            "Anchor=\"8, 7\"", "Columns2=2", "Title=Levels",
+                            "Text=\"Filled at 4 h, then \\\"held\\\" for a while, which the box wraps\""};
   for (const char* e : expected) EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
   EXPECT_LT(text.find("Name=GS1:Graph1,"), text.find("Name=GS1:Graph1:Plot1,"));
 
@@ -193,6 +195,7 @@ TEST(GraphScripts, TheTextOfDisplayGraphCommandsMakesTheSameSheetAgain) {
   QImage before, after;
   ASSERT_TRUE(before.load(QString::fromStdString(r.w.start + "/before.png")));
   ASSERT_TRUE(after.load(QString::fromStdString(r.w.start + "/after.png")));
+  after.save(QString::fromStdString(std::string(ARTEFACT_DIR) + "/graph-text-made-again.png"));
   EXPECT_TRUE(before == after) << "the sheet made from its text draws otherwise";
   ExpectLineOf(after, {1, 4, 2, 5});
 }
