@@ -200,6 +200,50 @@ TEST(GraphScripts, TheTextOfDisplayGraphCommandsMakesTheSameSheetAgain) {
   ExpectLineOf(after, {1, 4, 2, 5});
 }
 
+TEST(GraphScripts, TheTextOfA3DOrPolarSheetMakesTheSameSheetAgain) {
+  struct Case {
+    const char* graph;
+    const char* plot;
+    const char* types[3];
+  } cases[] = {
+      {"SetGraph3DSpecs Name=GS1:Graph1, Type=Graph3D",
+       "Set3DLinePlot Name=GS1:Graph1:Plot1, Type=Line3DPlot, Data=Data1, Columns1=1, Columns2=2, "
+       "Columns3=3",
+       {"Type=Graph3D", "Type=Axes3D", "Type=Line3DPlot"}},
+      {"SetGraphPolarSpecs Name=GS1:Graph1, Type=GraphPolar",
+       "SetPolarLinePlot Name=GS1:Graph1:Plot1, Type=PolarLinePlot, Data=Data1, Columns1=3, "
+       "Columns2=1",
+       {"Type=GraphPolar", "Type=PolarLinePlot", "Name=GS1:Graph1:Plot1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.graph);
+    ScriptRun r;
+    WriteFile(r.w.start + "/VEXO.INI", r.w.Settings({"QVGR3.DLL", "QVGRP.DLL"}));
+    WriteFile(r.w.start + "/xyz.csv", "x,y,z\n1,1,1\n2,1,2\n1,2,3\n2,2,5\n3,3,4\n");
+    const std::string data =
+        "Set Name=Data1, Type=DataSheet\nCurrentDS 16=Data1\n"
+        "Import FileName=xyz.csv, NameRow=1, StartRow=2\n";
+    Outcome made = r.Script(data + "Set Name=GS1, Type=GraphSheet\n" + c.graph + "\n" + c.plot +
+                            "\nDisplayGraphCommands GraphSheet=GS1, File=gs1.zys\n"
+                            "ExportGraph Name=GS1, FileName=before.png\n");
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string text = r.File("gs1.zys");
+    for (const char* t : c.types) EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+    WriteFile(r.w.start + "/data.zys", data);
+    WriteFile(r.w.start + "/check.zys",
+              "ExportGraph Name=GS1, FileName=after.png\n"
+              "DisplayGraphCommands GraphSheet=GS1, File=again.zys\n");
+    Outcome again = r.Scripts({"data.zys", "gs1.zys", "check.zys"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(r.File("again.zys"), text);
+    QImage before, after;
+    ASSERT_TRUE(before.load(QString::fromStdString(r.w.start + "/before.png")));
+    ASSERT_TRUE(after.load(QString::fromStdString(r.w.start + "/after.png")));
+    EXPECT_TRUE(before == after) << "the sheet made from its text draws otherwise";
+    EXPECT_GT(RedPixels(after).size(), 0u) << "the plot's symbols are missing";
+  }
+}
+
 TEST(GraphScripts, ASettingCommandReachesADrawingByThePathItsTextGives) {
   ScriptRun r;
   Outcome o = r.Script(std::string(kSheetScript) +
