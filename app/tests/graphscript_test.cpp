@@ -111,6 +111,9 @@ TEST(GraphScripts, ExportGraphWritesTheKindItsTypeOrTheFilesExtensionNames) {
   };
   std::string script = kSheetScript;
   for (const Case& c : cases) script += std::string("ExportGraph Name=GS1, ") + c.arguments + "\n";
+  // A sheet with a page of its own, 6 by 4 inches.
+  script += "Set Name=GS2, Type=GraphSheet, PageWidth=\"6, 0\", PageHeight=\"4, 0\"\n"
+            "ExportGraph Name=GS2, FileName=small.png\n";
   Outcome o = r.Script(script);
   ASSERT_EQ(o.status, 0) << o.err;
   for (const Case& c : cases) {
@@ -123,6 +126,9 @@ TEST(GraphScripts, ExportGraphWritesTheKindItsTypeOrTheFilesExtensionNames) {
   ASSERT_TRUE(png.load(QString::fromStdString(r.w.start + "/g.png")));
   EXPECT_EQ(png.size(), QSize(1056, 816));
   ExpectLineOf(png, {1, 4, 2, 5});
+  QImage small;
+  ASSERT_TRUE(small.load(QString::fromStdString(r.w.start + "/small.png")));
+  EXPECT_EQ(small.size(), QSize(576, 384));
   EXPECT_NE(r.File("g.pdf").find("/MediaBox [0 0 792"), std::string::npos);
   EXPECT_NE(r.File("g.svg").find("viewBox=\"0 0 792 612\""), std::string::npos);
   EXPECT_NE(r.File("g.svg").find("stroke=\"#800000\""), std::string::npos) << "no plot line";
