@@ -7,6 +7,7 @@
 #include "qvexcept.h"
 #include "qvgrattr.h"
 #include "qvreport.h"
+#include "qvstamp.h"
 
 // ---------------------------------------------------------------- comment with date
 
@@ -44,8 +45,38 @@ const QvDrawField CQvComment::kFields[] = {
 const size_t CQvComment::kFieldCount = std::size(CQvComment::kFields);
 IMPLEMENT_SERIAL(CQvComment, CQvDrawObject, 0)
 CQvTypeRecord CQvComment::typeInfo;
-const QV_IDMAP CQvComment::attributeMap = {&CQvGraphDocObject::attributeMap,
-                                           QvDrawMapEntries(kFields, kFieldCount)};
+namespace {
+int16_t CommentTextHandler(CQvObject* target, CQvIdRequest* request) {
+  auto* c = dynamic_cast<CQvComment*>(target);
+  auto* r = static_cast<CQvAttrRequest*>(request);
+  return c && r ? c->AccessAttribute(r->GetAttributeId(), r->GetValue(), r->IsRead()) : 0;
+}
+const QV_IDMAP_ENTRY kTextEntries[] = {
+    {QV_IDMAP_READ_BASE + ATTR_STAMP_TEXT, CommentTextHandler},
+    {QV_IDMAP_WRITE_BASE + ATTR_STAMP_TEXT, CommentTextHandler},
+    {0, nullptr},
+};
+// Between the kind's records and the framework's part, which the file
+// stores from the base's own map: the text stays out of the records.
+const QV_IDMAP kTextMap = {&CQvGraphDocObject::attributeMap, kTextEntries};
+}  // namespace
+const QV_IDMAP CQvComment::attributeMap = {&kTextMap, QvDrawMapEntries(kFields, kFieldCount)};
+
+int16_t CQvComment::AccessAttribute(uint16_t id, CQvAttrValue* value, bool read) {
+  if (id != ATTR_STAMP_TEXT) return CQvDrawObject::AccessAttribute(id, value, read);
+  if (!value) return 1;
+  if (read) {
+    value->SetString(m_text);
+    return 1;
+  }
+  return SetCommentText(value->GetString());
+}
+
+int16_t CQvComment::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough, int16_t read) {
+  if (request && request->GetAttributeId() == ATTR_STAMP_TEXT)
+    return AccessAttribute(ATTR_STAMP_TEXT, request->GetValue(), read != 0);
+  return CQvDrawObject::GetSetAttribute(request, passthrough, read);
+}
 
 namespace {
 

@@ -58,6 +58,11 @@ class CQvComment : public CQvDrawObject, public CQvEditableText {
   }
   int16_t GetEditText(std::string& text) const override { return GetCommentText(text); }
   int16_t SetEditText(const std::string& text) override { return SetCommentText(text); }
+  // The text is also the attribute Text (1096), so that the comment's
+  // setting command carries it; the file keeps it after the records, as
+  // before.
+  int16_t AccessAttribute(uint16_t id, CQvAttrValue* value, bool read) override;
+  int16_t GetSetAttribute(CQvAttrRequest* request, int32_t passthrough, int16_t read) override;
 
  private:
   Data m_d;
