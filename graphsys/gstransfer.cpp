@@ -8,6 +8,7 @@
 #include "gspin.h"
 #include "gsplot.h"
 #include "qvattrobj.h"
+#include "qvclip.h"
 #include "qvcmd.h"
 #include "qvexcept.h"
 
@@ -82,11 +83,7 @@ std::string QvWriteTransferObjects(const std::vector<CQvAttrObject*>& objects) {
   return out;
 }
 
-int32_t QvReadTransferObjectCount(const std::string& bytes) {
-  uint32_t count;
-  if (!GetU32(bytes, 0, count)) return -1;
-  return count > 0x7FFFFFFFu ? -1 : static_cast<int32_t>(count);
-}
+int32_t QvReadTransferObjectCount(const std::string& bytes) { return QvReadDocumentObjectCount(bytes); }
 
 bool QvReadTransferObjectType(const std::string& bytes, int32_t n, std::string& type) {
   size_t start;

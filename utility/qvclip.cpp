@@ -162,3 +162,16 @@ bool QvUseBigIcons() {
   }
   return g_bigIcons == 1;
 }
+
+uint32_t QvReadGlobalDword(const std::string* block) {
+  if (!block || block->size() < 4) return 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(block->data());
+  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+int32_t QvReadDocumentObjectCount(const std::string& storage) {
+  if (storage.size() < 4) return -1;
+  const uint32_t count = QvReadGlobalDword(&storage);
+  return count > 0x7FFFFFFFu ? -1 : static_cast<int32_t>(count);
+}

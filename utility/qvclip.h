@@ -30,6 +30,13 @@ int QvGetTypeFormatCount();
 uint16_t QvTypeToClipboardFormat(uint32_t type);
 uint32_t QvClipboardFormatToType(uint16_t format);
 
+// The first 32-bit value of a block of data (as written, little-endian); 0
+// for no block or one shorter than four bytes.
+uint32_t QvReadGlobalDword(const std::string* block);
+// The number of document objects a stream of graph objects holds (its
+// first 32-bit value); -1 when it cannot be read.
+int32_t QvReadDocumentObjectCount(const std::string& storage);
+
 // What an object offers when asked for its data type (QueryInterface with
 // IID_IQvDataType): its type operation is the sixth entry.
 extern const IID IID_IQvDataType;

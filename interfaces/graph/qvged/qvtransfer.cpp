@@ -10,6 +10,7 @@
 #include "gsobject.h"
 #include "gsplot.h"
 #include "qvclip.h"
+#include "qvdragsrc.h"
 #include "qvsheetpaint.h"
 #include "uiclip.h"
 #include "uidrag.h"
@@ -54,12 +55,13 @@ CQvRef<CQvTransferData> QvTransferDataFromMime(const QMimeData* mime) {
     auto* dragged = static_cast<CQvObject*>(vexo::ui::UiResolveDragData(mime, format));
     if (auto* object = dynamic_cast<CQvGraphDocObject*>(dragged)) {
       transfer->SetData(QV_TYPE_GRAPH_OBJECTS, QvWriteTransferObjects({object}));
-    } else {
-      const QByteArray bytes = vexo::ui::UiMimeData(mime, format);
-      transfer->SetData(QV_TYPE_GRAPH_OBJECTS,
-                        std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+      any = true;
+    } else if (std::optional<std::string> bytes = QvGetDataForType(mime, QV_TYPE_GRAPH_OBJECTS);
+               bytes && QvReadDocumentObjectCount(*bytes) >= 1) {
+      // A stream that holds no object (or cannot tell) is nothing to paste.
+      transfer->SetData(QV_TYPE_GRAPH_OBJECTS, std::move(*bytes));
+      any = true;
     }
-    any = true;
   }
   if (const uint16_t format = QvTypeToClipboardFormat(QV_TYPE_CELL_BLOCK)) {
     // The data sheet editor's drag carries its grid's drag record.

@@ -77,3 +77,65 @@ TEST(CommandTips, LaterRegistrationsReplaceAndTheTableEndsAtIdOne) {
   EXPECT_STREQ(LookupCommandTip(57607), "Print the data sheet");
   EXPECT_EQ(LookupCommandTip(42), nullptr);
 }
+
+TEST(ClipboardTypes, TheDataObjectReadersFindATypesStreamAndItsObjectCount) {
+  ASSERT_EQ(QvRegisterClipboardFormats(), 1);
+  const uint16_t objects = QvTypeToClipboardFormat(0x1000018), block = QvTypeToClipboardFormat(0x100000A);
+  // Two objects' stream under the graph objects' format, text beside it.
+  std::string stream("\x02\x00\x00\x00payload", 11);
+  QMimeData data;
+  vexo::ui::UiFillMimeData(&data, {{objects, QByteArray(stream.data(), static_cast<qsizetype>(stream.size()))},
+                                   {vexo::win::CF_TEXT, QByteArray("1\t2\n")}});
+  QvFormatEtc entry;
+  ASSERT_EQ(QvDataObjectHasFormat(&data, objects, &entry), 1);
+  EXPECT_EQ(entry.format, objects);
+  EXPECT_EQ(entry.medium, QV_TYMED_ISTORAGE);
+  EXPECT_EQ(QvDataObjectHasFormat(&data, block, &entry), 0);
+  std::optional<std::string> read = QvGetDataForType(&data, 0x1000018);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(*read, stream);
+  EXPECT_EQ(QvReadDocumentObjectCount(*read), 2);
+  EXPECT_EQ(QvReadGlobalDword(&*read), 2u);
+  EXPECT_FALSE(QvGetDataForType(&data, 0x100000A).has_value());
+  // Blocks too short to hold a count.
+  const std::string shortBlock("\x01\x02", 2);
+  EXPECT_EQ(QvReadDocumentObjectCount(shortBlock), -1);
+  EXPECT_EQ(QvReadGlobalDword(&shortBlock), 0u);
+  EXPECT_EQ(QvReadGlobalDword(nullptr), 0u);
+  // A running drag's object of this process is no stream to read.
+  CQvRef<Typed> plot(new Typed(0x1000018));
+  std::unique_ptr<QMimeData> drag(vexo::ui::UiNewDragData(objects, plot.get()));
+  ASSERT_EQ(QvDataObjectHasFormat(drag.get(), objects, &entry), 1);
+  EXPECT_EQ(entry.medium, QV_TYMED_HGLOBAL);
+  EXPECT_FALSE(QvGetDataForType(drag.get(), 0x1000018).has_value());
+  vexo::ui::UiEndDrag(drag.get());
+}
+
+TEST(ClipboardTypes, TheDragSourcesFormatEnumeratorStepsSkipsResetsAndClones) {
+  CQvRef<Typed> plot(new Typed(0x1000001));
+  CQvDragSource source(plot.get(), QV_DROPEFFECT_COPY);
+  CQvRef<CQvFormatEnum> formats(source.EnumFormats());
+  QvFormatEtc got[2];
+  uint32_t fetched = 9;
+  EXPECT_EQ(formats->Next(0, got, &fetched), QV_E_INVALIDARG);
+  EXPECT_EQ(formats->Next(1, nullptr, &fetched), QV_E_INVALIDARG);
+  EXPECT_EQ(formats->Next(2, got, &fetched), QV_S_FALSE);
+  EXPECT_EQ(fetched, 1u);
+  EXPECT_EQ(got[0].format, source.GetFormat());
+  EXPECT_EQ(formats->Next(1, got, &fetched), QV_S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  EXPECT_EQ(formats->Reset(), QV_S_OK);
+  CQvRef<CQvFormatEnum> copy(formats->Clone());
+  EXPECT_EQ(formats->Skip(1), QV_S_OK);
+  EXPECT_EQ(formats->Skip(1), QV_S_FALSE);
+  EXPECT_EQ(formats->Skip(0), QV_E_INVALIDARG);
+  // The clone stayed at the first entry.
+  EXPECT_EQ(copy->Next(1, got, nullptr), QV_S_OK);
+  EXPECT_EQ(got[0].format, source.GetFormat());
+  // A provider that tells no type offers nothing.
+  CQvRef<CQvObject> plain(new CQvObject);
+  CQvDragSource none(plain.get(), QV_DROPEFFECT_COPY);
+  CQvRef<CQvFormatEnum> empty(none.EnumFormats());
+  EXPECT_EQ(empty->Next(1, got, &fetched), QV_S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+}

@@ -254,6 +254,20 @@ TEST_F(Transfer, DataOfNoRunningDragIsRefused) {
   EXPECT_EQ(GraphCount(doc), 0);
 }
 
+TEST_F(Transfer, AStreamOfGraphObjectsThatHoldsNoneIsNothingToPaste) {
+  CGraphDoc* doc = NewSheet(0);
+  CQvGraphSheetView* view = ViewOf(doc);
+  // Graph objects' bytes on the clipboard whose count says 0: the paste is
+  // disabled and pastes nothing.
+  const uint16_t objects = QvTypeToClipboardFormat(QV_TYPE_GRAPH_OBJECTS);
+  vexo::ui::UiSetClipboardData({{objects, QByteArray("\0\0\0\0", 4)}});
+  vexo::ui::CUiCmdUI pasteState(vexo::ui::ID_EDIT_PASTE);
+  ASSERT_TRUE(view->OnCmdMsg(vexo::ui::ID_EDIT_PASTE, &pasteState));
+  EXPECT_FALSE(pasteState.IsEnabled());
+  view->OnCmdMsg(vexo::ui::ID_EDIT_PASTE, nullptr);
+  EXPECT_EQ(GraphCount(doc), 0);
+}
+
 TEST_F(Transfer, CopyGivesTheGraphAndThePicturesAndPasteMakesTheSamePicture) {
   CGraphDoc* first = NewSheet(0);
   CQvGraphSheetView* view = ViewOf(first);
