@@ -8,8 +8,16 @@
 #include <QTimer>
 #include <map>
 
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
 #include "app_fixture.h"
 #include "collections.h"
+#include "dsexports.h"
+#include "dssheet.h"
+#include "qvgraphtype.h"
 #include "exports.h"
 #include "mainframe.h"
 #include "qvclip.h"
@@ -48,12 +56,111 @@ std::map<std::string, int> Children(CQvAttrObject* parent) {
   return out;
 }
 
-CQvDocTemplate* GraphSheetTemplate() {
+CQvDocTemplate* TemplateNamed(const char* kind) {
   for (CQvDocTemplate* t : QvGetDocTemplates()) {
     std::string name;
-    if (t && t->GetDocString(name, CQvDocTemplate::fileNewName) && name == "GraphSheet") return t;
+    if (t && t->GetDocString(name, CQvDocTemplate::fileNewName) && name == kind) return t;
   }
   return nullptr;
+}
+CQvDocTemplate* GraphSheetTemplate() { return TemplateNamed("GraphSheet"); }
+
+// The attributes naming a plot's columns.
+constexpr uint16_t kFirstDimension = 1480, kSecondDimension = 1502;
+
+// The program started as vexo starts, its window at a size that shows a
+// page, with a data sheet in its window holding the columns, all of them
+// selected.
+struct Program {
+  World w;
+  TestApp app;
+  CMainFrame* frame = nullptr;
+  CQvDataSheet* sheet = nullptr;
+  static Args& NoArgs() {
+    static Args args({});
+    return args;
+  }
+  Program() : app(NoArgs().argc, NoArgs().argv.data()) {}
+  bool Start(const std::vector<std::vector<float>>& columns) {
+    if (!app.InitInstance()) return false;
+    frame = app.GetMainWindow();
+    frame->setGeometry(100, 60, 1100, 800);
+    CQvDocTemplate* sheets = TemplateNamed("Data Sheet");
+    CQvDocument* doc = sheets ? sheets->OpenDocumentFile(nullptr, 1) : nullptr;
+    sheet = doc ? dynamic_cast<CQvDataSheet*>(doc->GetMetaDoc()) : nullptr;
+    if (!sheet) return false;
+    const int32_t id = sheet->GetObjectNumber();
+    for (size_t c = 0; c < columns.size(); ++c)
+      for (size_t r = 0; r < columns[c].size(); ++r)
+        DSSetFloatCell(id, static_cast<int16_t>(c + 1), static_cast<int32_t>(r + 1), columns[c][r]);
+    sheet->SelectColumns(1, static_cast<int16_t>(columns.size()), 0);
+    sheet->SelectRows(-2, -2, 0);
+    return true;
+  }
+  // Every document closed unasked, then the program ended.
+  void Stop() {
+    for (CQvDocument* d : std::vector<CQvDocument*>(QvGetOpenDocuments())) d->OnCloseDocument();
+    QTimer::singleShot(0, frame, [f = frame] { f->close(); });
+    app.Run();
+  }
+  CQvMetaDocument* GraphSheet(const char* name) const {
+    return QvGetProjectObject()->FindDocument("GraphSheet", name);
+  }
+};
+
+// Clicks the palette's button of the command, as a user does.
+void ClickTool(CMainFrame* frame, unsigned paletteCommand, uint16_t tool) {
+  if (!frame->GetPalette(paletteCommand) || !frame->GetPalette(paletteCommand)->IsShown())
+    frame->ExecuteCommand(paletteCommand);
+  CQvToolPalette* palette = frame->GetPalette(paletteCommand);
+  ASSERT_NE(palette, nullptr);
+  const QRect button = palette->CommandRect(tool);
+  ASSERT_FALSE(button.isEmpty()) << tool;
+  QTest::mouseClick(palette, Qt::LeftButton, {}, button.center());
+}
+
+// The first child of a type, or null.
+CQvAttrObject* FirstChild(CQvAttrObject* parent, const char* type) {
+  CQvRef<CQvChildCursor> cursor;
+  if (!parent || !parent->NewChildCursor(type, cursor) || !cursor) return nullptr;
+  cursor->Reset();
+  return cursor->More() ? dynamic_cast<CQvAttrObject*>(cursor->Current()) : nullptr;
+}
+
+std::string Text(CQvAttrObject* object, uint16_t id) {
+  std::string text;
+  if (object) QvGetAttributeText(object, id, text);
+  return text;
+}
+
+// Types the sheet's name over the proposed one (none: kept) and presses the
+// button of the text.
+void Press(CQvGraphTypeDialog* dialog, const QString& button, const QString& sheet = {});
+
+// Picks the type by its text in the graph-type dialog and confirms it.
+void ChooseGraphType(const QString& text, const QString& sheet = {}) {
+  vexo::ui::testing::WhenModal<CQvGraphTypeDialog>([text, sheet](CQvGraphTypeDialog* dialog) {
+    for (int g = 0; g < dialog->Groups()->count(); ++g) {
+      QListWidget* list = dialog->GroupList(g);
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == text) {
+          dialog->Groups()->setCurrentIndex(g);
+          list->scrollToItem(list->item(i));
+          QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                            list->visualItemRect(list->item(i)).center());
+        }
+    }
+    Press(dialog, QStringLiteral("OK"), sheet);
+  });
+}
+
+void Press(CQvGraphTypeDialog* dialog, const QString& button, const QString& sheet) {
+  if (!sheet.isEmpty()) {
+    dialog->SheetField()->selectAll();
+    QTest::keyClicks(dialog->SheetField(), sheet);
+  }
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text() == button) QTest::mouseClick(b, Qt::LeftButton);
 }
 
 // Once the palette's drag runs, the mouse goes on to the middle of the
@@ -152,4 +259,84 @@ TEST(GraphStartUp, TheDefaultModulesBindEveryPaletteToolAndADraggedToolMakesItsO
   }
   QTimer::singleShot(0, frame, [frame] { frame->close(); });
   app.Run();
+}
+
+TEST(GraphFromData, InsertGraphOffersTheBoundTypesAndPlotsTheSelectedColumnsInTheNamedSheet) {
+  Program program;
+  ASSERT_TRUE(program.Start({{1, 2, 3, 4, 5}, {1, 4, 9, 16, 25}}));
+  // What the dialog offers: the bound types only, as the palettes group
+  // them, each with its name and a picture, and the next free sheet name.
+  std::vector<QString> groups;
+  int items = 0;
+  QString proposed;
+  bool pictures = true;
+  vexo::ui::testing::WhenModal<CQvGraphTypeDialog>([&](CQvGraphTypeDialog* dialog) {
+    for (int g = 0; g < dialog->Groups()->count(); ++g) {
+      groups.push_back(dialog->Groups()->tabText(g));
+      items += dialog->GroupList(g)->count();
+      for (int i = 0; i < dialog->GroupList(g)->count(); ++i)
+        pictures = pictures && !dialog->GroupList(g)->item(i)->icon().isNull();
+    }
+    proposed = dialog->SheetField()->text();
+    Press(dialog, QStringLiteral("Cancel"));
+  });
+  QAction* insert = program.frame->GetAction(42316);
+  ASSERT_TRUE(insert->isEnabled());
+  insert->trigger();
+  EXPECT_EQ(groups, (std::vector<QString>{QStringLiteral("2D"), QStringLiteral("3D")}));
+  EXPECT_EQ(items, 39 + 21) << "the 2D palette's 39 (polar and Smith with them) and the 3D's 21";
+  EXPECT_TRUE(pictures);
+  EXPECT_EQ(proposed, QStringLiteral("GS1"));
+  EXPECT_EQ(program.GraphSheet("GS1"), nullptr) << "Cancel makes nothing";
+
+  // The line type into a sheet named by the user.
+  ChooseGraphType(QStringLiteral("2D Line Plot"), QStringLiteral("Squares"));
+  program.frame->GetAction(42316)->trigger();
+  CQvMetaDocument* made = program.GraphSheet("Squares");
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->GetDocument(), nullptr) << "shown in a window of its own";
+  CQvAttrObject* graph = FirstChild(made, "Graph");
+  ASSERT_NE(graph, nullptr);
+  CQvAttrObject* plot = FirstChild(graph, "Plot");
+  ASSERT_NE(plot, nullptr);
+  EXPECT_EQ(plot->GetCreationCommandId(), 28051);
+  EXPECT_NE(Text(plot, kFirstDimension).find("1"), std::string::npos) << Text(plot, kFirstDimension);
+  EXPECT_NE(Text(plot, kSecondDimension).find("2"), std::string::npos) << Text(plot, kSecondDimension);
+  program.Stop();
+}
+
+TEST(GraphFromData, APaletteButtonPlotsTheSelectedColumnsInANewSheetThenIntoTheActiveSheet) {
+  Program program;
+  ASSERT_TRUE(program.Start({{1, 2, 3, 4, 5}, {1, 4, 9, 16, 25}}));
+  // From the data sheet, with no graph sheet yet: a new one.
+  ClickTool(program.frame, 41007, 28051);
+  CQvMetaDocument* made = program.GraphSheet("GS1");
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->GetDocument(), nullptr);
+  EXPECT_EQ(QvGetCurrentGraphTarget(), made) << "its window is the one worked in";
+  CQvAttrObject* line = FirstChild(FirstChild(made, "Graph"), "Plot");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->GetCreationCommandId(), 28051);
+  EXPECT_NE(Text(line, kSecondDimension).find("2"), std::string::npos);
+  // With the graph sheet active and nothing selected there: a further graph
+  // of that sheet, from the data sheet's selection.
+  ClickTool(program.frame, 41007, 28050);
+  EXPECT_EQ(Children(made), (std::map<std::string, int>{{"Graph", 2}}));
+  EXPECT_EQ(program.GraphSheet("GS2"), nullptr);
+  program.Stop();
+}
+
+TEST(GraphFromData, A3DPaletteButtonOnThreeColumnsMakesA3DGraphWithItsPlot) {
+  Program program;
+  ASSERT_TRUE(program.Start(
+      {{0, 1, 2, 0, 1, 2, 0, 1, 2}, {0, 0, 0, 1, 1, 1, 2, 2, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9}}));
+  ClickTool(program.frame, 41008, 28102);
+  CQvMetaDocument* made = program.GraphSheet("GS1");
+  ASSERT_NE(made, nullptr);
+  CQvAttrObject* graph = FirstChild(made, "Graph");
+  ASSERT_NE(graph, nullptr);
+  EXPECT_EQ(Children(graph), (std::map<std::string, int>{{"Axes3D", 1}, {"Plot", 1}}));
+  CQvAttrObject* surface = FirstChild(graph, "Plot");
+  EXPECT_EQ(surface->GetCreationCommandId(), 28102);
+  program.Stop();
 }
