@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "gallerystrings.h"
 #include "modules.h"
 
 namespace {
@@ -76,7 +77,7 @@ bool Lookup(unsigned id, std::string& text) {
       text = r.text;
       return true;
     }
-  return false;
+  return GalleryString(id, text);
 }
 
 std::unique_ptr<CDynLinkLibrary> g_node;

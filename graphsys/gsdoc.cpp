@@ -95,13 +95,16 @@ void CQvGraphDocument::CopyFrom(CQvObject* source) {
   copy->StoreParent(this);
 }
 
+void CQvGraphDocument::EnsureSheet() {
+  if (m_sheet) return;
+  m_sheet = NewSheet();
+  m_sheet->StoreParent(this);
+}
+
 void CQvGraphDocument::AttachDocument(CQvDocument* document) {
   SetDocument(document);
   try {
-    if (!m_sheet) {
-      m_sheet = NewSheet();
-      m_sheet->StoreParent(this);
-    }
+    EnsureSheet();
   } catch (CException& e) {
     QvReportException(&e, -1, -1);
     throw;
@@ -293,11 +296,13 @@ int16_t CQvGraphDocument::GetChildByIndex(const char* type, int16_t position,
 }
 int16_t CQvGraphDocument::SetChildAt(const char* type, int16_t position, CQvObject* child,
                                      const char* name) {
-  return m_sheet ? m_sheet->SetChildAt(type, position, child, name) : 0;
+  EnsureSheet();
+  return m_sheet->SetChildAt(type, position, child, name);
 }
 int16_t CQvGraphDocument::InsertChildAt(const char* type, int16_t position, CQvObject* child,
                                         const char* name) {
-  return m_sheet ? m_sheet->InsertChildAt(type, position, child, name) : 0;
+  EnsureSheet();
+  return m_sheet->InsertChildAt(type, position, child, name);
 }
 int16_t CQvGraphDocument::IndexOfChild(const char* type, CQvObject* child, int16_t* position) {
   return m_sheet ? m_sheet->IndexOfChild(type, child, position) : 0;

@@ -119,6 +119,9 @@ class CQvGraphDocument : public CQvMetaDocument {
 
  protected:
   void Queue(CQvObject* record);
+  // The sheet container, made when the document has none yet: a graph
+  // sheet made by a script or a palette before its window takes objects.
+  void EnsureSheet();
 
   CQvRef<CQvGraphSheet> m_sheet;
   CQvRef<CQvObList> m_pending;

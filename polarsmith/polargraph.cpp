@@ -354,9 +354,22 @@ void DrawBlock(const PolarDrawing& d, const float* r, const float* a, int32_t n)
 
 namespace {
 
+// The angular axis runs over the full turn of 360 and is labelled in
+// degrees: the angles of the data are read in the same unit.
+constexpr float kRadiansPerDegree = static_cast<float>(M_PI / 180.0);
+
+// The drawing and the block's own angle array, which the reader fills anew
+// for every block.
+struct PolarBlockState {
+  qvgrp::PolarDrawing drawing;
+  float* angles;
+};
+
 int16_t PolarBlock(int32_t rows, int16_t, void* state, void*) {
-  auto* d = static_cast<qvgrp::PolarDrawing*>(state);
+  auto* b = static_cast<PolarBlockState*>(state);
+  qvgrp::PolarDrawing* d = &b->drawing;
   ++d->blocks;
+  for (int32_t i = 0; i < rows; ++i) b->angles[i] *= kRadiansPerDegree;
   qvgrp::DrawBlock(*d, d->radii, d->angles, rows);
   return 1;
 }
@@ -375,11 +388,12 @@ int32_t CQvPolarLinePlot::Draw(float pageUnitsToInches) {
   std::vector<float> r(static_cast<size_t>(block)), a(static_cast<size_t>(block));
   d.radii = r.data();
   d.angles = a.data();
+  PolarBlockState state{d, a.data()};
   try {
-    IterateGraphData(this, PolarBlock, this, &d, block, 1, 1, m_s.dataOption,
+    IterateGraphData(this, PolarBlock, this, &state, block, 1, 1, m_s.dataOption,
                      {{0, 'F', r.data()}, {1, 'F', a.data()}});
   } catch (CException&) {
     // A class-library failure ends the drawing quietly.
   }
-  return d.blocks;
+  return state.drawing.blocks;
 }

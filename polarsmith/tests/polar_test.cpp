@@ -433,7 +433,7 @@ class Charts : public qvtest::TGraphSheetFixture {
 TEST_F(Charts, APolarLinePlotDrawsItsColumnsInAPolarGraph) {
   std::vector<float> r, t;
   for (int i = 0; i <= 36; ++i) {
-    t.push_back(static_cast<float>(i * kPi / 18));
+    t.push_back(static_cast<float>(i * 10));
     r.push_back(static_cast<float>(4 + 3 * std::cos(3 * i * kPi / 18)));
   }
   Column(1, r, "Radius");
@@ -462,6 +462,19 @@ TEST_F(Charts, APolarLinePlotDrawsItsColumnsInAPolarGraph) {
   EXPECT_EQ(plot->GetCreationCommandId(), 28152);
   const QImage scatter = Render(11, 8.5, 30);
   EXPECT_GT(QvCompareImages(img, scatter, 48).differing, 50);
+}
+
+TEST_F(Charts, ThePolarAnglesOfTheDataAreInTheDegreesTheAxisIsLabelledIn) {
+  // Angles 1, 4, 9, 16 and 25 at radii 1 to 5: a short arc rising from the
+  // zero direction, every point in the first 25 degrees (as radians they
+  // would scatter round the whole disc).
+  Column(1, {1, 2, 3, 4, 5}, "Radius");
+  Column(2, {1, 4, 9, 16, 25}, "Angle");
+  Place(new CQvPolarLinePlot, "Radius", "Angle");
+  const QImage img = Render(11, 8.5, 30);
+  const std::string failure =
+      QvCheckAgainstReference(img, QVGRP_REFERENCE_DIR, QVGRP_ARTEFACT_DIR, "polar-degrees", 48, 0.01);
+  EXPECT_TRUE(failure.empty()) << failure;
 }
 
 TEST_F(Charts, RingLabelsComeFromATextColumn) {

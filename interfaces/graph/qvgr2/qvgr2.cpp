@@ -7,7 +7,7 @@
 
 namespace {
 
-int16_t g_count = 0;
+QvGraphPlugin g_plugin("QVGR2");
 
 CQvObject* CreatePlotForCommand(uint16_t id) {
   return CQvGcPlot2D::MakeOfKind(static_cast<int16_t>(id));
@@ -15,9 +15,11 @@ CQvObject* CreatePlotForCommand(uint16_t id) {
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_count); }
+extern "C" int INITQVEXTENSION() {
+  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
+}
 
-extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_count); }
+extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);

@@ -1,6 +1,7 @@
-// The 2D palette's line button pressed while two columns of a data sheet
-// are selected: the plot lands in a new graph sheet's window as a line plot
-// of those columns, its axes scaled over them.
+// The 2D palette's line plot made through the data sheet's operation while
+// two columns are selected: the plot lands in a new graph sheet's window as
+// a line plot of those columns, its axes scaled over them. (The button
+// clicked in the running program: app/tests/graphs_test.cpp.)
 #include <gtest/gtest.h>
 
 #include "dscontext.h"
@@ -16,7 +17,7 @@
 #include "qvint.h"
 #include "uiframe.h"
 
-TEST(Palette2D, TheLineButtonPlotsTheSelectedColumnsInANewGraphSheet) {
+TEST(Palette2D, TheLinePlotOfTheSelectedColumnsInANewGraphSheetThroughCreateGraphFromSelection) {
   qvtest::TPaletteProgram program;
   ASSERT_EQ(program.extension.Start("qvgr2", true), 36) << "one binding a button";
   CQvDataSheet* sheet = program.SelectedSheet({{1, 2, 3, 4, 5}, {1, 4, 9, 16, 25}});
