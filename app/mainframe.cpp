@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -145,9 +146,34 @@ CMainFrame::~CMainFrame() {
   if (m_bHelpMode) EndHelpMode();
 }
 
+QIcon CMainFrame::DocumentIcon(const CQvDocTemplate* kind) {
+  std::string type, name;
+  if (kind) {
+    kind->GetDocString(type, CQvDocTemplate::regFileTypeId);
+    kind->GetDocString(name, CQvDocTemplate::docName);
+  }
+  const char* file = "vexo.svg";
+  if (type == "VexoDataSheetFileType") file = "application-x-vexo-datasheet.svg";
+  else if (type == "VexoGraphSheetFileType") file = "application-x-vexo-graphsheet.svg";
+  else if (type == "VexoScriptFileType") file = "application-x-vexo-script.svg";
+  else if (name == "Outline") file = "application-x-vexo-project.svg";
+  return QIcon(QStringLiteral(":/vexo/") + QString::fromLatin1(file));
+}
+
+void CMainFrame::OnChildAdded(vexo::ui::CUiChildFrame* child) {
+  auto* frame = dynamic_cast<CQvChildFrame*>(child);
+  CQvDocument* doc = frame ? frame->GetFrameDocument() : nullptr;
+  child->setWindowIcon(DocumentIcon(doc ? doc->GetDocTemplate() : nullptr));
+}
+
 bool CMainFrame::LoadFrame() {
   using vexo::ui::UiMenuItem;
-  setWindowTitle(QStringLiteral("Vexo"));
+  // The window system adds the program's name to every title; a title of
+  // our own would name it twice (and once more beside a maximised window's).
+  setWindowTitle(QString());
+  const QIcon icon(QStringLiteral(":/vexo/vexo.svg"));
+  QApplication::setWindowIcon(icon);
+  setWindowIcon(icon);
   SetFrameMenu({
       UiMenuItem(0, "&File",
                  {{57600, "&New\tCtrl+N"},
@@ -166,7 +192,7 @@ bool CMainFrame::LoadFrame() {
                   {57665, "E&xit"}}),
       UiMenuItem(0, "&Edit",
                  {{57643, "&Undo\tCtrl+Z"},
-                  {57644, "&Redo"},
+                  {57644, "&Redo\tCtrl+Y"},
                   {41010, "Undo &List..."},
                   {41011, "Redo Li&st..."},
                   {},
@@ -187,18 +213,12 @@ bool CMainFrame::LoadFrame() {
                   {},
                   {42344, "&Save Object as Default"}}),
       UiMenuItem(0, "&Window",
-                 {{57650, "&Cascade\tCtrl+Shift+C"},
-                  {57651, "&Tile\tCtrl+Shift+H"},
-                  {57652, "Tile &Vertically"},
-                  {},
-                  {40151, "&Unhide..."},
-                  {40152, "&Show Project"},
-                  {},
-                  {ID_PALETTE_2D, "2&D Plots Palette"},
-                  {ID_PALETTE_3D, "3D &Plots Palette"},
-                  {ID_PALETTE_GRAPH, "&Graph Types Palette"},
-                  {ID_PALETTE_DRAWING, "D&rawing Tools Palette"},
-                  {ID_PALETTE_ONE, "T&ool Palette"}},
+                 QvWithPaletteItems({{57650, "&Cascade\tCtrl+Shift+C"},
+                                     {57651, "&Tile\tCtrl+Shift+H"},
+                                     {57652, "Tile &Vertically"},
+                                     {},
+                                     {40151, "&Unhide..."},
+                                     {40152, "&Show Project"}}),
                  true),
       UiMenuItem(0, "Histor&y", {{40154, "&Display"}, {42352, "&Clear"}}),
       UiMenuItem(0, "&Help",
@@ -218,6 +238,7 @@ bool CMainFrame::LoadFrame() {
       {K(Qt::CTRL | Qt::Key_V), 57637},          {K(Qt::SHIFT | Qt::Key_Insert), 57637},
       {K(Qt::CTRL | Qt::Key_X), 57635},          {K(Qt::SHIFT | Qt::Key_Delete), 57635},
       {K(Qt::CTRL | Qt::Key_Z), 57643},          {K(Qt::ALT | Qt::Key_Backspace), 57643},
+      {K(Qt::CTRL | Qt::Key_Y), 57644},
       {K(Qt::CTRL | Qt::SHIFT | Qt::Key_H), 57651}, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_V), 57637},
       {K(Qt::CTRL | Qt::SHIFT | Qt::Key_V), 57652}, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C), 57650},
       {K(Qt::Key_F1), 57666},                    {K(Qt::Key_F1), 57669},
@@ -325,7 +346,7 @@ void CMainFrame::MapFrameCommands() {
     if (doc) ui.SetText(doc->IsModified() ? "Modified" : "");
   });
   // The class library's window commands of an MDI frame.
-  MapCommand(57650, [this] { GetMdiArea()->cascadeSubWindows(); });
+  MapCommand(57650, [this] { CascadeChildren(); });
   MapCommand(57651, [this] { GetMdiArea()->tileSubWindows(); });
   MapCommand(57652, [this] {
     // Side by side: each shown window one column of the area.

@@ -9,7 +9,9 @@
 
 #include "uiframe.h"
 
+class CQvDocTemplate;
 class CQvToolPalette;
+class QIcon;
 class CVexoApp;
 
 // The palettes, by their toggle commands.
@@ -50,6 +52,9 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   intptr_t OnWindowMessage(unsigned message, uintptr_t wParam, intptr_t lParam,
                            bool& handled) override;
   bool OnCloseRequest() override;
+  // The icon of a document kind's windows (by its file type), the
+  // program's own for a kind without one.
+  static QIcon DocumentIcon(const CQvDocTemplate* kind);
 
   // Messages of the frame.
   enum : unsigned { WM_DRAGPALETTETOOL = 0x0A00, WM_SETFRAMEOBJECT = 0x2400 };
@@ -59,6 +64,7 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   static const PaletteSpec* Spec(unsigned command);
   void MapFrameCommands();
   void EndHelpMode();
+  void OnChildAdded(vexo::ui::CUiChildFrame* child) override;
   class HelpModeFilter;
 
   CQvToolPalette* m_palettes[5] = {};
