@@ -44,8 +44,6 @@ const uint16_t kDrawing[] = {41250, 41256, 41200, 41208, 41262, 41252, 41201, 41
                              41260, 41266, 41202, 41210, 41257, 41263, 41206, 41214,
                              41258, 41264, 41205, 41213, 41259, 41265, 41207, 41215};
 
-constexpr int kButtonPitch = 26;
-
 std::string Profile() {
   CVexoApp* app = CVexoApp::GetApp();
   return app ? app->GetProfileName() : std::string();
@@ -57,16 +55,19 @@ struct CMainFrame::PaletteSpec {
   unsigned command;
   int slot;
   uint16_t bitmap;
+  const char* caption;
   const uint16_t* ids;
   int count;
   int columns;
 };
 
 const CMainFrame::PaletteSpec* CMainFrame::Spec(unsigned command) {
+  // The captions are the table's own: the numbers of the pictures are
+  // message numbers as well, whose texts are no captions.
   static const PaletteSpec specs[] = {
-      {ID_PALETTE_2D, 0, 107, k2D, 39, 3},       {ID_PALETTE_GRAPH, 1, 106, kGraph, 6, 3},
-      {ID_PALETTE_3D, 2, 104, k3D, 21, 3},       {ID_PALETTE_ONE, 3, 105, kOne, 1, 3},
-      {ID_PALETTE_DRAWING, 4, 109, kDrawing, 32, 4},
+      {ID_PALETTE_2D, 0, 107, "2D", k2D, 39, 3},       {ID_PALETTE_GRAPH, 1, 106, "Graph", kGraph, 6, 3},
+      {ID_PALETTE_3D, 2, 104, "3D", k3D, 21, 3},       {ID_PALETTE_ONE, 3, 105, "Tools", kOne, 1, 3},
+      {ID_PALETTE_DRAWING, 4, 109, "Symbol", kDrawing, 32, 4},
   };
   for (const PaletteSpec& s : specs)
     if (s.command == command) return &s;
@@ -376,31 +377,50 @@ void CMainFrame::TogglePalette(unsigned command) {
   const PaletteSpec* s = Spec(command);
   if (!s) return;
   CQvToolPalette*& p = m_palettes[s->slot];
-  int step = s->columns * kButtonPitch;
   if (p) {
+    // Closed where it stands: it opens there again.
     int left, top;
     p->GetPosition(left, top);
     m_anchor = QPoint(left, top);
+    m_places[s->slot] = m_anchor;
     bool shown = p->IsShown();
-    if (shown) m_anchor.rx() += step;
     delete p;
     p = nullptr;
     if (shown) {
       QvSetIdleUpdatePending(1);
       return;
     }
-  } else if (m_anchor.x() >= 0 && m_anchor.y() >= 0) {
-    int x = m_anchor.x() - step;
-    m_anchor.setX(x <= 0 ? m_anchor.x() + step : x);
-  } else {
-    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                    : QRect(0, 0, 800, 600);
-    m_anchor = QPoint(screen.width() - 100, screen.height() / 3);
   }
-  p = new CQvToolPalette(this, s->bitmap, s->ids, s->count, s->columns, m_anchor.x(), m_anchor.y());
+  p = new CQvToolPalette(this, s->bitmap, s->ids, s->count, s->columns, 0, 0);
   p->setObjectName(QStringLiteral("palette%1").arg(command));
+  p->SetTitle(s->caption);
+  const QPoint at = m_places[s->slot].x() >= 0 ? m_places[s->slot] : NewPalettePlace(p->size());
+  p->move(at);
+  m_anchor = at;
   p->ToggleShow();
   QvSetIdleUpdatePending(1);
+}
+
+QPoint CMainFrame::NewPalettePlace(QSize size) const {
+  // At the right edge of the windows' area, below the bars; beside the
+  // palettes already shown there, leftwards.
+  QRect area(GetMdiArea()->mapToGlobal(QPoint(0, 0)), GetMdiArea()->size());
+  if (!isVisible() || area.width() < size.width()) {
+    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                    : QRect(0, 0, 800, 600);
+    area = screen;
+  }
+  const int gap = 4;
+  int right = area.right() - gap;
+  const int top = area.top() + gap;
+  for (CQvToolPalette* other : m_palettes) {
+    if (!other || !other->isVisible()) continue;
+    const QRect g = other->frameGeometry();
+    if (g.top() < top + 40 && g.left() - gap < right) right = g.left() - gap;
+  }
+  int x = right - size.width() + 1;
+  if (x < area.left()) x = area.right() - gap - size.width() + 1;
+  return QPoint(x, top);
 }
 
 bool CMainFrame::RestoreWindowPlacement(const std::string& profile) {

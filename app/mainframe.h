@@ -35,7 +35,8 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   bool RestoreWindowPlacement(const std::string& profile);
   void SaveWindowPlacement(const std::string& profile);
 
-  // Opens a closed palette at the anchor, closes a shown one.
+  // Opens a closed palette where it was last, or at the right edge of the
+  // windows' area beside those already open; closes a shown one.
   void TogglePalette(unsigned command);
   CQvToolPalette* GetPalette(unsigned command) const;
   QPoint GetPaletteAnchor() const { return m_anchor; }
@@ -67,7 +68,12 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   void OnChildAdded(vexo::ui::CUiChildFrame* child) override;
   class HelpModeFilter;
 
+  // Where a new palette opens when it has no place of its own yet.
+  QPoint NewPalettePlace(QSize size) const;
+
   CQvToolPalette* m_palettes[5] = {};
+  // Where each palette was when it closed.
+  QPoint m_places[5] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
   QPoint m_anchor{-1, -1};
   void* m_pCurrentObject = nullptr;
   bool m_bHelpMode = false;

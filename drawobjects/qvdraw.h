@@ -8,6 +8,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -394,6 +395,10 @@ struct QvDrawTool {
   CQvObject* (*create)(uint16_t id);
 };
 const std::vector<QvDrawTool>& QvDrawTools();
+// The picture of a drawing tool for the palette: the symbol of a symbol
+// tool as the drawing state draws it, the kind's figure for the others;
+// false for an id that is no tool of this module.
+bool QvDrawToolPicture(class QPainter& painter, const QRectF& rect, int id);
 
 // The converters of the item pages' binding tables: (attribute, unused,
 // field text) -> nonzero when the rewritten text is applied.

@@ -108,9 +108,9 @@ inline std::string BinDir() { return VEXO_BIN_DIR; }
 
 // The program with the data sheet editor, run for one test: the body runs
 // inside the message loop and the program ends after it, whatever failed.
-class Program {
+class RunningProgram {
  public:
-  explicit Program(const World& w, const std::string& more = "") {
+  explicit RunningProgram(const World& w, const std::string& more = "") {
     WriteFile(w.start + "/VEXO.INI", w.Settings({}, more));
     static Args args({});
     app = std::make_unique<TestApp>(args.argc, args.argv.data());

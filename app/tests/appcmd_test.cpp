@@ -46,6 +46,8 @@ using vexo::ui::testing::WhenModal;
 
 namespace {
 
+using Program = RunningProgram;
+
 // A sheet file of numeric columns, written through the data system.
 void WriteSheet(const std::string& path, const std::vector<std::vector<float>>& columns) {
   int16_t context = 0;

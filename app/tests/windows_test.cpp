@@ -84,7 +84,7 @@ QImage IconImage(const QIcon& icon, int side) {
 
 TEST(DocumentWindows, NewWindowsOpenAtTwoThirdsOfTheAreaCascadedAndCascadeKeepsAUsefulSize) {
   World w;
-  Program p(w);
+  RunningProgram p(w);
   p.Run([&](CMainFrame* frame) {
     frame->show();
     QSize area = frame->GetMdiArea()->viewport()->size();
@@ -131,7 +131,7 @@ TEST(DocumentWindows, NewWindowsOpenAtTwoThirdsOfTheAreaCascadedAndCascadeKeepsA
 
 TEST(DocumentWindows, EachKindShowsItsOwnIconAndTheTitleNamesTheProgramOnce) {
   World w;
-  Program p(w);
+  RunningProgram p(w);
   p.Run([&](CMainFrame* frame) {
     frame->show();
     const int side = 32;
@@ -169,11 +169,13 @@ TEST(DocumentWindows, EachKindShowsItsOwnIconAndTheTitleNamesTheProgramOnce) {
 
 TEST(DocumentWindows, EveryKindsWindowMenuShowsAndHidesThePalettes) {
   World w;
-  Program p(w);
+  RunningProgram p(w);
   p.Run([&](CMainFrame* frame) {
     frame->show();
     for (const char* kind : {"", "Data Sheet", "GraphSheet", "Script File"}) {
-      if (*kind) ASSERT_NE(NewDocument(frame, QString::fromLatin1(kind)), nullptr) << kind;
+      if (*kind) {
+        ASSERT_NE(NewDocument(frame, QString::fromLatin1(kind)), nullptr) << kind;
+      }
       for (const char* item : {"2D Plots Palette", "3D Plots Palette", "Graph Types Palette",
                                "Drawing Tools Palette", "Tool Palette"}) {
         QAction* a = MenuItem(frame, {"Window", item});

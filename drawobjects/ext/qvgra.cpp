@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "qvdraw.h"
+#include "qvgallery.h"
 #include "qvgr.h"
 #include "qvstrmap.h"
 
@@ -10,9 +11,15 @@ namespace {
 int16_t g_count = 0;
 }
 
-extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_count); }
+extern "C" int INITQVEXTENSION() {
+  QvAddGalleryPainter(QvDrawToolPicture);
+  return QvStartGraphPlugin(g_count);
+}
 
-extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_count); }
+extern "C" void EXITQVEXTENSION() {
+  QvRemoveGalleryPainter(QvDrawToolPicture);
+  QvStopGraphPlugin(g_count);
+}
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);
