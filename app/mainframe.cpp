@@ -44,6 +44,9 @@ const uint16_t kDrawing[] = {41250, 41256, 41200, 41208, 41262, 41252, 41201, 41
                              41260, 41266, 41202, 41210, 41257, 41263, 41206, 41214,
                              41258, 41264, 41205, 41213, 41259, 41265, 41207, 41215};
 
+// The status pane of the graph window's zoom readout.
+constexpr unsigned kZoomPane = 42392;
+
 std::string Profile() {
   CVexoApp* app = CVexoApp::GetApp();
   return app ? app->GetProfileName() : std::string();
@@ -248,7 +251,8 @@ bool CMainFrame::LoadFrame() {
   });
   // The panes' texts are the window's first use of a font.
   VexoAwaitFontConfiguration();
-  CreateStatusBar({0, 59142, 59137, 59138, 59139});
+  // The last pane is the active window's zoom, when it has one.
+  CreateStatusBar({0, 59142, 59137, 59138, 59139, kZoomPane});
   SetPaneWidth(1, 65);
   m_keySwallow = std::make_unique<KeySwallow>(this);
   GetMdiArea()->installEventFilter(m_keySwallow.get());
@@ -323,6 +327,10 @@ void CMainFrame::MapFrameCommands() {
       CQvAttrObject* o = QvGetSelectedObject(0);
       ui.SetText("&Save " + (o ? o->GetTypeName() : std::string()) + " as Default");
     }
+  });
+  MapUpdate(kZoomPane, [](CUiCmdUI& ui) {
+    ui.Enable(true);
+    ui.SetText("");
   });
   struct Lock {
     unsigned id;

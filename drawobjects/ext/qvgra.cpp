@@ -4,6 +4,7 @@
 
 #include "qvdraw.h"
 #include "qvgallery.h"
+#include "qvgraphview.h"
 #include "qvgr.h"
 #include "qvstrmap.h"
 
@@ -11,13 +12,21 @@ namespace {
 int16_t g_count = 0;
 }
 
+namespace {
+CQvGraphDocObject* MakePicture(const QString& path, QSizeF largest) {
+  return QvMakePictureOverlay(path, largest, largest * 2.0);
+}
+}  // namespace
+
 extern "C" int INITQVEXTENSION() {
   QvAddGalleryPainter(QvDrawToolPicture);
+  QvSetPictureObjectMaker(MakePicture);
   return QvStartGraphPlugin(g_count);
 }
 
 extern "C" void EXITQVEXTENSION() {
   QvRemoveGalleryPainter(QvDrawToolPicture);
+  QvSetPictureObjectMaker(nullptr);
   QvStopGraphPlugin(g_count);
 }
 

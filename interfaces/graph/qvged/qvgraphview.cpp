@@ -36,7 +36,9 @@ CQvGraphSheetView::CQvGraphSheetView() {
   m_viewport.SetScreenResolution(logicalDpiX() > 0 ? logicalDpiX() : 96.0);
   setAcceptDrops(true);
   m_textEditor = new CQvWindowTextEditor(this, [this] { return m_viewport.DeviceToWindow(); });
+  MakeScrollBars();
   MapCommands();
+  MapWindowCommands();
 }
 
 CQvGraphSheetView::~CQvGraphSheetView() {
@@ -50,11 +52,6 @@ CQvGraphSheetView::~CQvGraphSheetView() {
 CQvGraphDocument* CQvGraphSheetView::GetGraphDocument() const {
   CQvDocument* doc = GetDocument();
   return doc ? dynamic_cast<CQvGraphDocument*>(doc->GetMetaDoc()) : nullptr;
-}
-
-void CQvGraphSheetView::SetZoom(int percent) {
-  m_viewport.SetZoom(percent);
-  update();
 }
 
 CQvGraphDocObject* CQvGraphSheetView::GetSelected() const {
@@ -122,11 +119,13 @@ CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPoi
 
 void CQvGraphSheetView::OnInitialUpdate() {
   m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
+  UpdateScrollBars();
   CQvViewWnd::OnInitialUpdate();
 }
 
 void CQvGraphSheetView::OnUpdate(CQvView* sender, int32_t hint, CQvObject* object) {
   m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
+  UpdateScrollBars();
   CQvViewWnd::OnUpdate(sender, hint, object);
 }
 
@@ -282,20 +281,6 @@ void CQvGraphSheetView::mouseDoubleClickEvent(QMouseEvent* event) {
   Select(shape->GetObject());
   shape->EditAction(0);
   update();
-}
-
-void CQvGraphSheetView::wheelEvent(QWheelEvent* event) {
-  const int steps = event->angleDelta().y() / 120;
-  if (!steps) return;
-  if (event->modifiers() & Qt::ControlModifier) {
-    SetZoom(m_viewport.NextZoom(steps > 0 ? 1 : -1));
-  } else {
-    QPoint s = m_viewport.Scroll();
-    s.ry() = std::clamp(s.y() - steps * 40, 0, std::max(0, m_viewport.Extent().height() - height()));
-    m_viewport.SetScroll(s);
-    update();
-  }
-  event->accept();
 }
 
 void CQvGraphSheetView::keyPressEvent(QKeyEvent* event) {
