@@ -98,7 +98,10 @@ void BroadcastEntry(const char* name, void* argument) {
     if (auto fn = reinterpret_cast<EntryFn>(QvGetOwnProcAddress(h, name))) fn(argument);
 }
 
-extern "C" void BroadcastCallback(const char* name, void* argument) { BroadcastEntry(name, argument); }
+extern "C" int16_t BroadcastCallback(const char* name, void* argument) {
+  BroadcastEntry(name, argument);
+  return 1;
+}
 
 void BindDdeModule() {
   HQVMODULE m = QvLoadModule("qvdde");

@@ -4,6 +4,7 @@
 // chain of modules. The DDE module is bound the same way when it is there.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ const std::vector<HQVMODULE>& GetExtensionHandles();
 // chain that defines it itself; BINDGEDEXTENSIONS reaches the program first,
 // UNBINDEXTENSIONS reverses the chain first (it stays reversed).
 void BroadcastEntry(const char* name, void* argument);
-extern "C" void BroadcastCallback(const char* name, void* argument);
+// The routine modules are handed to broadcast through (the graph editor's
+// broadcast type): answers 1.
+extern "C" int16_t BroadcastCallback(const char* name, void* argument);
 
 // The DDE module (qvdde.so): bound all or nothing when present; its start
 // and stop are counted here, once for the program.

@@ -297,6 +297,8 @@ class Qv3DPlotRanges {
 class CQvSurfacePlot : public CQvGcPlot, public Qv3DPlotRanges {
   QV3D_DECLARE_CLASS(CQvSurfacePlot)
  public:
+  // Put on a sheet alone, it gets a 3D graph of its own.
+  const char* GetGraphTypeName() const override { return "Graph3D"; }
   struct Settings {
     int16_t hidden = 0, drawOption = 0, meshLines = 1, filled = 0, lineStyle = 1;
     int16_t topColor = 1, bottomColor = 4, lineWidth = 0, showTop = 1, showBottom = 1;
@@ -380,6 +382,8 @@ class CQvContourPlot : public CQvSurfacePlot {
 class CQvLine3DPlot : public CQvGcPlot, public Qv3DPlotRanges {
   QV3D_DECLARE_CLASS(CQvLine3DPlot)
  public:
+  // Put on a sheet alone, it gets a 3D graph of its own.
+  const char* GetGraphTypeName() const override { return "Graph3D"; }
   struct Settings {
     int16_t hidden = 0, drawOption = 0, lineStyle = 1, lineColor = 1, lineWidth = 0;
     int16_t dataOption = 0, lineFirst = 0, symbolShape = 0, symbolColor = 4;

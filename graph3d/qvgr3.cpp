@@ -8,7 +8,7 @@
 
 namespace {
 
-int16_t g_useCount = 0;
+QvGraphPlugin g_plugin("QVGR3");
 
 using Callback = CQvObject* (*)(uint16_t);
 
@@ -33,9 +33,11 @@ const Binding kBindings[] = {
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_useCount); }
+extern "C" int INITQVEXTENSION() {
+  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
+}
 
-extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_useCount); }
+extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);

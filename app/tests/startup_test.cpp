@@ -47,13 +47,16 @@ TEST(StartUp, ModulesStartAndStopInTheirOrder) {
                       "QVPROJEXIT", "QVCMDEXIT", "QVUTLEXIT"}));
   }
   // Loaded last to first, started first to last; the broadcasts go through
-  // the chain, newest module first, and the reversed chain at the end, where
+  // the chain, newest module first (the graph editor, which joined before
+  // them, hands its registry on through the chain when BINDEXTENSIONS
+  // reaches it), and the reversed chain at the end, where
   // the options module (which joined before them) has written its file
   // already; exits last to first with the libraries still up.
   EXPECT_EQ(Lines(w.log),
             Expect({"qvtestrec2 load", "qvtestrec1 load", "qvtestrec1 INITQVEXTENSION utility=up",
                     "qvtestrec2 INITQVEXTENSION utility=up", "qvtestrec2 BINDEXTENSIONS broadcast",
-                    "qvtestrec1 BINDEXTENSIONS broadcast",
+                    "qvtestrec1 BINDEXTENSIONS broadcast", "qvtestrec2 BINDGEDEXTENSIONS",
+                    "qvtestrec1 BINDGEDEXTENSIONS",
                     "qvtestrec1 UNBINDEXTENSIONS options-file-written",
                     "qvtestrec2 UNBINDEXTENSIONS options-file-written",
                     "qvtestrec2 EXITQVEXTENSION utility=up",
@@ -72,7 +75,7 @@ TEST(StartUp, TutorModeKeepsTheOptionsFileAsItWas) {
   EXPECT_EQ(QvGetTutorMode(), 1);
   QTimer::singleShot(0, app.GetMainWindow(), [&] { app.GetMainWindow()->close(); });
   app.Run();
-  EXPECT_EQ(Lines(w.log)[3], "qvtestrec1 UNBINDEXTENSIONS options-file-missing");
+  EXPECT_EQ(Lines(w.log)[4], "qvtestrec1 UNBINDEXTENSIONS options-file-missing");
 }
 
 TEST(StartUp, ModulesThatAreNotThereAreSkippedWithoutAWord) {

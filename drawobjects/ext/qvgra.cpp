@@ -9,7 +9,7 @@
 #include "qvstrmap.h"
 
 namespace {
-int16_t g_count = 0;
+QvGraphPlugin g_plugin("QVGRA");
 }
 
 namespace {
@@ -21,13 +21,13 @@ CQvGraphDocObject* MakePicture(const QString& path, QSizeF largest) {
 extern "C" int INITQVEXTENSION() {
   QvAddGalleryPainter(QvDrawToolPicture);
   QvSetPictureObjectMaker(MakePicture);
-  return QvStartGraphPlugin(g_count);
+  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
 extern "C" void EXITQVEXTENSION() {
   QvRemoveGalleryPainter(QvDrawToolPicture);
   QvSetPictureObjectMaker(nullptr);
-  QvStopGraphPlugin(g_count);
+  QvStopGraphPlugin(g_plugin);
 }
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {

@@ -8,13 +8,15 @@
 
 namespace {
 
-int16_t g_count = 0;
+QvGraphPlugin g_plugin("QVGRP");
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_count); }
+extern "C" int INITQVEXTENSION() {
+  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
+}
 
-extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_count); }
+extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);

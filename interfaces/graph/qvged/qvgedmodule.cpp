@@ -61,6 +61,12 @@ void QvEndGraphEditor() {
   }
 }
 
+void QvClearGraphBindings() {
+  if (!g_registry) return;
+  QvFreeCommandBindings(g_registry);
+  QvInitCommandBindings(g_registry);
+}
+
 int QvBroadcastGraphBindings(QvExtensionBroadcast broadcast) {
   if (!broadcast || !g_registry) return 0;
   broadcast("BINDGEDEXTENSIONS", g_registry);

@@ -25,3 +25,6 @@ CMapWordToPtr* QvGetGraphBindings();
 // Broadcasts BINDGEDEXTENSIONS with the registry; the count of bindings
 // afterwards.
 int QvBroadcastGraphBindings(QvExtensionBroadcast broadcast);
+// Empties the registry and keeps it, for those holding it: the bindings
+// are code of the modules that made them and go before those modules do.
+void QvClearGraphBindings();

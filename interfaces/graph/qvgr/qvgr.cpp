@@ -11,6 +11,7 @@
 #include "gsinit.h"
 #include "gsreader.h"
 #include "gstransform.h"
+#include "modload.h"
 #include "gsvalues.h"
 #include "optstore.h"
 #include "qvexcept.h"
@@ -853,14 +854,19 @@ std::vector<CQvObject*> QvGraphSheetObjects(const char* sheetName) {
   return objects;
 }
 
-int QvStartGraphPlugin(int16_t& useCount) {
-  const int16_t before = useCount++;
-  if (before == 0) return QVGRINIT();
-  return before;
+int QvStartGraphPlugin(QvGraphPlugin& plugin, const void* ownCode) {
+  const int16_t before = plugin.useCount++;
+  if (before != 0) return before;
+  plugin.node = std::make_unique<CDynLinkLibrary>(plugin.name, nullptr, QvGetModuleOf(ownCode));
+  return QVGRINIT();
 }
 
-void QvStopGraphPlugin(int16_t& useCount) {
-  if (useCount > 0 && --useCount == 0) QVGREXIT();
+void QvStopGraphPlugin(QvGraphPlugin& plugin) {
+  if (plugin.useCount <= 0 || --plugin.useCount != 0) return;
+  // Out of the chain before the module can go: a broadcast must never
+  // reach a freed module.
+  plugin.node.reset();
+  QVGREXIT();
 }
 
 extern "C" void QVGREXIT() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "gsdoc.h"
 #include "gsgraph.h"
 #include "gsplot.h"
+#include "modules.h"
 #include "qvedit.h"
 #include "qvgraph2d.h"
 #include "qvgrattr.h"
@@ -377,12 +379,21 @@ CQvGcGraph* QvNewGraph2D();
 extern "C" int QVGRINIT();
 extern "C" void QVGREXIT();
 
-// The counted start and stop of a graph plug-in, over its own use count
-// (0 when loaded): the first start brings the graph module up and answers
-// its result, a later one answers the count before it; the stop that brings
-// the count back to 0 stops the graph module, one more does nothing.
-int QvStartGraphPlugin(int16_t& useCount);
-void QvStopGraphPlugin(int16_t& useCount);
+// A graph plug-in's use count (0 when loaded) and its node in the chain of
+// modules, through which the program's broadcasts reach its entry points.
+struct QvGraphPlugin {
+  explicit QvGraphPlugin(const char* moduleName) : name(moduleName) {}
+  const char* name;
+  int16_t useCount = 0;
+  std::unique_ptr<CDynLinkLibrary> node;
+};
+// The counted start and stop of a graph plug-in: the first start joins the
+// chain as the module holding ownCode (one of its functions), brings the
+// graph module up and answers its result, a later one answers the count
+// before it; the stop that brings the count back to 0 leaves the chain and
+// stops the graph module, one more does nothing.
+int QvStartGraphPlugin(QvGraphPlugin& plugin, const void* ownCode);
+void QvStopGraphPlugin(QvGraphPlugin& plugin);
 
 // The top-level objects of the graph sheet named (none named: of every open
 // graph sheet in turn), in drawing order: where a setting command that names

@@ -9,7 +9,7 @@
 
 namespace {
 
-int16_t g_count = 0;
+QvGraphPlugin g_plugin("QVGR2");
 
 CQvObject* CreatePlotForCommand(uint16_t id) {
   return CQvGcPlot2D::MakeOfKind(static_cast<int16_t>(id));
@@ -19,12 +19,12 @@ CQvObject* CreatePlotForCommand(uint16_t id) {
 
 extern "C" int INITQVEXTENSION() {
   QvAddGalleryPainter(QvDraw2DGalleryPicture);
-  return QvStartGraphPlugin(g_count);
+  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
 extern "C" void EXITQVEXTENSION() {
   QvRemoveGalleryPainter(QvDraw2DGalleryPicture);
-  QvStopGraphPlugin(g_count);
+  QvStopGraphPlugin(g_plugin);
 }
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {

@@ -7,6 +7,7 @@
 #include "dscontext.h"
 #include "dsexports.h"
 #include "dsstartup.h"
+#include "modules.h"
 #include "qvcmddlg.h"
 #include "qvcommand.h"
 #include "qvgedmodule.h"
@@ -58,10 +59,15 @@ namespace {
 HQVMODULE g_module = nullptr;
 bool g_withDataSystem = false;
 
+// Reaches the extension only through the chain of modules, as the
+// program's broadcast does: a module that never joined it hears nothing.
 int16_t Broadcast(const char* entry, void* argument) {
   using Entry = void* (*)(void*);
   if (g_withDataSystem) BINDGEDEXTENSIONS(argument);
-  if (auto e = reinterpret_cast<Entry>(QvGetProcAddress(g_module, entry))) e(argument);
+  HQVMODULE own = QvGetModuleOf(QvGetProcAddress(g_module, "INITQVEXTENSION"));
+  for (CDynLinkLibrary* d = CDynLinkLibrary::First(); d; d = d->Next())
+    if (own && d->Handle() == own)
+      if (auto e = reinterpret_cast<Entry>(QvGetOwnProcAddress(d->Handle(), entry))) e(argument);
   return 1;
 }
 

@@ -2,5 +2,11 @@
 // brings the graph module up (the graph modules' sheets from then on).
 #include "qvgr.h"
 
-extern "C" int INITQVEXTENSION() { return QVGRINIT(); }
-extern "C" void EXITQVEXTENSION() { QVGREXIT(); }
+namespace {
+QvGraphPlugin g_plugin("QVGR");
+}
+
+extern "C" int INITQVEXTENSION() {
+  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
+}
+extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }
