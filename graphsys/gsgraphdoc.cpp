@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <cstdio>
 #include <set>
+#include <strings.h>
 
 #include "gsattr.h"
 #include "gsitem.h"
@@ -79,6 +81,81 @@ void CGraphDocCore::DeleteSheetContents() {
   items.swap(m_items);
   for (auto& item : items) item->SetDocument(nullptr);
   m_links.clear();
+}
+
+// ---------------------------------------------------------------- export
+
+namespace {
+struct PictureKind {
+  const char* name;  // as the export type list and file extensions say it
+  const char* mime;
+};
+constexpr PictureKind kPictureKinds[] = {
+    {"PNG", "image/png"}, {"SVG", "image/svg+xml"}, {"PDF", "application/pdf"}};
+
+const PictureKind* PictureKindNamed(const std::string& name) {
+  for (const PictureKind& k : kPictureKinds)
+    if (strcasecmp(k.name, name.c_str()) == 0) return &k;
+  return nullptr;
+}
+
+// Written beside the target and renamed over it, so a failed export leaves
+// an older file of that name whole.
+bool WriteWhole(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".part";
+  std::FILE* f = std::fopen(temporary.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temporary.c_str());
+  return ok;
+}
+}  // namespace
+
+int16_t CGraphDocCore::ExportSheet(const QV_EXPORT_REQUEST& request) {
+  const char* file = request.pszFileName;
+  if (!file || QvIsAbsentText(file)) {
+    QvReportError(115, "ExportGraph", -1, -1);
+    return 0;
+  }
+  // The type asked for wins; without one the file's extension says it.
+  std::string kindName;
+  if (request.nType >= 0) {
+    if (request.nType < QV_EXPORT_TYPE_LIST.nItems) kindName = QV_EXPORT_TYPE_LIST.ppItems[request.nType];
+  } else {
+    kindName = std::filesystem::path(file).extension().string();
+    if (!kindName.empty()) kindName.erase(0, 1);
+  }
+  const PictureKind* kind = PictureKindNamed(kindName);
+  if (!kind && request.nType >= 0) {
+    QvReportFormatted("Graph sheets are exported as PNG, SVG or PDF files, not as %s.",
+                      kindName.empty() ? "this type" : kindName.c_str());
+    return 0;
+  }
+  if (!kind) {
+    QvReportFormatted(
+        "Cannot export the graph sheet to \"%s\": graph sheets are exported as PNG, SVG or PDF "
+        "files (give an ExportType, or a file name ending in .png, .svg or .pdf).",
+        file);
+    return 0;
+  }
+  QvGraphPictureRenderer render = QvGetGraphPictureRenderer();
+  CQvGraphSheetObject* root = GetRootObject();
+  std::string bytes;
+  if (!render) {
+    QvReportFormatted("Cannot export the graph sheet: the graph editor is not loaded.");
+    return 0;
+  }
+  if (!root || !render(root, kind->mime, 0, 0, bytes) || bytes.empty()) {
+    QvReportFormatted("Cannot draw the graph sheet as a %s picture.", kind->name);
+    return 0;
+  }
+  if (!WriteWhole(file, bytes)) {
+    QvReportError(-24, file, -1, -1);
+    return 0;
+  }
+  return 1;
 }
 
 // ---------------------------------------------------------------- the root

@@ -70,6 +70,14 @@ class CGraphDocCore {
   // The host's names changed: the first view is told.
   virtual void OnSetHostNames(const std::string& host, const std::string& hostObject);
 
+  // ---- the sheet's picture in a file
+  // The document's Export: the page at its own size, drawn as it prints,
+  // written as PNG, SVG or PDF (the request's type, else the file's
+  // extension). A type or extension that is none of these, a missing
+  // picture renderer and a file that cannot be written are reported and
+  // answer 0; 1 when the file is written.
+  int16_t ExportSheet(const QV_EXPORT_REQUEST& request);
+
   // ---- the server item through which the sheet's picture is offered
   virtual CGraphItem* OnGetEmbeddedItem();
   CGraphItem* GetEmbeddedItem() const { return m_embedded.get(); }
@@ -146,4 +154,5 @@ class CGraphDocOf : public TDocument, public CGraphDocCore {
   int16_t OnOpenDocument(const char* path) override {
     return TDocument::OnOpenDocument(path) ? JoinProject(path) : 0;
   }
+  int16_t Export(const QV_EXPORT_REQUEST& request) override { return ExportSheet(request); }
 };

@@ -118,11 +118,35 @@ int16_t Guarded(int16_t& result, F body) {
 
 // ---------------------------------------------------------------- 1 to 6
 
+// The object a Set command names: found by its path, else made, as the
+// text Display Graph Commands writes makes a sheet's objects again. A
+// document that is missing is made through its document kind, so that it
+// has its window where the program has windows.
+CQvAttrObject* SetTarget(CQvCommand* c) {
+  if (!c) return nullptr;
+  if (CQvAttrObject* t = c->GetTarget()) return t;
+  const std::string name = c->GetObjectName();
+  CQvTypeRecord* type = c->GetObjectType();
+  if (name.empty()) return nullptr;
+  if (CQvAttrObject* found = QvFindObjectByPath(type, name.c_str(), 1)) return found;
+  if (!type || !QvIsDocumentType(type) || name.find(':') != std::string::npos) return nullptr;
+  CQvDocTemplate* kind = QvFindTemplateForType(type);
+  CQvDocument* doc = kind ? kind->OpenDocumentFile(nullptr, 1) : nullptr;
+  CQvMetaDocument* made = doc ? doc->GetMetaDoc() : nullptr;
+  if (!made) return nullptr;
+  if (!made->Rename(name, 0, 1)) return nullptr;
+  doc->SetTitle(name);
+  return made;
+}
+
 int16_t HandleSet(CQvCommand* c) {
   int16_t result = 0;
   return Guarded(result, [&] {
-    CQvAttrObject* object = ActedOn(c);
-    if (!object) return;
+    CQvAttrObject* object = SetTarget(c);
+    if (!object) {
+      if (c && !c->GetObjectName().empty()) QvReportError(9011, c->GetObjectName().c_str(), -1, -1);
+      return;
+    }
     result = QvApplyCommandToObject(object, c);
   });
 }
@@ -343,6 +367,26 @@ CQvMetaDocument* GraphSheetNamed(const char* name) {
   return QvFindObject(QvGetGraphSheetType(), name);
 }
 
+// The sheet's objects, each before the objects inside it, from the tail of
+// the drawing order to its head: a container puts what it is given at the
+// head of its drawing order, so running the texts in turn makes every
+// container before what it holds and stacks the objects as they were.
+std::vector<CQvAttrObject*> ObjectsInMakingOrder(CQvMetaDocument* sheet) {
+  std::vector<CQvAttrObject*> out;
+  sheet->ForEachChild(
+      0,
+      [](CQvObject* child, void* data) -> int16_t {
+        // The sheet's own container has neither a type of its own nor a
+        // text.
+        auto* a = dynamic_cast<CQvAttrObject*>(child);
+        if (a && !a->GetTypeName().empty())
+          static_cast<std::vector<CQvAttrObject*>*>(data)->push_back(a);
+        return 1;
+      },
+      &out);
+  return out;
+}
+
 int16_t HandleGraphCommands(CQvCommand* c) {
   int16_t result = 1;
   return Guarded(result, [&] {
@@ -369,12 +413,7 @@ int16_t HandleGraphCommands(CQvCommand* c) {
       else QvOutputText(text.c_str(), 0);
     };
     emit(sheet);
-    for (const std::string& type : sheet->GetChildTypes()) {
-      CQvRef<CQvChildCursor> cursor;
-      if (!sheet->NewChildCursor(type.c_str(), cursor) || !cursor) continue;
-      for (cursor->Reset(); cursor->More(); cursor->Next())
-        if (auto* child = dynamic_cast<CQvAttrObject*>(cursor->Current())) emit(child);
-    }
+    for (CQvAttrObject* child : ObjectsInMakingOrder(sheet)) emit(child);
     if (file.IsOpen()) file.Close();
   });
 }
@@ -442,8 +481,9 @@ int16_t HandleExportGraph(CQvCommand* c) {
       r.nType = d->values.m_pList ? static_cast<int16_t>(QvChoiceFromText(d->values.m_pList, type)) : -1;
     }
     SendToView(sheet, QvDocumentMessages.graphSheetRenderDelay);
-    QvExportObject(sheet, r);
-    result = 1;
+    // The document says why it could not export; the script learns that it
+    // did not.
+    result = QvExportObject(sheet, r) ? 1 : 0;
   });
 }
 

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -130,5 +134,40 @@ class RunningProgram {
   std::unique_ptr<TestApp> app;
   bool started = false;
 };
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+// Runs the real program (or the given copy of its starter) in the world's
+// start folder.
+inline Outcome RunVexo(const World& w, const QStringList& args, const std::string& program = BinDir() + "/vexo",
+                       const QStringList& extraEnv = {}) {
+  QProcess p;
+  p.setWorkingDirectory(QString::fromStdString(w.start));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("HOME"), QString::fromStdString(w.root));
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(w.config));
+  std::string runtime = w.root + "/run";
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime));
+  for (const QString& pair : extraEnv) {
+    const qsizetype eq = pair.indexOf('=');
+    if (eq > 0) env.insert(pair.left(eq), pair.mid(eq + 1));
+  }
+  p.setProcessEnvironment(env);
+  p.start(QString::fromStdString(program), args);
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished();
+    return {-1, p.readAllStandardOutput().toStdString(), "timed out"};
+  }
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+          p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+}
+
 
 }  // namespace apptest

@@ -87,6 +87,17 @@ bool QvGetAttributeText(CQvAttrObject* object, uint16_t id, std::string& text) {
   return value.GetFrom(object) && value.ToText(text);
 }
 
+std::vector<uint16_t> QvGetSettableAttributeIds(const CQvAttrObject* object) {
+  std::vector<uint16_t> reads, out;
+  std::set<uint16_t> writes;
+  if (!object) return out;
+  CollectIds(object->GetAttributeMap(), &reads, &writes);
+  std::reverse(reads.begin(), reads.end());
+  for (uint16_t n : reads)
+    if (writes.count(n)) out.push_back(n);
+  return out;
+}
+
 bool QvSetAttributeText(CQvAttrObject* object, uint16_t id, const char* text) {
   CQvRef<CQvAttrInfo> info(QvFindAttributeInfo(id));
   if (!info || !object) return false;

@@ -267,7 +267,8 @@ int16_t CQvCommand::OnExecute() {
   return 0;
 }
 
-// A setting command writes its arguments into the object it names (or a new
+// A setting command writes its arguments into the object it names (made in
+// its container when the name is a path to an object that is missing; a new
 // object of its type when it names none and the type is no document) as one
 // undo step, then lets the object take the changes (OnUpdate).
 int16_t CQvCommand::ApplySettings() {
@@ -275,7 +276,9 @@ int16_t CQvCommand::ApplySettings() {
   CQvRef<CQvAttrObject> target(m_target.get());
   std::string name = GetObjectName();
   if (!target && !name.empty()) {
-    target = QvFindObject(type, name.c_str());
+    // An object inside a document is reached by its path and made there
+    // when it is missing, as the text of a copied sheet makes its objects.
+    target = QvFindObjectByPath(type, name.c_str(), 1);
     if (!target) {
       qvcmd::Report(9011, name);
       return 0;
@@ -423,26 +426,43 @@ bool QvIsCommandName(const char* name) {
 CQvCommand* QvCreateCommandForObject(CQvAttrObject* object, int16_t mode) {
   if (!object) return nullptr;
   CQvTypeRecord* t = object->GetTypeRecord();
-  std::string command = t ? t->GetCommandName() : std::string();
-  if (command.empty()) {
+  if (!t) {
     qvcmd::Report(9002, object->GetTypeName());
     return nullptr;
   }
   // The object's own setting command, filled with its present values, so
   // that its text sets another object (or this one again) to the same
-  // state; the mode (1 moved, 2 copied, 3 its settings) makes no other
-  // difference.
+  // state. A type registered without a setting command takes its values
+  // through the general Set command, which names the type.
   auto* c = new CQvCommand;
-  c->m_strName = command;
-  c->m_settingTypes = {t};
-  for (uint16_t id : t->GetAttributeIds()) {
+  const std::string command = t->GetCommandName();
+  if (command.empty()) {
+    c->m_nGeneral = 1;
+    c->m_strName = QvGetGeneralCommandName(1);
+  } else {
+    c->m_strName = command;
+    c->m_settingTypes = {t};
+  }
+  std::vector<uint16_t> ids = t->GetAttributeIds();
+  // A copy carries every value the object keeps, so that running its text
+  // makes the same object again, not only what its dialog shows.
+  if (mode == 2)
+    for (uint16_t id : QvGetSettableAttributeIds(object))
+      if (id != QV_ATTR_NAME && id != QV_ATTR_TYPE &&
+          std::find(ids.begin(), ids.end(), id) == ids.end())
+        ids.push_back(id);
+  for (uint16_t id : ids) {
     const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(id);
     std::string text;
     bool has = d && d->valueClass.m_pClass && QvGetAttributeText(object, id, text);
+    if (c->FindArgument(id)) continue;
     c->m_args.push_back({id, text, has});
   }
   c->SetTarget(object);
-  if (!object->GetName().empty()) c->SetSubCommand(QV_ATTR_NAME, object->GetName().c_str());
+  // An object inside a document is named by its path, so that the text
+  // reaches it (or makes it again) from a script.
+  const std::string name = QvGetObjectPath(object);
+  if (!name.empty()) c->SetSubCommand(QV_ATTR_NAME, name.c_str());
   if (!t->GetTypeName().empty()) c->SetSubCommand(QV_ATTR_TYPE, t->GetTypeName().c_str());
   return c;
 }

@@ -646,6 +646,100 @@ CQvMetaDocument* QvFindObject(CQvTypeRecord* type, const char* name, std::string
   return d;
 }
 
+namespace {
+// Containers that have neither a name nor a type of their own (a sheet's
+// inner container) are not part of a path.
+bool InPath(CQvAttrObject* object) {
+  return !object->GetName().empty() || !object->GetTypeName().empty();
+}
+
+// The object's part of a path: its name, or, for an object its container
+// keeps without one (a graph's axes), its list and its place there
+// ("Axis2DX#1").
+std::string PathPart(CQvAttrObject* object) {
+  std::string name = object->GetName();
+  if (!name.empty()) return name;
+  CQvAttrObject* parent = object->GetParent();
+  if (!parent) return name;
+  for (const std::string& list : parent->GetChildTypes()) {
+    int16_t position = 0;
+    if (parent->IndexOfChild(list.c_str(), object, &position))
+      return list + "#" + std::to_string(position);
+  }
+  return name;
+}
+
+// The child of that name in any of the container's lists, or the child at
+// a list's place.
+CQvAttrObject* ChildNamed(CQvAttrObject* container, const std::string& name) {
+  const size_t hash = name.rfind('#');
+  if (hash != std::string::npos && hash + 1 < name.size() &&
+      name.find_first_not_of("0123456789", hash + 1) == std::string::npos && name.size() - hash < 6) {
+    CQvObject* child = nullptr;
+    const auto position = static_cast<int16_t>(std::stoi(name.substr(hash + 1)));
+    if (container->GetChildByIndex(name.substr(0, hash).c_str(), position, &child) && child)
+      if (auto* a = dynamic_cast<CQvAttrObject*>(child)) return a;
+  }
+  for (const std::string& list : container->GetChildTypes()) {
+    CQvObject* child = nullptr;
+    if (container->GetChildByName(list.c_str(), name.c_str(), &child) && child)
+      if (auto* a = dynamic_cast<CQvAttrObject*>(child)) return a;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::string QvGetObjectPath(CQvAttrObject* object) {
+  if (!object) return std::string();
+  if (dynamic_cast<CQvMetaDocument*>(object)) return object->GetName();
+  std::string path = PathPart(object);
+  for (CQvAttrObject* p = object->GetParent(); p; p = p->GetParent()) {
+    if (dynamic_cast<CQvProject*>(p)) break;
+    if (auto* doc = dynamic_cast<CQvMetaDocument*>(p)) {
+      path = doc->GetName() + ":" + path;
+      break;
+    }
+    if (InPath(p)) path = PathPart(p) + ":" + path;
+  }
+  return path;
+}
+
+namespace {
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (;;) {
+    size_t colon = path.find(':', from);
+    parts.push_back(QvTrimSpace(path.substr(from, colon == std::string::npos ? colon : colon - from)));
+    if (colon == std::string::npos) break;
+    from = colon + 1;
+  }
+  return parts;
+}
+}  // namespace
+
+CQvAttrObject* QvFindObjectByPath(CQvTypeRecord* type, const char* path, int16_t create) {
+  const std::string text = QvTrimSpace(path ? path : "");
+  if (text.empty()) return nullptr;
+  const std::vector<std::string> parts = SplitPath(text);
+  for (const std::string& part : parts)
+    if (part.empty()) return nullptr;
+  if (parts.size() == 1) return QvFindObject(type, parts[0].c_str());
+  CQvAttrObject* object = QvGetProjectObject()->FindDocument(nullptr, parts[0].c_str());
+  for (size_t i = 1; object && i < parts.size(); ++i) {
+    CQvAttrObject* child = ChildNamed(object, parts[i]);
+    if (!child && create && i + 1 == parts.size() && type && !QvIsDocumentType(type)) {
+      CQvRef<CQvObject> made(QvNewObjectOfType(type, 1));
+      auto* a = dynamic_cast<CQvAttrObject*>(made.get());
+      if (a && QvInsertObject(a, object, parts[i].c_str(), -1)) child = ChildNamed(object, parts[i]);
+    }
+    object = child;
+  }
+  if (object && type && object->GetTypeRecord() && !object->GetTypeRecord()->IsDerivedFrom(type))
+    return nullptr;
+  return object;
+}
+
 CQvAttrObject* QvCreateChildObject(CQvTypeRecord* type, CQvAttrObject* parent,
                                    const char* name) {
   CQvRef<CQvObject> object(QvNewObjectOfType(type, 1));

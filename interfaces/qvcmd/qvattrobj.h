@@ -330,6 +330,9 @@ int16_t QvGetSetAttribute(CQvAttrObject* object, CQvAttrValue* value, int16_t re
                           CQvIdListener* listener = nullptr);
 // An attribute as text through its descriptor's value class.
 bool QvGetAttributeText(CQvAttrObject* object, uint16_t id, std::string& text);
+// The attributes the object's map both reads and writes, the base's first:
+// the state a copy or a setting command carries.
+std::vector<uint16_t> QvGetSettableAttributeIds(const CQvAttrObject* object);
 // Parses text under the attribute's descriptor and writes it as one
 // undoable change. false when the id is unknown, the text is no value of it
 // or the object refused it; nothing changes then.

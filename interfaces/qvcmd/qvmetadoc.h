@@ -296,6 +296,15 @@ CQvProject* QvGetSecondRoot();
 // found. flag 1: a name not found is reported.
 CQvMetaDocument* QvFindObject(CQvTypeRecord* type, const char* name, std::string* work = nullptr,
                               int16_t flag = 0);
+// An object as scripts name it: a document by its name, an object inside a
+// document by its containers' names and its own joined by colons
+// ("GS1:Graph1:Plot1"; containers without a name are left out).
+std::string QvGetObjectPath(CQvAttrObject* object);
+// The object a path names, of the type (or one derived from it) when a type
+// is given. With create, a missing last object of a type that is no
+// document is made in its container under its name (the container must be
+// there). Null when there is none.
+CQvAttrObject* QvFindObjectByPath(CQvTypeRecord* type, const char* path, int16_t create);
 // A type whose objects are documents: derived from the meta-document type
 // or registered with the meta-document command class.
 bool QvIsDocumentType(const CQvTypeRecord* type);

@@ -241,8 +241,11 @@ const QV_ATTR_DESCRIPTOR* QvFindAttributeDescriptor(uint16_t id) {
 
 namespace {
 // One prototype per value class gives the text form of plain values.
+// Value classes of extension modules are among them, and the modules are
+// unloaded before the program's statics go: the prototypes live as long as
+// the process and are never destroyed, since their destructors may be gone.
 const CQvTypedValue* Prototype(CRuntimeClass* cls) {
-  static std::map<CRuntimeClass*, std::unique_ptr<CQvTypedValue>> protos;
+  static auto& protos = *new std::map<CRuntimeClass*, std::unique_ptr<CQvTypedValue>>;
   if (!cls || !cls->IsDerivedFrom(RUNTIME_CLASS(CQvTypedValue)) || !cls->m_pfnCreateObject)
     return nullptr;
   auto it = protos.find(cls);

@@ -13,6 +13,13 @@
 #include "qvgc.h"
 #include "qvmetadoc.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define QVGED_LEAK_CHECKED 1
+#else
+#define QVGED_LEAK_CHECKED 0
+#endif
+
 namespace {
 
 constexpr double kDegree = 0.017453279;
@@ -53,6 +60,17 @@ CQvDrawContext* QvMeasuringDrawContext() {
   static auto* image = new QImage(1, 1, QImage::Format_ARGB32);
   static auto* painter = new QPainter(image);
   static auto* context = new CQvDrawContext(painter, QV_DRAWING_UNITS_PER_INCH, 0);
+#if QVGED_LEAK_CHECKED
+  // The module is unloaded before the leak check looks: these are kept on
+  // purpose and must not count as leaks then.
+  static const bool kept = [] {
+    __lsan_ignore_object(image);
+    __lsan_ignore_object(painter);
+    __lsan_ignore_object(context);
+    return true;
+  }();
+  (void)kept;
+#endif
   return context;
 }
 
