@@ -15,6 +15,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "programfonts.h"
+
 static pthread_t fontThread;
 static int fontThreadRunning;
 
@@ -49,6 +51,9 @@ int main(int argc, char** argv) {
   }
   memcpy(slash, kLibrary, sizeof kLibrary);
 
+  /* The program's own faces, the same on every machine: in force before
+     the configuration is read. */
+  VexoUseProgramFonts();
   StartReadingFontConfiguration();
   /* Bound as the program's libraries always were, names at their first
      call, and visible to the modules the program loads. */

@@ -4,13 +4,17 @@
 // opens its DDE socket folder, must not meet another process's file. So every
 // test process gets a temporary folder and a runtime folder of its own before
 // main runs (the programs' own mains make their QApplication there), which its
-// child processes inherit and which go when it ends.
+// child processes inherit and which go when it ends. Every test program draws
+// with the program's own faces, as the program does, so that its pictures are
+// the same on every machine.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "programfonts.h"
 
 namespace {
 
@@ -48,5 +52,7 @@ struct PrivateFolders {
 };
 
 PrivateFolders g_folders;
+
+const int g_programFonts = VexoUseProgramFonts();
 
 }  // namespace
