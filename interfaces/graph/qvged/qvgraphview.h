@@ -78,6 +78,12 @@ class CQvGraphSheetView : public CQvViewWnd,
   CQvGraphDocObject* GetSelected() const;
   // Selects an object of the sheet (null: nothing) and shows its handles.
   void Select(CQvGraphDocObject* object);
+  // Selects what a click hit: an object of the sheet, or an axis or a plot
+  // of a graph alone.
+  void SelectShape(CQvEditShape* shape);
+  CQvEditShape* GetSelectedShape() const { return m_selected.get(); }
+  // Tab and Shift+Tab: the next or previous part of the selected graph.
+  void SelectNextPart(bool forward);
   CQvEditShape* ShapeAt(QPointF device);
   // The drawing palette's command ids.
   static constexpr unsigned kFirstDrawingTool = 41200, kLastDrawingTool = 41266;
@@ -158,6 +164,7 @@ class CQvGraphSheetView : public CQvViewWnd,
 
  private:
   double Tolerance() const { return m_viewport.PixelsToDevice(4.0); }
+  bool OnSheet(CQvGraphDocObject* object) const;
   void MapCommands();
   void MapWindowCommands();
   void MakeScrollBars();
