@@ -22,6 +22,7 @@
 #include "projects.h"
 #include "qvclip.h"
 #include "qvcmd.h"
+#include "qvgallery.h"
 #include "qvinit.h"
 #include "qvpalette.h"
 #include "qvwnddoc.h"
@@ -136,6 +137,10 @@ class KeySwallow : public QObject {
 CMainFrame::CMainFrame() {
   setObjectName(QStringLiteral("vexoMainFrame"));
   MapFrameCommands();
+  // The graph-type dialog offers the graph types as the palettes group them.
+  QvSetGalleryGroups({{"2D", {std::begin(k2D), std::end(k2D)}},
+                      {"3D", {std::begin(k3D), std::end(k3D)}},
+                      {"Graph", {std::begin(kGraph), std::end(kGraph)}}});
 }
 
 CMainFrame::~CMainFrame() {

@@ -21,6 +21,7 @@
 #include "provlists.h"
 #include "qvcmddlg.h"
 #include "qvcommand.h"
+#include "qvgraphtype.h"
 #include "qvexcept.h"
 #include "qvtype.h"
 #include "spreadgrid.h"
@@ -155,10 +156,58 @@ void CQvDataEdDoc::RefreshActiveCell() {
 
 void CQvDataEdDoc::MapDocumentCommands() {
   MapCommand(46166, [this] { SelectedObject(); });
+  MapCommand(42316, [this] { InsertGraph(); });
+  MapUpdate(42316, [](vexo::ui::CUiCmdUI& ui) { ui.Enable(true); });
   MapCommand(46189, [this] { DefaultColumn(46189); });
   MapCommand(46190, [this] { DefaultColumn(46190); });
   for (unsigned id : {46189u, 46190u, 44100u}) MapUpdate(id, [](vexo::ui::CUiCmdUI& ui) { ui.Enable(true); });
   MapCommand(44100, [this] { ExportData(); });
+}
+
+std::string QvNewGraphSheetName() {
+  CQvTypeRecord* type = nullptr;
+  if (!QvIsClassRegistered("Object", "GraphSheet", &type, 1) || !type || !type->GetFactory()) return {};
+  // The class knows its own prefix: asked of an object of it, made for that.
+  CQvRef<CQvObject> probe(type->GetFactory()());
+  auto* object = dynamic_cast<CQvAttrObject*>(probe.get());
+  if (!object) return {};
+  return QvGetProjectObject()->MakeDefaultName("GraphSheet", object->GetTypePrefix());
+}
+
+int16_t QvGraphFromSelection(CQvDataSheet* sheet, uint16_t galleryId, const std::string& graphSheet,
+                             int16_t kind) {
+  if (!sheet || graphSheet.empty()) return 0;
+  CQvRef<CQvDataSheet> keep(sheet);
+  int16_t flag = 0;
+  int16_t answer = 0;
+  {
+    vexo::ui::CUiApp* app = vexo::ui::CUiApp::Get();
+    struct Wait {
+      vexo::ui::CUiApp* app;
+      ~Wait() {
+        if (app) app->EndWaitCursor();
+      }
+    } wait{app};
+    if (app) app->BeginWaitCursor();
+    answer = sheet->CreateGraphFromSelection(galleryId, graphSheet.c_str(), &kind, &flag);
+  }
+  // The graph is seen where it went: the sheet's window, made when it has
+  // none, comes to the front.
+  if (CQvMetaDocument* made = QvGetProjectObject()->FindDocument("GraphSheet", graphSheet.c_str()))
+    for (CQvDocTemplate* t : QvGetDocTemplates())
+      if (t->ClaimsObject(made) && t->ShowDocumentNamed(graphSheet.c_str(), 1, 1)) break;
+  return answer;
+}
+
+void CQvDataEdDoc::InsertGraph() {
+  CQvGraphTypeDialog dialog(QvGetMainFrame(), QvNewGraphSheetName());
+  if (!dialog.Run()) return;
+  CQvMetaDocument* raw = QvGetCurrentDataSheet();
+  CQvRef<CQvMetaDocument> current(raw);
+  if (raw) raw->Release();
+  auto* sheet = dynamic_cast<CQvDataSheet*>(current.get());
+  if (!sheet) return;
+  QvGraphFromSelection(sheet, dialog.GetGalleryId(), dialog.GetSheetName(), dialog.GetGraphKind());
 }
 
 void CQvDataEdDoc::SelectedObject() {

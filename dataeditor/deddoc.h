@@ -1,7 +1,7 @@
 // The data sheet document: the window document of one data sheet. It reads
 // and writes data sheet files through the data system, keeps the page
 // settings a print uses, and takes the data sheet menu's document commands:
-// Selected Object, Default Column, Export Data, Print Setup,
+// Selected Object, Insert Graph, Default Column, Export Data, Print Setup,
 // the named data commands and the tool bar's quick commands.
 #pragma once
 
@@ -48,11 +48,22 @@ class CQvDataEdDoc : public CQvWndDocument {
   void MapDocumentCommands();
   void MapDataCommands();
   void SelectedObject();
+  void InsertGraph();
   void DefaultColumn(unsigned id);
   void ExportData();
   void QuickCommand(unsigned id);
   bool IsAvailable(const char* command, int16_t& cache);
 };
+
+// The name the registered graph sheet class proposes for a new graph sheet
+// of the project ("GS1", "GS2" ...); empty when no such class is registered.
+std::string QvNewGraphSheetName();
+// A graph of the gallery type from the sheet's selection (graph kind as
+// CQvDataSheet::CreateGraphFromSelection takes it) in the named graph
+// sheet, made when there is none of the name; that sheet's window is shown
+// and made active. Answers the sheet's answer.
+int16_t QvGraphFromSelection(CQvDataSheet* sheet, uint16_t galleryId, const std::string& graphSheet,
+                             int16_t kind);
 
 // The data sheet print setup dialog: the page set-up with the margins and
 // the three print flags of the document.

@@ -139,6 +139,10 @@ class CQvDataEdView : public CQvViewWnd, public vexo::spread::GridOwner {
   bool OnRightDown(const vexo::spread::GridMouse& m);
   void OnMouseMove(const vexo::spread::GridMouse& m);
   void ShowSheetProperties();
+  // A graph palette's button (its gallery id, 0x8000 added with Shift):
+  // the selection plotted into the graph sheet worked in last, else into a
+  // new one.
+  void GraphFromPalette(unsigned id);
   void ToggleHeading(unsigned id);
   void UpdateHeading(unsigned id, vexo::ui::CUiCmdUI& ui);
   void CutCells();

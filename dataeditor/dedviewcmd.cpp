@@ -6,6 +6,8 @@
 #include "dsclipboard.h"
 #include "dssheet.h"
 #include "messages.h"
+#include "qvclip.h"
+#include "qvstrmap.h"
 #include "qvexcept.h"
 #include "spreadgrid.h"
 #include "uiapp.h"
@@ -26,6 +28,9 @@ class WaitCursor {
 };
 
 bool ClipboardHasText() { return vexo::ui::UiIsClipboardFormatAvailable(vexo::win::CF_TEXT); }
+
+// The graph palettes' buttons.
+constexpr unsigned kFirstGallery = 28050, kLastGallery = 28205;
 }  // namespace
 
 void CQvDataEdView::MapCommands() {
@@ -59,6 +64,8 @@ void CQvDataEdView::MapCommands() {
   MapUpdate(vexo::ui::ID_EDIT_CLEAR, [](CUiCmdUI& ui) { ui.Enable(true); });
   MapUpdate(vexo::ui::ID_EDIT_SELECT_ALL, [](CUiCmdUI& ui) { ui.Enable(false); });
   MapCommand(46191, [this] { ShowSheetProperties(); });
+  for (unsigned shift : {0u, 0x8000u})
+    MapCommandRange(kFirstGallery | shift, kLastGallery | shift, [this](unsigned id) { GraphFromPalette(id); });
   // The CAP, NUM and SCRL indicators are left to the main window, which
   // shows each one's text while its lock is on: an answer here would stop
   // the texts changing while a data sheet is active.
@@ -69,6 +76,21 @@ bool CQvDataEdView::OnCmdMsg(unsigned id, CUiCmdUI* update) {
   // command goes no further.
   if (!update && m_pNameEdit && m_pNameEdit->IsActive() && !m_pNameEdit->Finish(true)) return true;
   return CQvViewWnd::OnCmdMsg(id, update);
+}
+
+void CQvDataEdView::GraphFromPalette(unsigned id) {
+  const auto gallery = static_cast<uint16_t>(id & 0x7FFF);
+  CMapWordToPtr* registry = QvGetPaletteBindingRegistry();
+  CQvObList* bindings = nullptr;
+  if (!HasDataSheet() || !registry || !FindCommandBindings(gallery, &bindings, registry) ||
+      !bindings || bindings->IsEmpty())
+    return;
+  CQvMetaDocument* target = QvGetCurrentGraphTarget();
+  std::string name = target ? target->GetName() : std::string();
+  const int16_t mode = name.empty() ? 0 : 2;
+  // With no graph sheet to go into, a new one takes the graph.
+  if (name.empty()) name = QvNewGraphSheetName();
+  QvGraphFromSelection(GetDataSheet(), gallery, name, mode);
 }
 
 void CQvDataEdView::CutCells() {

@@ -18,6 +18,7 @@ namespace {
 
 struct State {
   CQvRef<CQvMetaDocument> currentSheet;
+  CQvMetaDocument* graphTarget = nullptr;
   CQvRef<CQvAttrObject> currentObject;
   std::vector<CQvRef<CQvAttrObject>> selection;
   int closing = 0;
@@ -851,6 +852,19 @@ CQvMetaDocument* QvGetCurrentDataSheet() {
 
 void QvSetCurrentDataSheet(CQvMetaDocument* sheet) { S().currentSheet = sheet; }
 
+CQvMetaDocument* QvGetCurrentGraphTarget() {
+  // Only while the project still holds it: a sheet may leave it by ways
+  // other than closing.
+  CQvMetaDocument* target = S().graphTarget;
+  if (!target) return nullptr;
+  for (CQvMetaDocument* d : QvGetProjectObject()->GetDocuments("GraphSheet"))
+    if (d == target) return target;
+  S().graphTarget = nullptr;
+  return nullptr;
+}
+
+void QvSetCurrentGraphTarget(CQvMetaDocument* graphSheet) { S().graphTarget = graphSheet; }
+
 CQvObject* QvGetCurrentDataSheetDocument() {
   CQvMetaDocument* d = S().currentSheet.get();
   if (!d) return nullptr;
@@ -925,6 +939,7 @@ int QvCloseObject(CQvObject* object, int16_t, int16_t, int16_t, int16_t, int16_t
     } leave;
     doc->Notify(command, QV_NOTIFY_CLOSING, nullptr);
     if (S().currentSheet.get() == doc) S().currentSheet = nullptr;
+    if (S().graphTarget == doc) S().graphTarget = nullptr;
     if (S().currentObject.get() == doc) S().currentObject = nullptr;
     auto& sel = S().selection;
     sel.erase(std::remove_if(sel.begin(), sel.end(),

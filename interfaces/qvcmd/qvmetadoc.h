@@ -346,6 +346,10 @@ bool QvIsTempDataSheet(const CQvMetaDocument* sheet);
 // none.
 CQvMetaDocument* QvGetCurrentDataSheet();
 void QvSetCurrentDataSheet(CQvMetaDocument* sheet);
+// The graph sheet the user worked in last (its window was the active one
+// last among graph sheets), not counted; null when none is open.
+CQvMetaDocument* QvGetCurrentGraphTarget();
+void QvSetCurrentGraphTarget(CQvMetaDocument* graphSheet);
 // The current data sheet's document: its window document when it has one,
 // else the sheet itself; null when there is no current sheet.
 CQvObject* QvGetCurrentDataSheetDocument();

@@ -387,8 +387,8 @@ void CQvToolPalette::paintEvent(QPaintEvent*) {
     p.save();
     if (!enabled) p.setOpacity(0.3);
     p.setPen(pal.color(QPalette::ButtonText));
-    const QPixmap picture = QvGalleryPicture(m_ids[i], image.size());
-    if (!picture.isNull()) p.drawPixmap(image.topLeft(), picture);
+    const QImage picture = QvGalleryPicture(m_ids[i], image.size());
+    if (!picture.isNull()) p.drawImage(image.topLeft(), picture);
     else painter(p, image, m_nPaletteId, m_images[i], m_ids[i]);
     p.restore();
   }

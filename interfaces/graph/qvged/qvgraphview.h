@@ -96,6 +96,11 @@ class CQvGraphSheetView : public CQvViewWnd,
   // units; a click when they are equal) and selects it; the object, or null
   // when the tool makes none that can be placed on the sheet.
   CQvGraphDocObject* PlaceFromTool(uint16_t id, QPointF a, QPointF b);
+  // A graph palette's button (its gallery id, 0x8000 added with Shift)
+  // while this sheet is active: the current data sheet's selection plotted
+  // into the selected graph, else into a new graph of this sheet. 0 when
+  // nothing was plotted.
+  int16_t PlotFromPalette(unsigned id);
 
   // ---- CQvEditorContext
   double DevicePixel() const override { return m_viewport.PixelsToDevice(1.0); }

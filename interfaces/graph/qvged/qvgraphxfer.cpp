@@ -39,6 +39,9 @@ CQvRef<CQvAttrObject> NewLinePlot() {
   return CQvRef<CQvAttrObject>(dynamic_cast<CQvAttrObject*>(made.get()));
 }
 
+// The graph palettes' buttons.
+constexpr unsigned kFirstGallery = 28050, kLastGallery = 28205;
+
 // New objects on the sheet: the document is changed and its views redraw.
 void Changed(CQvGraphDocument* doc) {
   doc->SetModified(1);
@@ -67,6 +70,9 @@ void CQvGraphSheetView::MapCommands() {
   MapUpdate(ID_EDIT_CUT, [this](CUiCmdUI& ui) { ui.Enable(GetSelected() != nullptr); });
   MapCommand(ID_EDIT_CLEAR, [this] { Reported([this] { return DeleteSelected(); }, int16_t(0)); });
   MapUpdate(ID_EDIT_CLEAR, [this](CUiCmdUI& ui) { ui.Enable(GetSelected() != nullptr); });
+  for (unsigned shift : {0u, 0x8000u})
+    MapCommandRange(kFirstGallery | shift, kLastGallery | shift,
+                    [this](unsigned id) { Reported([this, id] { return PlotFromPalette(id); }, int16_t(0)); });
   MapCommand(ID_EDIT_PASTE, [this] { Reported([this] { return PasteFromClipboard(); }, int16_t(0)); });
   MapUpdate(ID_EDIT_PASTE, [this](CUiCmdUI& ui) {
     ui.Enable(Reported([this] { return CanPasteFromClipboard(); }, false));
@@ -368,4 +374,27 @@ void CQvGraphSheetView::DragOut() {
   m_draggingOut = true;
   vexo::ui::UiDoDragDrop(this, mime, Qt::CopyAction);
   m_draggingOut = false;
+}
+
+int16_t CQvGraphSheetView::PlotFromPalette(unsigned id) {
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvMetaDocument* raw = QvGetCurrentDataSheet();
+  CQvRef<CQvMetaDocument> current(raw);
+  if (raw) raw->Release();
+  auto* data = dynamic_cast<CQvDataSheet*>(current.get());
+  if (!doc || !data) return 0;
+  // The graph that holds what is selected (a graph, or its axis or plot)
+  // takes the plot; with nothing selected the sheet makes a new graph.
+  CQvAttrObject* graph = GetSelected();
+  while (graph && !dynamic_cast<CQvGraph*>(graph)) graph = graph->GetParent();
+  if (graph) QvSetSelection({graph});
+  else QvSetSelection({});
+  const size_t before = ObjectsOf(doc->GetSheetContainer()).size();
+  int16_t kind = 2, flag = 0;
+  const int16_t made = data->CreateGraphFromSelection(static_cast<uint16_t>(id & 0x7FFF),
+                                                      doc->GetName().c_str(), &kind, &flag);
+  QvSetSelection({});
+  if (ObjectsOf(doc->GetSheetContainer()).size() == before) return 0;
+  Changed(doc);
+  return made;
 }

@@ -271,6 +271,7 @@ void CQvChildFrame::OnFrameActivate(bool active) {
     if (CQvMetaDocument* meta = doc->GetMetaDoc()) {
       QvSetCurrentObject(meta);
       if (meta->IsDataSheetDocument()) QvSetCurrentDataSheet(meta);
+      if (meta->GetTypeName() == "GraphSheet") QvSetCurrentGraphTarget(meta);
     }
 }
 
