@@ -1,9 +1,12 @@
 #include "appstrings.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "gallerystrings.h"
 #include "modules.h"
+#include "qvclip.h"
 
 namespace {
 
@@ -18,6 +21,40 @@ const Row kStrings[] = {
     {106, "Graph"},
     {107, "2D"},
     {109, "Symbol"},
+    // The drawing palette's tools: their tips and prompts.
+    {41200, "Filled Triangle Symbol"},
+    {41201, "Filled Inverted Triangle Symbol"},
+    {41202, "Filled Circle Symbol"},
+    {41203, "Filled Square Symbol"},
+    {41204, "Filled Diamond Symbol"},
+    {41205, "Plus Symbol"},
+    {41206, "Bar Cross Symbol"},
+    {41207, "Dash Symbol"},
+    {41208, "Open Triangle Symbol"},
+    {41209, "Open Inverted Triangle Symbol"},
+    {41210, "Open Circle Symbol"},
+    {41211, "Open Square Symbol"},
+    {41212, "Open Diamond Symbol"},
+    {41213, "Barred Cross Symbol"},
+    {41214, "Cross Symbol"},
+    {41215, "Vertical Bar Symbol"},
+    {41250, "Comment"},
+    {41251, "Line"},
+    {41252, "Arrow"},
+    {41253, "Filled Rectangle"},
+    {41254, "Arc"},
+    {41255, "Radius"},
+    {41256, "Comment with Date"},
+    {41257, "Filled Rectangle"},
+    {41258, "Filled Rounded Rectangle"},
+    {41259, "Filled Ellipse"},
+    {41260, "Vertical Reference Line"},
+    {41261, "Error Bar"},
+    {41262, "Date Stamp"},
+    {41263, "Rectangle"},
+    {41264, "Rounded Rectangle"},
+    {41265, "Ellipse"},
+    {41266, "Horizontal Reference Line"},
     {50000, "This feature is not available in the release version of the product."},
     {57345, "Ready"},
     {57346, "Select an object on which to get Help"},
@@ -92,6 +129,25 @@ std::string VexoString(unsigned id) {
 
 void RegisterVexoStrings() {
   if (!g_node) g_node = std::make_unique<CDynLinkLibrary>("VEXO", &Lookup);
+  // The palette buttons' texts are tips as well: a string of the same
+  // number in another module (a message) must not take their place.
+  static const std::vector<std::pair<uint16_t, std::string>> texts = [] {
+    std::vector<std::pair<uint16_t, std::string>> t;
+    for (unsigned id = 28050; id <= 28205; ++id)
+      if (std::string text; GalleryString(id, text)) t.emplace_back(static_cast<uint16_t>(id), text);
+    for (const Row& r : kStrings)
+      if (r.id >= 41200 && r.id <= 41266) t.emplace_back(static_cast<uint16_t>(r.id), r.text);
+    return t;
+  }();
+  static const std::vector<QV_COMMAND_TIP> tips = [] {
+    std::vector<QV_COMMAND_TIP> t;
+    for (const auto& [id, text] : texts) t.push_back({id, text.c_str()});
+    t.push_back({1, nullptr});
+    return t;
+  }();
+  static bool registered = false;
+  if (!registered) RegisterCommandTips(tips.data());
+  registered = true;
 }
 
 void UnregisterVexoStrings() { g_node.reset(); }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -45,7 +46,8 @@ const uint16_t kDrawing[] = {41250, 41256, 41200, 41208, 41262, 41252, 41201, 41
                              41260, 41266, 41202, 41210, 41257, 41263, 41206, 41214,
                              41258, 41264, 41205, 41213, 41259, 41265, 41207, 41215};
 
-constexpr int kButtonPitch = 26;
+// The status pane of the graph window's zoom readout.
+constexpr unsigned kZoomPane = 42392;
 
 std::string Profile() {
   CVexoApp* app = CVexoApp::GetApp();
@@ -58,16 +60,19 @@ struct CMainFrame::PaletteSpec {
   unsigned command;
   int slot;
   uint16_t bitmap;
+  const char* caption;
   const uint16_t* ids;
   int count;
   int columns;
 };
 
 const CMainFrame::PaletteSpec* CMainFrame::Spec(unsigned command) {
+  // The captions are the table's own: the numbers of the pictures are
+  // message numbers as well, whose texts are no captions.
   static const PaletteSpec specs[] = {
-      {ID_PALETTE_2D, 0, 107, k2D, 39, 3},       {ID_PALETTE_GRAPH, 1, 106, kGraph, 6, 3},
-      {ID_PALETTE_3D, 2, 104, k3D, 21, 3},       {ID_PALETTE_ONE, 3, 105, kOne, 1, 3},
-      {ID_PALETTE_DRAWING, 4, 109, kDrawing, 32, 4},
+      {ID_PALETTE_2D, 0, 107, "2D", k2D, 39, 3},       {ID_PALETTE_GRAPH, 1, 106, "Graph", kGraph, 6, 3},
+      {ID_PALETTE_3D, 2, 104, "3D", k3D, 21, 3},       {ID_PALETTE_ONE, 3, 105, "Tools", kOne, 1, 3},
+      {ID_PALETTE_DRAWING, 4, 109, "Symbol", kDrawing, 32, 4},
   };
   for (const PaletteSpec& s : specs)
     if (s.command == command) return &s;
@@ -168,9 +173,34 @@ CMainFrame::~CMainFrame() {
   if (m_bHelpMode) EndHelpMode();
 }
 
+QIcon CMainFrame::DocumentIcon(const CQvDocTemplate* kind) {
+  std::string type, name;
+  if (kind) {
+    kind->GetDocString(type, CQvDocTemplate::regFileTypeId);
+    kind->GetDocString(name, CQvDocTemplate::docName);
+  }
+  const char* file = "vexo.svg";
+  if (type == "VexoDataSheetFileType") file = "application-x-vexo-datasheet.svg";
+  else if (type == "VexoGraphSheetFileType") file = "application-x-vexo-graphsheet.svg";
+  else if (type == "VexoScriptFileType") file = "application-x-vexo-script.svg";
+  else if (name == "Outline") file = "application-x-vexo-project.svg";
+  return QIcon(QStringLiteral(":/vexo/") + QString::fromLatin1(file));
+}
+
+void CMainFrame::OnChildAdded(vexo::ui::CUiChildFrame* child) {
+  auto* frame = dynamic_cast<CQvChildFrame*>(child);
+  CQvDocument* doc = frame ? frame->GetFrameDocument() : nullptr;
+  child->setWindowIcon(DocumentIcon(doc ? doc->GetDocTemplate() : nullptr));
+}
+
 bool CMainFrame::LoadFrame() {
   using vexo::ui::UiMenuItem;
-  setWindowTitle(QStringLiteral("Vexo"));
+  // The window system adds the program's name to every title; a title of
+  // our own would name it twice (and once more beside a maximised window's).
+  setWindowTitle(QString());
+  const QIcon icon(QStringLiteral(":/vexo/vexo.svg"));
+  QApplication::setWindowIcon(icon);
+  setWindowIcon(icon);
   SetFrameMenu({
       UiMenuItem(0, "&File",
                  {{57600, "&New\tCtrl+N"},
@@ -189,7 +219,7 @@ bool CMainFrame::LoadFrame() {
                   {57665, "E&xit"}}),
       UiMenuItem(0, "&Edit",
                  {{57643, "&Undo\tCtrl+Z"},
-                  {57644, "&Redo"},
+                  {57644, "&Redo\tCtrl+Y"},
                   {41010, "Undo &List..."},
                   {41011, "Redo Li&st..."},
                   {},
@@ -210,18 +240,12 @@ bool CMainFrame::LoadFrame() {
                   {},
                   {42344, "&Save Object as Default"}}),
       UiMenuItem(0, "&Window",
-                 {{57650, "&Cascade\tCtrl+Shift+C"},
-                  {57651, "&Tile\tCtrl+Shift+H"},
-                  {57652, "Tile &Vertically"},
-                  {},
-                  {40151, "&Unhide..."},
-                  {40152, "&Show Project"},
-                  {},
-                  {ID_PALETTE_2D, "2&D Plots Palette"},
-                  {ID_PALETTE_3D, "3D &Plots Palette"},
-                  {ID_PALETTE_GRAPH, "&Graph Types Palette"},
-                  {ID_PALETTE_DRAWING, "D&rawing Tools Palette"},
-                  {ID_PALETTE_ONE, "T&ool Palette"}},
+                 QvWithPaletteItems({{57650, "&Cascade\tCtrl+Shift+C"},
+                                     {57651, "&Tile\tCtrl+Shift+H"},
+                                     {57652, "Tile &Vertically"},
+                                     {},
+                                     {40151, "&Unhide..."},
+                                     {40152, "&Show Project"}}),
                  true),
       UiMenuItem(0, "Histor&y", {{40154, "&Display"}, {42352, "&Clear"}}),
       UiMenuItem(0, "&Help",
@@ -241,6 +265,7 @@ bool CMainFrame::LoadFrame() {
       {K(Qt::CTRL | Qt::Key_V), 57637},          {K(Qt::SHIFT | Qt::Key_Insert), 57637},
       {K(Qt::CTRL | Qt::Key_X), 57635},          {K(Qt::SHIFT | Qt::Key_Delete), 57635},
       {K(Qt::CTRL | Qt::Key_Z), 57643},          {K(Qt::ALT | Qt::Key_Backspace), 57643},
+      {K(Qt::CTRL | Qt::Key_Y), 57644},
       {K(Qt::CTRL | Qt::SHIFT | Qt::Key_H), 57651}, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_V), 57637},
       {K(Qt::CTRL | Qt::SHIFT | Qt::Key_V), 57652}, {K(Qt::CTRL | Qt::SHIFT | Qt::Key_C), 57650},
       {K(Qt::Key_F1), 57666},                    {K(Qt::Key_F1), 57669},
@@ -249,7 +274,8 @@ bool CMainFrame::LoadFrame() {
   });
   // The panes' texts are the window's first use of a font.
   VexoAwaitFontConfiguration();
-  CreateStatusBar({0, 59142, 59137, 59138, 59139});
+  // The last pane is the active window's zoom, when it has one.
+  CreateStatusBar({0, 59142, 59137, 59138, 59139, kZoomPane});
   SetPaneWidth(1, 65);
   m_keySwallow = std::make_unique<KeySwallow>(this);
   GetMdiArea()->installEventFilter(m_keySwallow.get());
@@ -325,6 +351,10 @@ void CMainFrame::MapFrameCommands() {
       ui.SetText("&Save " + (o ? o->GetTypeName() : std::string()) + " as Default");
     }
   });
+  MapUpdate(kZoomPane, [](CUiCmdUI& ui) {
+    ui.Enable(true);
+    ui.SetText("");
+  });
   struct Lock {
     unsigned id;
     const char* led;
@@ -348,7 +378,7 @@ void CMainFrame::MapFrameCommands() {
     if (doc) ui.SetText(doc->IsModified() ? "Modified" : "");
   });
   // The class library's window commands of an MDI frame.
-  MapCommand(57650, [this] { GetMdiArea()->cascadeSubWindows(); });
+  MapCommand(57650, [this] { CascadeChildren(); });
   MapCommand(57651, [this] { GetMdiArea()->tileSubWindows(); });
   MapCommand(57652, [this] {
     // Side by side: each shown window one column of the area.
@@ -378,31 +408,50 @@ void CMainFrame::TogglePalette(unsigned command) {
   const PaletteSpec* s = Spec(command);
   if (!s) return;
   CQvToolPalette*& p = m_palettes[s->slot];
-  int step = s->columns * kButtonPitch;
   if (p) {
+    // Closed where it stands: it opens there again.
     int left, top;
     p->GetPosition(left, top);
     m_anchor = QPoint(left, top);
+    m_places[s->slot] = m_anchor;
     bool shown = p->IsShown();
-    if (shown) m_anchor.rx() += step;
     delete p;
     p = nullptr;
     if (shown) {
       QvSetIdleUpdatePending(1);
       return;
     }
-  } else if (m_anchor.x() >= 0 && m_anchor.y() >= 0) {
-    int x = m_anchor.x() - step;
-    m_anchor.setX(x <= 0 ? m_anchor.x() + step : x);
-  } else {
-    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
-                                                    : QRect(0, 0, 800, 600);
-    m_anchor = QPoint(screen.width() - 100, screen.height() / 3);
   }
-  p = new CQvToolPalette(this, s->bitmap, s->ids, s->count, s->columns, m_anchor.x(), m_anchor.y());
+  p = new CQvToolPalette(this, s->bitmap, s->ids, s->count, s->columns, 0, 0);
   p->setObjectName(QStringLiteral("palette%1").arg(command));
+  p->SetTitle(s->caption);
+  const QPoint at = m_places[s->slot].x() >= 0 ? m_places[s->slot] : NewPalettePlace(p->size());
+  p->move(at);
+  m_anchor = at;
   p->ToggleShow();
   QvSetIdleUpdatePending(1);
+}
+
+QPoint CMainFrame::NewPalettePlace(QSize size) const {
+  // At the right edge of the windows' area, below the bars; beside the
+  // palettes already shown there, leftwards.
+  QRect area(GetMdiArea()->mapToGlobal(QPoint(0, 0)), GetMdiArea()->size());
+  if (!isVisible() || area.width() < size.width()) {
+    QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                    : QRect(0, 0, 800, 600);
+    area = screen;
+  }
+  const int gap = 4;
+  int right = area.right() - gap;
+  const int top = area.top() + gap;
+  for (CQvToolPalette* other : m_palettes) {
+    if (!other || !other->isVisible()) continue;
+    const QRect g = other->frameGeometry();
+    if (g.top() < top + 40 && g.left() - gap < right) right = g.left() - gap;
+  }
+  int x = right - size.width() + 1;
+  if (x < area.left()) x = area.right() - gap - size.width() + 1;
+  return QPoint(x, top);
 }
 
 bool CMainFrame::RestoreWindowPlacement(const std::string& profile) {

@@ -9,7 +9,9 @@
 
 #include "uiframe.h"
 
+class CQvDocTemplate;
 class CQvToolPalette;
+class QIcon;
 class CVexoApp;
 
 // The palettes, by their toggle commands.
@@ -33,7 +35,8 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   bool RestoreWindowPlacement(const std::string& profile);
   void SaveWindowPlacement(const std::string& profile);
 
-  // Opens a closed palette at the anchor, closes a shown one.
+  // Opens a closed palette where it was last, or at the right edge of the
+  // windows' area beside those already open; closes a shown one.
   void TogglePalette(unsigned command);
   CQvToolPalette* GetPalette(unsigned command) const;
   QPoint GetPaletteAnchor() const { return m_anchor; }
@@ -54,6 +57,9 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   intptr_t OnWindowMessage(unsigned message, uintptr_t wParam, intptr_t lParam,
                            bool& handled) override;
   bool OnCloseRequest() override;
+  // The icon of a document kind's windows (by its file type), the
+  // program's own for a kind without one.
+  static QIcon DocumentIcon(const CQvDocTemplate* kind);
 
   // Messages of the frame.
   enum : unsigned { WM_DRAGPALETTETOOL = 0x0A00, WM_SETFRAMEOBJECT = 0x2400 };
@@ -63,9 +69,15 @@ class CMainFrame : public vexo::ui::CUiMainFrame {
   static const PaletteSpec* Spec(unsigned command);
   void MapFrameCommands();
   void EndHelpMode();
+  void OnChildAdded(vexo::ui::CUiChildFrame* child) override;
   class HelpModeFilter;
 
+  // Where a new palette opens when it has no place of its own yet.
+  QPoint NewPalettePlace(QSize size) const;
+
   CQvToolPalette* m_palettes[5] = {};
+  // Where each palette was when it closed.
+  QPoint m_places[5] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
   QPoint m_anchor{-1, -1};
   void* m_pCurrentObject = nullptr;
   bool m_bHelpMode = false;

@@ -8,6 +8,8 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
+#include <QSizeF>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -394,6 +396,14 @@ struct QvDrawTool {
   CQvObject* (*create)(uint16_t id);
 };
 const std::vector<QvDrawTool>& QvDrawTools();
+// The picture of a drawing tool for the palette: the symbol of a symbol
+// tool as the drawing state draws it, the kind's figure for the others;
+// false for an id that is no tool of this module.
+bool QvDrawToolPicture(class QPainter& painter, const QRectF& rect, int id);
+// A picture overlay showing an image file, at the picture's size on the
+// screen (fitted into `largest` inches) and centred on a page of `page`
+// inches; null when the file holds no image this program reads.
+CQvGraphDocObject* QvMakePictureOverlay(const class QString& path, QSizeF largest, QSizeF page);
 
 // The converters of the item pages' binding tables: (attribute, unused,
 // field text) -> nonzero when the rewritten text is applied.

@@ -1,5 +1,7 @@
 // The kinds' registration with the framework, the attributes only they
 // have, and the drawing tools' creation callbacks.
+#include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 #include "gsvalues.h"
@@ -10,6 +12,7 @@
 #include "qvoverlay.h"
 #include "qvradius.h"
 #include "qvstamp.h"
+#include "qvgc.h"
 #include "qvgrattr.h"
 
 namespace {
@@ -238,4 +241,100 @@ extern "C" int16_t VectorAngleDegrees(float x, float y) {
 extern "C" void RotateDevicePoint(float c, float s, int16_t x, int16_t y, int16_t* rx, int16_t* ry) {
   if (rx) *rx = static_cast<int16_t>(std::trunc(x * c - y * s + 0.5f));
   if (ry) *ry = static_cast<int16_t>(std::trunc(x * s + y * c + 0.5f));
+}
+
+bool QvDrawToolPicture(QPainter& p, const QRectF& rect, int id) {
+  bool bound = false;
+  for (const QvDrawTool& t : QvDrawTools()) bound = bound || t.id == id;
+  if (!bound || rect.isEmpty()) return false;
+  const QColor ink = p.pen().color();
+  const QColor fill = QvColorFromIndex(9);
+  QPen pen(ink, std::max(1.0, rect.height() / 14.0));
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  const QRectF in = rect.adjusted(rect.width() * 0.12, rect.height() * 0.12, -rect.width() * 0.12,
+                                  -rect.height() * 0.12);
+  const double r = std::min(in.width(), in.height()) * 0.3;
+  switch (id) {
+    case 41257: case 41258: case 41263: case 41264: {
+      if (id == 41257 || id == 41258) p.setBrush(fill);
+      const QRectF box = in.adjusted(0, in.height() * 0.15, 0, -in.height() * 0.15);
+      if (id == 41258 || id == 41264) p.drawRoundedRect(box, box.height() * 0.3, box.height() * 0.3);
+      else p.drawRect(box);
+      break;
+    }
+    case 41259: case 41265:
+      if (id == 41259) p.setBrush(fill);
+      p.drawEllipse(in.adjusted(0, in.height() * 0.15, 0, -in.height() * 0.15));
+      break;
+    case 41251:
+      p.drawLine(in.bottomLeft(), in.topRight());
+      break;
+    case 41252: {
+      p.drawLine(in.bottomLeft(), in.topRight());
+      const QPointF tip = in.topRight();
+      const double h = in.width() * 0.4;
+      QPainterPath head(tip);
+      head.lineTo(tip + QPointF(-h, h * 0.25));
+      head.lineTo(tip + QPointF(-h * 0.25, h));
+      head.closeSubpath();
+      p.fillPath(head, ink);
+      break;
+    }
+    case 41254:
+      p.drawArc(QRectF(in.left(), in.top(), in.width() * 2, in.height() * 2), 90 * 16, 90 * 16);
+      break;
+    case 41255: {
+      const QPointF c(in.left() + in.width() * 0.2, in.bottom() - in.height() * 0.2);
+      p.drawLine(c + QPointF(-2, 0), c + QPointF(2, 0));
+      p.drawLine(c + QPointF(0, -2), c + QPointF(0, 2));
+      QPen dotted = pen;
+      dotted.setStyle(Qt::DotLine);
+      p.setPen(dotted);
+      p.drawLine(c, in.topRight());
+      break;
+    }
+    case 41261: {
+      const QPointF c = in.center();
+      const double w = in.width() * 0.45, h = in.height() * 0.45, e = in.width() * 0.15;
+      p.drawLine(c + QPointF(-w, 0), c + QPointF(w, 0));
+      p.drawLine(c + QPointF(0, -h), c + QPointF(0, h));
+      p.drawLine(c + QPointF(-e, -h), c + QPointF(e, -h));
+      p.drawLine(c + QPointF(-e, h), c + QPointF(e, h));
+      p.drawLine(c + QPointF(-w, -e), c + QPointF(-w, e));
+      p.drawLine(c + QPointF(w, -e), c + QPointF(w, e));
+      break;
+    }
+    case 41256: {
+      QFont f = p.font();
+      f.setPixelSize(static_cast<int>(rect.height() * 0.8));
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(rect, Qt::AlignCenter, QStringLiteral("A"));
+      break;
+    }
+    case 41262: {
+      // A rubber stamp: its handle over its foot.
+      p.setBrush(fill);
+      const double cx = in.center().x();
+      p.drawEllipse(QPointF(cx, in.top() + r * 0.6), r * 0.6, r * 0.6);
+      p.drawRect(QRectF(cx - r * 0.25, in.top() + r * 1.1, r * 0.5, in.height() * 0.35));
+      p.drawRect(QRectF(in.left(), in.bottom() - in.height() * 0.3, in.width(), in.height() * 0.3));
+      break;
+    }
+    default: {
+      // The symbol tools.
+      const int16_t shape = kStyleOfTool[id - 41200];
+      const QPainterPath path = QvSymbolPath(shape, std::min(in.width(), in.height()));
+      p.translate(in.center());
+      if (QvSymbolIsStroke(shape)) p.drawPath(path);
+      else if (QvSymbolIsFilled(shape)) p.fillPath(path, ink);
+      else p.drawPath(path);
+      break;
+    }
+  }
+  p.restore();
+  return true;
 }

@@ -256,3 +256,26 @@ void CQvOverlayShape::Draw(CQvDrawContext* dc) {
   } catch (CException&) {
   }
 }
+
+CQvGraphDocObject* QvMakePictureOverlay(const QString& path, QSizeF largest, QSizeF page) {
+  CQvOverlayPicture* picture = CQvOverlayPicture::FromFile(path);
+  if (!picture) return nullptr;
+  uint16_t cache[2] = {0, 0};
+  CQvObject* made = QvCreateObjectByTypeName("Overlay", &cache[0], &cache[1]);
+  auto* overlay = dynamic_cast<CQvOverlay*>(made);
+  if (!overlay) {
+    delete picture;
+    CQvRef<CQvObject> drop(made);
+    return nullptr;
+  }
+  // A picture's pixels at the screen's 96 to the inch, no larger than asked.
+  QSizeF inches(picture->PixelSize().width() / 96.0, picture->PixelSize().height() / 96.0);
+  if (inches.isEmpty()) inches = QSizeF(2, 1.5);
+  if (inches.width() > largest.width() || inches.height() > largest.height())
+    inches.scale(largest, Qt::KeepAspectRatio);
+  overlay->D().size = CQvCoord2D(static_cast<float>(inches.width()), static_cast<float>(inches.height()));
+  overlay->D().position = CQvCoord2D(static_cast<float>((page.width() - inches.width()) / 2),
+                                     static_cast<float>((page.height() - inches.height()) / 2));
+  overlay->SetItem(picture);
+  return overlay;
+}

@@ -13,11 +13,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
+#include "mainframe.h"
+#include "qvwnddoc.h"
 #include "vexoapp.h"
 
 namespace apptest {
@@ -104,6 +109,31 @@ struct Args {
 
 // Where the tests' own extensions were built (the program's module folder).
 inline std::string BinDir() { return VEXO_BIN_DIR; }
+
+// The program with the data sheet editor, run for one test: the body runs
+// inside the message loop and the program ends after it, whatever failed.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const World& w, const std::string& more = "") {
+    WriteFile(w.start + "/VEXO.INI", w.Settings({}, more));
+    static Args args({});
+    app = std::make_unique<TestApp>(args.argc, args.argv.data());
+    started = app->InitInstance();
+  }
+  void Run(const std::function<void(CMainFrame*)>& body) {
+    ASSERT_TRUE(started);
+    CMainFrame* frame = app->GetMainWindow();
+    frame->setGeometry(0, 0, 1100, 800);
+    QTimer::singleShot(0, frame, [this, frame, body] {
+      body(frame);
+      for (CQvDocument* d : QvGetOpenDocuments()) d->SetModifiedFlag(0);
+      frame->close();
+    });
+    app->Run();
+  }
+  std::unique_ptr<TestApp> app;
+  bool started = false;
+};
 
 struct Outcome {
   int status;

@@ -46,30 +46,7 @@ using vexo::ui::testing::WhenModal;
 
 namespace {
 
-// The program with the data sheet editor, run for one test: the body runs
-// inside the message loop and the program ends after it, whatever failed.
-class Program {
- public:
-  explicit Program(const World& w, const std::string& more = "") {
-    WriteFile(w.start + "/VEXO.INI", w.Settings({}, more));
-    static Args args({});
-    app = std::make_unique<TestApp>(args.argc, args.argv.data());
-    started = app->InitInstance();
-  }
-  void Run(const std::function<void(CMainFrame*)>& body) {
-    ASSERT_TRUE(started);
-    CMainFrame* frame = app->GetMainWindow();
-    frame->setGeometry(0, 0, 1100, 800);
-    QTimer::singleShot(0, frame, [this, frame, body] {
-      body(frame);
-      for (CQvDocument* d : QvGetOpenDocuments()) d->SetModifiedFlag(0);
-      frame->close();
-    });
-    app->Run();
-  }
-  std::unique_ptr<TestApp> app;
-  bool started = false;
-};
+using Program = RunningProgram;
 
 // A sheet file of numeric columns, written through the data system.
 void WriteSheet(const std::string& path, const std::vector<std::vector<float>>& columns) {

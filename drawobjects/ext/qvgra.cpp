@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "qvdraw.h"
+#include "qvgallery.h"
+#include "qvgraphview.h"
 #include "qvgr.h"
 #include "qvstrmap.h"
 
@@ -10,11 +12,23 @@ namespace {
 QvGraphPlugin g_plugin("QVGRA");
 }
 
+namespace {
+CQvGraphDocObject* MakePicture(const QString& path, QSizeF largest) {
+  return QvMakePictureOverlay(path, largest, largest * 2.0);
+}
+}  // namespace
+
 extern "C" int INITQVEXTENSION() {
+  QvAddGalleryPainter(QvDrawToolPicture);
+  QvSetPictureObjectMaker(MakePicture);
   return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
-extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }
+extern "C" void EXITQVEXTENSION() {
+  QvRemoveGalleryPainter(QvDrawToolPicture);
+  QvSetPictureObjectMaker(nullptr);
+  QvStopGraphPlugin(g_plugin);
+}
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <algorithm>
 
 #include "uiapp.h"
@@ -173,7 +174,66 @@ QList<CUiChildFrame*> CUiMainFrame::GetChildren() const {
   return out;
 }
 
-void CUiMainFrame::AddChild(CUiChildFrame* child) { m_pMdi->addSubWindow(child); }
+namespace {
+
+// The steps of a cascade: a title bar's height.
+int CascadeStep(const QWidget* child) {
+  const int title = child->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, child);
+  return std::max(20, title + 4);
+}
+
+QSize AreaSize(const QMdiArea* area) {
+  QSize s = area->viewport()->size();
+  // Before the main window was first shown its area has no size yet.
+  if (s.width() < 200 || s.height() < 150) s = area->window()->size() - QSize(8, 90);
+  return s.expandedTo(QSize(200, 150));
+}
+
+}  // namespace
+
+QRect CUiMainFrame::NextChildGeometry() {
+  const QSize area = AreaSize(m_pMdi);
+  const QSize size(area.width() * 2 / 3, area.height() * 2 / 3);
+  const int step = CascadeStep(m_pMdi);
+  QPoint at(m_nCascade * step, m_nCascade * step);
+  if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height()) {
+    m_nCascade = 0;
+    at = QPoint(0, 0);
+  }
+  ++m_nCascade;
+  return QRect(at, size);
+}
+
+void CUiMainFrame::AddChild(CUiChildFrame* child) {
+  m_pMdi->addSubWindow(child);
+  child->setGeometry(NextChildGeometry());
+  OnChildAdded(child);
+}
+
+void CUiMainFrame::CascadeChildren() {
+  QList<QMdiSubWindow*> shown;
+  for (QMdiSubWindow* w : m_pMdi->subWindowList(QMdiArea::StackingOrder))
+    if (w->isVisible() && !w->isMinimized()) shown.push_back(w);
+  const QSize area = AreaSize(m_pMdi);
+  const int step = CascadeStep(m_pMdi);
+  const QSize least(area.width() * 2 / 3, area.height() * 2 / 3);
+  int k = 0;
+  for (QMdiSubWindow* w : shown) {
+    if (w->isMaximized()) w->showNormal();
+    QPoint at(k * step, k * step);
+    QSize size = w->size().expandedTo(least);
+    if (at.x() + least.width() > area.width() || at.y() + least.height() > area.height()) {
+      k = 0;
+      at = QPoint(0, 0);
+    }
+    size = size.boundedTo(QSize(area.width() - at.x(), area.height() - at.y()));
+    w->setGeometry(QRect(at, size));
+    w->raise();
+    ++k;
+  }
+  m_nCascade = k;
+  if (!shown.isEmpty()) m_pMdi->setActiveSubWindow(shown.back());
+}
 
 void CUiMainFrame::OnChildActivated(CUiChildFrame* child) {
   if (child == m_pLastActive) return;

@@ -169,7 +169,16 @@ class CUiMainFrame : public QMainWindow, public CUiCmdTarget, public CUiMessageT
   // The active child frame; a hidden one never counts.
   CUiChildFrame* GetActiveChild() const;
   QList<CUiChildFrame*> GetChildren() const;
+  // Takes a child in, sized for work: two thirds of the windows' area,
+  // one title bar down and right of the last one placed (back at the
+  // corner once a window would leave the area).
   void AddChild(CUiChildFrame* child);
+  // Window > Cascade: the shown windows overlap from the corner, each at
+  // least the size a new window gets (a larger one keeps its size as far as
+  // the area allows).
+  void CascadeChildren();
+  // The rectangle a new child gets, in the area's coordinates.
+  QRect NextChildGeometry();
 
   // ---- menus and accelerators
   // The frame's own menu, shown while no child with a menu of its own is
@@ -231,6 +240,8 @@ class CUiMainFrame : public QMainWindow, public CUiCmdTarget, public CUiMessageT
  protected:
   void closeEvent(QCloseEvent* event) override;
   void OnChildActivated(CUiChildFrame* child);
+  // A child was taken in (placed, not yet shown).
+  virtual void OnChildAdded(CUiChildFrame* child) {}
 
  private:
   void BuildMenu(QMenu* menu, const std::vector<UiMenuItem>& items);
@@ -250,6 +261,7 @@ class CUiMainFrame : public QMainWindow, public CUiCmdTarget, public CUiMessageT
   std::map<QWidget*, unsigned> m_barIds;
   CUiChildFrame* m_pLastActive = nullptr;
   QMetaObject::Connection m_activation;
+  int m_nCascade = 0;
 };
 
 }  // namespace vexo::ui

@@ -2,7 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 #include "modules.h"
 
@@ -13,6 +16,36 @@ std::vector<QvGalleryGroup>& Groups() {
   return groups;
 }
 QvGalleryPictureSource g_source = nullptr;
+
+std::vector<QvGalleryPainter>& Painters() {
+  static std::vector<QvGalleryPainter> painters;
+  return painters;
+}
+
+std::map<std::tuple<int, int, int>, QImage>& Cache() {
+  static std::map<std::tuple<int, int, int>, QImage> cache;
+  return cache;
+}
+
+// The picture a module draws, or a null image.
+QImage Painted(int galleryId, QSize size) {
+  const auto key = std::make_tuple(galleryId, size.width(), size.height());
+  auto& cache = Cache();
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  bool drawn = false;
+  const auto& all = Painters();
+  for (auto it = all.rbegin(); it != all.rend() && !drawn; ++it) {
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::black);
+    drawn = (*it)(p, QRectF(QPointF(0, 0), QSizeF(size)), galleryId);
+  }
+  if (!drawn) image = QImage();
+  cache[key] = image;
+  return image;
+}
 
 bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
@@ -205,6 +238,19 @@ const std::vector<QvGalleryGroup>& QvGetGalleryGroups() { return Groups(); }
 
 void QvSetGalleryPictureSource(QvGalleryPictureSource source) { g_source = source; }
 
+void QvAddGalleryPainter(QvGalleryPainter painter) {
+  if (!painter) return;
+  QvRemoveGalleryPainter(painter);
+  Painters().push_back(painter);
+  Cache().clear();
+}
+
+void QvRemoveGalleryPainter(QvGalleryPainter painter) {
+  auto& all = Painters();
+  all.erase(std::remove(all.begin(), all.end(), painter), all.end());
+  Cache().clear();
+}
+
 std::string QvGalleryText(int galleryId) {
   std::string text;
   if (galleryId <= 0 || !CDynLinkLibrary::LoadString(static_cast<unsigned>(galleryId), text)) return {};
@@ -215,10 +261,14 @@ std::string QvGalleryText(int galleryId) {
 
 QImage QvGalleryPicture(int galleryId, QSize size) {
   if (size.isEmpty()) return {};
+  if (QImage painted = Painted(galleryId, size); !painted.isNull()) return painted;
   if (g_source) {
     QImage drawn = g_source(galleryId, size);
     if (!drawn.isNull()) return drawn;
   }
+  // The sketches are of graph types; a drawing tool no module draws has
+  // no picture.
+  if (galleryId < 28050 || galleryId > 28205) return {};
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
   QPainter p(&image);

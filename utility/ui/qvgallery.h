@@ -1,9 +1,13 @@
 // The graph types users choose from (gallery ids), grouped as the palettes
 // group them, and the picture of each: the palettes' buttons and the
-// graph-type dialog show the same pictures.
+// graph-type dialog show the same pictures. Each graph or drawing module
+// draws the ids it binds with its own renderer (a plot button shows that
+// plot drawn from a small fixture of columns), so a picture is what the
+// tool makes.
 #pragma once
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <cstdint>
 #include <string>
@@ -19,15 +23,28 @@ struct QvGalleryGroup {
 void QvSetGalleryGroups(std::vector<QvGalleryGroup> groups);
 const std::vector<QvGalleryGroup>& QvGetGalleryGroups();
 
+class QPainter;
+
+// Draws the picture of an id into the rectangle; false when the id is not
+// the module's. The painter's pen holds the text colour of the place drawn
+// into.
+using QvGalleryPainter = bool (*)(QPainter& painter, const QRectF& rect, int galleryId);
+// Modules add their painter as they start and remove it as they end; the
+// latest one added is asked first, before the picture source below.
+void QvAddGalleryPainter(QvGalleryPainter painter);
+void QvRemoveGalleryPainter(QvGalleryPainter painter);
+
 // Draws a gallery id's picture at a size; a null image when it has none.
 using QvGalleryPictureSource = QImage (*)(int galleryId, QSize size);
 // The source that draws the pictures from the graph types themselves; null
 // brings back the plain sketches.
 void QvSetGalleryPictureSource(QvGalleryPictureSource source);
 
-// The picture of a gallery id at the size: the source's, else a plain
-// sketch of the kind its text names (lines, symbols, bars, a pie, a
-// surface, a polar or Smith chart, a plane).
+// The picture of a gallery or tool id at the size: a module's painter's (on
+// a transparent ground), else the source's, else, for a gallery id, a plain
+// sketch of the kind its text names (lines, symbols, bars, a pie, a surface,
+// a polar or Smith chart, a plane); a null image for a tool no module
+// draws. Pictures are kept once made.
 QImage QvGalleryPicture(int galleryId, QSize size);
 // The id's text (its string, up to the first line end); empty when none.
 std::string QvGalleryText(int galleryId);

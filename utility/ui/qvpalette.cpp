@@ -14,6 +14,7 @@
 #include "modules.h"
 #include "qvclip.h"
 #include "qvdragsrc.h"
+#include "qvgallery.h"
 #include "qvinit.h"
 #include "qvstrmap.h"
 #include "uiapp.h"
@@ -29,8 +30,10 @@ vexo::ui::CUiMainFrame* MainFrame() {
   return app ? app->GetMainFrame() : nullptr;
 }
 
-// The first line of a command's string: its status-line prompt.
+// The first line of a command's string: its status-line prompt. A
+// registered tip comes first: its id may be a message number as well.
 std::string Prompt(uint16_t id) {
+  if (const char* tip = LookupCommandTip(id); tip && *tip) return tip;
   std::string text;
   if (!CDynLinkLibrary::LoadString(id, text)) return {};
   size_t nl = text.find('\n');
@@ -209,6 +212,20 @@ CQvToolPalette::CQvToolPalette(QWidget* owner, uint16_t paletteId, const uint16_
   if (vexo::ui::CUiMainFrame* f = Owner()) f->AddControlBar(this);
 }
 
+void CQvToolPalette::SetTitle(const std::string& title) {
+  m_strTitle = title;
+  setWindowTitle(QString::fromStdString(title));
+  update();
+}
+
+bool CQvToolPalette::IsButtonEnabled(int index) const {
+  if (index < 0 || index >= static_cast<int>(m_ids.size())) return false;
+  CMapWordToPtr* registry = QvGetPaletteBindingRegistry();
+  if (!registry) return true;
+  CQvObList* list = nullptr;
+  return FindCommandBindings(m_ids[static_cast<size_t>(index)], &list, registry) && list && !list->IsEmpty();
+}
+
 CQvToolPalette::~CQvToolPalette() {
   if (vexo::ui::CUiMainFrame* f = Owner()) f->RemoveControlBar(this);
   if (g_source == this) g_source = nullptr;
@@ -363,11 +380,16 @@ void CQvToolPalette::paintEvent(QPaintEvent*) {
     p.setPen(down ? pal.color(QPalette::Dark) : pal.color(QPalette::Light));
     p.drawLine(b.left() + 1, b.top() + 1, b.right() - 1, b.top() + 1);
     p.drawLine(b.left() + 1, b.top() + 1, b.left() + 1, b.bottom() - 1);
-    QRect image(QPoint(0, 0), m_image);
-    image.moveCenter(b.center() + (down ? QPoint(1, 1) : QPoint(0, 0)));
+    // The picture fills the button inside its edges.
+    QRect image = b.adjusted(3, 3, -3, -3);
+    image.translate(down ? QPoint(1, 1) : QPoint(0, 0));
+    const bool enabled = IsButtonEnabled(static_cast<int>(i));
     p.save();
+    if (!enabled) p.setOpacity(0.3);
     p.setPen(pal.color(QPalette::ButtonText));
-    painter(p, image, m_nPaletteId, m_images[i], m_ids[i]);
+    const QImage picture = QvGalleryPicture(m_ids[i], image.size());
+    if (!picture.isNull()) p.drawImage(image.topLeft(), picture);
+    else painter(p, image, m_nPaletteId, m_images[i], m_ids[i]);
     p.restore();
   }
 }
@@ -447,7 +469,7 @@ void CQvToolPalette::mouseReleaseEvent(QMouseEvent* e) {
   m_nPressed = -1;
   OnTipButtonUp();
   update();
-  if (pressed < 0 || HitTest(pos) != pressed) return;
+  if (pressed < 0 || HitTest(pos) != pressed || !IsButtonEnabled(pressed)) return;
   uint16_t id = m_ids[static_cast<size_t>(pressed)];
   vexo::ui::CUiMainFrame* f = Owner();
   if (!f) return;

@@ -100,6 +100,12 @@ class CQvToolPalette : public CQvToolTipBar {
   // The command of the button shown pressed as the current tool; 0 none.
   uint16_t GetCheckedCommand() const { return m_nChecked; }
   std::string GetTitle() const { return m_strTitle; }
+  // The caption, when the owner's table gives one (the string of the
+  // palette id is the caption otherwise).
+  void SetTitle(const std::string& title);
+  // A button is disabled while the graph editor's bindings are known and
+  // none makes its tool: nothing would come of a click or a drag.
+  bool IsButtonEnabled(int index) const;
 
   uint16_t CommandAt(QPoint clientPos) const override;
   QRect CommandRect(uint16_t command) const override;

@@ -126,6 +126,10 @@ class CQvEditShape : public CQvObject {
   // What a double click asks of the shape (code 0; 2: the object is new):
   // text objects edit their text in place; others are activated.
   virtual int16_t EditAction(int16_t code);
+  // The parts of the object that can be selected alone (a graph's axes and
+  // plots) and their shapes; none by default.
+  virtual std::vector<CQvGraphDocObject*> GetParts() const { return {}; }
+  virtual CQvEditShape* GetPartShape(CQvGraphDocObject* part) { return nullptr; }
   virtual void Draw(CQvDrawContext* dc) {}
   // The object changed: the shape works out its place again.
   virtual void Recompute() {}

@@ -27,6 +27,14 @@ int QvStartGraphEditor() {
   g_template->SetDocString(
       "\nGraph\nGraphSheet\nGraph Sheets (*.zyg)\n.zyg\nVexoGraphSheetFileType\nVexo Graph Sheet");
   g_template->SetDocumentType(QvGetGraphSheetType());
+  g_template->SetMenu(QvGraphSheetMenu());
+  g_template->SetAccelerators({{QKeySequence(Qt::CTRL | Qt::Key_1), 46166},
+                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), 57650},
+                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H), 57651},
+                               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), 57652},
+                               {QKeySequence(Qt::CTRL | Qt::Key_Plus), 42393},
+                               {QKeySequence(Qt::CTRL | Qt::Key_Equal), 42393},
+                               {QKeySequence(Qt::CTRL | Qt::Key_Minus), 42394}});
   // Held here as well: the program removes its templates before the
   // modules that made them end.
   g_template->AddRef();

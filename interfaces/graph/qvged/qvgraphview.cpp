@@ -36,7 +36,9 @@ CQvGraphSheetView::CQvGraphSheetView() {
   m_viewport.SetScreenResolution(logicalDpiX() > 0 ? logicalDpiX() : 96.0);
   setAcceptDrops(true);
   m_textEditor = new CQvWindowTextEditor(this, [this] { return m_viewport.DeviceToWindow(); });
+  MakeScrollBars();
   MapCommands();
+  MapWindowCommands();
 }
 
 CQvGraphSheetView::~CQvGraphSheetView() {
@@ -52,23 +54,31 @@ CQvGraphDocument* CQvGraphSheetView::GetGraphDocument() const {
   return doc ? dynamic_cast<CQvGraphDocument*>(doc->GetMetaDoc()) : nullptr;
 }
 
-void CQvGraphSheetView::SetZoom(int percent) {
-  m_viewport.SetZoom(percent);
-  update();
-}
-
 CQvGraphDocObject* CQvGraphSheetView::GetSelected() const {
   return m_selected ? m_selected->GetObject() : nullptr;
 }
 
 void CQvGraphSheetView::Select(CQvGraphDocObject* object) {
+  SelectShape(object ? m_painter.ShapeOf(object) : nullptr);
+}
+
+void CQvGraphSheetView::SelectShape(CQvEditShape* shape) {
   m_item = nullptr;
-  m_selected = object ? m_painter.ShapeOf(object) : nullptr;
+  m_selected = shape;
   if (m_selected) {
     m_selected->Recompute();
     m_item = m_selected->CreateItem();
   }
   update();
+}
+
+bool CQvGraphSheetView::OnSheet(CQvGraphDocObject* object) const {
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  // An axis or a plot selected alone is on the sheet through its graph.
+  for (CQvAttrObject* o = object; o && sheet; o = o->GetParent())
+    if (o->GetParent() == sheet) return true;
+  return false;
 }
 
 CQvEditShape* CQvGraphSheetView::ShapeAt(QPointF device) {
@@ -122,11 +132,13 @@ CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPoi
 
 void CQvGraphSheetView::OnInitialUpdate() {
   m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
+  UpdateScrollBars();
   CQvViewWnd::OnInitialUpdate();
 }
 
 void CQvGraphSheetView::OnUpdate(CQvView* sender, int32_t hint, CQvObject* object) {
   m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
+  UpdateScrollBars();
   CQvViewWnd::OnUpdate(sender, hint, object);
 }
 
@@ -140,9 +152,7 @@ void CQvGraphSheetView::OnObjectNotify(CQvAttrObject* object, CQvObject* sender,
     if (!sheet || !owner || owner->GetParent() != sheet) m_textEditor->EndEdit(false);
   }
   if (m_selected && m_selected->GetObject()) {
-    CQvGraphDocument* doc = GetGraphDocument();
-    CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
-    if (!sheet || m_selected->GetObject()->GetParent() != sheet) {
+    if (!OnSheet(m_selected->GetObject())) {
       m_item = nullptr;
       m_selected = nullptr;
     }
@@ -166,6 +176,14 @@ void CQvGraphSheetView::OnDraw(vexo::ui::CUiDC& dc) {
   if (m_item) {
     m_item->DrawHandles(*p, m_viewport.DeviceToWindow());
     m_item->DrawFeedback(*p, m_viewport.DeviceToWindow());
+  } else if (QRect bounds; m_selected && m_selected->GetBounds(bounds)) {
+    // A part selected alone (an axis, a plot) has no handles: its outline.
+    p->setTransform(QTransform());
+    QPen pen(QColor(0, 90, 200), 0, Qt::DashLine);
+    pen.setCosmetic(true);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->drawRect(m_viewport.DeviceToWindow().mapRect(QRectF(bounds)));
   }
   if (m_dropAt) {
     // Where the dragged data would go.
@@ -234,8 +252,7 @@ void CQvGraphSheetView::mousePressEvent(QMouseEvent* event) {
       return;
     }
   }
-  CQvEditShape* hit = ShapeAt(device);
-  Select(hit ? hit->GetObject() : nullptr);
+  SelectShape(ShapeAt(device));
   if (m_item) {
     const int handle = m_item->HitHandle(device, Tolerance());
     m_item->BeginDrag(handle == QV_HANDLE_NONE ? QV_HANDLE_BODY : handle, device);
@@ -279,23 +296,9 @@ void CQvGraphSheetView::mouseDoubleClickEvent(QMouseEvent* event) {
   CQvEditShape* hit = ShapeAt(m_viewport.ToDevice(event->position()));
   if (!hit) return;
   CQvRef<CQvEditShape> shape(hit);
-  Select(shape->GetObject());
+  SelectShape(shape.get());
   shape->EditAction(0);
   update();
-}
-
-void CQvGraphSheetView::wheelEvent(QWheelEvent* event) {
-  const int steps = event->angleDelta().y() / 120;
-  if (!steps) return;
-  if (event->modifiers() & Qt::ControlModifier) {
-    SetZoom(m_viewport.NextZoom(steps > 0 ? 1 : -1));
-  } else {
-    QPoint s = m_viewport.Scroll();
-    s.ry() = std::clamp(s.y() - steps * 40, 0, std::max(0, m_viewport.Extent().height() - height()));
-    m_viewport.SetScroll(s);
-    update();
-  }
-  event->accept();
 }
 
 void CQvGraphSheetView::keyPressEvent(QKeyEvent* event) {
@@ -307,10 +310,37 @@ void CQvGraphSheetView::keyPressEvent(QKeyEvent* event) {
     update();
     return;
   }
+  if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
+    // The parts of the selected graph one after the other: its axes, then
+    // its plots, then the graph again.
+    SelectNextPart(event->key() == Qt::Key_Tab);
+    return;
+  }
   if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && GetSelected()) {
     if (m_item && m_item->IsDragging()) m_item->CancelDrag();
     OnCmdMsg(vexo::ui::ID_EDIT_CLEAR, nullptr);
     return;
   }
   CQvViewWnd::keyPressEvent(event);
+}
+
+void CQvGraphSheetView::SelectNextPart(bool forward) {
+  if (!m_selected) return;
+  // The graph's own shape: the selected shape, or the graph that owns the
+  // selected part.
+  CQvGraphDocObject* object = m_selected->GetObject();
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  CQvGraphDocObject* graph = object;
+  while (graph && sheet && graph->GetParent() != sheet)
+    graph = dynamic_cast<CQvGraphDocObject*>(graph->GetParent());
+  CQvEditShape* whole = graph ? m_painter.ShapeOf(graph) : nullptr;
+  std::vector<CQvGraphDocObject*> parts = whole ? whole->GetParts() : std::vector<CQvGraphDocObject*>();
+  if (parts.empty()) return;
+  // The cycle: the graph, then each part.
+  parts.insert(parts.begin(), graph);
+  auto at = std::find(parts.begin(), parts.end(), object);
+  size_t i = at == parts.end() ? 0 : static_cast<size_t>(at - parts.begin());
+  i = forward ? (i + 1) % parts.size() : (i + parts.size() - 1) % parts.size();
+  SelectShape(i == 0 ? whole : whole->GetPartShape(parts[i]));
 }

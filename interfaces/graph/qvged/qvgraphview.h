@@ -22,6 +22,24 @@
 #include "qvwnddoc.h"
 
 class QMimeData;
+class QScrollBar;
+
+// The graph window's commands of its own.
+enum : unsigned {
+  QV_ID_EXPORT_GRAPH = 42390,
+  QV_ID_INSERT_PICTURE = 42391,
+  // The status line's zoom readout (its update text).
+  QV_ID_ZOOM_PANE = 42392,
+};
+
+// The graph window's menu.
+vexo::ui::UiMenu QvGraphSheetMenu();
+
+// Makes the object that shows a picture file on a sheet, centred on the page
+// and at most the given inches; null when the file holds no picture. The
+// drawing module that has such an object hands it over as it starts.
+using QvPictureObjectMaker = CQvGraphDocObject* (*)(const QString& path, QSizeF largest);
+void QvSetPictureObjectMaker(QvPictureObjectMaker maker);
 
 class CQvGraphSheetView : public CQvViewWnd,
                           public CQvEditorContext,
@@ -34,11 +52,38 @@ class CQvGraphSheetView : public CQvViewWnd,
   ~CQvGraphSheetView() override;
 
   CQvViewport& Viewport() { return m_viewport; }
+  // View > Zoom: the middle of the window stays where it is.
   void SetZoom(int percent);
+  // View > Zoom > Fit in Window: the whole page in view.
+  void FitInWindow();
+  // The window without its scroll bars.
+  QRect VisibleRect() const;
+  QScrollBar* HorizontalBar() const { return m_pHBar; }
+  QScrollBar* VerticalBar() const { return m_pVBar; }
+  // The status line's text for the zoom ("Zoom 100%").
+  QString ZoomText() const;
+  // File > Export Graph: the page as a PNG, SVG or PDF file through the
+  // document's export, the name asked when none is given; false (the user
+  // told) when nothing was written.
+  bool ExportGraph(const std::string& path = {});
+  // Insert > Picture: a picture file placed on the page and selected; the
+  // name asked when none is given.
+  CQvGraphDocObject* InsertPicture(const std::string& path = {});
+  // Format > Bring to Front, Send to Back: the selected object drawn over
+  // or under the others.
+  void Restack(bool front);
+  // Format > Selected Object: the properties of the selected object.
+  void ShowSelectedProperties();
   // The object selected now, or null.
   CQvGraphDocObject* GetSelected() const;
   // Selects an object of the sheet (null: nothing) and shows its handles.
   void Select(CQvGraphDocObject* object);
+  // Selects what a click hit: an object of the sheet, or an axis or a plot
+  // of a graph alone.
+  void SelectShape(CQvEditShape* shape);
+  CQvEditShape* GetSelectedShape() const { return m_selected.get(); }
+  // Tab and Shift+Tab: the next or previous part of the selected graph.
+  void SelectNextPart(bool forward);
   CQvEditShape* ShapeAt(QPointF device);
   // The drawing palette's command ids.
   static constexpr unsigned kFirstDrawingTool = 41200, kLastDrawingTool = 41266;
@@ -115,6 +160,7 @@ class CQvGraphSheetView : public CQvViewWnd,
   // its text, typed in place).
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
@@ -123,7 +169,14 @@ class CQvGraphSheetView : public CQvViewWnd,
 
  private:
   double Tolerance() const { return m_viewport.PixelsToDevice(4.0); }
+  bool OnSheet(CQvGraphDocObject* object) const;
   void MapCommands();
+  void MapWindowCommands();
+  void MakeScrollBars();
+  void UpdateScrollBars();
+  void ShowZoom();
+  QScrollBar* m_pHBar = nullptr;
+  QScrollBar* m_pVBar = nullptr;
   std::vector<CQvAttrObject*> ObjectsToCopy() const;
   // The selected object leaves the program's window as a drag.
   void DragOut();

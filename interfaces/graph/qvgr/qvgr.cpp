@@ -1,5 +1,7 @@
 #include "qvgr.h"
 
+#include "qvgrc.h"
+
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
@@ -943,4 +945,14 @@ extern "C" int16_t QvTextConverter(uint16_t, uint16_t, std::string& text) {
 
 extern "C" float QvNiceStep(int16_t n, float lo, float hi) {
   return static_cast<float>(qvgr::NiceStep(n, std::min(lo, hi), std::max(lo, hi)));
+}
+
+int16_t QvActivateGraphObject(CQvAttrObject* object) {
+  CQvTypeRecord* type = object ? object->GetTypeRecord() : nullptr;
+  if (!type) return 1;
+  if (type->GetCommandName().empty()) {
+    QvShowOwnAttributes(object);
+    return 1;
+  }
+  return QvShowObjectProperties(object);
 }

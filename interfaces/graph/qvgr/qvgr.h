@@ -59,13 +59,9 @@ int16_t QvAccessField(const QvGcField* table, size_t count, void* fields, uint16
 
 // ---------------------------------------------------------------- graph
 
-// The properties dialog of an object whose type takes a setting command;
-// an object of a type without one has none to show (1, nothing done).
-inline int16_t QvActivateGraphObject(CQvAttrObject* object) {
-  CQvTypeRecord* type = object ? object->GetTypeRecord() : nullptr;
-  if (!type || type->GetCommandName().empty()) return 1;
-  return QvShowObjectProperties(object);
-}
+// The properties dialog of an object whose type takes a setting command.
+// A type without one shows the fields of its own attributes.
+int16_t QvActivateGraphObject(CQvAttrObject* object);
 
 class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   QV_DECLARE_GRAPH_CLASS(CQvGcGraph)
@@ -351,9 +347,23 @@ class CQvGcGraphShape : public CQvEditShape {
   CQvEditItem* CreateItem() override;
   void SetAlternateSelection(bool on) { m_alternate = on; }
   bool AlternateSelection() const { return m_alternate; }
+  // A point on an axis (its line, ticks and labels beside the axes area)
+  // hits that axis alone; elsewhere in the frame, the graph.
+  CQvEditShape* HitTest(QPointF device) override;
+  // The shape of one of the graph's axes or plots, selected alone: no
+  // handles, its band or the axes area as its bounds; made on first use.
+  CQvEditShape* PartShape(CQvGraphDocObject* part);
+  // The graph's axes and then its plots, in order.
+  std::vector<CQvGraphDocObject*> Parts() const;
+  std::vector<CQvGraphDocObject*> GetParts() const override { return Parts(); }
+  CQvEditShape* GetPartShape(CQvGraphDocObject* part) override { return PartShape(part); }
+  // An axis's band beside the axes area (device units); empty for others.
+  QRectF AxisBand(const CQvGcAxis2D* axis) const;
+  QRectF AxesAreaRect() const;
 
  private:
   bool m_alternate = false;
+  std::vector<CQvRef<CQvEditShape>> m_parts;
 };
 
 // The base of the plug-ins' plot shapes: made with the graph's shape and

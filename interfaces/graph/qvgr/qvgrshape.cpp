@@ -1,5 +1,6 @@
 #include "qvgr.h"
 
+#include <algorithm>
 #include <cmath>
 
 CQvEditShape* CQvGcGraph::CreateShape(CQvEditorContext* context) {
@@ -78,6 +79,83 @@ CQvEditItem* CQvGcGraphShape::CreateItem() {
   item->SetEditMode(m_alternate ? 0 : 1, m_alternate ? 1 : 0);
   graph->SetEditTarget(0, 0);
   return item;
+}
+
+namespace {
+
+// An axis or a plot selected alone: the graph draws it, so the shape only
+// answers its bounds and opens its properties.
+class PartShape : public CQvEditShape {
+ public:
+  PartShape(CQvGcGraphShape* graph, CQvGraphDocObject* part)
+      : CQvEditShape(graph->GetView(), part), m_graph(graph) {}
+  CQvEditShape* HitTest(QPointF) override { return nullptr; }
+  int16_t GetBounds(QRect& bounds) const override {
+    auto* axis = dynamic_cast<CQvGcAxis2D*>(GetObject());
+    const QRectF r = axis ? m_graph->AxisBand(axis) : m_graph->AxesAreaRect();
+    if (r.isEmpty()) return 0;
+    bounds = r.toAlignedRect();
+    return 1;
+  }
+
+ private:
+  CQvGcGraphShape* m_graph;
+};
+
+}  // namespace
+
+QRectF CQvGcGraphShape::AxesAreaRect() const {
+  auto* graph = dynamic_cast<CQvGcGraph*>(GetObject());
+  if (!graph) return {};
+  const CQvGcGraph::Data& L = graph->Layout();
+  const QTransform t = graph->PageToDrawing();
+  const QPointF a(L.origin[0] + L.areaOrigin[0], L.origin[1] + L.areaOrigin[1]);
+  const QPointF b(a.x() + L.areaSize[0], a.y() + L.areaSize[1]);
+  return QRectF(t.map(a), t.map(b)).normalized();
+}
+
+QRectF CQvGcGraphShape::AxisBand(const CQvGcAxis2D* axis) const {
+  if (!axis || axis->Settings().hidden) return {};
+  const QRectF area = AxesAreaRect();
+  if (area.isEmpty()) return {};
+  // The ticks and the labels lie outside the area: about half an inch.
+  const double out = 0.45 * QV_DRAWING_UNITS_PER_INCH, in = 0.06 * QV_DRAWING_UNITS_PER_INCH;
+  if (axis->Kind() == 0) return QRectF(area.left(), area.bottom() - in, area.width(), out + in);
+  return QRectF(area.left() - out, area.top(), out + in, area.height());
+}
+
+std::vector<CQvGraphDocObject*> CQvGcGraphShape::Parts() const {
+  std::vector<CQvGraphDocObject*> parts;
+  auto* graph = dynamic_cast<CQvGcGraph*>(GetObject());
+  if (!graph) return parts;
+  for (int16_t kind : {int16_t{0}, int16_t{1}})
+    for (int16_t index = 1; index < 8; ++index) {
+      CQvGcAxis2D* axis = graph->GetAxis2D(kind, index);
+      if (!axis) break;
+      parts.push_back(axis);
+    }
+  for (CQvGcPlot* plot : graph->GetPlots()) parts.push_back(plot);
+  return parts;
+}
+
+CQvEditShape* CQvGcGraphShape::PartShape(CQvGraphDocObject* part) {
+  if (!part) return nullptr;
+  for (auto& s : m_parts)
+    if (s->GetObject() == part) return s.get();
+  const std::vector<CQvGraphDocObject*> parts = Parts();
+  if (std::find(parts.begin(), parts.end(), part) == parts.end()) return nullptr;
+  m_parts.emplace_back(new ::PartShape(this, part));
+  return m_parts.back().get();
+}
+
+CQvEditShape* CQvGcGraphShape::HitTest(QPointF device) {
+  auto* graph = dynamic_cast<CQvGcGraph*>(GetObject());
+  if (graph && !m_alternate)
+    for (CQvGraphDocObject* part : Parts()) {
+      auto* axis = dynamic_cast<CQvGcAxis2D*>(part);
+      if (axis && AxisBand(axis).contains(device)) return PartShape(axis);
+    }
+  return CQvEditShape::HitTest(device);
 }
 
 CQvGcPlotShape::CQvGcPlotShape(CQvEditShape* parent, CQvGcPlot* plot)

@@ -2,7 +2,9 @@
 // plot of that type, to be placed in a graph sheet by whoever asked.
 #include <cstdint>
 
+#include "qvgallery.h"
 #include "qvgr.h"
+#include "qvgrgallery.h"
 #include "qvstrmap.h"
 
 namespace {
@@ -16,10 +18,14 @@ CQvObject* CreatePlotForCommand(uint16_t id) {
 }  // namespace
 
 extern "C" int INITQVEXTENSION() {
+  QvAddGalleryPainter(QvDraw2DGalleryPicture);
   return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
-extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }
+extern "C" void EXITQVEXTENSION() {
+  QvRemoveGalleryPainter(QvDraw2DGalleryPicture);
+  QvStopGraphPlugin(g_plugin);
+}
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);

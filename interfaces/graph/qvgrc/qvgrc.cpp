@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -319,7 +320,7 @@ int16_t ApplyPending(std::vector<QvPendingValues> pending) {
   if (pending.empty()) return 1;
   // Several objects (the axes and their graph): one step for all of them.
   int16_t all = 1;
-  CQvUndoGroup step;
+  CQvUndoGroup step("Change " + pending.front().object->GetTypeName());
   for (QvPendingValues& p : pending) {
     std::vector<CQvAttrValue*> raw;
     for (auto& v : p.values) raw.push_back(v.get());
@@ -446,5 +447,34 @@ int32_t QvBuildPropertyPage(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields
   }
   if (!QvBindingServes(binding, target, ChooserText(target, fields, binding))) return 0;
   CQvBindingPage page(target, fields, binding);
+  return page.DoModal() == vexo::ui::ID_OK ? 1 : 0;
+}
+
+int16_t QvShowOwnAttributes(CQvAttrObject* target) {
+  if (!target) return 0;
+  CQvRef<CQvAttrObject> keep(target);
+  // The readable attributes of the object's map, the class's own first.
+  std::vector<uint16_t> ids;
+  for (const QV_IDMAP* map = target->GetAttributeMap(); map; map = map->pBaseMap)
+    for (const QV_IDMAP_ENTRY* e = map->pEntries; e && e->nId; ++e) {
+      if (e->nId < QV_IDMAP_READ_BASE || e->nId >= QV_IDMAP_WRITE_BASE) continue;
+      const auto id = static_cast<uint16_t>(e->nId - QV_IDMAP_READ_BASE);
+      const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(id);
+      if (!d || !d->pszLabel || !*d->pszLabel) continue;
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    }
+  if (ids.empty()) return 0;
+  std::vector<QvBindingEntry> entries;
+  for (uint16_t id : ids) entries.push_back({id, id, -1, nullptr});
+  const std::string type = target->GetTypeName();
+  QvBindingRecord binding{};
+  binding.entries = entries.data();
+  binding.entryCount = static_cast<uint16_t>(entries.size());
+  binding.typeName = type.c_str();
+  const QV_ATTR_ID_LIST fields{static_cast<uint16_t>(ids.size()), ids.data()};
+  CQvBindingPage page(target, &fields, &binding, QApplication::activeWindow());
+  const std::string name = target->GetTypeRecord() ? target->GetTypeRecord()->GetDisplayName() : type;
+  page.setWindowTitle(QString::fromStdString((name.empty() ? type : name) + " Properties"));
+  page.setObjectName(QStringLiteral("ownAttributesPage"));
   return page.DoModal() == vexo::ui::ID_OK ? 1 : 0;
 }

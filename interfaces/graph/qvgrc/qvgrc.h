@@ -143,3 +143,9 @@ int16_t QvApplyBindingTexts(CQvAttrObject* target, const QvBindingRecord* bindin
 // dialog instead (1 when it serves the object, 0 when not).
 int32_t QvBuildPropertyPage(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields,
                             const QvBindingRecord* binding);
+
+// The properties of an object whose type has no setting command: one field
+// for each attribute of its own id map that has a labelled descriptor,
+// shown from the object's values; OK applies the changed ones as one undo
+// step. 1 when applied, 0 when cancelled or when there is nothing to show.
+int16_t QvShowOwnAttributes(CQvAttrObject* target);

@@ -25,6 +25,18 @@ vexo::ui::CUiMainFrame* QvGetMainFrame() {
   return app ? app->GetMainFrame() : nullptr;
 }
 
+std::vector<vexo::ui::UiMenuItem> QvWithPaletteItems(std::vector<vexo::ui::UiMenuItem> items) {
+  items.push_back({});
+  for (vexo::ui::UiMenuItem item : std::initializer_list<vexo::ui::UiMenuItem>{
+           {41007, "2&D Plots Palette"},
+           {41008, "3D &Plots Palette"},
+           {41009, "&Graph Types Palette"},
+           {41314, "D&rawing Tools Palette"},
+           {41315, "T&ool Palette"}})
+    items.push_back(std::move(item));
+  return items;
+}
+
 // ---------------------------------------------------------------- CQvMultiDocTemplate
 
 CQvMultiDocTemplate::CQvMultiDocTemplate(uint16_t resourceId, CRuntimeClass* documentClass,

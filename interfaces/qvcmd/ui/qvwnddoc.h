@@ -116,5 +116,9 @@ class CQvViewWnd : public vexo::ui::CUiView, public CQvView {
   std::string GetPrintTitle() const override;
 };
 
+// A Window menu's entries followed by those that show and hide the main
+// frame's five palettes, so that every kind of window reaches them.
+std::vector<vexo::ui::UiMenuItem> QvWithPaletteItems(std::vector<vexo::ui::UiMenuItem> items);
+
 // The main frame of the program, where frames go; null without windows.
 vexo::ui::CUiMainFrame* QvGetMainFrame();
