@@ -89,6 +89,8 @@ struct QvDataSystemBinding {
   int16_t (*openSheetFile)(int16_t, int32_t, int32_t* id, int32_t, const char* path);
   // The column-name rules: 1 when allowed, else 0 with the message id.
   int (*validateColumnName)(const char* name, int* status);
+  // A cell's number as the sheet's windows show it (precision, format letter).
+  void (*formatCellNumber)(float value, int precision, char format, char* buffer, int length);
 };
 
 extern "C" {
