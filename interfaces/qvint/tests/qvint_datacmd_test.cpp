@@ -267,6 +267,9 @@ namespace {
 TEST_F(DataCommands, DialogFormsRunAsTheirScriptForms) {
   const int32_t id = NewSheet("DS1", kSheet);
   QvSetContextDataSheet(id);
+  ASSERT_TRUE(Run("FillNumColDialog 7067=D, 7007=3, 114=Sequence, 7009=5")) << Reports();
+  EXPECT_EQ(Floats(id, 4), (std::vector<float>{1, 6, 11})) << "the start left out is 1";
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
   QvClearHistory(-1);
   ASSERT_TRUE(Run("FillNumColDialog 7067=C, 7007=5, 114=Sequence, 7008=2, 7009=3")) << Reports();
   EXPECT_EQ(Floats(id, 4), (std::vector<float>{2, 5, 8, 11, 14}));
@@ -278,6 +281,10 @@ TEST_F(DataCommands, DialogFormsRunAsTheirScriptForms) {
   ASSERT_EQ(QvGetHistoryCount(), 2);
   EXPECT_EQ(QvGetHistoryEntry(0).rfind("FillNumCol ", 0), 0u) << QvGetHistoryEntry(0);
   EXPECT_EQ(QvGetHistoryEntry(1).rfind("Convert ", 0), 0u) << QvGetHistoryEntry(1);
+  // As the framework writes them: arguments only, no connecting words and no
+  // no-change markers (replications were left out).
+  EXPECT_EQ(QvGetHistoryEntry(0), "FillNumCol 54=C, 114=addseq, Args=\"5, 2, 3\"");
+  EXPECT_EQ(QvGetHistoryEntry(1), "Convert 54=A, 112=add, Args=10");
   const std::string convert = QvGetHistoryEntry(1);
   ASSERT_TRUE(Run(convert)) << convert << "\n" << Reports();
   EXPECT_EQ(Dump(id).substr(0, 17), "1 A F 21,22,M,24\n");
