@@ -82,6 +82,7 @@ QvDataSystemBinding MakeBinding() {
   QV_BIND(closeSheet, DSCloseSheet);
   QV_BIND(renameSheet, DSRenameSheet);
   QV_BIND(openSheetFile, DSOpenSheetFile);
+  QV_BIND(openSheetFileIfAny, DSOpenSheetFileIfAny);
   QV_BIND(validateColumnName, ValidateColumnName);
   QV_BIND(formatCellNumber, FormatCellNumber);
   return b;

@@ -886,17 +886,26 @@ void OpenDS(const Args& a) {
   if (t.empty()) a.bad(kSheets, "no data sheet is named");
   const QvDataSystemBinding& d = ds_bound();
   SheetEdit edit("Open DataSheet(s)");
+  std::string last;
   for (const std::string& name : split_list(t)) {
     if (name.empty()) a.bad(kSheets, "an empty sheet name");
+    last = name;
     const int32_t open = d.findSheetId(0, name.c_str());
     if (open >= 0 && d.sheetExists(open)) continue;
     // A sheet file of the name, found as File Open finds it; else a new
-    // sheet.
+    // sheet. No file is no error: the name is then the new sheet's.
     int32_t id = -1;
-    if (d.openSheetFile(0, 0, &id, 0, name.c_str()) == 0) continue;
+    const auto openFile = d.openSheetFileIfAny;
+    if (openFile && openFile(&id, name.c_str()) == 0) continue;
     edit.sheet(edit.sheet_named(name));
   }
   edit.commit();
+  // The sheet named last is the one the script goes on with, as after
+  // CurrentDS.
+  const int32_t id = d.findSheetId(0, last.c_str());
+  if (id < 0 || !d.sheetExists(id)) return;
+  if (CQvMetaDocument* doc = QvFindDataSheet(ds_sheet_name(id).c_str())) QvSetCurrentDataSheet(doc);
+  ds_context().sheet = id;
 }
 
 void DefaultFormatDS(const Args& a) {

@@ -212,11 +212,22 @@ TEST_F(DataCommands, SheetCommands) {
   EXPECT_EQ(current, QvFindDataSheet("DS1"));
   if (current) current->Release();
 
-  ASSERT_TRUE(Run("OpenDS 20=\"Fresh\"")) << Reports();
+  out->texts.clear();
+  ASSERT_TRUE(Run("OpenDS 20=\"Fresh\"\n@A = replicate(7, 2)")) << Reports();
   ASSERT_GE(Sheet("Fresh"), 0);
+  EXPECT_TRUE(reporter->reports.empty()) << "no file of the name is no error: " << Reports();
+  EXPECT_TRUE(out->texts.empty()) << Reports();
+  current = QvGetCurrentDataSheet();
+  EXPECT_EQ(current, QvFindDataSheet("Fresh")) << "the new sheet is the current one";
+  if (current) current->Release();
+  EXPECT_EQ(Dump(Sheet("Fresh")), "1 A F 7,7\n") << "the script goes on in it";
+  EXPECT_EQ(Dump(id), kSheet);
+  ASSERT_EQ(QvUndoLastCommand(1), 1);  // the column
   ASSERT_EQ(QvUndoLastCommand(1), 1);
   EXPECT_EQ(Sheet("Fresh"), -1);
 
+  // The sheet made current went with the undo: the script names the next.
+  ASSERT_TRUE(Run("CurrentDS 16=DS1")) << Reports();
   ASSERT_TRUE(Run("DefaultFormatDS Width=20, FormatType=Scientific, NumCols=5")) << Reports();
   uint8_t width = 0, precision = 0;
   char type = 0, justification = 0, format = 0;
