@@ -73,6 +73,9 @@ class CBatchReporter : public CQvMessageReporter {
   explicit CBatchReporter(CQvReporter* target) : CQvMessageReporter(target, 0) {}
   int GetPrefix(char* buffer, int room, int, int line, int column, const char* const*, int) override {
     const char* file = QvGetRunningScriptFile();
+    // What a command reports without a place of its own (a refusal, a file
+    // it cannot open) stands at the statement that ran the command.
+    if (file && line <= 0 && !QvGetRunningStatementPosition(&line, &column)) line = 0;
     if (!file || line <= 0 || room <= 0) return 0;
     int n = std::snprintf(buffer, static_cast<size_t>(room), "%s:%d:%d: ", file, line,
                           column > 0 ? column : 1);

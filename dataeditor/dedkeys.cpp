@@ -200,6 +200,14 @@ void CQvDataEdView::DeleteSelection() {
   sheet->GetSelectedRowsText(rows);
   if (!SingleText(cols) || !SingleText(rows)) {
     RunCommand("DeleteBlock");
+    // The corners of the block: programs advised on them hear of it, links
+    // from other programs over them go with the cells.
+    int32_t c1 = 1, r1 = 1, c2 = 1, r2 = 1;
+    Grid().GetSelection(c1, r1, c2, r2);
+    for (auto [c, r] : {std::pair{c1, r1}, std::pair{c2, r2}}) {
+      sheet->NotifyDDEAdvise(static_cast<int16_t>(c), r);
+      sheet->RemoveDDEClientLinksAt(static_cast<int16_t>(c), r);
+    }
     return;
   }
   int32_t c = 1, r = 1;
@@ -229,4 +237,7 @@ void CQvDataEdView::DeleteSelection() {
   CQvRef<CQvDSCellBlock> block = CQvDataSheet::NewBlock(static_cast<int16_t>(c), r,
                                                         static_cast<int16_t>(c), r);
   if (CQvDataEdDoc* doc = GetDataDoc()) doc->UpdateAllViews(nullptr, 0, block.get());
+  // A link from another program over the cell would write it again.
+  sheet->NotifyDDEAdvise(static_cast<int16_t>(c), r);
+  sheet->RemoveDDEClientLinksAt(static_cast<int16_t>(c), r);
 }

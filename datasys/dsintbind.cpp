@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "../interfaces/qvint/qvint_dsbind.h"
+#include "dscelltext.h"
 #include "dscontext.h"
 #include "dslayout.h"
 #include "dsexports.h"
@@ -81,7 +82,9 @@ QvDataSystemBinding MakeBinding() {
   QV_BIND(closeSheet, DSCloseSheet);
   QV_BIND(renameSheet, DSRenameSheet);
   QV_BIND(openSheetFile, DSOpenSheetFile);
+  QV_BIND(openSheetFileIfAny, DSOpenSheetFileIfAny);
   QV_BIND(validateColumnName, ValidateColumnName);
+  QV_BIND(formatCellNumber, FormatCellNumber);
   return b;
 }
 

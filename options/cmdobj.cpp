@@ -60,6 +60,10 @@ void AppendWalk(const QvDialogItems& items, bool joinRange, uint16_t skip,
 
 QvConvertCommandResultFn g_convertCommandResult = nullptr;
 
+// The descriptor flag of the statement's connecting words (from, to, using,
+// with ...).
+constexpr uint16_t kConnectingWord = 2048;
+
 }  // namespace
 
 const char* FillFunctionName(int position) {
@@ -77,9 +81,21 @@ QvScriptArguments TranslateFillNumCol(const std::vector<std::string>& t) {
     return out;
   }
   out.appended = {At(t, 0), At(t, 1), "using", FillFunctionName(position), "with"};
-  // The length list offers "Longest" for the longest column of the sheet.
-  std::string args = QvSameNoCase(QvTrim(At(t, 2)), "Longest") ? "-1" : At(t, 2);
-  if (position == 0) args += ", " + At(t, 4) + ", " + At(t, 5) + ", " + At(t, 6);
+  // The length list offers "Longest" for the longest column of the sheet,
+  // which is also what a length left out means.
+  const std::string length = At(t, 2);
+  std::vector<std::string> parts{
+      QvSameNoCase(QvTrim(length), "Longest") || length == QV_NO_CHANGE ? "-1" : length};
+  if (position == 0) parts.insert(parts.end(), {At(t, 4), At(t, 5), At(t, 6)});
+  // Values left out take the function's defaults: the last ones are not
+  // written, one between others is written empty, so that the statement
+  // carries no no-change marker into the history.
+  while (parts.size() > 1 && parts.back() == QV_NO_CHANGE) parts.pop_back();
+  std::string args;
+  for (const std::string& p : parts) {
+    if (!args.empty()) args += ", ";
+    if (p != QV_NO_CHANGE) args += p;
+  }
   out.appended.push_back(args);
   out.ok = 1;
   return out;
@@ -187,7 +203,14 @@ void Fill(CQvCommand* script, const QvScriptArguments& args) {
   int n = script->GetArgumentCount();
   for (size_t k = 0; k < args.appended.size(); ++k) {
     if (static_cast<int>(k) >= n) QvThrowInternalError("a dialog gives more values than the command has arguments");
-    script->SetSubCommand(script->GetArgument(static_cast<int>(k)).id, args.appended[k].c_str());
+    const uint16_t id = script->GetArgument(static_cast<int>(k)).id;
+    // The statement's connecting words ("using", "with") hold their places
+    // in the list but are no arguments: the statement written for the
+    // history does not carry them as "using=using".
+    const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(id);
+    if (d && (d->wFlags3 & kConnectingWord) && d->pszName && QvSameNoCase(args.appended[k], d->pszName))
+      continue;
+    script->SetSubCommand(id, args.appended[k].c_str());
   }
   CQvAttrList list(script->GetTypeRecord(), CQvAttrList::expandGroups | CQvAttrList::expandPages);
   const std::vector<uint16_t>& ids = list.GetIds();

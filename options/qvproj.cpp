@@ -84,8 +84,8 @@ DSOptionBinding MakeBinding() {
 }  // namespace
 
 // The data system opens sheets by file name through the document command.
-static CQvDataSheet* OpenDataSheetFile(const char* path) {
-  return dynamic_cast<CQvDataSheet*>(OpenDocument(QvGetDataSheetType(), path, nullptr, 1, 1, 1));
+static CQvDataSheet* OpenDataSheetFile(const char* path, int16_t report) {
+  return dynamic_cast<CQvDataSheet*>(OpenDocument(QvGetDataSheetType(), path, nullptr, 1, 1, report));
 }
 
 int16_t GetOptionsModuleStartCount() { return g_startCount; }

@@ -10,6 +10,7 @@
 #include "exceptions.h"
 #include "file.h"
 #include "qvcmd.h"
+#include "qvint.h"
 #include "qvexcept.h"
 #include "qvinit.h"
 #include "qvswitch.h"
@@ -175,6 +176,9 @@ void CQvScriptOutput::ClearOutput() {
 
 int CQvScriptMessageReporter::GetPrefix(char* buffer, int room, int id, int value1, int value2,
                                         const char* const* args, int count) {
+  // A command's report without a place of its own stands at the statement
+  // that ran the command, and the caret goes there.
+  if (value1 <= 0 && !QvGetRunningStatementPosition(&value1, &value2)) value1 = value2 = -1;
   int used = CQvMessageReporter::GetPrefix(buffer, room, id, value1, value2, args, count);
   if (value1 > 0 && m_nFirstLine == 0) {
     m_nFirstLine = value1;

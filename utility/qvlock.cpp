@@ -220,8 +220,11 @@ void CQvObjectLockTable::Release(CQvObjectLock* entry, bool update, bool script)
       doc->MakeAttachedObject();
       attached = doc->GetAttachedObject();
     }
+    // Views held by the lock come back whether or not the document keeps an
+    // attached object: a data sheet has none, and its windows would show
+    // its old cells for good.
+    if (entry->m_nFlags & CQvObjectLock::flagHoldViews) doc->EnableViewUpdates(1);
     if (attached) {
-      if (entry->m_nFlags & CQvObjectLock::flagHoldViews) doc->EnableViewUpdates(1);
       CQvUpdateRecord* record = doc->GetPendingUpdate();
       if (record && update) {
         if (script && (record->GetKindBits() & (CQvUpdateRecord::kindCells | CQvUpdateRecord::kindScript)))

@@ -36,6 +36,34 @@ TEST(Batch, AFailingScriptEndsWithAStatusAndItsMessageWhereItFailed) {
   EXPECT_EQ(o.out, "");
 }
 
+// Every message of a run names the script, line and column it stands at,
+// also when a command reports it without a place of its own; OpenDS of a
+// name no sheet file has is no error.
+TEST(Batch, EveryMessageOfAScriptStandsAtItsStatement) {
+  World w;
+  WriteFile(w.start + "/VEXO.INI", w.Settings({"QVGR3.DLL"}));
+  const struct {
+    const char* script;
+    int status;
+    const char* out;
+    const char* err;  // the start of standard error
+  } cases[] = {
+      {"OpenDS 20=NEWSHEET\n@A = replicate(1, 2)\nprint \"made\"\n", 0, "made\n", ""},
+      {"print 1\n  Open Type=DataSheet, FileName=nothere.zyd\nprint 2\n", 1, "1\n",
+       "run.zys:2:3: The file \"nothere.zyd\" cannot be opened"},
+      {"x = 1\nSet3DViewAxesUnits Name=NoGraph\n", 1, "",
+       "run.zys:2:1: There is no 3D graph for Set3DViewAxesUnits."},
+  };
+  for (const auto& c : cases) {
+    WriteFile(w.start + "/run.zys", c.script);
+    Outcome o = RunVexo(w, {QStringLiteral("-Q"), QStringLiteral("run.zys")});
+    EXPECT_EQ(o.status, c.status) << c.script << o.err;
+    EXPECT_EQ(o.out, c.out) << c.script;
+    EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << c.script << o.err;
+    if (!*c.err) EXPECT_EQ(o.err, "") << c.script;
+  }
+}
+
 // The folder the program starts in may hold anything a user downloaded: a
 // library there named as one the program needs is never loaded.
 TEST(Batch, ALibraryInTheStartFolderIsNeverLoaded) {

@@ -72,6 +72,33 @@ TEST_F(DataEditor, TypedNumbersAndTextsGoIntoTheCells) {
   EXPECT_EQ(Shown(g, 2, kHeader), "2*");
 }
 
+TEST_F(DataEditor, TypedValuesTooWideForTheirCellShowAsHashesOrCutOnTheRight) {
+  CQvDocument* doc = Open(WriteSheetFile("wide.zyd", {{1}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ASSERT_EQ(DSCreateColumn(s->GetSheetId(), 2, 'S'), 0);
+  QApplication::processEvents();
+  ClickCell(g, 1, 1);
+  TypeInto(g, "12345678901");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  TypeInto(g, "123456789");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  ClickCell(g, 2, 1);
+  TypeInto(g, "delta epsilon gamma");
+  QTest::keyClick(g->Editor(), Qt::Key_Return);
+  EXPECT_EQ(Float(s, 1, 1), 12345678901.0f);
+  EXPECT_EQ(Text(s, 2, 1), "delta epsilon gamma");
+  Shown(g, 1, 1);
+  ASSERT_EQ(g->GetColWidth(1), 12) << "the sheet file's default width";
+  const QString hashes = g->PaintedText(1, 1);
+  EXPECT_FALSE(hashes.isEmpty());
+  EXPECT_EQ(hashes, QString(hashes.size(), QLatin1Char('#')));
+  EXPECT_EQ(g->PaintedText(1, 2), "123456792.00") << "twelve characters fit a column twelve wide";
+  const QString cut = g->PaintedText(2, 1);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+  EXPECT_TRUE(QString("delta epsilon gamma").startsWith(cut.chopped(1))) << cut.toStdString();
+}
+
 TEST_F(DataEditor, ABadNumberIsRefusedWithItsMessageAndTheCellKeepsItsValue) {
   CQvDocument* doc = Open(WriteSheetFile("bad.zyd", {{1, 2, 3}}));
   auto* g = GridOf(doc);

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QTableView>
+#include <cmath>
 #include <deque>
 
 #include "childprocess.h"
@@ -133,6 +135,29 @@ TEST_F(DataEditorLinks, CopyOffersALinkAndPasteLinkFollowsTheSource) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "1\r\n");
   EXPECT_TRUE(ClipboardLink().empty());
   EXPECT_FALSE(PasteLinkEnabled());
+}
+
+TEST_F(DataEditorLinks, DeletingOneLinkedCellEndsTheLinkOverIt) {
+  CQvDocument* src = CopySourceBlock();
+  CQvDocument* dst = Open(WriteSheetFile("target.zyd", {{5}}));
+  auto* g = GridOf(dst);
+  CQvDataSheet* d = SheetOf(dst);
+  ClickCell(g, 3, 4);
+  ASSERT_TRUE(Command(57638));
+  ASSERT_EQ(Float(d, 4, 5), 30.0f);
+  std::string links;
+  d->GetDDELinksText(links);
+  ASSERT_FALSE(links.empty());
+  ClickCell(g, 3, 4);
+  QTest::keyClick(g->Table(), Qt::Key_Delete);
+  EXPECT_FALSE(std::isfinite(Float(d, 3, 4))) << "the cell is cleared";
+  d->GetDDELinksText(links);
+  EXPECT_TRUE(links.empty()) << links;
+  // The source's cells no longer reach the block.
+  Type(GridOf(src), 2, 3, "77");
+  QTest::qWait(300);
+  EXPECT_EQ(Float(d, 4, 5), 30.0f);
+  EXPECT_FALSE(std::isfinite(Float(d, 3, 4)));
 }
 
 TEST_F(DataEditorLinks, ASelectionInsideTheLinkedBlockTakesThatPartOnly) {

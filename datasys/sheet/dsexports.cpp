@@ -256,7 +256,17 @@ void DSBindOpenDocument(DSOpenDocumentFn open) { g_openDocument = open; }
 int16_t DSOpenSheetFile(int16_t, int32_t, int32_t* id, int32_t, const char* path) {
   return GuardM([&] {
     if (!id || !path) QvThrowInternalError("a sheet file was opened without a path or a place for its id");
-    CQvDataSheet* sheet = g_openDocument ? g_openDocument(path) : nullptr;
+    CQvDataSheet* sheet = g_openDocument ? g_openDocument(path, 1) : nullptr;
+    if (!sheet) return static_cast<int>(kMsgCannotOpenFile);
+    *id = sheet->GetObjectNumberCached();
+    return 0;
+  });
+}
+
+int16_t DSOpenSheetFileIfAny(int32_t* id, const char* path) {
+  return GuardM([&] {
+    if (!id || !path) QvThrowInternalError("a sheet file was opened without a path or a place for its id");
+    CQvDataSheet* sheet = g_openDocument ? g_openDocument(path, 0) : nullptr;
     if (!sheet) return static_cast<int>(kMsgCannotOpenFile);
     *id = sheet->GetObjectNumberCached();
     return 0;

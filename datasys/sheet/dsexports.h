@@ -43,13 +43,17 @@ int16_t DSCheckSheetName(char* name, int16_t context);
 using DSSheetCallback = int16_t (*)(int32_t id, int32_t data);
 int16_t DSForEachSheet(int16_t context, DSSheetCallback callback, int32_t data);            // M
 int16_t DSOpenSheetFile(int16_t, int32_t, int32_t* id, int32_t, const char* path);         // M
+// As DSOpenSheetFile, but a name no sheet file has is no error to report:
+// the answer is the same status and nothing is shown.
+int16_t DSOpenSheetFileIfAny(int32_t* id, const char* path);
 int16_t DSSaveSheetFile(int32_t id, const char* path);                                     // M
 int16_t DSNoSheetId(int16_t unused, int32_t* id);
 int16_t DSNoOperation();
 
 // How DSOpenSheetFile opens a document: the options module binds its
-// OpenDocument when it starts. Answers the opened sheet, or null.
-using DSOpenDocumentFn = CQvDataSheet* (*)(const char* path);
+// OpenDocument when it starts. Answers the opened sheet, or null; report
+// says whether a file that cannot be found or opened is reported.
+using DSOpenDocumentFn = CQvDataSheet* (*)(const char* path, int16_t report);
 void DSBindOpenDocument(DSOpenDocumentFn open);
 
 // What the sheet needs of the graph system, bound by it when it starts:

@@ -75,6 +75,10 @@ using QvScriptFileDone = void (*)(void* arg, int success);
 int QvRunScriptFile(const char* path, const char* statusText, QvScriptFileDone done, void* arg);
 // The script file the current task is running; null outside file runs.
 const char* QvGetRunningScriptFile();
+// Line and column of the command statement the current task's script is
+// running, so that what the command reports can say where it stands; 0
+// when no command of a script runs on the task.
+int QvGetRunningStatementPosition(int* line, int* column);
 
 // Functions of other libraries that scripts call by name ("r =
 // GetUserString(10, 10, 40, "Title", "Prompt", answer)"): the options

@@ -244,10 +244,50 @@ void TransposeBlock(const Args& a) {
 
 char Justification(const Args& a) {
   const std::string t = a.text(kJustification);
-  if (ds_keyword(t, "Left")) return 'L';
-  if (ds_keyword(t, "Center")) return 'C';
-  if (ds_keyword(t, "Right")) return 'R';
+  // The sheet's tool bar gives the letters the column keeps.
+  if (ds_keyword(t, "Left") || ds_keyword(t, "L")) return 'L';
+  if (ds_keyword(t, "Center") || ds_keyword(t, "C")) return 'C';
+  if (ds_keyword(t, "Right") || ds_keyword(t, "R")) return 'R';
   a.bad(kJustification, "it is none of Left, Center, Right");
+}
+
+// The sheet's tool bar steps a width or a precision from each column's own:
+// "@+1" and "@-1" one up or down, "@Auto" (width) to fit what the column
+// shows. Steps stop at the ends of the range instead of failing there.
+bool IsStep(const std::string& t) { return !t.empty() && t[0] == '@'; }
+
+long Stepped(const Args& a, uint16_t id, long now, long low, long high) {
+  const std::string t = a.text(id);
+  char* end = nullptr;
+  const long by = std::strtol(t.c_str() + 1, &end, 10);
+  if (t.size() < 3 || (t[1] != '+' && t[1] != '-') || *end) a.bad(id, "a step is @+n or @-n");
+  return std::clamp(now + by, low, high);
+}
+
+// Characters of the widest text the column shows, its name included; 0 for
+// a column that shows nothing.
+long ShownWidth(const Column& c) {
+  auto chars = [](const std::string& s) {
+    return static_cast<long>(std::count_if(s.begin(), s.end(), [](char ch) {
+      return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    }));
+  };
+  long widest = chars(c.name);
+  if (c.text()) {
+    for (const std::string& t : read_texts(c)) widest = std::max(widest, chars(t));
+    return widest;
+  }
+  const auto format = ds_bound().formatCellNumber;
+  char buf[128];
+  for (float v : read_floats(c)) {
+    if (format) {
+      format(v, c.precision, c.format, buf, sizeof buf);
+    } else {
+      std::snprintf(buf, sizeof buf, "%.*f", std::max<int>(0, c.precision), v);
+    }
+    widest = std::max(widest, chars(buf));
+  }
+  return widest;
 }
 
 // The format letter of a format type name; 0 for "As Is".
@@ -281,8 +321,19 @@ void ApplyProperties(const Args& a, Image& im, int n, bool all, uint16_t formatI
     if (c.description.size() > 75) throw Fault{-287, {}};
   }
   if (all || a.has(kJustification)) c.justification = Justification(a);
-  if (all || a.has(kWidth)) c.width = static_cast<uint8_t>(a.integer(kWidth, 0, 31));
-  if (all || a.has(kPrecision)) c.precision = static_cast<int8_t>(a.integer(kPrecision, 0, 7));
+  if (a.has(kWidth) && IsStep(a.text(kWidth))) {
+    if (ds_keyword(a.text(kWidth), "@Auto")) {
+      if (const long w = ShownWidth(c)) c.width = static_cast<uint8_t>(std::clamp(w, 1L, 31L));
+    } else {
+      c.width = static_cast<uint8_t>(Stepped(a, kWidth, c.width, 1, 31));
+    }
+  } else if (all || a.has(kWidth)) {
+    c.width = static_cast<uint8_t>(a.integer(kWidth, 0, 31));
+  }
+  if (a.has(kPrecision) && IsStep(a.text(kPrecision)))
+    c.precision = static_cast<int8_t>(Stepped(a, kPrecision, c.precision, 0, 7));
+  else if (all || a.has(kPrecision))
+    c.precision = static_cast<int8_t>(a.integer(kPrecision, 0, 7));
   if (all || a.has(formatId)) {
     const char f = FormatLetter(a, formatId);
     if (f) {
@@ -835,17 +886,26 @@ void OpenDS(const Args& a) {
   if (t.empty()) a.bad(kSheets, "no data sheet is named");
   const QvDataSystemBinding& d = ds_bound();
   SheetEdit edit("Open DataSheet(s)");
+  std::string last;
   for (const std::string& name : split_list(t)) {
     if (name.empty()) a.bad(kSheets, "an empty sheet name");
+    last = name;
     const int32_t open = d.findSheetId(0, name.c_str());
     if (open >= 0 && d.sheetExists(open)) continue;
     // A sheet file of the name, found as File Open finds it; else a new
-    // sheet.
+    // sheet. No file is no error: the name is then the new sheet's.
     int32_t id = -1;
-    if (d.openSheetFile(0, 0, &id, 0, name.c_str()) == 0) continue;
+    const auto openFile = d.openSheetFileIfAny;
+    if (openFile && openFile(&id, name.c_str()) == 0) continue;
     edit.sheet(edit.sheet_named(name));
   }
   edit.commit();
+  // The sheet named last is the one the script goes on with, as after
+  // CurrentDS.
+  const int32_t id = d.findSheetId(0, last.c_str());
+  if (id < 0 || !d.sheetExists(id)) return;
+  if (CQvMetaDocument* doc = QvFindDataSheet(ds_sheet_name(id).c_str())) QvSetCurrentDataSheet(doc);
+  ds_context().sheet = id;
 }
 
 void DefaultFormatDS(const Args& a) {

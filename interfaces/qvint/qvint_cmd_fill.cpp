@@ -73,11 +73,11 @@ void FillNumCol(const Args& a) {
        a.has(kFunctionArgs) ? split_list(a.text(kFunctionArgs)) : std::vector<std::string>{}) {
     char* end = nullptr;
     double x = std::strtod(t.c_str(), &end);
-    if (t == QV_NO_CHANGE)
+    if (t == QV_NO_CHANGE || t.empty())  // left out: the function's default
       x = std::numeric_limits<double>::quiet_NaN();
     else if (ds_keyword(t, "Longest") || ds_keyword(t, "Longest Column"))
       x = -1;
-    else if (t.empty() || *end || !std::isfinite(x))
+    else if (*end || !std::isfinite(x))
       a.bad(kFunctionArgs, "the arguments are numbers: " + t);
     v.push_back(x);
   }

@@ -87,8 +87,12 @@ struct QvDataSystemBinding {
   // Opens a sheet file as File Open finds it (a name without path or
   // extension is looked for in the data sheet folder).
   int16_t (*openSheetFile)(int16_t, int32_t, int32_t* id, int32_t, const char* path);
+  // The same without a report when no sheet file has the name.
+  int16_t (*openSheetFileIfAny)(int32_t* id, const char* path);
   // The column-name rules: 1 when allowed, else 0 with the message id.
   int (*validateColumnName)(const char* name, int* status);
+  // A cell's number as the sheet's windows show it (precision, format letter).
+  void (*formatCellNumber)(float value, int precision, char format, char* buffer, int length);
 };
 
 extern "C" {

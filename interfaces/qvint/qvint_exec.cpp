@@ -493,16 +493,17 @@ void SheetEdit::commit() {
 
 Args::Args(CQvCommand* command, std::string name) : m_command(command), m_name(std::move(name)) {}
 
-bool Args::has(uint16_t id) const {
-  const char* t = m_command->GetArgumentText(id);
-  return t && !ds_trim(t).empty();
-}
+namespace {
+// A sub-command given a text, not left empty nor given the no-change marker
+// (a first character of code 1) that asks to keep the property as it is.
+bool Given(const char* t) { return t && *t != QV_NO_CHANGE[0] && !ds_trim(t).empty(); }
+}  // namespace
+
+bool Args::has(uint16_t id) const { return Given(m_command->GetArgumentText(id)); }
 
 std::string Args::text(uint16_t id, const std::string& incoming) const {
-  if (const char* t = m_command->GetArgumentText(id)) {
-    std::string s = ds_trim(t);
-    if (!s.empty()) return s;
-  }
+  const char* t = m_command->GetArgumentText(id);
+  if (Given(t)) return ds_trim(t);
   const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(id);
   if (!d) return "";
   if (d->defaultValue.m_pfnProvider) {

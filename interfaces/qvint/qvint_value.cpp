@@ -27,7 +27,12 @@ std::string NumberText(double v) {
   if (IsMissing(v)) return "M";
   if (v == 0) return "0";  // also for -0
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  // Numbers come from cells, which hold floats: a value a float holds
+  // exactly is written as that float's shortest text (36.8972, not
+  // 36.89720153808594), which reads back into a cell as the same float.
+  const float f = static_cast<float>(v);
+  auto r = std::isfinite(f) && static_cast<double>(f) == v ? std::to_chars(buf, buf + sizeof buf, f)
+                                                           : std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 

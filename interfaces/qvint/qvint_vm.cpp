@@ -1,8 +1,54 @@
 // Runs compiled code: a value stack, one frame per call, and the element-by-
 // element operators.
 #include <algorithm>
+#include <map>
 
+#include "qvint.h"
 #include "qvint_core.h"
+#include "qvtask.h"
+
+namespace {
+
+// Where each task's script stands in the command statement it runs, while
+// the command runs: what the command reports (a refusal, a file it cannot
+// open) is placed at that statement.
+std::map<const CQvTask*, std::pair<int, int>>& StatementPositions() {
+  static std::map<const CQvTask*, std::pair<int, int>> positions;
+  return positions;
+}
+
+class StatementMark {
+ public:
+  StatementMark(int line, int col) : m_task(QvGetRunningTask()) {
+    auto& all = StatementPositions();
+    auto it = all.find(m_task);
+    if (it != all.end()) m_outer = it->second;
+    all[m_task] = {line, col};
+  }
+  ~StatementMark() {
+    if (m_outer.first > 0)
+      StatementPositions()[m_task] = m_outer;
+    else
+      StatementPositions().erase(m_task);
+  }
+  StatementMark(const StatementMark&) = delete;
+  StatementMark& operator=(const StatementMark&) = delete;
+
+ private:
+  const CQvTask* m_task;
+  std::pair<int, int> m_outer{0, 0};  // a command's script runs a command itself
+};
+
+}  // namespace
+
+int QvGetRunningStatementPosition(int* line, int* column) {
+  auto& all = StatementPositions();
+  auto it = all.find(QvGetRunningTask());
+  if (it == all.end()) return 0;
+  if (line) *line = it->second.first;
+  if (column) *column = it->second.second;
+  return 1;
+}
 
 namespace qvint {
 
@@ -478,6 +524,10 @@ Value vm_eval(const Compiled& prog, Host& host) {
           }
           stack.resize(first);
           std::string why;
+          const SourcePos& at = fr->f->pos[fr->pc - 1];
+          // In the script's own text: an included file's command stands at
+          // its include statement.
+          StatementMark mark(at.line, at.col);
           if (host.RunCommand(call, &why) != 0) {
             if (!why.empty()) throw Fault{kMsgGeneric, {why}};
             throw ScriptError(kMsgAlreadyReported, fr->f->pos[fr->pc - 1], {}, "command failed");

@@ -26,6 +26,13 @@ TEST_F(OptionsTest, FillNumColTurnsTheDialogIntoAFillFunctionCall) {
        {"B", "DS2", "using", "randuniform", "with", "5"}},
       {{"B", "DS2", "5", "Randnormal", "", "", ""},
        {"B", "DS2", "using", "randnormal", "with", "5"}},
+      // Values left out: the last ones are not written, one between others
+      // is left empty, a length left out is the longest column's; no
+      // no-change marker reaches the statement.
+      {{"A", "DS1", "10", "Sequence", kAbsent, "2", kAbsent},
+       {"A", "DS1", "using", "addseq", "with", "10, , 2"}},
+      {{"A", "DS1", kAbsent, "Sequence", "1", "2", kAbsent},
+       {"A", "DS1", "using", "addseq", "with", "-1, 1, 2"}},
       // Only the list's own word stands for the longest column.
       {{"B", "DS2", "NotLongest", "Missings", "", "", ""},
        {"B", "DS2", "using", "missings", "with", "NotLongest"}},

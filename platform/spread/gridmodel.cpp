@@ -889,6 +889,11 @@ void GridModel::PrepareWindow() {
   }
 }
 
+bool GridModel::IsNumberCell(int32_t col, int32_t row) const {
+  const Cell* cell = FindCell(col, row);
+  return cell && cell->kind == Cell::Float;
+}
+
 void GridModel::DisplayText(int32_t col, int32_t row, std::string& out) const {
   out.clear();
   const Cell* cell = FindCell(col, row);

@@ -174,6 +174,8 @@ class GridModel {
   bool HasPendingRequests() const { return !pending_.empty(); }
   // The text a cell shows, through its type's display callback.
   void DisplayText(int32_t col, int32_t row, std::string& out) const;
+  // Whether the cell holds a number (set with SetCellFloat), not a text.
+  bool IsNumberCell(int32_t col, int32_t row) const;
   bool IsSelected(int32_t col, int32_t row) const;
   bool IsColumnSelected(int32_t col) const;
   bool IsRowSelected(int32_t row) const;

@@ -1,5 +1,6 @@
 // Printing a block of the control: the pages come from the model's plan, the
 // cells of each page are asked of the owner for that page alone.
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPrinter>
 #include <QTableView>
@@ -101,7 +102,10 @@ void SpreadGrid::PaintPage(QPainter& p, const GridPage& page, const QRectF& area
     DisplayText(col, row, text);
     if (text.empty()) return;
     p.setPen(Qt::black);
-    p.drawText(r.adjusted(pad, 0, -pad, 0), align | Qt::TextSingleLine, QString::fromStdString(text));
+    const QRectF room = r.adjusted(pad, 0, -pad, 0);
+    const QString shown = QString::fromStdString(text);
+    p.drawText(room, align | Qt::TextSingleLine,
+               headerCell ? shown : FitCellText(shown, IsNumberCell(col, row), room.width(), QFontMetricsF(p.font(), p.device())));
   };
 
   if (record.columnHeadings) {

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -30,7 +31,16 @@ int32_t RowOf(const GridModel& m, int i) {
 }
 int32_t ColOf(const GridModel& m, int j) { return j == 0 ? kHeader : m.WindowCols()[j - 1].col; }
 
+constexpr int kTextInset = 3;  // pixels kept free on either side of a cell's text
+
 }  // namespace
+
+QString FitCellText(const QString& text, bool number, double room, const QFontMetricsF& fm) {
+  if (text.isEmpty() || fm.horizontalAdvance(text) <= room) return text;
+  if (!number) return fm.elidedText(text, Qt::ElideRight, std::max(0.0, room));
+  const double hash = std::max(1.0, fm.horizontalAdvance(QLatin1Char('#')));
+  return QString(std::max(1, static_cast<int>(room / hash)), QLatin1Char('#'));
+}
 
 class SpreadGrid::WindowModel : public QAbstractTableModel {
  public:
@@ -104,9 +114,10 @@ class SpreadGrid::Delegate : public QStyledItemDelegate {
       p->drawLine(r.bottomLeft(), r.bottomRight());
     }
     const CellType* t = grid_->GetCellType(col, row);
+    const QRect room = r.adjusted(kTextInset, 0, -kTextInset, 0);
     p->setPen(Rgb(fore));
-    p->drawText(r.adjusted(3, 0, -3, 0),
-                t ? t->Alignment() : int(Qt::AlignLeft | Qt::AlignVCenter), text);
+    p->drawText(room, t ? t->Alignment() : int(Qt::AlignLeft | Qt::AlignVCenter),
+                FitCellText(text, grid_->IsNumberCell(col, row), room.width(), QFontMetricsF(p->font())));
   }
 
  private:
@@ -332,6 +343,16 @@ QScrollBar* SpreadGrid::ScrollBarWidget(int bar) const {
 }
 
 QFont SpreadGrid::GetCellFont(int32_t, int32_t) const { return table_->font(); }
+
+QString SpreadGrid::PaintedText(int32_t col, int32_t row) const {
+  std::string text;
+  DisplayText(col, row, text);
+  const QString shown = QString::fromStdString(text);
+  if (col == kHeader || row == kHeader || row == kNameRow) return shown;
+  const GridRect rc = GetCellRect(col, row);
+  return FitCellText(shown, IsNumberCell(col, row), rc.right - rc.left - 2 * kTextInset,
+                     QFontMetricsF(table_->font()));
+}
 QWidget* SpreadGrid::Client() const { return table_->viewport(); }
 QTableView* SpreadGrid::Table() const { return table_; }
 QLineEdit* SpreadGrid::Editor() const { return editor_; }
@@ -348,7 +369,9 @@ void SpreadGrid::ApplyFont() {
   table_->setFont(font());
   editor_->setFont(font());
   QFontMetrics fm(font());
-  SetCharWidth(std::max(1, fm.averageCharWidth()));
+  // A width in characters counts digits, so that a column of ten holds a
+  // ten-digit number.
+  SetCharWidth(std::max(1, fm.horizontalAdvance(QLatin1Char('0'))));
   SetDefaultRowHeight(fm.height() + 4);
 }
 

@@ -10,12 +10,18 @@
 
 #include "gridmodel.h"
 
+class QFontMetricsF;
 class QLineEdit;
 class QPrinter;
 class QScrollBar;
 class QTableView;
 
 namespace vexo::spread {
+
+// What a cell shows in the room it has (pixels): a number too wide for it
+// becomes a row of '#' (a cut number would read as another number), a text
+// is cut on the right with an ellipsis.
+QString FitCellText(const QString& text, bool number, double room, const QFontMetricsF& fm);
 
 class SpreadGrid : public QWidget, public GridModel {
  public:
@@ -31,6 +37,9 @@ class SpreadGrid : public QWidget, public GridModel {
   QScrollBar* ScrollBarWidget(int bar) const;
 
   QFont GetCellFont(int32_t col, int32_t row) const;
+  // The text the cell is painted with, fitted to its width: a number that
+  // does not fit is a row of '#', a text is cut on the right with an ellipsis.
+  QString PaintedText(int32_t col, int32_t row) const;
   // The window of the cells: client coordinates are its coordinates, in-place
   // editors of the owner are its children, drops arrive there.
   QWidget* Client() const;

@@ -61,6 +61,19 @@ TEST_F(LockTest, UnlockAllGoesByKindThenAcquisitionOrder) {
   EXPECT_EQ(a->GetRefCount(), 1);
 }
 
+TEST_F(LockTest, ViewsHeldByALockComeBackOnADocumentWithoutAnAttachedObject) {
+  b->doc.hasAttached = false;  // as a data sheet: nothing attached to apply updates
+  InTask([&] {
+    QvLockObject(b.get(), 3, 8);
+    EXPECT_EQ(QvUnlockObject(b.get()), 1);
+    EXPECT_EQ(g_lockLog, (std::vector<std::string>{"W B", "views off B", "U B", "views on B"}));
+    g_lockLog.clear();
+    QvLockObject(b.get(), 2, 8);
+  });
+  EXPECT_EQ(g_lockLog, (std::vector<std::string>{"R B", "views off B", "U B", "views on B"}))
+      << "the task's end gives the views back too";
+}
+
 TEST_F(LockTest, AcquisitionOrderHoldsPastSixteenBitsOfLocks) {
   std::vector<CQvRef<TestObject>> fillers;
   for (int i = 0; i < 65536; ++i) fillers.emplace_back(new TestObject("f"));

@@ -212,11 +212,22 @@ TEST_F(DataCommands, SheetCommands) {
   EXPECT_EQ(current, QvFindDataSheet("DS1"));
   if (current) current->Release();
 
-  ASSERT_TRUE(Run("OpenDS 20=\"Fresh\"")) << Reports();
+  out->texts.clear();
+  ASSERT_TRUE(Run("OpenDS 20=\"Fresh\"\n@A = replicate(7, 2)")) << Reports();
   ASSERT_GE(Sheet("Fresh"), 0);
+  EXPECT_TRUE(reporter->reports.empty()) << "no file of the name is no error: " << Reports();
+  EXPECT_TRUE(out->texts.empty()) << Reports();
+  current = QvGetCurrentDataSheet();
+  EXPECT_EQ(current, QvFindDataSheet("Fresh")) << "the new sheet is the current one";
+  if (current) current->Release();
+  EXPECT_EQ(Dump(Sheet("Fresh")), "1 A F 7,7\n") << "the script goes on in it";
+  EXPECT_EQ(Dump(id), kSheet);
+  ASSERT_EQ(QvUndoLastCommand(1), 1);  // the column
   ASSERT_EQ(QvUndoLastCommand(1), 1);
   EXPECT_EQ(Sheet("Fresh"), -1);
 
+  // The sheet made current went with the undo: the script names the next.
+  ASSERT_TRUE(Run("CurrentDS 16=DS1")) << Reports();
   ASSERT_TRUE(Run("DefaultFormatDS Width=20, FormatType=Scientific, NumCols=5")) << Reports();
   uint8_t width = 0, precision = 0;
   char type = 0, justification = 0, format = 0;
@@ -267,6 +278,9 @@ namespace {
 TEST_F(DataCommands, DialogFormsRunAsTheirScriptForms) {
   const int32_t id = NewSheet("DS1", kSheet);
   QvSetContextDataSheet(id);
+  ASSERT_TRUE(Run("FillNumColDialog 7067=D, 7007=3, 114=Sequence, 7009=5")) << Reports();
+  EXPECT_EQ(Floats(id, 4), (std::vector<float>{1, 6, 11})) << "the start left out is 1";
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
   QvClearHistory(-1);
   ASSERT_TRUE(Run("FillNumColDialog 7067=C, 7007=5, 114=Sequence, 7008=2, 7009=3")) << Reports();
   EXPECT_EQ(Floats(id, 4), (std::vector<float>{2, 5, 8, 11, 14}));
@@ -278,6 +292,10 @@ TEST_F(DataCommands, DialogFormsRunAsTheirScriptForms) {
   ASSERT_EQ(QvGetHistoryCount(), 2);
   EXPECT_EQ(QvGetHistoryEntry(0).rfind("FillNumCol ", 0), 0u) << QvGetHistoryEntry(0);
   EXPECT_EQ(QvGetHistoryEntry(1).rfind("Convert ", 0), 0u) << QvGetHistoryEntry(1);
+  // As the framework writes them: arguments only, no connecting words and no
+  // no-change markers (replications were left out).
+  EXPECT_EQ(QvGetHistoryEntry(0), "FillNumCol 54=C, 114=addseq, Args=\"5, 2, 3\"");
+  EXPECT_EQ(QvGetHistoryEntry(1), "Convert 54=A, 112=add, Args=10");
   const std::string convert = QvGetHistoryEntry(1);
   ASSERT_TRUE(Run(convert)) << convert << "\n" << Reports();
   EXPECT_EQ(Dump(id).substr(0, 17), "1 A F 21,22,M,24\n");
@@ -364,3 +382,72 @@ TEST_F(DataCommands, SortMatchesAStableSortOfTheSameKeys) {
 }
 
 }  // namespace
+
+// The data sheet's tool bar fills FormatCol's sub-commands itself: letters
+// for the justification, steps for width and precision, and the no-change
+// marker for what the button leaves alone. Each press is one undo step.
+TEST_F(DataCommands, FormatColTakesTheToolBarsLettersStepsAndNoChangeMarkers) {
+  const int32_t id = NewSheet("DS1", "1 A F 1,2,12345.678\n2 T S x,a longer text\n");
+  QvSetContextDataSheet(id);  // the sheet whose window the buttons belong to
+  const std::string keep = QV_NO_CHANGE;
+  auto press = [&](const char* columns, uint16_t sub, const char* value) {
+    CQvRef<CQvCommand> c(QvCreateCommandByName("FormatCol"));
+    if (!c) return false;
+    c->SetSubCommand(54, columns);
+    for (uint16_t s : {39, 41, 42, 146}) c->SetSubCommand(s, s == sub ? value : keep.c_str());
+    reporter->reports.clear();
+    return QvExecuteCommand(c.get(), 1, 0) != 0;
+  };
+  struct Format {
+    uint8_t width = 0, precision = 0;
+    char justification = 0, format = 0;
+    bool operator==(const Format&) const = default;
+  };
+  auto format = [&](int16_t n) {
+    Format f;
+    EXPECT_EQ(DSGetColumnFormat(id, n, &f.width, &f.justification, &f.format, &f.precision), 0);
+    return f;
+  };
+  const Format before = format(1);
+  ASSERT_EQ(before.width, 12);
+  ASSERT_EQ(before.precision, 2);
+  struct Step {
+    const char* columns;
+    uint16_t sub;
+    const char* value;
+    int16_t column;
+    Format after;
+  } steps[] = {
+      {"1", 39, "L", 1, {12, 2, 'L', 'D'}},
+      {"1", 39, "C", 1, {12, 2, 'C', 'D'}},
+      {"1", 42, "@+1", 1, {12, 3, 'C', 'D'}},
+      {"1", 41, "@-1", 1, {11, 3, 'C', 'D'}},
+      {"1", 41, "@Auto", 1, {9, 3, 'C', 'D'}},  // "12345.678" is the widest
+      {"2", 41, "@Auto", 2, {13, 2, 'R', 'C'}},  // "a longer text"
+      {"1", 41, "@+1", 1, {10, 3, 'C', 'D'}},
+  };
+  int undo = 0;
+  for (const Step& s : steps) {
+    ASSERT_TRUE(press(s.columns, s.sub, s.value)) << s.value << ": " << Reports();
+    ++undo;
+    const Format f = format(s.column);
+    EXPECT_EQ(f.width, s.after.width) << s.value;
+    EXPECT_EQ(f.precision, s.after.precision) << s.value;
+    EXPECT_EQ(f.justification, s.after.justification) << s.value;
+    EXPECT_EQ(f.format, s.after.format) << s.value;
+  }
+  EXPECT_EQ(Dump(id), "1 A F 1,2,12345.6777\n2 T S x,a longer text\n") << "no cell changed";
+  // One press, one undo step: undoing them all gives the first format back.
+  for (int i = 0; i < undo; ++i) ASSERT_EQ(QvUndoLastCommand(1), 1) << i;
+  EXPECT_TRUE(format(1) == before);
+  EXPECT_EQ(format(2).width, 12);
+  // Steps stop at the ends of the ranges instead of failing there.
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(press("1", 42, "@+1")) << Reports();
+  EXPECT_EQ(format(1).precision, 7);
+  for (int i = 0; i < 14; ++i) ASSERT_TRUE(press("1", 41, "@-1")) << Reports();
+  EXPECT_EQ(format(1).width, 1);
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(press("1", 41, "@+1")) << Reports();
+  EXPECT_EQ(format(1).width, 31);
+  EXPECT_FALSE(press("1", 41, "@x")) << "a step that is none is refused";
+  EXPECT_EQ(Ids(), std::vector<int>{543});
+}

@@ -173,6 +173,22 @@ TEST_F(SheetScripts, ScriptFillsComputesAndTheSheetGoesToTextAndBack) {
 }
 
 
+TEST_F(SheetScripts, PrintWritesACellsFloatTheShortestWayThatReadsBackToIt) {
+  int32_t id = NewSheet("Data1");
+  QvSetContextDataSheet(id);
+  ASSERT_EQ(DSCreateColumn(id, 1, 'F'), 0);
+  const float cells[] = {36.8972f, 0.1f, 16777217.0f, 1e-30f, -2.5f};
+  for (int r = 0; r < 5; ++r) ASSERT_EQ(DSSetFloatCell(id, 1, r + 1, cells[r]), 0);
+  ASSERT_EQ(QvExecuteScriptText("print @1[1], @1[2], @1[3], @1[4], @1[5]\n"
+                                "print 1/3, @1[1] + 0.1\n"),
+            0);
+  ASSERT_GE(out->texts.size(), 2u);
+  EXPECT_EQ(out->texts[out->texts.size() - 2], "36.8972 0.1 16777216 1e-30 -2.5");
+  // A value no float holds keeps every digit a double needs.
+  EXPECT_EQ(out->texts.back(), "0.3333333333333333 36.99720153808594");
+  EXPECT_EQ(std::strtof("36.8972", nullptr), cells[0]) << "the text reads back to the cell";
+}
+
 int16_t MainBody(QvTaskId, QV_TASK_CREATE*) { return 0; }
 std::vector<int> g_fileDone;
 void FileDone(void*, int success) { g_fileDone.push_back(success); }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -198,6 +199,60 @@ TEST_F(Widget, PaintsValuesSelectionAndEmptyCells) {
   EXPECT_NE(back(2, 3), QColor(Qt::white));  // selected
   EXPECT_NE(back(1, 3), QColor(Qt::white));
   EXPECT_EQ(back(3, 3), QColor(Qt::white));
+}
+
+TEST_F(Widget, WhatDoesNotFitShowsAsHashesOrIsCutOnTheRightWithAnEllipsis) {
+  grid.SetCellType(5, kAll, MakeTextCellType(kAlignRight, 31));
+  grid.SetCellText(5, 1, "delta epsilon");
+  grid.SetCellText(5, 2, "delta");
+  grid.SetCellFloat(2, 1, 12345678.5);
+  const QFontMetrics fm(grid.Table()->font());
+  const auto room = [&](int32_t c) {
+    const GridRect rc = grid.GetCellRect(c, 1);
+    return rc.right - rc.left - 6;
+  };
+  struct Case {
+    int32_t col, row;
+    double chars;  // the column's width
+    QString shown;
+  } cases[] = {
+      {2, 2, 10, "2002"},        // fits as it is
+      {2, 1, 20, "12345678.5"},  // fits in a wider column
+      {5, 2, 10, "delta"},
+  };
+  for (const Case& c : cases) {
+    grid.SetColWidth(c.col, c.chars);
+    EXPECT_EQ(grid.PaintedText(c.col, c.row), c.shown) << c.col << "," << c.row;
+  }
+  grid.SetColWidth(2, 4);
+  const QString hashes = grid.PaintedText(2, 1);
+  EXPECT_FALSE(hashes.isEmpty());
+  EXPECT_EQ(hashes, QString(hashes.size(), QLatin1Char('#'))) << "a number is never shown cut";
+  EXPECT_LE(fm.horizontalAdvance(hashes), room(2));
+  EXPECT_GT(fm.horizontalAdvance(hashes + QLatin1Char('#')), room(2)) << "the row fills the cell";
+  grid.SetColWidth(5, 8);
+  const QString cut = grid.PaintedText(5, 1);
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+  EXPECT_TRUE(QString("delta epsilon").startsWith(cut.chopped(1))) << "cut on the right, not the left";
+  EXPECT_LE(fm.horizontalAdvance(cut), room(5));
+  EXPECT_EQ(grid.PaintedText(5, kHeader), "5");
+  // The window paints those texts: the cells look as the fitted texts drawn
+  // in their room.
+  const QImage shot = grid.Client()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  for (auto [c, r] : {std::pair{2, 1}, std::pair{5, 1}}) {
+    const GridRect rc = grid.GetCellRect(c, r);
+    const QRect room(rc.left + 3, rc.top + 1, rc.right - rc.left - 6, rc.bottom - rc.top - 2);
+    QImage want = shot.copy();
+    {
+      QPainter p(&want);
+      p.fillRect(room, Qt::white);
+      p.setFont(grid.Table()->font());
+      p.setPen(Qt::black);
+      p.drawText(QRect(rc.left + 3, rc.top, rc.right - rc.left - 6, rc.bottom - rc.top),
+                 Qt::AlignRight | Qt::AlignVCenter, grid.PaintedText(c, r));
+    }
+    EXPECT_EQ(shot.copy(room), want.copy(room)) << c << "," << r;
+  }
 }
 
 TEST_F(Widget, ScrollBarsAndWheelReportToTheOwner) {
