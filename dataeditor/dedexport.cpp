@@ -130,6 +130,9 @@ CQvDataFileDialog::CQvDataFileDialog(QWidget* parent, const char* command, bool 
   browse->setAutoDefault(false);
   row->addWidget(browse);
   files->addRow("File &Name:", row);
+  // A label over a row of widgets has no buddy of its own: the mnemonic
+  // goes to the name.
+  if (auto* label = qobject_cast<QLabel*>(files->labelForField(row))) label->setBuddy(m_pFileName);
   m_pFolder = new QLabel(QString::fromStdString(m_strFolder), m_pages[0]);
   files->addRow("Directory:", m_pFolder);
   static_cast<QVBoxLayout*>(m_pages[0]->layout())->addLayout(files);
