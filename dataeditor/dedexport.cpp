@@ -28,6 +28,7 @@
 #include "qvreport.h"
 #include "qvtask.h"
 #include "qvvalue.h"
+#include "qvwnddoc.h"
 #include "uiframe.h"
 #include "uimsgbox.h"
 
@@ -825,8 +826,9 @@ int CQvExportDSDialog::DoModal() {
     QvReportError(75, "can't execute ExportDS command", -1, -1);
     return vexo::ui::ID_CANCEL;
   }
+  // Said where the user looks next, without a box to click away.
   if (QFileInfo::exists(QString::fromStdString(path)))
-    vexo::ui::UiMessageBox(parentWidget(), "The data sheet " + sheet + " was written to " + path + ".",
-                           "Export Data", vexo::ui::MB_OK | vexo::ui::MB_ICONASTERISK);
+    if (vexo::ui::CUiMainFrame* main = QvGetMainFrame())
+      main->SetMessageText(QString::fromStdString("Data sheet " + sheet + " written to " + path));
   return result;
 }
