@@ -51,8 +51,11 @@ class CChoiceDialog : public CUiDialog {
     setWindowTitle(title);
     setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(label, this));
+    auto* caption = new QLabel(label, this);
+    layout->addWidget(caption);
     m_pList = new QListWidget(this);
+    // The label's mnemonic moves the focus to the list.
+    caption->setBuddy(m_pList);
     m_pList->setObjectName(QStringLiteral("choiceList"));
     for (const std::string& l : lines) m_pList->addItem(QString::fromStdString(l));
     layout->addWidget(m_pList);

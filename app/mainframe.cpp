@@ -252,7 +252,6 @@ bool CMainFrame::LoadFrame() {
                  {{57666, "&Reference Contents\tF1"},
                   {40201, "&Search Reference..."},
                   {40202, "&Commands && Functions"},
-                  {46200, "Sumvela-Vexo &Link"},
                   {44124, "&QuickStart Tutorial"},
                   {},
                   {57664, "&About Vexo..."}}),

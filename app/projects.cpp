@@ -11,8 +11,11 @@
 #include "qvcmd.h"
 #include "qvexcept.h"
 #include "qvint.h"
+#include "qvmetadoc.h"
 #include "qvtask.h"
 #include "qvted.h"
+#include "uicmd.h"
+#include "uimsgbox.h"
 #include "vexoapp.h"
 
 namespace {
@@ -71,10 +74,47 @@ int RunProjectMerge(const std::string& path, const std::string& statusText) {
   return started;
 }
 
+namespace {
+
+// Before a project is written, every document it names is offered a save:
+// one never saved to a file could not be opened again from the project, and
+// a saved one with changes would come back without them. False when the
+// user cancelled (nothing is written then).
+bool OfferDocumentSaves() {
+  std::vector<CQvRef<CQvMetaDocument>> metas;
+  for (CQvMetaDocument* meta : QvGetProjectObject()->GetDocuments()) metas.emplace_back(meta);
+  QWidget* owner = CVexoApp::GetApp() ? CVexoApp::GetApp()->GetMainFrame() : nullptr;
+  for (CQvRef<CQvMetaDocument>& meta : metas) {
+    CQvDocument* doc = meta->GetDocument();
+    if (doc && !doc->GetPathName().empty()) {
+      if (doc->IsModified() && !doc->SaveModified()) return false;
+      continue;
+    }
+    const std::string name = doc ? doc->GetTitle() : meta->GetName();
+    const int answer = vexo::ui::UiMessageBox(
+        owner,
+        "The document " + name +
+            " has never been saved to a file, so the project could not open it again.\n\nSave " +
+            name + " now?",
+        "Save Project", vexo::ui::MB_YESNOCANCEL | vexo::ui::MB_ICONQUESTION);
+    if (answer == static_cast<int>(vexo::ui::ID_CANCEL)) return false;
+    if (answer != static_cast<int>(vexo::ui::ID_YES)) continue;
+    // A document without a window (a script made it) gets a hidden one to
+    // be saved through.
+    CQvRef<CQvDocument> target(doc ? doc : QvGetWindowDocument(meta.get(), true));
+    if (!target || !target->DoFileSave()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void SaveProjectAs() {
+  if (!OfferDocumentSaves()) return;
   std::string path;
+  // The documents left unsaved were answered for: no warning again.
   while (AskProjectPath(true, path))
-    if (QvSaveProject(path.c_str(), 0)) return;
+    if (QvSaveProject(path.c_str(), QV_PROJECT_QUIET)) return;
 }
 
 void MergeProject() {

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "helpwnd.h"
 #include "profile.h"
 #include "uimsgbox.h"
 
@@ -117,7 +117,7 @@ std::string FindHelpFile(const std::string& profile) {
 
 bool OpenHelpFile(const std::string& path) {
   if (path.empty() || !Readable(path)) return false;
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  return ShowHelpPage(path);
 }
 
 void RunAuxiliaryHelp(unsigned command, const std::string&) {
@@ -128,7 +128,6 @@ void RunAuxiliaryHelp(unsigned command, const std::string&) {
   };
   const Row rows[] = {
       {40202, "script-language.md", " for Commands and Functions syntax on your system. "},
-      {46200, "partner-link.md", " for the Sumvela-Vexo Link on your system. "},
   };
   for (const Row& r : rows) {
     if (r.command != command) continue;

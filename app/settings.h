@@ -38,11 +38,11 @@ std::string VexoDocsDirectory();
 // empty when neither exists.
 std::string FindHelpFile(const std::string& profile);
 
-// Opens a documentation file in the desktop's viewer; false (nothing
+// Shows a documentation file in the program's help window; false (nothing
 // opened) when the file is not there.
 bool OpenHelpFile(const std::string& path);
 
-// The help commands: 40202 commands and functions, 46200 the partner link.
+// The help command 40202, commands and functions.
 // Reports plainly what is not there.
 void RunAuxiliaryHelp(unsigned command, const std::string& profile);
 // The tutorial (44124): started with an argument vector, never a shell.

@@ -250,7 +250,6 @@ CVexoApp::CVexoApp(int& argc, char** argv) : CUiApp(argc, argv) {
                                "", vexo::ui::MB_OK | vexo::ui::MB_ICONEXCLAMATION);
     });
   MapCommand(40202, [this] { RunAuxiliaryHelp(40202, m_strProfile); });
-  MapCommand(46200, [this] { RunAuxiliaryHelp(46200, m_strProfile); });
   MapCommand(44124, [this] { RunTutorial(m_strProfile); });
   MapUpdate(44124, [this](CUiCmdUI& ui) { ui.Enable(IsTutorialPresent(m_strProfile)); });
   MapCommandRange(vexo::ui::ID_FILE_MRU_FILE1, vexo::ui::ID_FILE_MRU_FILE4, [this](unsigned id) {

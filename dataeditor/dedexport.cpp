@@ -11,23 +11,34 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QScreen>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 
 #include "deddoc.h"
+#include "dedtemplate.h"
 #include "dssheet.h"
 #include "qvexcept.h"
 #include "qvmetadoc.h"
+#include "qvreport.h"
+#include "qvtask.h"
 #include "qvvalue.h"
+#include "qvwnddoc.h"
 #include "uiframe.h"
 #include "uimsgbox.h"
 
 namespace {
 
 int g_lastImportFilter = 2;
+// What the Export dialog had on its Options page and the folder it wrote
+// into, for its next use in this run.
+std::vector<std::pair<uint16_t, std::string>> g_exportOptions;
+std::string g_exportFolder;
 std::string g_importExtension = "TXT";
 
 std::string Upper(std::string s) {
@@ -60,7 +71,7 @@ struct FileType {
 };
 const FileType kTypes[13] = {
     {"All Files (*.*)", "*.*", "ASCII"},
-    {"Text (ASCII) Files (*.prn,*.txt,*.asc)", "*.prn;*.txt;*.asc", "ASCII"},
+    {"Text (ASCII) Files (*.prn,*.txt,*.asc,*.csv)", "*.prn;*.txt;*.asc;*.csv", "ASCII"},
     {"Microsoft Excel Files (*.xl*)", "*.xl*", "Excel"},
     {"QuattroPro Files (*.wq1)", "*.wq1", "Quattro"},
     {"Paradox Files (*.db)", "*.db", "Paradox"},
@@ -130,6 +141,9 @@ CQvDataFileDialog::CQvDataFileDialog(QWidget* parent, const char* command, bool 
   browse->setAutoDefault(false);
   row->addWidget(browse);
   files->addRow("File &Name:", row);
+  // A label over a row of widgets has no buddy of its own: the mnemonic
+  // goes to the name.
+  if (auto* label = qobject_cast<QLabel*>(files->labelForField(row))) label->setBuddy(m_pFileName);
   m_pFolder = new QLabel(QString::fromStdString(m_strFolder), m_pages[0]);
   files->addRow("Directory:", m_pFolder);
   static_cast<QVBoxLayout*>(m_pages[0]->layout())->addLayout(files);
@@ -380,15 +394,13 @@ bool CQvImportDSDialog::OnInitDialog() {
 }
 
 void CQvImportDSDialog::ApplyTypeFromExtension(const std::string& typed) {
-  // Whole text: the extension from its first dot decides the default one.
-  const size_t dot = typed.find('.');
-  if (dot != std::string::npos) {
-    std::string after = typed.substr(dot + 1, 3);
-    g_importExtension = after.empty() ? "TXT" : Upper(after);
-  }
-  // The name part: its extension picks the file type.
+  // The file's own name decides, never a dot in a folder above it.
   const std::string name = std::filesystem::path(typed).filename().string();
   const size_t nd = name.find('.');
+  if (nd != std::string::npos) {
+    std::string after = name.substr(nd + 1, 3);
+    g_importExtension = after.empty() ? "TXT" : Upper(after);
+  }
   if (nd == std::string::npos || nd == 0 || name.find_first_of("*?") != std::string::npos) return;
   const std::string key = ExtensionKey(name.substr(nd));
   for (int i = 1; i < 13; ++i)
@@ -586,11 +598,77 @@ int CQvImportDSDialog::DoModal() {
     return vexo::ui::ID_CANCEL;
   }
   if (result != static_cast<int>(vexo::ui::ID_OK) || !m_bExchanged) return vexo::ui::ID_CANCEL;
-  if (!QvExecuteCommand(m_command.get(), 1, 0)) {
+  const bool preview = Control<QCheckBox>(4110)->isChecked();
+  const std::string sheetName = Control<QComboBox>(4109)->currentText().trimmed().toStdString();
+  // A preview's rows come as lines of output: they are gathered into one
+  // table instead of reaching the output one line at a time.
+  CQvRef<CQvPreviewCollector> lines(preview ? new CQvPreviewCollector : nullptr);
+  CQvRef<CQvReporter> before(QvGetOutput());
+  if (lines) QvSetOutput(lines.get());
+  int16_t executed = 0;
+  try {
+    executed = QvExecuteCommand(m_command.get(), 1, 0);
+  } catch (...) {
+    if (lines) QvSetOutput(before.get());
+    throw;
+  }
+  if (lines) QvSetOutput(before.get());
+  if (!executed) {
     QvReportError(75, "can't execute Import command", -1, -1);
     return vexo::ui::ID_CANCEL;
   }
+  if (lines) ShowPreview(parentWidget(), GetResolvedPath(), lines->Lines());
+  else DataEdShowSheetNamed(sheetName);
   return result;
+}
+
+int CQvPreviewCollector::Write(const char* text, const char* const* args, int count) {
+  std::string line;
+  if (text && std::string(text) == "%s" && count >= 1 && args[0]) line = args[0];
+  else if (text) line = text;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  m_lines.push_back(line);
+  return 1;
+}
+
+void CQvImportDSDialog::ShowPreview(QWidget* parent, const std::string& path,
+                                    const std::vector<std::string>& lines) {
+  QDialog box(parent);
+  box.setObjectName(QStringLiteral("ImportPreviewDialog"));
+  box.setWindowTitle(QStringLiteral("Import Preview"));
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(new QLabel(QString::fromStdString(path), &box));
+  auto* table = new QTableWidget(&box);
+  table->setObjectName(QStringLiteral("previewTable"));
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  auto split = [](const std::string& line) {
+    QStringList cells = QString::fromStdString(line).split(QLatin1Char('\t'));
+    return cells;
+  };
+  // The first line names the columns, the others are the first rows.
+  QStringList names = lines.empty() ? QStringList() : split(lines.front());
+  table->setColumnCount(static_cast<int>(names.size()));
+  table->setHorizontalHeaderLabels(names);
+  table->setRowCount(lines.empty() ? 0 : static_cast<int>(lines.size() - 1));
+  for (size_t r = 1; r < lines.size(); ++r) {
+    QStringList cells = split(lines[r]);
+    for (int c = 0; c < cells.size() && c < table->columnCount(); ++c)
+      table->setItem(static_cast<int>(r - 1), c, new QTableWidgetItem(cells[c]));
+  }
+  table->resizeColumnsToContents();
+  layout->addWidget(table);
+  auto* close = new QPushButton(QStringLiteral("Close"), &box);
+  close->setDefault(true);
+  QObject::connect(close, &QPushButton::clicked, &box, &QDialog::accept);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  row->addWidget(close);
+  layout->addLayout(row);
+  const QRect room = box.screen() ? box.screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int width = std::min(room.width() - 80,
+                             table->verticalHeader()->width() + table->horizontalHeader()->length() + 60);
+  box.resize(std::max(width, 360), std::min(room.height() - 120, 120 + 30 * table->rowCount()));
+  box.exec();
 }
 
 // ---------------------------------------------------------------- Export Data
@@ -695,6 +773,10 @@ bool CQvExportDSDialog::OnInitDialog() {
   CQvMetaDocument* raw = QvGetCurrentDataSheet();
   CQvRef<CQvMetaDocument> current(raw);
   if (raw) raw->Release();
+  for (const auto& [id, text] : g_exportOptions)
+    if (m_command && !m_command->GetArgumentText(id)) m_command->SetSubCommand(id, text.c_str());
+  if (!g_exportFolder.empty() && QFileInfo(QString::fromStdString(g_exportFolder)).isDir())
+    SetFolder(g_exportFolder);
   for (const Binding& b : Bindings()) Exchange(b, false);
   if (sheet->currentText().isEmpty() && current) sheet->setEditText(QString::fromStdString(current->GetName()));
   InitColumnList();
@@ -734,9 +816,19 @@ int CQvExportDSDialog::DoModal() {
   }
   const int result = vexo::ui::CUiDialog::DoModal();
   if (result != static_cast<int>(vexo::ui::ID_OK)) return vexo::ui::ID_CANCEL;
+  g_exportOptions.clear();
+  for (uint16_t id : {102, 103, 104, 105})
+    if (const char* t = m_command->GetArgumentText(id)) g_exportOptions.emplace_back(id, t);
+  g_exportFolder = GetFolder();
+  const std::string path = GetResolvedPath();
+  const std::string sheet = Control<QComboBox>(4131)->currentText().toStdString();
   if (!QvExecuteCommand(m_command.get(), 1, 0)) {
     QvReportError(75, "can't execute ExportDS command", -1, -1);
     return vexo::ui::ID_CANCEL;
   }
+  // Said where the user looks next, without a box to click away.
+  if (QFileInfo::exists(QString::fromStdString(path)))
+    if (vexo::ui::CUiMainFrame* main = QvGetMainFrame())
+      main->SetMessageText(QString::fromStdString("Data sheet " + sheet + " written to " + path));
   return result;
 }

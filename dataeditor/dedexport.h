@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qvcommand.h"
+#include "qvreport.h"
 #include "uidialog.h"
 
 class QComboBox;
@@ -97,9 +98,23 @@ class CQvImportDSDialog : public CQvDataFileDialog {
   bool m_bSheetEdited = false;
   bool m_bTypeChosen = false;
   bool m_bExchanged = false;
+  // The rows a preview wrote, in one table with the column names.
+  static void ShowPreview(QWidget* parent, const std::string& path,
+                          const std::vector<std::string>& lines);
+
   std::string m_strRememberedSheet;
   int m_nHistoryStep = 0;
   std::vector<std::string> m_history;  // earlier Import statements, newest first
+};
+
+// Gathers the lines a command writes to its output.
+class CQvPreviewCollector : public CQvReporter {
+ public:
+  int Write(const char* text, const char* const* args, int count) override;
+  const std::vector<std::string>& Lines() const { return m_lines; }
+
+ private:
+  std::vector<std::string> m_lines;
 };
 
 class CQvExportDSDialog : public CQvDataFileDialog {

@@ -171,6 +171,11 @@ QVDED_EXPORT void BINDEXTENSIONS(void*) {
 
 QVDED_EXPORT void UNBINDEXTENSIONS(void*) { M().registry = nullptr; }
 
+int16_t DataEdShowSheetNamed(const std::string& name) {
+  CQvDataEdDocTemplate* t = M().docTemplate.get();
+  return t && !name.empty() ? t->ShowDocumentNamed(name.c_str(), 0, 1) : 0;
+}
+
 // The program's File > Import Data: the dialog runs, its command executes on
 // OK, and the dialog goes in every case. ID_OK or ID_CANCEL.
 QVDED_EXPORT int QvRunImportDataDialog(QWidget* parent) {

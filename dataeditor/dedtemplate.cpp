@@ -73,7 +73,7 @@ UiMenu DataSheetMenu() {
        true},
       {0, "&Help",
        {{57666, "Reference &Contents\tF1"}, {40201, "&Search Reference..."}, {40202, "Commands && &Functions"},
-        {46200, "Sumvela-Vexo Link"}, sep, {44124, "&QuickStart Tutorial"}, {57664, "&About Vexo..."}}},
+        sep, {44124, "&QuickStart Tutorial"}, {57664, "&About Vexo..."}}},
   };
 }
 

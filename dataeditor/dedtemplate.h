@@ -21,5 +21,9 @@ class CQvDataEdDocTemplate : public CQvMultiDocTemplate {
   CQvDocument* OpenDocumentFile(const char* path, int16_t visible) override;
 };
 
+// Shows the window of the sheet with this name (making one for a sheet
+// that has none) and activates it; 0 when no such sheet is open.
+int16_t DataEdShowSheetNamed(const std::string& name);
+
 // The document string of data sheets.
 extern const char* const kDataSheetDocString;

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QMimeData>
@@ -450,10 +449,15 @@ TEST_F(DataEditor, ASelectedRangePrintsToAPdfFileWithItsPages) {
   ASSERT_TRUE(WaitUntil([g] { return !g->HasPendingRequests(); }));
   ClickCell(g, 2, 250, Qt::ShiftModifier);
   const std::string pdf = Path("range.pdf");
-  auto answered = vexo::ui::testing::WhenModal<QPrintDialog>([&](QPrintDialog* d) {
+  auto answered = vexo::ui::testing::WhenModal<QDialog>([&](QDialog* d) {
+    ASSERT_EQ(d->objectName(), QStringLiteral("printDialog"));
+    auto* destination = d->findChild<QComboBox*>("destination");
+    ASSERT_TRUE(destination);
+    EXPECT_EQ(destination->currentText(), QStringLiteral("PDF file"));
     if (auto* name = d->findChild<QLineEdit*>("filename")) name->setText(QString::fromStdString(pdf));
     if (auto* selection = d->findChild<QRadioButton*>("printSelection")) selection->setChecked(true);
-    d->accept();
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->text() == "Print") QTest::mouseClick(b, Qt::LeftButton);
   });
   Command(vexo::ui::ID_FILE_PRINT);
   ASSERT_TRUE(WaitUntil([&] { return *answered; }));

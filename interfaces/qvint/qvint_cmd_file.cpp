@@ -394,8 +394,16 @@ void Import(const Args& a) {
     endCol = std::min(endCol, a.integer(kEndCol, 1, kMaxColumns));
 
   if (a.flag(kPreview)) {
-    // The first rows as the import would place them, and nothing changes.
+    // The column names, then the first rows as the import would place
+    // them; nothing changes.
     TaskHost host;
+    std::string header;
+    for (long k = startCol; k <= endCol; ++k) {
+      if (k > startCol) header += '\t';
+      const std::string name = ColumnName(t.names[static_cast<size_t>(k - 1)]);
+      header += name.empty() ? std::to_string(k) : name;
+    }
+    host.WriteLine(header);
     for (size_t r = 0; r < 10; ++r) {
       std::string line;
       bool any = false;

@@ -121,14 +121,18 @@ CQvFindReplaceDialog::CQvFindReplaceDialog(CQvEditView* owner, bool findOnly, co
   SetControl(IDC_FIND_TEXT, findEdit);
   auto* form = new QVBoxLayout;
   auto* row = new QHBoxLayout;
-  row->addWidget(new QLabel(QStringLiteral("Fi&nd what:")));
+  auto* findLabel = new QLabel(QStringLiteral("Fi&nd what:"));
+  findLabel->setBuddy(findEdit);
+  row->addWidget(findLabel);
   row->addWidget(findEdit);
   form->addLayout(row);
   if (!findOnly) {
     auto* replaceEdit = new QLineEdit(replace);
     SetControl(IDC_REPLACE_TEXT, replaceEdit);
     row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Re&place with:")));
+    auto* replaceLabel = new QLabel(QStringLiteral("Re&place with:"));
+    replaceLabel->setBuddy(replaceEdit);
+    row->addWidget(replaceLabel);
     row->addWidget(replaceEdit);
     form->addLayout(row);
   }

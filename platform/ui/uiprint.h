@@ -56,10 +56,17 @@ enum UiPrintResult { UiPrinted = 0, UiPrintCancelled = 1, UiPrintFailed = -1 };
 UiPrintResult UiPrintView(CUiView* view, CUiPrintInfo& info, QPrinter& printer,
                           const std::function<bool()>& abort = {});
 
-// Qt's print dialog: true on OK, with the info's range and copies (and
-// output file when printing to a file) taken from it.
+// The print dialog: where to (a PDF file, named in its field, or one of the
+// printers the system has), which pages and how many copies. True on OK,
+// with the printer pointed there and the info's range, copies and output
+// file taken from it.
 bool UiRunPrintDialog(QWidget* parent, QPrinter& printer, CUiPrintInfo& info, unsigned flags,
                       const std::string& title);
+
+// The dialog UiRunPrintDialog shows (its widgets are named for tests:
+// "destination", "filename", "printAll", "printSelection", "printRange",
+// "fromPage", "toPage", "copies").
+class CUiPrintDialog;
 bool UiRunPageSetupDialog(QWidget* parent, QPrinter& printer);
 
 }  // namespace vexo::ui

@@ -7,10 +7,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "qvexcept.h"
 #include "qvundogroup.h"
@@ -21,6 +28,11 @@ namespace {
 
 // Controls of descriptors that have no field of their own.
 bool IsSkipped(uint16_t control) { return control == 3 || control == 11 || control == 14; }
+// A descriptor without a control of its own and without a list is a word
+// of the script form ("from", "using", "with"), not a value to ask for.
+bool IsKeyword(const QV_ATTR_DESCRIPTOR* d) {
+  return d->nControl < 2 && d->values.m_kind == QvValuesSpec::none;
+}
 bool IsEdit(uint16_t control) {
   return control == 4 || control == 9 || control == 12 || control == 18;
 }
@@ -46,6 +58,28 @@ std::vector<uint16_t> Members(const QV_ATTR_DESCRIPTOR* d) {
   return ids;
 }
 
+// Every id a page or group holds, its groups' members too.
+void CollectMembers(const QV_ATTR_DESCRIPTOR* d, std::set<uint16_t>& out, int depth) {
+  if (!d || depth > 8) return;
+  for (uint16_t id : Members(d)) {
+    if (!out.insert(id).second) continue;
+    const QV_ATTR_DESCRIPTOR* member = QvFindAttributeDescriptor(id);
+    if (IsGroup(member)) CollectMembers(member, out, depth + 1);
+  }
+}
+
+// The page kind whose fields the framework builds from the type's own
+// attribute list (the option kinds register theirs so).
+constexpr int16_t kListPageKind = 24;
+
+CQvPageRecord* ListPageOf(CQvAttrObject* object) {
+  CQvTypeRecord* type = object ? object->GetTypeRecord() : nullptr;
+  if (!type) return nullptr;
+  for (CQvPageRecord* page : type->GetPages())
+    if (page->GetKind() == kListPageKind) return page;
+  return nullptr;
+}
+
 }  // namespace
 
 CQvCommandDialog::CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, QWidget* parent)
@@ -54,6 +88,11 @@ CQvCommandDialog::CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, Q
   setWindowTitle(QString::fromStdString(command ? command->GetDisplayName() : std::string()));
   auto* layout = new QVBoxLayout(this);
   CQvTypeRecord* type = command ? command->GetTypeRecord() : nullptr;
+  // An object whose page is built from its attribute list shows that list.
+  if (CQvPageRecord* page = ListPageOf(object)) {
+    type = object->GetTypeRecord();
+    if (!page->GetCaption().empty()) setWindowTitle(QString::fromStdString(page->GetCaption()));
+  }
   std::vector<uint16_t> ids;
   if (type) {
     CQvAttrList list(type, CQvAttrList::expandGroups);
@@ -62,16 +101,37 @@ CQvCommandDialog::CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, Q
   } else if (command) {
     for (int i = 0; i < command->GetArgumentCount(); ++i) ids.push_back(command->GetArgument(i).id);
   }
-  // Arguments before the first page go above the tabs.
-  std::vector<uint16_t> loose;
+  // A field shows once: on its page when a page holds it, else above the
+  // tabs.
   std::vector<const QV_ATTR_DESCRIPTOR*> pages;
+  std::set<uint16_t> onPages;
   for (uint16_t id : ids) {
     const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(id);
-    if (d && d->nKind == QV_KIND_PAGE) pages.push_back(d);
-    else if (pages.empty()) loose.push_back(id);
+    if (d && d->nKind == QV_KIND_PAGE) {
+      pages.push_back(d);
+      CollectMembers(d, onPages, 0);
+    }
   }
+  std::vector<uint16_t> loose;
+  for (uint16_t id : ids) {
+    const QV_ATTR_DESCRIPTOR* d = QvFindAttributeDescriptor(id);
+    if (d && d->nKind != QV_KIND_PAGE && !onPages.count(id)) loose.push_back(id);
+  }
+  // The fields scroll when they would not fit the screen, so that OK and
+  // Cancel stay in reach.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("vexoCommandFields"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_pContent = new QWidget(scroll);
+  m_pContentLayout = new QVBoxLayout(m_pContent);
+  m_pContentLayout->setContentsMargins(0, 0, 0, 0);
+  scroll->setWidget(m_pContent);
+  layout->addWidget(scroll);
+  m_pScroll = scroll;
   auto* form = new QFormLayout;
-  layout->addLayout(form);
+  m_pContentLayout->addLayout(form);
   AddItems(form, loose, 0);
   if (!pages.empty()) {
     Tabs();
@@ -90,6 +150,28 @@ CQvCommandDialog::CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, Q
   buttons->addWidget(AddButton(vexo::ui::ID_OK, QStringLiteral("OK"), true));
   buttons->addWidget(AddButton(vexo::ui::ID_CANCEL, QStringLiteral("Cancel")));
   layout->addLayout(buttons);
+  FitToScreen();
+}
+
+void CQvCommandDialog::FitToScreen() {
+  m_pContent->adjustSize();
+  QSize want = m_pContent->sizeHint();
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  // Room for the title bar, the margins and the buttons row.
+  int buttonsHeight = 0;
+  if (auto* ok = GetControl(vexo::ui::ID_OK)) buttonsHeight = ok->sizeHint().height();
+  const int chrome = 48 + buttonsHeight + 3 * layout()->spacing() + 2 * layout()->contentsMargins().top();
+  int height = std::min(want.height(), std::max(120, room.height() - chrome));
+  int width = want.width();
+  if (height < want.height()) width += m_pScroll->verticalScrollBar()->sizeHint().width();
+  if (m_pTabs) width = std::max(width, m_pTabs->tabBar()->sizeHint().width() + 24);
+  // Wide enough for the title, so that the window manager need not cut it.
+  width = std::max(width, fontMetrics().horizontalAdvance(windowTitle() + QStringLiteral(" — Vexo")) + 96);
+  width = std::min(width, room.width() - 40);
+  m_pScroll->setMinimumSize(width, height);
+  m_pScroll->setMaximumHeight(want.height() + 2);
+  setMaximumHeight(room.height());
 }
 
 CQvCommandDialog::~CQvCommandDialog() = default;
@@ -127,8 +209,8 @@ CQvPageHost* CQvPageHost::Current() { return g_pageHost; }
 
 QTabWidget* CQvCommandDialog::Tabs() {
   if (!m_pTabs) {
-    m_pTabs = new QTabWidget(this);
-    static_cast<QVBoxLayout*>(layout())->addWidget(m_pTabs);
+    m_pTabs = new QTabWidget(m_pContent);
+    m_pContentLayout->addWidget(m_pTabs);
   }
   return m_pTabs;
 }
@@ -171,7 +253,7 @@ void CQvCommandDialog::AddItems(QFormLayout* form, const std::vector<uint16_t>& 
     if (!d) continue;
     if (d->nKind == QV_KIND_PAGE) continue;
     if (IsGroup(d) && depth < 8) {
-      auto* box = new QGroupBox(FormLabel(d), this);
+      auto* box = new QGroupBox(FormLabel(d), m_pContent);
       auto* inner = new QFormLayout(box);
       AddItems(inner, Members(d), depth + 1);
       form->addRow(box);
@@ -193,7 +275,7 @@ std::string CQvCommandDialog::InitialText(const QV_ATTR_DESCRIPTOR* d) const {
 }
 
 void CQvCommandDialog::AddField(QFormLayout* form, const QV_ATTR_DESCRIPTOR* d) {
-  if (IsSkipped(d->nControl)) return;
+  if (IsSkipped(d->nControl) || IsKeyword(d)) return;
   std::string initial = InitialText(d);
   CQvRef<CQvAttrInfo> info(QvFindAttributeInfo(d->nId));
   CStringArray choices;
@@ -221,6 +303,8 @@ void CQvCommandDialog::AddField(QFormLayout* form, const QV_ATTR_DESCRIPTOR* d) 
     form->addRow(FormLabel(d), combo);
   } else {
     auto* edit = new QLineEdit(QString::fromStdString(initial), this);
+    // Texts (names, paths, formats) get room for a useful part of them.
+    if (d->nKind == QV_KIND_TEXT) edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 28);
     widget = edit;
     kind = Kind::edit;
     form->addRow(FormLabel(d), edit);

@@ -16,7 +16,9 @@
 #include "uidialog.h"
 
 class QFormLayout;
+class QScrollArea;
 class QTabWidget;
+class QVBoxLayout;
 
 // A page that a page callback (page kind 20) builds into the command dialog
 // of an object: its fields, their check before anything changes, and the
@@ -76,6 +78,8 @@ class CQvCommandDialog : public vexo::ui::CUiDialog, private CQvPageHost {
   void AddPage(const std::string& caption, std::unique_ptr<CQvHostedPage> page) override;
   void AskPageCallbacks();
   QTabWidget* Tabs();
+  // Bounds the fields' area by the screen, so that the dialog fits it.
+  void FitToScreen();
   void AddItems(QFormLayout* form, const std::vector<uint16_t>& ids, int depth);
   void AddField(QFormLayout* form, const QV_ATTR_DESCRIPTOR* d);
   std::string InitialText(const QV_ATTR_DESCRIPTOR* d) const;
@@ -85,6 +89,9 @@ class CQvCommandDialog : public vexo::ui::CUiDialog, private CQvPageHost {
   CQvRef<CQvAttrObject> m_object;
   std::vector<Field> m_fields;
   QTabWidget* m_pTabs = nullptr;
+  QScrollArea* m_pScroll = nullptr;
+  QWidget* m_pContent = nullptr;
+  QVBoxLayout* m_pContentLayout = nullptr;
   std::vector<std::unique_ptr<CQvHostedPage>> m_hosted;
   std::string m_pendingCaption;  // of the page a callback is building
 };
