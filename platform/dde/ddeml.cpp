@@ -30,9 +30,12 @@ constexpr uint32_t kMaxFrame = 512u << 20;
 // A connect (every server of the service together) unless the caller sets
 // its own time.
 constexpr int kConnectTimeoutMs = 10000;
-// Connections one listening socket keeps at once; more are closed as they
+// Conversations one listening socket keeps at once; more are closed as they
 // come, so that peers can never take the descriptors the user's files need.
-constexpr int kMaxServerConnections = 64;
+constexpr int kMaxServerConnections = 256;
+// Connections that have not asked for their topic yet: a new one beyond
+// these pushes out the oldest, so that idle ones never keep a real peer out.
+constexpr int kMaxPendingConnections = 32;
 // A connection that has not asked for its topic by then is closed.
 constexpr int kConnectWindowMs = 3000;
 // After accept fails (no descriptor, no memory) the socket rests this long.
@@ -522,6 +525,21 @@ void ServeFrame(const std::shared_ptr<Conv>& c, const std::shared_ptr<Socket>& s
 
 void WakeForDeadlines();
 
+// Ends the oldest of a listening socket's connections that have not asked
+// for a topic, when there are as many as may be.
+void PushOutOldestPending(const std::shared_ptr<Socket>& ls) {
+  int pending = 0;
+  std::shared_ptr<Socket> oldest;
+  for (auto& [fd, s] : Sockets()) {
+    if (s->listening || s->connections != ls->connections || !s->conv || s->conv->established ||
+        !s->conv->server || s->dead)
+      continue;
+    ++pending;
+    if (!oldest || s->deadline < oldest->deadline) oldest = s;
+  }
+  if (pending >= kMaxPendingConnections && oldest) EndConv(oldest->conv, false);
+}
+
 void AcceptOn(const std::shared_ptr<Socket>& ls) {
   // A round takes what one wake-up brings, not an endless stream.
   for (int round = 0; round < 4 * kMaxServerConnections; ++round) {
@@ -546,6 +564,7 @@ void AcceptOn(const std::shared_ptr<Socket>& ls) {
       close(fd);
       continue;
     }
+    PushOutOldestPending(ls);
     auto c = std::make_shared<Conv>();
     c->server = true;
     c->inst = ls->inst;
