@@ -92,6 +92,16 @@ bool ParseRangeItem(const std::string& topic, const std::string& itemIn, int16_t
   return true;
 }
 
+bool ParseItemMoniker(const std::string& moniker, std::string* sheet, int16_t* c1, int32_t* r1,
+                      int16_t* c2, int32_t* r2) {
+  std::string m = moniker;
+  size_t bar = m.find('|');
+  if (bar != std::string::npos) m = m.substr(bar + 1);
+  size_t bang = m.find('!');
+  if (bang == std::string::npos) return false;
+  return ParseRangeItem(m.substr(0, bang), m.substr(bang + 1), c1, c2, r1, r2, sheet);
+}
+
 void CutRangeToSheet(int16_t* c1, int16_t* c2, int32_t* r1, int32_t* r2, int32_t sheetRows,
                      int32_t sheetColumns, int32_t maxColumns) {
   if (*c1 > *c2) std::swap(*c1, *c2);

@@ -23,6 +23,11 @@ std::string SheetNameOfTopic(const std::string& topic);
 bool ParseRangeItem(const std::string& topic, const std::string& item, int16_t* firstColumn,
                     int16_t* lastColumn, int32_t* firstRow, int32_t* lastRow,
                     std::string* sheet);
+// A link moniker "service|topic!item" (the service may be left out, the
+// topic may carry "[DATASHEET]"): the sheet and range of its item. False
+// without "!", or when the topic names no sheet or the item is no range.
+bool ParseItemMoniker(const std::string& moniker, std::string* sheet, int16_t* firstColumn,
+                      int32_t* firstRow, int16_t* lastColumn, int32_t* lastRow);
 // Orders the bounds and cuts the last row and column to what the sheet
 // holds plus the margins (never below the first cell) and to maxColumns.
 void CutRangeToSheet(int16_t* firstColumn, int16_t* lastColumn, int32_t* firstRow,

@@ -300,13 +300,7 @@ DDE_EXPORT void* C_DDECLIENTFROMHANDLE(DdeConv conv) {
 DDE_EXPORT int PARSEVEXOITEMMONIKER(const char* moniker, std::string* sheet, int16_t* c1,
                                     int32_t* r1, int16_t* c2, int32_t* r2) {
   if (!moniker || !sheet || !c1 || !r1 || !c2 || !r2) return 0;
-  std::string m = moniker;
-  size_t bar = m.find('|');
-  if (bar != std::string::npos) m = m.substr(bar + 1);
-  size_t bang = m.find('!');
-  if (bang == std::string::npos) return 0;
-  std::string topic = m.substr(0, bang), item = m.substr(bang + 1);
-  return ParseRangeItem(topic, item, c1, c2, r1, r2, sheet) ? 1 : 0;
+  return ParseItemMoniker(moniker, sheet, c1, r1, c2, r2) ? 1 : 0;
 }
 DDE_EXPORT void DDEENABLE(int16_t on) { SetOptionString(kOptionRespond, on ? "1" : "0"); }
 DDE_EXPORT DdeConv DDEINITIATE(const char* service, const char* topic) {
