@@ -10,6 +10,10 @@
 # (lib/vexo), except the tests' and benchmarks' own modules.
 #   vexo_test(utility_tests SOURCES tests/x.cpp LIBS qvutl)
 #       GoogleTest executable registered with CTest, one CTest entry per test.
+#   vexo_x11_test(journey_tests SOURCES tests/x.cpp LIBS vexo_journey)
+#       a vexo_test whose every test process starts its own X server and
+#       window manager before main (cmake/x11env.cpp), for the tests that
+#       need real focus, activation and window placement.
 #   vexo_bench(archive_bench SOURCES archive_bench.cpp LIBS qvclasslib)
 #       Google Benchmark executable; `make bench` runs every one.
 #   vexo_fuzz(archive SOURCES tests/fuzz_archive.cpp LIBS qvclasslib FOUND tests/fuzz/archive)
@@ -66,6 +70,14 @@ function(vexo_test name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
+endfunction()
+
+function(vexo_x11_test name)
+  if(NOT VEXO_TESTS)
+    return()
+  endif()
+  vexo_test(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE vexo_x11env)
 endfunction()
 
 function(vexo_bench name)
