@@ -11,6 +11,7 @@
 
 #include "ddeml.h"
 #include "object.h"
+#include "qvddeitems.h"
 
 class CQvDataSheet;
 class CDDEServerConv;
@@ -141,11 +142,6 @@ class CAppDDEClientConv : public CDDEClientConv {
 
 namespace vexo::ddelink {
 
-// The range item of a topic: sheet name and bounds; false when the topic
-// names no sheet. Malformed items read as row 1, column 1.
-bool ParseRangeItem(const std::string& topic, const std::string& item, int16_t* firstColumn,
-                    int16_t* lastColumn, int32_t* firstRow, int32_t* lastRow,
-                    std::string* sheet);
 // Completes a partial link text into a whole moniker; false when it cannot
 // be (or would be longer than a moniker may be).
 bool BuildLinkMoniker(const std::string& link, std::string* out, int ownSheet,
@@ -154,6 +150,17 @@ bool BuildLinkMoniker(const std::string& link, std::string* out, int ownSheet,
 HDDEDATA SystemTopicAnswer(const std::string& item, uint32_t inst);
 // The sheet a topic names; with open, a topic naming a file not open opens it.
 CQvDataSheet* FindSheetOfTopic(const std::string& topic, bool open);
+
+// A peer's execute runs as a task of the interpreter, one at a time: it
+// starts here (CBR_BLOCK: answered when it ends; DDE_FNOTPROCESSED at
+// once when the text does not check); Esc or StopExecute ends it, EndExecute
+// unwinds it at once.
+HDDEDATA StartExecute(const std::string& text, const std::string& status, HCONV conv);
+bool ExecuteRunning();
+void StopExecute();
+void EndExecute();
+// A line of the DDE side's own for the event log (and the standard error).
+void LogDdeEvent(const std::string& text);
 
 CAppDDEServer* CurrentServer();
 CVexoDDEClient* CurrentClient();

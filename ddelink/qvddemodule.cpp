@@ -15,6 +15,7 @@
 #include "qvcommand.h"
 #include "qvdde.h"
 #include "qvmetadoc.h"
+#include "qvtask.h"
 
 #define DDE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -46,18 +47,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// "R" row "C" column, when R leads and C follows; row 1, column 1 otherwise.
-void ReadCell(const std::string& t, int32_t* row, int16_t* column) {
-  size_t r = t.find('R'), c = t.find('C');
-  if (r == 0 && c != std::string::npos && c > r) {
-    *row = static_cast<int32_t>(atol(t.substr(1, c - 1).c_str()));
-    *column = static_cast<int16_t>(atoi(t.c_str() + c + 1));
-  } else {
-    *row = 1;
-    *column = 1;
-  }
-}
-
 HDDEDATA TextData(uint32_t inst, const std::string& text, const std::string& item) {
   HSZ h = DdeCreateStringHandle(inst, item.c_str(), CP_WINANSI);
   HDDEDATA d = DdeCreateDataHandle(inst, text.c_str(), static_cast<uint32_t>(text.size() + 1), 0,
@@ -84,42 +73,6 @@ namespace vexo::ddelink {
 
 CAppDDEServer* CurrentServer() { return g.server; }
 CVexoDDEClient* CurrentClient() { return g.client; }
-
-bool ParseRangeItem(const std::string& topic, const std::string& itemIn, int16_t* c1, int16_t* c2,
-                    int32_t* r1, int32_t* r2, std::string* sheet) {
-  std::string rest = topic;
-  size_t p = Upper(topic).find("[DATASHEET]");
-  if (p != std::string::npos) rest = topic.substr(p + 11);
-  if (rest.empty()) return false;
-  std::string name = rest;
-  if (rest.find('.') != std::string::npos) {
-    size_t slash = rest.find_last_of("/\\:");
-    name = slash == std::string::npos ? rest : rest.substr(slash + 1);
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name = name.substr(0, dot);
-  }
-  if (name.empty()) return false;
-  *sheet = name;
-  std::string item = Upper(itemIn);
-  size_t colon = item.find(':'), r = item.find('R'), c = item.find('C');
-  int32_t rowA = 1, rowB = 1;
-  int16_t colA = 1, colB = 1;
-  if (colon == std::string::npos) {
-    if (c != std::string::npos && r == std::string::npos) {
-      colA = c == 0 ? static_cast<int16_t>(atoi(item.c_str() + 1)) : 1;
-    } else if (r != std::string::npos && c == std::string::npos) {
-      rowA = r == 0 ? static_cast<int32_t>(atol(item.c_str() + 1)) : 1;
-    } else if (r != std::string::npos) {
-      ReadCell(item, &rowA, &colA);
-    }
-    rowB = rowA, colB = colA;
-  } else if (r != std::string::npos && c != std::string::npos) {
-    ReadCell(item.substr(0, colon), &rowA, &colA);
-    ReadCell(item.substr(colon + 1), &rowB, &colB);
-  }
-  *c1 = colA, *c2 = colB, *r1 = rowA, *r2 = rowB;
-  return true;
-}
 
 bool BuildLinkMoniker(const std::string& link, std::string* out, int ownSheet,
                       CDDEClientConv* conv) {
@@ -249,8 +202,24 @@ using namespace vexo::datasys;
 
 // ---------------------------------------------------------------- start-up
 
+namespace {
+
+// While a transaction waits for its answer the program's tasks go on (a
+// peer's execute among them, which may be what is waited for).
+void LetTasksRun() {
+  const bool inTask = QvIsInTask() != 0;
+  if (QvTaskExists(0) <= (inTask ? 1 : 0)) return;
+  // Each task waits on a stack of its own; a pass of the scheduler from
+  // outside is guarded by the scheduler itself.
+  if (inTask) QvTaskYieldNow();
+  else QvRunTasks();
+}
+
+}  // namespace
+
 DDE_EXPORT int QVDDEINIT() {
   if (g.count++ == 0) {
+    vexo::dde::SetWaitHook(&LetTasksRun);
     g.server = new CAppDDEServer;
     g.server->Initialize(0);
     g.client = new CVexoDDEClient;
@@ -262,6 +231,7 @@ DDE_EXPORT int QVDDEINIT() {
 DDE_EXPORT void QVDDEEXIT() {
   if (g.count <= 0) return;
   if (--g.count > 0) return;
+  vexo::dde::SetWaitHook(nullptr);
   delete g.server;
   g.server = nullptr;
   delete g.client;
@@ -330,13 +300,7 @@ DDE_EXPORT void* C_DDECLIENTFROMHANDLE(DdeConv conv) {
 DDE_EXPORT int PARSEVEXOITEMMONIKER(const char* moniker, std::string* sheet, int16_t* c1,
                                     int32_t* r1, int16_t* c2, int32_t* r2) {
   if (!moniker || !sheet || !c1 || !r1 || !c2 || !r2) return 0;
-  std::string m = moniker;
-  size_t bar = m.find('|');
-  if (bar != std::string::npos) m = m.substr(bar + 1);
-  size_t bang = m.find('!');
-  if (bang == std::string::npos) return 0;
-  std::string topic = m.substr(0, bang), item = m.substr(bang + 1);
-  return ParseRangeItem(topic, item, c1, c2, r1, r2, sheet) ? 1 : 0;
+  return ParseItemMoniker(moniker, sheet, c1, r1, c2, r2) ? 1 : 0;
 }
 DDE_EXPORT void DDEENABLE(int16_t on) { SetOptionString(kOptionRespond, on ? "1" : "0"); }
 DDE_EXPORT DdeConv DDEINITIATE(const char* service, const char* topic) {

@@ -2,6 +2,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "qvdde.h"
 #include "qvint.h"
 #include "qvmetadoc.h"
+#include "qvreport.h"
 #include "qvtask.h"
 
 IMPLEMENT_DYNAMIC(CDDEServer, CObject)
@@ -57,7 +59,91 @@ HDDEDATA TextData(uint32_t inst, const std::string& text, const std::string& ite
   return d;
 }
 
+// What a peer's script writes and the messages it gets: nobody sits at a
+// peer's run, so nothing of it may wait for an answer in a box. Each line
+// goes to the event log and to the standard error.
+class CEventLogOutput : public CQvBufferReporter {
+ public:
+  int EmitText(std::string& text) override {
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t nl = text.find_first_of("\r\n", start);
+      std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+      if (!line.empty()) vexo::ddelink::LogDdeEvent("execute: " + line);
+      if (nl == std::string::npos) break;
+      start = nl + 1;
+    }
+    text.clear();
+    return 1;
+  }
+};
+
+// The one peer's script that runs, on a task of its own.
+struct ExecuteRun {
+  uintptr_t task = 0;
+  HCONV conv = 0;
+  CQvRef<CQvReporter> output;
+  CQvRef<CQvMessageReporter> reporter;
+} g_run;
+
+// The key of the run's status text.
+const char kStatusKey = 0;
+
+void ExecuteDone(void*, int success) {
+  HCONV conv = g_run.conv;
+  g_run.task = 0;
+  g_run.conv = 0;
+  QvSetEscapeTask(0);
+  QvNotifyObjectChanged(nullptr, nullptr, 20);
+  QvSetStatusText(&kStatusKey, "DDE Execute Complete", 0);
+  vexo::dde::AnswerBlocked(conv, success ? DDE_FACK : DDE_FNOTPROCESSED);
+}
+
 }  // namespace
+
+namespace vexo::ddelink {
+
+void LogDdeEvent(const std::string& text) {
+  QvLogEventText(("DDE: " + text).c_str());
+  std::fprintf(stderr, "vexo: DDE: %s\n", text.c_str());
+}
+
+bool ExecuteRunning() { return g_run.task != 0; }
+
+void StopExecute() {
+  if (g_run.task) QvTaskRequestAbortById(g_run.task);
+}
+
+void EndExecute() {
+  if (!g_run.task) return;
+  // Unwound now: its end must not come once the module has gone.
+  uintptr_t task = g_run.task;
+  QvKillTask(task, 0);
+  if (g_run.task == task) ExecuteDone(nullptr, 0);
+}
+
+HDDEDATA StartExecute(const std::string& text, const std::string& status, HCONV conv) {
+  if (!g_run.output) {
+    g_run.output = new CEventLogOutput;
+    g_run.reporter = new CQvMessageReporter(g_run.output.get());
+  }
+  uintptr_t task = QvStartScriptText(text.c_str(), g_run.output.get(), g_run.reporter.get(),
+                                     &ExecuteDone, nullptr);
+  if (!task) {
+    // It does not check: the peer hears it now, the reason is in the log.
+    QvSetStatusText(&kStatusKey, "DDE Execute Complete", 0);
+    return DDE_FNOTPROCESSED;
+  }
+  g_run.task = task;
+  g_run.conv = conv;
+  QvSetStatusText(&kStatusKey, status.c_str(), 1);
+  // Esc stops it, as it stops a script the user runs.
+  QvSetEscapeTask(task);
+  // Answered when the run ends (ExecuteDone); the program goes on meanwhile.
+  return CBR_BLOCK;
+}
+
+}  // namespace vexo::ddelink
 
 namespace vexo::ddelink {
 
@@ -190,10 +276,17 @@ void CAppDDEServer::FreeHandles() {
 void CAppDDEServer::OnInitialized() {
   FreeHandles();
   MakeHandles();
-  DdeNameService(m_idInst, m_hszService, 0, DNS_REGISTER);
+  if (DdeNameService(m_idInst, m_hszService, 0, DNS_REGISTER)) return;
+  // Without its folder the program serves nobody: the user hears why, once.
+  static bool told = false;
+  std::string problem = vexo::dde::SocketDirectoryProblem();
+  if (told || problem.empty()) return;
+  told = true;
+  LogDdeEvent("DDE is off: " + problem);
 }
 
 CAppDDEServer::~CAppDDEServer() {
+  EndExecute();
   if (m_idInst && m_hszService) DdeNameService(m_idInst, m_hszService, 0, DNS_UNREGISTER);
   EndConversations();
   FreeHandles();
@@ -279,13 +372,8 @@ HDDEDATA CAppDDEServerConv::Answer(HSZ topic, HSZ item, bool withData) {
   if (!sheet) return 0;
   // A range reaching far past the sheet's cells is cut down to them (with a
   // margin), so that one item cannot ask for billions of cells.
-  if (c1 < 1 || r1 < 1 || c2 < 1 || r2 < 1) return 0;
-  if (c1 > c2) std::swap(c1, c2);
-  if (r1 > r2) std::swap(r1, r2);
-  int32_t rowLimit = std::max<int32_t>(sheet->GetLongestColumnLength(), r1) + 1024;
-  int32_t colLimit = std::max<int32_t>(sheet->GetColumnCount(), c1) + 64;
-  r2 = std::min(r2, rowLimit);
-  c2 = static_cast<int16_t>(std::min<int32_t>({c2, colLimit, kSheetMaxColumns}));
+  CutRangeToSheet(&c1, &c2, &r1, &r2, sheet->GetLongestColumnLength(), sheet->GetColumnCount(),
+                  kSheetMaxColumns);
   if (!sheet->SetDDEAdviseItem(m_hConv, c1, r1, c2, r2)) return 0;
   if (withData) return sheet->CreateDDEItemData(m_hConv);
   return TextData(inst, "READY", "READY");
@@ -325,7 +413,13 @@ HDDEDATA CAppDDEServerConv::OnPoke(unsigned, HSZ topic, HSZ item, HDDEDATA data)
   int16_t c1, c2;
   int32_t r1, r2;
   std::string name;
-  if (!ParseRangeItem(t, i, &c1, &c2, &r1, &r2, &name) || c1 < 1 || r1 < 1) return 0;
+  if (!ParseRangeItem(t, i, &c1, &c2, &r1, &r2, &name)) return 0;
+  // As a request is cut to the sheet, a poke may begin no further out: one
+  // cell sent far down would otherwise grow its column to that row.
+  const int32_t rows = sheet->GetLongestColumnLength();
+  const int32_t columns = sheet->GetColumnCount();
+  if (!PokeStartFits(std::min(c1, c2), std::min(r1, r2), rows, columns)) return 0;
+  CutRangeToSheet(&c1, &c2, &r1, &r2, rows, columns, kSheetMaxColumns);
   QvSetStatusText(sheet, "Accepting DDE Data", 1);
   if (sheet->ReceiveDDEData(data, c1, c2, r1, r2, 0)) {
     QvSetStatusText(sheet, "DDE Data Received Successfully", 0);
@@ -346,20 +440,19 @@ HDDEDATA CAppDDEServerConv::OnExecute(HDDEDATA data) {
   DdeGetData(data, text.data(), size, 0);
   text.resize(strnlen(text.c_str(), size));
   if (text.empty()) return 0;
+  // One peer's script at a time: the others hear at once that the program
+  // is busy, rather than having theirs run inside it.
+  if (ExecuteRunning()) {
+    vexo::ddelink::LogDdeEvent("an execute was answered busy while another runs");
+    return DDE_FBUSY;
+  }
   // The peer's text is run as it came, as the script it is: nothing is
   // wrapped around it or quoted into another command, so a value quoted in
   // it stays that value.
   size_t end = text.find_first_of(" \r\n");
-  if (end != std::string::npos && end < 124) {
-    std::string status = "Processing " + text.substr(0, end) + " command";
-    QvSetStatusText(this, status.c_str(), 1);
-  } else {
-    QvSetStatusText(this, "Processing DDE Execute Commands", 1);
-  }
+  std::string status = end != std::string::npos && end < 124
+                           ? "Processing " + text.substr(0, end) + " command"
+                           : "Processing DDE Execute Commands";
   if (text.back() != '\n') text.push_back('\n');
-  bool ok = QvExecuteScriptText(text.c_str()) != -1;
-  QvTaskSetFlag(1);
-  QvNotifyObjectChanged(nullptr, nullptr, 20);
-  QvSetStatusText(this, "DDE Execute Complete", 0);
-  return ok ? DDE_FACK : DDE_FNOTPROCESSED;
+  return StartExecute(text, status, m_hConv);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -68,6 +69,23 @@ int Fail(const std::string& what) {
   return 1;
 }
 
+// Why a transaction came back without success.
+std::string Refusal(const std::string& what, uint32_t flags, uint32_t timeout) {
+  switch (DdeGetLastError(g_inst)) {
+    case DMLERR_DATAACKTIMEOUT:
+    case DMLERR_POKEACKTIMEOUT:
+    case DMLERR_EXECACKTIMEOUT:
+    case DMLERR_ADVACKTIMEOUT:
+      return what + " got no answer within " + std::to_string(timeout) + " ms";
+    case DMLERR_SERVER_DIED:
+      return what + " ended with the conversation";
+    default:
+      break;
+  }
+  if (flags & DDE_FBUSY) return what + " was refused: the server is busy with another";
+  return what + " was refused";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,20 +131,27 @@ int main(int argc, char** argv) {
     return Fail("the DDE transport cannot start");
   HSZ hs = DdeCreateStringHandle(g_inst, service.c_str(), CP_WINANSI);
   HSZ ht = DdeCreateStringHandle(g_inst, topic.c_str(), CP_WINANSI);
+  vexo::dde::SetConnectTimeout(g_inst, static_cast<int>(std::min<uint32_t>(timeout, 0x7FFFFFFF)));
   HCONV conv = DdeConnect(g_inst, hs, ht, nullptr);
-  if (!conv) return Fail("no server of " + service + " answers the topic " + topic);
+  if (!conv) {
+    std::string problem = vexo::dde::SocketDirectoryProblem();
+    if (DdeGetLastError(g_inst) == DMLERR_SYS_ERROR && !problem.empty())
+      return Fail("DDE is off: " + problem);
+    return Fail("no server of " + service + " answers the topic " + topic);
+  }
   HSZ hi = item.empty() ? 0 : DdeCreateStringHandle(g_inst, item.c_str(), CP_WINANSI);
   int rc = 0;
   if (verb == "request") {
     HDDEDATA d = DdeClientTransaction(nullptr, 0, conv, hi, CF_TEXT, XTYP_REQUEST, timeout, nullptr);
-    if (!d) rc = Fail("the request of " + item + " was refused");
+    if (!d) rc = Fail(Refusal("the request of " + item, 0, timeout));
     else Print(d);
   } else if (verb == "poke" || verb == "execute") {
     std::string text = args.size() > textAt ? args[textAt] : ReadInput();
     unsigned type = verb == "poke" ? XTYP_POKE : XTYP_EXECUTE;
+    uint32_t flags = 0;
     if (!DdeClientTransaction(text.c_str(), static_cast<uint32_t>(text.size() + 1), conv, hi,
-                              CF_TEXT, type, timeout, nullptr))
-      rc = Fail("the " + verb + " was refused");
+                              CF_TEXT, type, timeout, &flags))
+      rc = Fail(Refusal("the " + verb, flags, timeout));
   } else {
     unsigned type = warm ? (XTYP_ADVSTART | XTYPF_NODATA) : XTYP_ADVSTART;
     if (!DdeClientTransaction(nullptr, 0, conv, hi, CF_TEXT, type, timeout, nullptr)) {

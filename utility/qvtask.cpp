@@ -1048,6 +1048,12 @@ void QvTaskRequestAbort(CQvTask* task) {
 }
 void QvTaskRequestAbortById(QvTaskId id) { QvTaskRequestAbort(Mgr().Find(id)); }
 
+namespace {
+QvTaskId g_escapeTask = 0;
+}
+void QvSetEscapeTask(QvTaskId id) { g_escapeTask = id; }
+QvTaskId QvGetEscapeTask() { return g_escapeTask; }
+
 void QvDisableYield() { Mgr().m_bYieldDisabled = true; }
 void QvEnableYield() { Mgr().m_bYieldDisabled = false; }
 int QvIsYieldDisabled() { return Mgr().m_bYieldDisabled ? 1 : 0; }

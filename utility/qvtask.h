@@ -125,6 +125,11 @@ int QvTaskClearFlag(uint16_t bits);
 int QvTaskTestFlag(uint16_t bits);
 void QvTaskRequestAbort(CQvTask* task);
 void QvTaskRequestAbortById(QvTaskId id);
+// The task that Esc stops wherever the keys are: a run that has no window
+// of its own to stop it from (a peer's script). 0: none. The window layer
+// asks for it.
+void QvSetEscapeTask(QvTaskId id);
+QvTaskId QvGetEscapeTask();
 void QvDisableYield();
 void QvEnableYield();
 int QvIsYieldDisabled();

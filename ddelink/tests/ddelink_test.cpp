@@ -2,6 +2,11 @@
 // answering over the real socket (from this process and from the
 // command-line client in another), its client linking sheet ranges.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,6 +100,7 @@ class DdeLink : public ::testing::Test {
     DdeInitialize(&g_peer, PeerCallback, 0, 0);
   }
   void TearDown() override {
+    Entry<DdeEnableFn>("DDEENABLE")(1);
     QvSetMessageBoxFunction(oldBox_);
     DdeUninitialize(g_peer);
     g_peer = 0;
@@ -152,6 +161,8 @@ class DdeLink : public ::testing::Test {
     if (h) DdeFreeStringHandle(g_peer, h);
     return r != 0;
   }
+  // This process's own server answers nobody: the peer is the program.
+  void QuietHere() { Entry<DdeEnableFn>("DDEENABLE")(0); }
   template <typename Fn>
   Fn Entry(const char* name) {
     return reinterpret_cast<Fn>(QvGetProcAddress(module_, name));
@@ -216,8 +227,25 @@ TEST_F(DdeLink, MonikersAndRangeItemsParse) {
       {"Data1!R1C1:R10C3", 1, "Data1", 1, 1, 3, 10},
       {"DS1!R7", 1, "DS1", 1, 7, 1, 7},
       {"DS1!C4", 1, "DS1", 4, 1, 4, 1},
-      {"DS1!A1", 1, "DS1", 1, 1, 1, 1},
-      {"DS1!R1C1:X", 1, "DS1", 1, 1, 1, 1},
+      {"ds1!c2:r3c4", 0, "", 0, 0, 0, 0},
+      {"DS1!R1C32767:R2147483647C1", 1, "DS1", 32767, 1, 1, 2147483647},
+      // A text that is no cell reference names no cell, rather than R1C1.
+      {"DS1!A1", 0, "", 0, 0, 0, 0},
+      {"DS1!R1C1:X", 0, "", 0, 0, 0, 0},
+      {"DS1!nonsense", 0, "", 0, 0, 0, 0},
+      {"DS1!", 0, "", 0, 0, 0, 0},
+      {"DS1!R2X3", 0, "", 0, 0, 0, 0},
+      {"DS1!R2C3x", 0, "", 0, 0, 0, 0},
+      {"DS1!R-2C3", 0, "", 0, 0, 0, 0},
+      {"DS1!R0C1", 0, "", 0, 0, 0, 0},
+      {"DS1!R 2C3", 0, "", 0, 0, 0, 0},
+      // Past 16-bit columns and 32-bit rows nothing wraps round to the start.
+      {"DS1!R1C65537", 0, "", 0, 0, 0, 0},
+      {"DS1!R1C32768", 0, "", 0, 0, 0, 0},
+      {"DS1!R4294967297C1", 0, "", 0, 0, 0, 0},
+      {"DS1!R2147483648C1", 0, "", 0, 0, 0, 0},
+      {"DS1!C65537", 0, "", 0, 0, 0, 0},
+      {"DS1!R4294967297", 0, "", 0, 0, 0, 0},
       {"R1C1:R2C2", 0, "", 0, 0, 0, 0},
       {"VEXO|[DATASHEET]!R1C1", 0, "", 0, 0, 0, 0},
   };
@@ -646,6 +674,484 @@ TEST_F(DdeLink, HotLinkFromASecondInstanceUpdatesItsSheet) {
   EXPECT_EQ(text, "linked 1 3\nupdated 42\n");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+
+// ---------------------------------------------------------------- peers that misbehave
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// What a run of the command-line client gave.
+struct ClientRun {
+  std::string out, err;
+  int status = -1;
+  long long ms = 0;
+};
+
+// Reads what a pipe holds until it ends.
+std::string Drain(int fd) {
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+// Runs vexo-dde while this process serves; ended after 20 s at the latest.
+ClientRun Client(std::vector<std::string> args) {
+  ClientRun run;
+  std::string exe = QvGetModuleDirectory() + "/vexo-dde";
+  std::vector<char*> argv{exe.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int out = -1, err = -1;
+  pid_t pid = -1;
+  auto start = Clock::now();
+  EXPECT_TRUE(StartChild(exe, argv.data(), &pid, &out, nullptr, &err));
+  struct W {
+    pid_t pid;
+    int* status;
+    bool done = false;
+  } w{pid, &run.status};
+  vexo::dde::PumpUntil(
+      [](void* p) {
+        auto* w = static_cast<W*>(p);
+        if (!w->done && waitpid(w->pid, w->status, WNOHANG) == w->pid) w->done = true;
+        return w->done;
+      },
+      &w, 20000);
+  if (!w.done) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &run.status, 0);
+  }
+  run.ms = MsSince(start);
+  run.out = Drain(out);
+  run.err = Drain(err);
+  if (WIFEXITED(run.status)) run.status = WEXITSTATUS(run.status);
+  else run.status = -1;
+  return run;
+}
+
+// The model of a second program, serving a sheet DS5 (ddepeer.cpp "serve").
+class Peer {
+ public:
+  explicit Peer(const char* mode = nullptr) {
+    std::string exe = QvGetModuleDirectory() + "/ddelink_peer";
+    std::string a[] = {"serve", "DS5", mode ? mode : ""};
+    char* argv[] = {exe.data(), a[0].data(), a[1].data(), mode ? a[2].data() : nullptr, nullptr};
+    started_ = StartChild(exe, argv, &pid_, &out_, &in_);
+    if (started_) fcntl(out_, F_SETFL, O_NONBLOCK);
+    started_ = started_ && Line(15000) == "serving";
+  }
+  ~Peer() {
+    if (pid_ <= 0) return;
+    Send("quit");
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) != pid_; ++i) usleep(50000);
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    close(in_);
+    close(out_);
+  }
+  bool Started() const { return started_; }
+  pid_t Pid() const { return pid_; }
+  void Send(const std::string& line) {
+    std::string l = line + "\n";
+    EXPECT_EQ(write(in_, l.data(), l.size()), ssize_t(l.size()));
+  }
+  // The next line it prints, serving meanwhile; "<none>" after ms.
+  std::string Line(int ms) {
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      size_t nl = buf_.find('\n');
+      if (nl != std::string::npos) {
+        std::string line = buf_.substr(0, nl);
+        buf_.erase(0, nl + 1);
+        return line;
+      }
+      if (Clock::now() > until) return "<none>";
+      vexo::dde::Pump(10);
+      char b[4096];
+      ssize_t n;
+      while ((n = read(out_, b, sizeof b)) > 0) buf_.append(b, static_cast<size_t>(n));
+    }
+  }
+  std::string Ask(const std::string& line) {
+    Send(line);
+    return Line(10000);
+  }
+  std::vector<std::string> Log() {
+    Send("log");
+    std::vector<std::string> lines;
+    for (std::string l = Line(10000); l != "end" && l != "<none>"; l = Line(10000)) lines.push_back(l);
+    return lines;
+  }
+  // The path of its service's socket.
+  std::string SocketPath(const std::string& runtime) const {
+    std::string prefix = "VEXO." + std::to_string(pid_) + ".";
+    for (auto& e : std::filesystem::directory_iterator(runtime + "/vexo-dde"))
+      if (e.path().filename().string().rfind(prefix, 0) == 0) return e.path().string();
+    return {};
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1, in_ = -1;
+  std::string buf_;
+  bool started_ = false;
+};
+
+bool LogHas(const std::vector<std::string>& log, const std::string& part) {
+  for (const std::string& l : log)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// A connection to a socket file that never blocks; -1 when it cannot be made.
+int ConnectTo(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path - 1));
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Frames as the transport writes them: a 32-bit length, a kind, the fields.
+void PutU32(std::string& out, uint32_t v) {
+  char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  out.append(b, 4);
+}
+std::string Frame(uint8_t kind, const std::string& body) {
+  std::string f;
+  PutU32(f, static_cast<uint32_t>(body.size() + 1));
+  f.push_back(static_cast<char>(kind));
+  return f + body;
+}
+std::string ConnectFrame(const std::string& service, const std::string& topic) {
+  std::string b;
+  PutU32(b, 1);
+  PutU32(b, 1);
+  PutU32(b, static_cast<uint32_t>(service.size()));
+  b += service;
+  PutU32(b, static_cast<uint32_t>(topic.size()));
+  b += topic;
+  return Frame(1, b);
+}
+std::string RequestFrame(uint32_t id, const std::string& item) {
+  std::string b;
+  PutU32(b, id);
+  PutU32(b, XTYP_REQUEST);
+  PutU32(b, CF_TEXT);
+  PutU32(b, static_cast<uint32_t>(item.size()));
+  b += item;
+  b.push_back(0);
+  return Frame(3, b);
+}
+
+long ProcessKb(pid_t pid, const char* field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + strlen(field), nullptr, 10);
+  return -1;
+}
+
+// User and system time the process has had, in clock ticks.
+long long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = all.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(all.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) stime = std::atoll(field.c_str());
+  }
+  return utime + stime;
+}
+
+int OpenDescriptors(pid_t pid) {
+  int n = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+    ++n;
+  return n;
+}
+
+TEST_F(DdeLink, APeersEndlessExecuteRunsAsATaskThatStopsWhileTheProgramGoesOn) {
+  QuietHere();
+  Peer peer;
+  ASSERT_TRUE(peer.Started());
+  ClientRun endless = Client({"-t", "1500", "execute", "VEXO", "[EXECUTE]", "while 1\nend"});
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_NE(endless.err.find("got no answer within 1500 ms"), std::string::npos) << endless.err;
+  // The program goes on serving while the script runs.
+  ClientRun request = Client({"-t", "3000", "request", "VEXO", "DS5", "R1C1:R2C1"});
+  EXPECT_EQ(request.status, 0) << request.err;
+  EXPECT_EQ(request.out, "1.00\r\n2.00\r\n");
+  EXPECT_EQ(peer.Ask("set 1 1 9"), "<none>");
+  // Another peer's execute is answered busy at once, not run inside it.
+  ClientRun second = Client({"-t", "5000", "execute", "VEXO", "[EXECUTE]", "@1 = 5"});
+  EXPECT_EQ(second.status, 1);
+  EXPECT_LT(second.ms, 3000);
+  EXPECT_NE(second.err.find("busy"), std::string::npos) << second.err;
+  EXPECT_EQ(peer.Ask("cell 1 1"), "9");
+  // Esc ends it; the next execute runs.
+  EXPECT_EQ(peer.Ask("stop"), "stopped");
+  std::vector<std::string> log;
+  for (int i = 0; i < 50 && !LogHas(log, "execute:"); ++i) log = peer.Log();
+  EXPECT_TRUE(LogHas(log, "execute:")) << "the user break is logged";
+  ClientRun after = Client({"-t", "5000", "execute", "VEXO", "[EXECUTE]", "@3 = 7"});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(peer.Ask("cell 3 1"), "7");
+  EXPECT_EQ(peer.Ask("stop"), "nothing");
+}
+
+TEST_F(DdeLink, AFailingOrPrintingExecuteIsAnsweredAtOnceAndGoesToTheEventLog) {
+  QuietHere();
+  // The peer's boxes wait for a user who never comes, as modal boxes do.
+  Peer peer("box");
+  ASSERT_TRUE(peer.Started());
+  ClientRun wrong = Client({"-t", "5000", "execute", "VEXO", "[EXECUTE]", "x = = 1"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_LT(wrong.ms, 2500);
+  ClientRun failing = Client({"-t", "5000", "execute", "VEXO", "[EXECUTE]", "x = nosuchfunction(3)"});
+  EXPECT_EQ(failing.status, 1);
+  EXPECT_LT(failing.ms, 2500);
+  ClientRun printing = Client({"-t", "5000", "execute", "VEXO", "[EXECUTE]", "print 4242"});
+  EXPECT_EQ(printing.status, 0) << printing.err;
+  EXPECT_LT(printing.ms, 2500);
+  std::vector<std::string> log = peer.Log();
+  EXPECT_TRUE(LogHas(log, "4242"));
+  int messages = 0;
+  for (const std::string& l : log) messages += l.rfind("DDE: execute:", 0) == 0 ? 1 : 0;
+  EXPECT_GE(messages, 3) << "the syntax error, the failed call and the print";
+  for (const std::string& l : log) EXPECT_EQ(l.rfind("box ", 0), std::string::npos) << l;
+}
+
+TEST_F(DdeLink, ConnectionsThatNeverAskAreCappedAndEndedAndTheFilesStillOpen) {
+  QuietHere();
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+  if (was.rlim_max < 1500) GTEST_SKIP() << "the test needs 1500 descriptors";
+  // The peer gets the usual 1024, this process room for the idle ones.
+  rlimit peerLimit{1024, was.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &peerLimit), 0);
+  Peer peer;
+  rlimit mine{1500, was.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
+  ASSERT_TRUE(peer.Started());
+  std::string path = peer.SocketPath(runtime_);
+  ASSERT_FALSE(path.empty());
+  std::vector<int> idle;
+  for (int i = 0; i < 1200; ++i) {
+    int fd = ConnectTo(path);
+    if (fd >= 0) idle.push_back(fd);
+    if (i % 50 == 0) peer.Line(20);  // the peer gets its turns
+  }
+  EXPECT_GT(idle.size(), 100u);
+  peer.Line(200);
+  EXPECT_LT(OpenDescriptors(peer.Pid()), 200);
+  EXPECT_EQ(peer.Ask("open " + runtime_ + "/saved.zyd"), "opened");
+  ClientRun request = Client({"-t", "3000", "request", "VEXO", "DS5", "R1C1"});
+  EXPECT_EQ(request.status, 0) << request.err;
+  EXPECT_EQ(request.out, "1.00\r\n");
+  EXPECT_LT(request.ms, 3000);
+  // Left idle, every one of them is ended within a few seconds.
+  peer.Line(4500);
+  size_t ended = 0;
+  for (int fd : idle) {
+    char b;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) == 1 && recv(fd, &b, 1, MSG_DONTWAIT) == 0) ++ended;
+    close(fd);
+  }
+  EXPECT_EQ(ended, idle.size());
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+}
+
+TEST_F(DdeLink, AServerOutOfDescriptorsRestsInsteadOfSpinning) {
+  QuietHere();
+  rlimit was{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+  if (was.rlim_max < 600) GTEST_SKIP() << "the test needs 600 descriptors";
+  // So few that the peer's accepts fail before it reaches its own caps.
+  rlimit peerLimit{40, was.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &peerLimit), 0);
+  Peer peer;
+  rlimit mine{600, was.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
+  ASSERT_TRUE(peer.Started());
+  std::string path = peer.SocketPath(runtime_);
+  ASSERT_FALSE(path.empty());
+  std::vector<int> idle;
+  for (int i = 0; i < 200; ++i) {
+    int fd = ConnectTo(path);
+    if (fd >= 0) idle.push_back(fd);
+  }
+  peer.Line(300);
+  long long before = CpuTicks(peer.Pid());
+  peer.Line(1500);
+  long long spent = CpuTicks(peer.Pid()) - before;
+  EXPECT_LT(spent, sysconf(_SC_CLK_TCK) / 2) << "CPU ticks in 1.5 s with its accepts failing";
+  for (int fd : idle) close(fd);
+  // Once the idle ones are gone it serves again.
+  peer.Line(4000);
+  ClientRun request = Client({"-t", "3000", "request", "VEXO", "DS5", "R2C1"});
+  EXPECT_EQ(request.status, 0) << request.err;
+  EXPECT_EQ(request.out, "2.00\r\n");
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &was), 0);
+}
+
+TEST_F(DdeLink, ServersThatNeverAcceptOrAnswerArePassedOverWithinTheTimeOut) {
+  QuietHere();
+  // A hung instance: its queue full, nothing accepted. And one whose queue
+  // takes the connection but who never answers it. Both are older than
+  // the peer, so they are asked first.
+  std::string dir = runtime_ + "/vexo-dde";
+  auto listener = [&](const std::string& name, int backlog) {
+    std::string path = dir + "/" + name;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(listen(fd, backlog), 0);
+    timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, path.c_str(), old, AT_SYMLINK_NOFOLLOW);
+    return fd;
+  };
+  int full = listener("VEXO.1.1", 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 8; ++i)
+    if (int fd = ConnectTo(dir + "/VEXO.1.1"); fd >= 0) queued.push_back(fd);
+  int silent = listener("VEXO.2.1", 16);
+  Peer peer;
+  ASSERT_TRUE(peer.Started());
+  ClientRun request = Client({"-t", "2000", "request", "VEXO", "DS5", "R1C1"});
+  EXPECT_EQ(request.status, 0) << request.err;
+  EXPECT_EQ(request.out, "1.00\r\n");
+  EXPECT_LT(request.ms, 3000);
+  // The program's own connect (a pasted link, a restored one) too.
+  Entry<DdeEnableFn>("DDEENABLE")(1);
+  auto initiate = Entry<DdeInitiateFn>("DDEINITIATE");
+  auto start = Clock::now();
+  DdeConv conv = initiate("VEXO", "DS1");
+  EXPECT_NE(conv, 0u);
+  EXPECT_LT(MsSince(start), 11000);
+  Entry<DdeTerminateFn>("DDETERMINATE")(conv);
+  // Both stay: a server that is only slow is not taken for gone.
+  EXPECT_TRUE(std::filesystem::exists(dir + "/VEXO.1.1"));
+  EXPECT_TRUE(std::filesystem::exists(dir + "/VEXO.2.1"));
+  for (int fd : queued) close(fd);
+  close(full);
+  close(silent);
+}
+
+TEST_F(DdeLink, APeerThatNeverReadsItsRepliesIsCutOff) {
+  QuietHere();
+  // Memory the sanitizer would hold back after its release is not counted.
+  const char* asan = getenv("ASAN_OPTIONS");
+  std::string was = asan ? asan : "";
+  setenv("ASAN_OPTIONS", (was + (was.empty() ? "" : ":") + "quarantine_size_mb=1").c_str(), 1);
+  Peer peer;
+  if (asan) setenv("ASAN_OPTIONS", was.c_str(), 1);
+  else unsetenv("ASAN_OPTIONS");
+  ASSERT_TRUE(peer.Started());
+  std::string path = peer.SocketPath(runtime_);
+  ASSERT_FALSE(path.empty());
+  long before = ProcessKb(peer.Pid(), "VmRSS:");
+  int fd = ConnectTo(path);
+  ASSERT_GE(fd, 0);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string hello = ConnectFrame("VEXO", "DS5");
+  ASSERT_EQ(send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), ssize_t(hello.size()));
+  // Each request asks for about 130 kB that are never read.
+  std::string requests;
+  for (uint32_t id = 1; id <= 3000; ++id) requests += RequestFrame(id, "R1C1:R1000000C64");
+  size_t sent = 0;
+  bool cut = false;
+  auto until = Clock::now() + std::chrono::seconds(30);
+  while (!cut && Clock::now() < until) {
+    if (sent < requests.size()) {
+      ssize_t n = send(fd, requests.data() + sent, requests.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) sent += static_cast<size_t>(n);
+      else if (n < 0 && errno != EAGAIN) cut = true;
+    }
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10) == 1 && (p.revents & (POLLHUP | POLLERR))) cut = true;
+    peer.Line(1);
+  }
+  close(fd);
+  EXPECT_TRUE(cut) << "the peer that reads nothing is cut off";
+  long after = ProcessKb(peer.Pid(), "VmRSS:");
+  EXPECT_LT(after - before, 150 * 1024) << "kB grown";
+  // Everybody else is still served.
+  ClientRun request = Client({"-t", "3000", "request", "VEXO", "DS5", "R1C1"});
+  EXPECT_EQ(request.out, "1.00\r\n");
+}
+
+TEST_F(DdeLink, PokesAndRangesFarPastTheSheetAreRefusedAndNothingGrows) {
+  struct Case {
+    const char* verb;
+    const char* item;
+    int status;
+  } cases[] = {
+      {"poke", "R5000C1", 1},      {"poke", "R2000000000C1", 1}, {"poke", "R1C200", 1},
+      {"poke", "R1C65537", 1},     {"request", "R1C65537", 1},   {"request", "R4294967297C1", 1},
+      {"poke", "R4294967297C1", 1}, {"request", "nonsense", 1},  {"request", "R2X3", 1},
+      {"poke", "R1000C2", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-t", "5000", c.verb, "VEXO", "DS1", c.item};
+    if (std::string(c.verb) == "poke") args.push_back("77");
+    ClientRun run = Client(args);
+    EXPECT_EQ(run.status, c.status) << c.verb << " " << c.item << ": " << run.err;
+  }
+  // Only the poke within reach went in; no column grew towards the others.
+  EXPECT_EQ(DSGetLongestColumnLength(ds1_), 1000);
+  EXPECT_EQ(Cell(ds1_, 2, 1000), 77);
+  EXPECT_EQ(Cell(ds1_, 1, 1), 1) << "a wrapped item wrote nothing into R1C1";
+}
+
+TEST_F(DdeLink, ARefusedDdeFolderIsToldOnceInTheEventLogAndByTheClient) {
+  std::string planted = runtime_ + "/planted";
+  ASSERT_EQ(mkdir(planted.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((planted + "/vexo-dde").c_str(), 0755), 0);
+  chmod((planted + "/vexo-dde").c_str(), 0755);
+  setenv("XDG_RUNTIME_DIR", planted.c_str(), 1);
+  ClientRun run = Client({"-t", "2000", "request", "VEXO", "System", "Status"});
+  {
+    Peer peer;
+    ASSERT_TRUE(peer.Started());
+    std::vector<std::string> log = peer.Log();
+    int told = 0;
+    for (const std::string& l : log) told += l.find("DDE is off") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(LogHas(log, "may be entered by other users (mode 0755)"));
+  }
+  setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("vexo-dde: DDE is off: the DDE folder " + planted +
+                         "/vexo-dde may be entered by other users (mode 0755)"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

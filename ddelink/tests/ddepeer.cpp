@@ -3,11 +3,16 @@
 // command line names a topic and an item, as a pasted link would) into its
 // own sheet hot, says so, and reports the first change that arrives.
 // "serve NAME" instead serves a sheet NAME holding 1 and 2 in its first
-// column, says "serving", and changes cells as its input asks
-// ("set column row value" lines) until "quit".
+// column, says "serving", and works through its input's lines until "quit":
+// "set column row value" changes a cell, "stop" presses Esc (stops the
+// script Esc stops: "stopped" or "nothing"), "log" prints the event log
+// and "end", "open PATH" makes a file ("opened" or "failed"), "cell column
+// row" prints a cell, "rows" the sheet's longest column. With "box" after
+// the name a message box waits 10 s for its user, as a modal box does.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,19 +28,32 @@
 #include "qvint.h"
 #include "qvlock.h"
 #include "qvmetadoc.h"
+#include "qvcommand.h"
 #include "qvproj.h"
+#include "qvreport.h"
+#include "qvtask.h"
 
 namespace {
 
-// Serves until "quit" (0) or 20 s without it (1).
+// A box nobody answers: its loop serves on meanwhile, for 10 s.
+int WaitingBox(const char* text, unsigned, unsigned) {
+  printf("box %s\n", text ? text : "");
+  fflush(stdout);
+  vexo::dde::PumpUntil([](void*) { return false; }, nullptr, 10000);
+  return 1;
+}
+
+// Serves until "quit" (0) or 60 s without it (1).
 int Serve(int32_t id) {
   DSSetFloatCell(id, 1, 1, 1);
   DSSetFloatCell(id, 1, 2, 2);
+  QvSetEventLog(1);
   printf("serving\n");
   fflush(stdout);
   fcntl(0, F_SETFL, O_NONBLOCK);
   std::string input;
-  for (int turn = 0; turn < 1000; ++turn) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
     vexo::dde::Pump(20);
     char buf[256];
     ssize_t n;
@@ -47,6 +65,25 @@ int Serve(int32_t id) {
       if (line == "quit") return 0;
       int c = 0, r = 0;
       float v = 0;
+      if (line == "stop") {
+        QvTaskId task = QvGetEscapeTask();
+        if (task) QvTaskRequestAbortById(task);
+        printf("%s\n", task ? "stopped" : "nothing");
+      } else if (line == "log") {
+        for (const std::string& e : QvGetEventLog()) printf("%s\n", e.c_str());
+        printf("end\n");
+      } else if (line.rfind("open ", 0) == 0) {
+        int fd = open(line.c_str() + 5, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        printf("%s\n", fd >= 0 ? "opened" : "failed");
+        if (fd >= 0) close(fd);
+      } else if (sscanf(line.c_str(), "cell %d %d", &c, &r) == 2) {
+        float value = 0;
+        DSGetFloatCell(id, static_cast<int16_t>(c), r, &value);
+        printf("%g\n", value);
+      } else if (line == "rows") {
+        printf("%d\n", static_cast<int>(DSGetLongestColumnLength(id)));
+      }
+      fflush(stdout);
       if (sscanf(line.c_str(), "set %d %d %f", &c, &r, &v) == 3) {
         // Written as scripts write cells: the column brought up to date after.
         DSSetFloatCell(id, static_cast<int16_t>(c), r, v);
@@ -65,6 +102,8 @@ int main(int argc, char** argv) {
   const char* topic = argc > 2 ? argv[1] : "DS1";
   const char* item = argc > 2 ? argv[2] : "R1C1:R2C1";
   if (QVPROJINIT() != 1) return 3;
+  // What the DDE side says from its start on is kept.
+  if (serve) QvSetEventLog(1);
   HQVMODULE module = QvLoadModule("qvdde");
   if (!module) return 4;
   auto init = reinterpret_cast<int (*)()>(QvGetProcAddress(module, "QVDDEINIT"));
@@ -79,6 +118,7 @@ int main(int argc, char** argv) {
   DSCreateSheet(context, serve ? argv[2] : "DS9", &id, 0);
   QvSetCurrentDataSheet(QvFindDataSheet(serve ? argv[2] : "DS9"));
   if (serve) {
+    if (argc > 3 && strcmp(argv[3], "box") == 0) QvSetMessageBoxFunction(&WaitingBox);
     int result = Serve(id);
     QvGetProjectObject()->CloseAll();
     CloseDsysContext(&context);

@@ -69,9 +69,19 @@ uint32_t QvSetRunFlags(QvProgram* program, uint32_t flags);
 
 // Checks and runs script text on the current task; -1 on failure, else 0.
 int QvExecuteScriptText(const char* text);
+using QvScriptFileDone = void (*)(void* arg, int success);
+// Checks script text and runs it on a task of its own, like a script the
+// user starts: it yields, and stops when the task is told to abort. Its
+// messages and output go to reporter and output (null: the caller's), the
+// check's too. The task's id; 0 when the text does not check (the error is
+// reported) or no task starts. done(arg, success) once, when a started run
+// ends.
+class CQvReporter;
+class CQvMessageReporter;
+uintptr_t QvStartScriptText(const char* text, CQvReporter* output, CQvMessageReporter* reporter,
+                            QvScriptFileDone done, void* arg);
 // Runs a script file on a task of its own. Nonzero when the run started;
 // done(arg, 1) after a successful run, done(arg, 0) otherwise.
-using QvScriptFileDone = void (*)(void* arg, int success);
 int QvRunScriptFile(const char* path, const char* statusText, QvScriptFileDone done, void* arg);
 // The script file the current task is running; null outside file runs.
 const char* QvGetRunningScriptFile();

@@ -369,6 +369,71 @@ int QvExecuteScriptText(const char* text) {
   return RunCompiled(*code, 0) == 0 ? 0 : -1;
 }
 
+namespace {
+
+// A run of script text on a task of its own; the task holds the record.
+struct TextRun : CQvObject {
+  std::unique_ptr<Compiled> code;
+  QvScriptFileDone done = nullptr;
+  void* arg = nullptr;
+  bool success = false;
+  bool ended = false;
+  void End(bool completed) {
+    if (ended) return;
+    ended = true;
+    if (done) done(arg, completed && success ? 1 : 0);
+  }
+  ~TextRun() override { End(false); }
+};
+
+int16_t TextRunBody(QvTaskId id, QV_TASK_CREATE*) {
+  auto* run = reinterpret_cast<TextRun*>(id);
+  run->success = RunCompiled(*run->code, 0) == 0;
+  return 1;
+}
+
+void TextRunEnd(uintptr_t data, int16_t completed) {
+  auto* run = reinterpret_cast<TextRun*>(data);
+  run->End(completed == 1);
+  run->Release();
+}
+
+}  // namespace
+
+uintptr_t QvStartScriptText(const char* text, CQvReporter* output, CQvMessageReporter* reporter,
+                            QvScriptFileDone done, void* arg) {
+  if (!text) return 0;
+  CQvRef<TextRun> run(new TextRun);
+  {
+    // The check reports where the run will.
+    CQvRef<CQvReporter> oldOutput(QvGetOutput());
+    CQvRef<CQvMessageReporter> oldReporter(QvGetReporter());
+    if (output) QvSetOutput(output);
+    if (reporter) QvSetReporter(reporter);
+    QvOnExit restore([&] {
+      if (reporter) QvSetReporter(oldReporter.get());
+      if (output) QvSetOutput(oldOutput.get());
+    });
+    run->code = Compile(text, CheckOptions{});
+  }
+  if (!run->code) return 0;
+  run->done = done;
+  run->arg = arg;
+  run->AddRef();  // the task's
+  const QvTaskId id = reinterpret_cast<QvTaskId>(run.get());
+  int r = QvCreateTaskEx(&TextRunBody, nullptr, nullptr, id, 0, &TextRunEnd,
+                         reinterpret_cast<uintptr_t>(run.get()), QV_TASK_CONTINUOUS,
+                         QV_TASK_CONCURRENT, output ? output : QvGetOutput(),
+                         reporter ? reporter : QvGetReporter(), nullptr);
+  if (r != 0) {
+    run->ended = true;
+    run->Release();
+    ReportPlain(r, 0, 0, {});
+    return 0;
+  }
+  return id;
+}
+
 int QvRunScriptFile(const char* path, const char* statusText, QvScriptFileDone done, void* arg) {
   if (!path) return 0;
   auto* run = new FileRun;

@@ -27,7 +27,22 @@ namespace {
 // larger than this ends the conversation: no peer needs more, and a length
 // read off the wire never decides an allocation beyond it.
 constexpr uint32_t kMaxFrame = 512u << 20;
+// A connect (every server of the service together) unless the caller sets
+// its own time.
 constexpr int kConnectTimeoutMs = 10000;
+// Conversations one listening socket keeps at once; more are closed as they
+// come, so that peers can never take the descriptors the user's files need.
+constexpr int kMaxServerConnections = 256;
+// Connections that have not asked for their topic yet: a new one beyond
+// these pushes out the oldest, so that idle ones never keep a real peer out.
+constexpr int kMaxPendingConnections = 32;
+// A connection that has not asked for its topic by then is closed.
+constexpr int kConnectWindowMs = 3000;
+// After accept fails (no descriptor, no memory) the socket rests this long.
+constexpr int kAcceptRestMs = 500;
+// Output waiting for a peer that does not read: past this the conversation
+// ends. One frame of any size may always wait alone.
+constexpr size_t kMaxQueuedOutput = 32u << 20;
 
 enum Kind : uint8_t {
   kConnect = 1,       // pid, instance, service, topic
@@ -168,6 +183,11 @@ struct Socket {
   uint32_t inst = 0;         // a listening socket's instance
   std::string service;       // a listening socket's service
   std::string path;
+  // The connections a listening socket has open, shared with each of them.
+  std::shared_ptr<int> connections;
+  // Steady-clock ms: a server connection's last moment to ask for its
+  // topic; a resting listening socket's end of rest. 0: none.
+  int64_t deadline = 0;
 };
 
 struct AdviseLink {
@@ -197,6 +217,10 @@ struct Conv {
   std::map<uint32_t, Reply> replies;
   // Client: set while connecting.
   bool connectAnswered = false, connectAccepted = false;
+  // Server: a transaction whose answer the callback gives later; nothing
+  // more of the conversation is read until it has.
+  bool blocked = false;
+  uint32_t blockedId = 0;
 };
 
 struct Instance {
@@ -205,6 +229,7 @@ struct Instance {
   uint32_t flags = 0;
   unsigned lastError = 0;
   std::vector<int> listeners;
+  int connectTimeoutMs = kConnectTimeoutMs;
 };
 
 std::map<int, std::shared_ptr<Socket>>& Sockets() {
@@ -222,6 +247,7 @@ std::map<uint32_t, Instance>& Instances() {
 uint32_t g_nextInst = 1;
 HCONV g_nextConv = 0x10;
 const vexo::dde::Watcher* g_watcher = nullptr;
+void (*g_waitHook)() = nullptr;
 
 Instance* FindInstance(uint32_t id) {
   auto it = Instances().find(id);
@@ -231,8 +257,23 @@ void SetError(uint32_t inst, unsigned err) {
   if (Instance* i = FindInstance(inst)) i->lastError = err;
 }
 
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Sockets whose peer went away or that were cut off while being written,
+// ended by ReapDead outside the code that found them.
+std::vector<int>& Doomed() {
+  static std::vector<int> doomed;
+  return doomed;
+}
+
 void Watch(Socket& s) {
-  bool r = !s.dead, w = !s.dead && s.outPos < s.out.size();
+  bool resting = s.listening && s.deadline != 0;
+  bool blocked = s.conv && s.conv->blocked;
+  bool r = !s.dead && !resting && !blocked, w = !s.dead && s.outPos < s.out.size();
   if (r == s.watchedRead && w == s.watchedWrite) return;
   s.watchedRead = r, s.watchedWrite = w;
   if (g_watcher) g_watcher->update(s.fd, r, w);
@@ -245,6 +286,8 @@ void CloseSocket(int fd) {
   s->dead = true;
   if (g_watcher && (s->watchedRead || s->watchedWrite)) g_watcher->update(fd, false, false);
   if (!s->path.empty()) unlink(s->path.c_str());
+  if (!s->listening && s->connections) --*s->connections;
+  s->connections.reset();
   Sockets().erase(it);
   close(fd);
 }
@@ -259,6 +302,7 @@ void Flush(Socket& s) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     s.dead = true;  // the peer went away; reading finds the end
+    Doomed().push_back(s.fd);
     break;
   }
   if (s.outPos == s.out.size()) {
@@ -272,6 +316,18 @@ void SendFrame(int fd, uint8_t kind, const std::string& body) {
   auto it = Sockets().find(fd);
   if (it == Sockets().end()) return;
   Socket& s = *it->second;
+  if (s.dead) return;
+  size_t waiting = s.out.size() - s.outPos;
+  if (waiting > 0 && waiting + body.size() + 5 > kMaxQueuedOutput) {
+    // The peer reads nothing of what it asks for: it is cut off rather than
+    // letting its answers fill the memory.
+    s.dead = true;
+    s.out.clear();
+    s.outPos = 0;
+    Watch(s);
+    Doomed().push_back(fd);
+    return;
+  }
   PutU32(s.out, static_cast<uint32_t>(body.size() + 1));
   s.out.push_back(static_cast<char>(kind));
   s.out += body;
@@ -321,6 +377,8 @@ void ServeConnect(const std::shared_ptr<Conv>& c, Reader& r, int listenInst,
     HSZ hTopic = MakeAtom(topic), hService = MakeAtom(service);
     HDDEDATA ok = Call(c->inst, XTYP_CONNECT, 0, 0, hTopic, hService, 0, 0, c->sameInstance);
     if (ok && !c->closed && FindInstance(c->inst)) {
+      auto it = Sockets().find(c->fd);
+      if (it != Sockets().end()) it->second->deadline = 0;
       c->handle = g_nextConv++;
       c->topic = hTopic, c->service = hService;
       c->established = true;
@@ -360,6 +418,18 @@ void ServeXact(const std::shared_ptr<Conv>& c, Reader& r) {
       break;
     case XTYP_EXECUTE:
       flags = Call(c->inst, XTYP_EXECUTE, 0, c->handle, c->topic, 0, in, 0, 0);
+      if (flags == CBR_BLOCK && !c->closed) {
+        // Answered later (vexo::dde::AnswerBlocked); until then the
+        // conversation's further frames wait unread.
+        if (in) FreeData(in);
+        if (hItem) ReleaseAtom(hItem);
+        c->blocked = true;
+        c->blockedId = id;
+        auto it = Sockets().find(c->fd);
+        if (it != Sockets().end()) Watch(*it->second);
+        return;
+      }
+      if (flags == CBR_BLOCK) flags = 0;
       break;
     case XTYP_ADVSTART: {
       HDDEDATA ok = Call(c->inst, XTYP_ADVSTART, format, c->handle, c->topic, hItem, 0, 0, 0);
@@ -453,14 +523,48 @@ void ServeFrame(const std::shared_ptr<Conv>& c, const std::shared_ptr<Socket>& s
   }
 }
 
+void WakeForDeadlines();
+
+// Ends the oldest of a listening socket's connections that have not asked
+// for a topic, when there are as many as may be.
+void PushOutOldestPending(const std::shared_ptr<Socket>& ls) {
+  int pending = 0;
+  std::shared_ptr<Socket> oldest;
+  for (auto& [fd, s] : Sockets()) {
+    if (s->listening || s->connections != ls->connections || !s->conv || s->conv->established ||
+        !s->conv->server || s->dead)
+      continue;
+    ++pending;
+    if (!oldest || s->deadline < oldest->deadline) oldest = s;
+  }
+  if (pending >= kMaxPendingConnections && oldest) EndConv(oldest->conv, false);
+}
+
 void AcceptOn(const std::shared_ptr<Socket>& ls) {
-  for (;;) {
+  // A round takes what one wake-up brings, not an endless stream.
+  for (int round = 0; round < 4 * kMaxServerConnections; ++round) {
     int fd = accept4(ls->fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      // Out of descriptors or memory: the socket stays ready, so asking at
+      // once again would only spin. It rests, and is asked again after.
+      ls->deadline = NowMs() + kAcceptRestMs;
+      Watch(*ls);
+      WakeForDeadlines();
+      return;
+    }
     if (!vexo::dde::CheckPeer(fd, geteuid())) {
       close(fd);
       continue;
     }
+    if (!ls->connections) ls->connections = std::make_shared<int>(0);
+    if (*ls->connections >= kMaxServerConnections) {
+      // The peer sees its connection end at once rather than waiting.
+      close(fd);
+      continue;
+    }
+    PushOutOldestPending(ls);
     auto c = std::make_shared<Conv>();
     c->server = true;
     c->inst = ls->inst;
@@ -469,9 +573,61 @@ void AcceptOn(const std::shared_ptr<Socket>& ls) {
     s->fd = fd;
     s->service = ls->service;
     s->conv = c;
+    s->connections = ls->connections;
+    ++*s->connections;
+    s->deadline = NowMs() + kConnectWindowMs;
     Sockets()[fd] = s;
     Watch(*s);
+    WakeForDeadlines();
   }
+}
+
+// Ends what was found dead while it could not be ended (the peer went away
+// during a write, or was cut off).
+void ReapDead() {
+  std::vector<int> doomed;
+  doomed.swap(Doomed());
+  for (int fd : doomed) {
+    auto it = Sockets().find(fd);
+    if (it == Sockets().end() || !it->second->dead) continue;
+    std::shared_ptr<Socket> s = it->second;
+    if (s->conv) EndConv(s->conv, true);
+    else CloseSocket(fd);
+  }
+}
+
+// The nearest deadline of any socket, 0 for none.
+int64_t NextDeadline() {
+  int64_t next = 0;
+  for (auto& [fd, s] : Sockets())
+    if (s->deadline && (!next || s->deadline < next)) next = s->deadline;
+  return next;
+}
+
+// Closes connections that never asked for a topic in time and lets resting
+// listening sockets accept again.
+void RunDeadlines() {
+  int64_t now = NowMs();
+  std::vector<std::shared_ptr<Socket>> due;
+  for (auto& [fd, s] : Sockets())
+    if (s->deadline && s->deadline <= now) due.push_back(s);
+  for (auto& s : due) {
+    if (!Sockets().count(s->fd) || Sockets()[s->fd] != s) continue;
+    s->deadline = 0;
+    if (s->listening) {
+      Watch(*s);
+    } else if (s->conv && !s->conv->established) {
+      EndConv(s->conv, false);
+    }
+  }
+  ReapDead();
+  WakeForDeadlines();
+}
+
+void WakeForDeadlines() {
+  if (!g_watcher || !g_watcher->wake) return;
+  int64_t next = NextDeadline();
+  if (next) g_watcher->wake(static_cast<int>(std::max<int64_t>(next - NowMs(), 0) + 1));
 }
 
 void ReadOn(const std::shared_ptr<Socket>& s) {
@@ -491,7 +647,7 @@ void ReadOn(const std::shared_ptr<Socket>& s) {
   }
   std::shared_ptr<Conv> c = s->conv;
   size_t pos = 0;
-  while (c && !c->closed && s->in.size() - pos >= 4) {
+  while (c && !c->closed && !c->blocked && !s->dead && s->in.size() - pos >= 4) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(s->in.data()) + pos;
     uint32_t len = p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
     if (len == 0 || len > kMaxFrame) {
@@ -518,8 +674,12 @@ void Serve(int fd, bool readable, bool writable) {
   auto it = Sockets().find(fd);
   if (it == Sockets().end()) return;
   std::shared_ptr<Socket> s = it->second;
-  if (s->listening) return AcceptOn(s);
+  if (s->listening) {
+    if (s->deadline == 0) AcceptOn(s);
+    return;
+  }
   if (writable) Flush(*s);
+  if (s->conv && s->conv->blocked && !s->dead) return;
   if (readable || s->dead) ReadOn(s);
 }
 
@@ -774,25 +934,45 @@ HCONV DdeConnect(uint32_t inst, HSZ service, HSZ topic, const void*) {
     if (a.first.tv_nsec != b.first.tv_nsec) return a.first.tv_nsec < b.first.tv_nsec;
     return a.second < b.second;
   });
-  for (auto& [when, f] : files) {
-    std::string path = dir + "/" + f;
+  // The whole connect keeps to the instance's time; each server gets at
+  // most its share of what is left, so that a hung one never keeps the
+  // later ones from being asked.
+  const int64_t end = NowMs() + i->connectTimeoutMs;
+  for (size_t n = 0; n < files.size(); ++n) {
+    int64_t left = end - NowMs();
+    if (left <= 0) break;
+    int share = static_cast<int>(std::max<int64_t>(left / static_cast<int64_t>(files.size() - n), 1));
+    const std::string path = dir + "/" + files[n].second;
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) continue;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) continue;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      // Nobody listens: a program that ended without withdrawing it.
-      if (errno == ECONNREFUSED) unlink(path.c_str());
-      close(fd);
-      continue;
+      int err = errno;
+      if (err == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        socklen_t len = sizeof err;
+        if (poll(&p, 1, share) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+            err == 0) {
+          err = 0;
+        } else if (err == EINPROGRESS) {
+          err = ETIMEDOUT;
+        }
+      }
+      if (err != 0) {
+        // Nobody listens: a program that ended without withdrawing it. A
+        // full queue (EAGAIN) is a server that does not accept just now.
+        if (err == ECONNREFUSED) unlink(path.c_str());
+        close(fd);
+        continue;
+      }
     }
     if (!vexo::dde::CheckPeer(fd, geteuid())) {
       close(fd);
       continue;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     auto c = std::make_shared<Conv>();
     c->inst = inst;
     c->fd = fd;
@@ -807,12 +987,14 @@ HCONV DdeConnect(uint32_t inst, HSZ service, HSZ topic, const void*) {
     PutStr(body, name);
     PutStr(body, topicText);
     SendFrame(fd, kConnect, body);
+    left = end - NowMs();
+    share = static_cast<int>(std::max<int64_t>(left / static_cast<int64_t>(files.size() - n), 1));
     vexo::dde::PumpUntil(
         [](void* p) {
           auto* c = static_cast<Conv*>(p);
           return c->closed || c->connectAnswered;
         },
-        c.get(), kConnectTimeoutMs);
+        c.get(), share);
     if (!c->closed && c->connectAccepted && FindInstance(inst)) {
       c->handle = g_nextConv++;
       c->established = true;
@@ -822,6 +1004,9 @@ HCONV DdeConnect(uint32_t inst, HSZ service, HSZ topic, const void*) {
       return c->handle;
     }
     EndConv(c, false);
+    // The instance may have gone inside a callback served meanwhile.
+    i = FindInstance(inst);
+    if (!i) return 0;
   }
   SetError(inst, DMLERR_NO_CONV_ESTABLISHED);
   return 0;
@@ -929,6 +1114,7 @@ int DdePostAdvise(uint32_t inst, HSZ topic, HSZ item) {
       if (!c->closed && c->fd >= 0) SendFrame(c->fd, kAdvData, body);
     }
   }
+  ReapDead();
   return 1;
 }
 
@@ -936,18 +1122,76 @@ int DdePostAdvise(uint32_t inst, HSZ topic, HSZ item) {
 
 namespace vexo::dde {
 
+namespace {
+std::string& DirectoryProblem() {
+  static std::string problem;
+  return problem;
+}
+}  // namespace
+
 std::string SocketDirectory() {
   const char* runtime = getenv("XDG_RUNTIME_DIR");
   std::string base = runtime && *runtime == '/' ? runtime : "/tmp";
   std::string dir = base + (runtime && *runtime == '/' ? "/vexo-dde"
                                                        : "/vexo-dde-" + std::to_string(geteuid()));
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-      (st.st_mode & 077) != 0)
+  std::string& problem = DirectoryProblem();
+  problem.clear();
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    problem = "the DDE folder " + dir + " cannot be made (" + std::strerror(errno) + ")";
     return {};
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0) {
+    problem = "the DDE folder " + dir + " cannot be read (" + std::strerror(errno) + ")";
+    return {};
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    problem = "the DDE folder " + dir + " is not a folder (a link or a file stands there)";
+    return {};
+  }
+  if (st.st_uid != geteuid()) {
+    problem = "the DDE folder " + dir + " belongs to another user";
+    return {};
+  }
+  if ((st.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    problem = "the DDE folder " + dir + " may be entered by other users (mode " + mode + ")";
+    return {};
+  }
   return dir;
 }
+
+std::string SocketDirectoryProblem() { return DirectoryProblem(); }
+
+void SetConnectTimeout(uint32_t inst, int timeoutMs) {
+  if (Instance* i = FindInstance(inst)) i->connectTimeoutMs = std::max(timeoutMs, 1);
+}
+
+int AnswerBlocked(HCONV conv, HDDEDATA flags) {
+  auto it = Convs().find(conv);
+  if (it == Convs().end()) return 0;
+  std::shared_ptr<Conv> c = it->second;
+  if (c->closed || !c->server || !c->blocked) return 0;
+  c->blocked = false;
+  std::string body;
+  PutU32(body, c->blockedId);
+  PutU32(body, flags & 0xFFFF);
+  PutBytes(body, nullptr);
+  SendFrame(c->fd, kXactReply, body);
+  auto s = Sockets().find(c->fd);
+  if (s != Sockets().end()) {
+    std::shared_ptr<Socket> sock = s->second;
+    Watch(*sock);
+    // Frames that came meanwhile are in the buffer already: no wake-up
+    // would bring them.
+    if (!sock->dead) ReadOn(sock);
+  }
+  ReapDead();
+  return 1;
+}
+
+void HandleDeadlines() { RunDeadlines(); }
 
 bool PeerUidAllowed(uid_t peer, uid_t self) { return peer == self; }
 
@@ -970,24 +1214,37 @@ void SetWatcher(const Watcher* watcher) {
   }
 }
 
-void HandleReady(int fd, bool readable, bool writable) { Serve(fd, readable, writable); }
+void HandleReady(int fd, bool readable, bool writable) {
+  Serve(fd, readable, writable);
+  ReapDead();
+}
+
+void SetWaitHook(void (*hook)()) { g_waitHook = hook; }
 
 int Pump(int timeoutMs) {
+  if (g_waitHook) g_waitHook();
   std::vector<pollfd> fds;
-  for (auto& [fd, s] : Sockets())
-    fds.push_back({fd, static_cast<short>(POLLIN | (s->outPos < s->out.size() ? POLLOUT : 0)), 0});
+  for (auto& [fd, s] : Sockets()) {
+    // What nobody waits for (a resting listening socket, a conversation
+    // whose answer is still being worked out) is left alone.
+    short events = static_cast<short>((s->watchedRead ? POLLIN : 0) | (s->watchedWrite ? POLLOUT : 0));
+    if (events) fds.push_back({fd, events, 0});
+  }
+  if (int64_t next = NextDeadline()) {
+    int64_t until = std::max<int64_t>(next - NowMs(), 0) + 1;
+    if (timeoutMs < 0 || until < timeoutMs) timeoutMs = static_cast<int>(until);
+  }
+  int served = 0;
   if (fds.empty()) {
     if (timeoutMs > 0) usleep(static_cast<useconds_t>(std::min(timeoutMs, 50)) * 1000);
-    return 0;
+  } else if (poll(fds.data(), fds.size(), timeoutMs) > 0) {
+    for (auto& p : fds) {
+      if (!p.revents) continue;
+      ++served;
+      Serve(p.fd, (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0, (p.revents & POLLOUT) != 0);
+    }
   }
-  int n = poll(fds.data(), fds.size(), timeoutMs);
-  if (n <= 0) return 0;
-  int served = 0;
-  for (auto& p : fds) {
-    if (!p.revents) continue;
-    ++served;
-    Serve(p.fd, (p.revents & (POLLIN | POLLHUP | POLLERR)) != 0, (p.revents & POLLOUT) != 0);
-  }
+  RunDeadlines();
   return served;
 }
 

@@ -47,6 +47,9 @@ inline constexpr unsigned XTYP_WILDCONNECT = 0x00E0 | XCLASS_DATA | XTYPF_NOBLOC
 inline constexpr unsigned XTYP_MASK = 0x00F0;
 
 inline constexpr HDDEDATA DDE_FACK = 0x8000, DDE_FBUSY = 0x4000, DDE_FNOTPROCESSED = 0;
+// An execute callback's answer that is given later, through
+// vexo::dde::AnswerBlocked.
+inline constexpr HDDEDATA CBR_BLOCK = 0xFFFFFFFFu;
 inline constexpr unsigned CF_TEXT = 1;
 inline constexpr int CP_WINANSI = 1004;
 inline constexpr unsigned DNS_REGISTER = 1, DNS_UNREGISTER = 2;
@@ -95,7 +98,10 @@ int DdeFreeDataHandle(HDDEDATA data);
 
 // ---- conversations and transactions
 // Tries each server registered under the service (oldest first) until one
-// accepts the topic; 0 with DMLERR_NO_CONV_ESTABLISHED when none does.
+// accepts the topic; 0 with DMLERR_NO_CONV_ESTABLISHED when none does, or
+// DMLERR_SYS_ERROR when the DDE folder cannot be used. It never blocks: a
+// server whose queue is full is passed over, and all of it keeps to the
+// instance's connect time (vexo::dde::SetConnectTimeout).
 HCONV DdeConnect(uint32_t inst, HSZ service, HSZ topic, const void* context);
 int DdeDisconnect(HCONV conv);
 // Synchronous: waits up to timeout ms, serving other conversations
@@ -114,6 +120,16 @@ namespace vexo::dde {
 // when it cannot be had or is not the user's own (a folder that another
 // user owns or others may enter is never used).
 std::string SocketDirectory();
+// Why the last SocketDirectory answered empty, as a sentence's object
+// ("the DDE folder ... belongs to another user"); empty when it did not.
+std::string SocketDirectoryProblem();
+// The most a DdeConnect of the instance waits, all servers together (10 s
+// unless set).
+void SetConnectTimeout(uint32_t inst, int timeoutMs);
+// Gives the answer (DDE_FACK, DDE_FBUSY or 0) of the execute whose callback
+// answered CBR_BLOCK; the conversation's further transactions are served
+// from then on. 0 when the conversation has gone or waits for nothing.
+int AnswerBlocked(HCONV conv, HDDEDATA flags);
 // Whether a peer of that user id may talk to a process of this one.
 bool PeerUidAllowed(uid_t peer, uid_t self);
 // Reads the peer's credentials from a connected socket and checks them.
@@ -123,12 +139,20 @@ bool CheckPeer(int fd, uid_t self);
 // waits to read, to write, both or neither (then it is gone).
 struct Watcher {
   void (*update)(int fd, bool read, bool write);
+  // Asks for HandleDeadlines in about ms milliseconds (null: the program
+  // pumps often enough by itself).
+  void (*wake)(int ms) = nullptr;
 };
 // Null: nothing watches; the program pumps with Pump. Sockets already open
 // are reported to the new watcher.
 void SetWatcher(const Watcher* watcher);
 // The event loop found the socket ready.
 void HandleReady(int fd, bool readable, bool writable);
+// The time asked for through the watcher's wake has come.
+void HandleDeadlines();
+// Called on every Pump (so while a synchronous transaction waits): the
+// program lets its other work, its tasks, go on there.
+void SetWaitHook(void (*hook)());
 // Waits up to timeout ms for any socket and serves what is ready; the
 // number of sockets served.
 int Pump(int timeoutMs);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -56,7 +57,24 @@ void Update(int fd, bool read, bool write) {
   if (!read && !write) All().erase(fd);
 }
 
-const vexo::dde::Watcher kWatcher{Update};
+// One timer for the nearest deadline the transport asks for.
+QPointer<QTimer>& DeadlineTimer() {
+  static QPointer<QTimer> timer;
+  return timer;
+}
+
+void Wake(int ms) {
+  QPointer<QTimer>& t = DeadlineTimer();
+  if (!t) {
+    t = new QTimer;
+    t->setSingleShot(true);
+    QObject::connect(t, &QTimer::timeout, [] { vexo::dde::HandleDeadlines(); });
+  }
+  if (t->isActive() && t->remainingTime() <= ms) return;
+  t->start(ms);
+}
+
+const vexo::dde::Watcher kWatcher{Update, Wake};
 
 }  // namespace
 
@@ -73,6 +91,7 @@ void DetachFromQtLoop() {
   if (--g_attached == 0) {
     SetWatcher(nullptr);
     All().clear();
+    delete DeadlineTimer().data();
     // Not inside a notifier's signal here: what is still waiting for Qt goes
     // now, the loop may never run again.
     std::vector<QPointer<QSocketNotifier>> dropped;

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <chrono>
 #include <map>
@@ -38,6 +39,20 @@ void YieldInModalLoop() {
   g_host->NotePumped();
   if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) d->wakeUp();
 }
+// Esc, wherever the keys are, stops the run that asked for it
+// (QvSetEscapeTask): the key is taken only then.
+class EscapeStopsTask : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::ShortcutOverride) return false;
+    if (static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+    QvTaskId task = QvGetEscapeTask();
+    if (!task || !QvTaskExists(task)) return false;
+    QvTaskRequestAbortById(task);
+    return true;
+  }
+};
+EscapeStopsTask* g_escape = nullptr;
 }  // namespace
 
 struct CQvQtTaskHost::Timers {
@@ -126,12 +141,18 @@ CQvQtTaskHost* QvInstallQtHost() {
   QvSetMessageBoxFunction(&QtMessageBox);
   QvSetHeapMessageOutput(&HeapMessage);
   if (vexo::ui::CUiApp* app = vexo::ui::CUiApp::Get()) app->SetAboutToBlockHook(&YieldInModalLoop);
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    g_escape = new EscapeStopsTask;
+    app->installEventFilter(g_escape);
+  }
   return g_host;
 }
 
 void QvRemoveQtHost() {
   if (!g_host) return;
   if (vexo::ui::CUiApp* app = vexo::ui::CUiApp::Get()) app->SetAboutToBlockHook(nullptr);
+  delete g_escape;
+  g_escape = nullptr;
   QvSetHeapMessageOutput(nullptr);
   QvSetMessageBoxFunction(nullptr);
   QvSetTaskHost(nullptr);
