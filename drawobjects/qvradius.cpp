@@ -72,15 +72,6 @@ bool AllZero(const CQvCoord2D& a, const CQvCoord2D& b) {
 
 // ---------------------------------------------------------------- radius
 
-float CQvRadius::YSense() const {
-  CQvCoordSystem* cs = GetCoordSystem();
-  if (!cs) return 1.0f;
-  CQvCoord3D o, y;
-  cs->MapForward(CQvCoord2D(0, 0), o);
-  cs->MapForward(CQvCoord2D(0, 1), y);
-  return y.y - o.y < 0 ? 1.0f : -1.0f;
-}
-
 int16_t CQvRadius::GetObjectSize(float& width, float& height) const {
   const double u = m_d.angle * kQvDegreeToRadian;
   const float longer = std::max(m_d.inner, m_d.outer);

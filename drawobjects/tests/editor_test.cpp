@@ -335,9 +335,9 @@ TEST_F(Tools, ArrowsAndArcsAreDrawnOutAndReshapedByTheirHandles) {
   EXPECT_NEAR(arc->D().centre.x, 7, 0.03);
   EXPECT_NEAR(arc->D().centre.y, 5, 0.03);
   EXPECT_NEAR(arc->D().xRadius, 1, 0.03);
-  // The end of the arc (at 90 degrees, (7, 6)) turned to the left of the
-  // centre: 180 degrees.
-  Drag(At(7, 6), At(6, 5));
+  // The end of the arc (at 90 degrees, above the centre as seen: (7, 4))
+  // turned to the left of the centre: 180 degrees.
+  Drag(At(7, 4), At(6, 5));
   EXPECT_NEAR(arc->D().endAngle, 180, 0.5);
   EXPECT_NEAR(arc->D().xRadius, 1, 0.03) << "an angle handle keeps the ellipse";
   // A corner of its ellipse pulled out.
@@ -359,6 +359,51 @@ TEST_F(Tools, ArrowsAndArcsAreDrawnOutAndReshapedByTheirHandles) {
   const std::string again = Save(path);
   Reopen(path);
   EXPECT_EQ(Records(Save(path)), Records(again));
+}
+
+// Angles turn counter-clockwise as seen, as the arc is swept: from 0 to 90
+// degrees is the upper right quarter, and each angle handle turns its own
+// end of the arc and nothing else.
+TEST_F(Tools, AnArcFromNoughtToNinetyIsAQuarterAndItsAngleHandlesTurnTheirEnds) {
+  view->SetTool(41254);
+  Drag(At(6, 4), At(8, 6));
+  ASSERT_EQ(All<CQvArc>().size(), 1u);
+  CQvArc* arc = All<CQvArc>().front();
+  arc->D().width = 10;
+  ASSERT_EQ(arc->D().startAngle, 0);
+  ASSERT_EQ(arc->D().endAngle, 90);
+  const QImage img = Picture();
+  img.save(QString(QVGRA_ARTEFACT_DIR) + "/arc-quarter.png");
+  // The picture is 5.5 x 4.25 inches of the page at its own resolution.
+  const double px = img.width() / 5.5;
+  auto ink = [&](double x0, double y0, double x1, double y1) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * px); y < static_cast<int>(y1 * px) && y < img.height(); ++y)
+      for (int x = static_cast<int>(x0 * px); x < static_cast<int>(x1 * px) && x < img.width(); ++x)
+        n += qGray(img.pixel(x, y)) < 160;
+    return n;
+  };
+  // The page picture is scaled from the 11-inch page: halve the inches.
+  EXPECT_GT(ink(3.5, 2.0, 4.1, 2.5), 10) << "the upper right quarter is drawn";
+  EXPECT_EQ(ink(2.9, 2.0, 3.45, 2.5), 0) << "upper left";
+  EXPECT_EQ(ink(2.9, 2.55, 3.45, 3.1), 0) << "lower left";
+  EXPECT_EQ(ink(3.55, 2.55, 4.1, 3.1), 0) << "lower right";
+
+  // The start handle (at 0 degrees, (8, 5)) turned to straight up.
+  view->Select(nullptr);
+  view->Select(arc);
+  const int undo0 = QvGetUndoCount();
+  Drag(At(8, 5), At(7, 3.5));
+  EXPECT_NEAR(arc->D().startAngle, 90, 0.5);
+  EXPECT_NEAR(arc->D().endAngle, 90, 1e-4);
+  EXPECT_NEAR(arc->D().centre.x, 7, 0.03) << "the arc stays where it is";
+  EXPECT_NEAR(arc->D().centre.y, 5, 0.03);
+  EXPECT_NEAR(arc->D().xRadius, 1, 0.03);
+  EXPECT_EQ(QvGetUndoCount(), undo0 + 1);
+  // The end handle dropped on the centre: no direction, no change, no step.
+  Drag(At(7, 4), At(7, 5));
+  EXPECT_NEAR(arc->D().endAngle, 90, 1e-4);
+  EXPECT_EQ(QvGetUndoCount(), undo0 + 1);
 }
 
 TEST_F(Tools, RadiiAndErrorBarsAreDrawnOutAndReshapedByTheirHandles) {
