@@ -129,6 +129,7 @@ int16_t CQvArcShape::GetBounds(QRect& bounds) const {
 CQvEditItem* CQvArcShape::CreateItem() { return new CQvArcItem(this, 1); }
 
 void CQvArcShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   try {
     auto* arc = dynamic_cast<CQvArc*>(GetObject());
     CQvCoordSystem* cs = arc ? arc->GetCoordSystem() : nullptr;

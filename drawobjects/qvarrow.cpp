@@ -130,6 +130,7 @@ int16_t CQvArrowShape::GetBounds(QRect& bounds) const {
 CQvEditItem* CQvArrowShape::CreateItem() { return new CQvArrowItem(this, 1); }
 
 void CQvArrowShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   auto* arrow = dynamic_cast<CQvArrow*>(GetObject());
   if (!arrow) return;
   arrow->NotifyAxesUse();

@@ -175,6 +175,7 @@ CQvEditItem* CQvCommentShape::CreateItem() {
 }
 
 void CQvCommentShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   auto* c = dynamic_cast<CQvComment*>(GetObject());
   if (!c || !dc) return;
   CQvDrawContext* before = QvSetCurrentDrawContext(dc);

@@ -17,6 +17,7 @@
 #include "gsobject.h"
 #include "qvcmd.h"
 #include "qvedit.h"
+#include "qvgc.h"
 
 // Attribute numbers of the drawing kinds (shared ones are the graph
 // platform's, qvgrattr.h).

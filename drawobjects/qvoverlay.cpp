@@ -235,6 +235,7 @@ int16_t CQvOverlayShape::Activate(int16_t argument) {
 }
 
 void CQvOverlayShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   try {
     auto* o = dynamic_cast<CQvOverlay*>(GetObject());
     if (!o || !dc) return;

@@ -183,6 +183,7 @@ int16_t CQvRadiusShape::GetBounds(QRect& bounds) const {
 CQvEditItem* CQvRadiusShape::CreateItem() { return new CQvRadiusItem(this, 1); }
 
 void CQvRadiusShape::Draw(CQvDrawContext*) {
+  const CQvGcUnitWidths widths;
   auto* r = dynamic_cast<CQvRadius*>(GetObject());
   if (!r) return;
   r->NotifyAxesUse();
@@ -281,6 +282,7 @@ int16_t CQvErrBarShape::BorderWidth() const {
 CQvEditItem* CQvErrBarShape::CreateItem() { return new CQvErrBarItem(this, 1); }
 
 void CQvErrBarShape::Draw(CQvDrawContext*) {
+  const CQvGcUnitWidths widths;
   auto* e = dynamic_cast<CQvErrBar*>(GetObject());
   if (!e) return;
   e->NotifyAxesUse();

@@ -247,6 +247,7 @@ int16_t CQvEllipseShape::BorderWidth() const {
 CQvEditItem* CQvEllipseShape::CreateItem() { return new CQvEllipseItem(this, 1); }
 
 void CQvEllipseShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   try {
     auto* e = dynamic_cast<CQvEllipse*>(GetObject());
     if (!dc || !e || !e->GetCoordSystem()) return;
@@ -278,6 +279,7 @@ CQvEditItem* CQvBoxShape::CreateItem() {
 }
 
 void CQvBoxShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   try {
     auto* box = dynamic_cast<CQvBox*>(GetObject());
     CQvCoordSystem* cs = box ? box->GetCoordSystem() : nullptr;

@@ -297,6 +297,7 @@ CQvEditItem* CQvDateStampShape::CreateItem() {
 }
 
 void CQvDateStampShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   auto* s = dynamic_cast<CQvDateStamp*>(GetObject());
   if (!s || !dc) return;
   CQvDrawContext* before = QvSetCurrentDrawContext(dc);

@@ -225,6 +225,43 @@ TEST_F(Tools, ALineIsDrawnOutMovedAndReshapedThenSavedAndOpenedAgain) {
   EXPECT_EQ(Records(Save(path)), Records(again));
 }
 
+// A line's width is a length of the page in the units its bounds and hit
+// test use: a new line (width 25, 25/455 inch) is drawn that thick, inside
+// the bounds the view repaints and hit-tests.
+TEST_F(Tools, ANewLineIsDrawnAsThickAsItsWidthInsideItsBounds) {
+  view->SetTool(41251);
+  Drag(At(1, 1), At(3, 1));
+  ASSERT_EQ(All<CQvLine>().size(), 1u);
+  CQvLine* line = All<CQvLine>().front();
+  ASSERT_EQ(line->D().width, 25);
+  line->D().start.y = line->D().end.y = 1;
+  CQvEditShape* shape = view->GetCurrentItem() ? view->GetCurrentItem()->GetShape() : nullptr;
+  ASSERT_NE(shape, nullptr);
+  shape->Recompute();
+  QRect bounds;
+  ASSERT_TRUE(shape->GetBounds(bounds));
+  // The whole page at 96 pixels an inch.
+  std::string png;
+  ASSERT_TRUE(QvRenderSheetPicture(doc->GetRootObject(), "image/png", 11.0f, 8.5f, png));
+  QImage img;
+  img.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
+  img = img.convertToFormat(QImage::Format_RGB32);
+  img.copy(0, 0, 400, 200).save(QString(QVGRA_ARTEFACT_DIR) + "/line-width-25.png");
+  const double px = img.width() / 11.0;
+  int top = img.height(), bottom = -1;
+  for (int x = static_cast<int>(1.2 * px); x < static_cast<int>(2.8 * px); ++x)
+    for (int y = 0; y < static_cast<int>(2 * px); ++y)
+      if (qGray(img.pixel(x, y)) < 200) top = std::min(top, y), bottom = std::max(bottom, y);
+  ASSERT_GE(bottom, top) << "the line is drawn";
+  const double thick = (bottom - top + 1) / px;
+  EXPECT_NEAR(thick, 25 / 455.0, 2.5 / px) << "drawn as thick as its width";
+  EXPECT_GE(top, std::floor(bounds.top() / 455.0 * px) - 1) << "inside the bounds above";
+  EXPECT_LE(bottom, std::ceil((bounds.bottom() + 1) / 455.0 * px) + 1) << "inside the bounds below";
+  // A click on the stroke's edge, a width's half from the middle, hits it.
+  EXPECT_EQ(shape->HitTest(QPointF(2 * 455, 455 + 12)), shape);
+  EXPECT_EQ(shape->HitTest(QPointF(2 * 455, 455 + 60)), nullptr);
+}
+
 TEST_F(Tools, AClickWithTheLineToolAndEscapeDropTheTool) {
   view->SetTool(41251);
   QTest::keyClick(view, Qt::Key_Escape);
