@@ -105,6 +105,27 @@ class Tools : public ::testing::Test {
     c->SetCommentText(text);
     return QvInsertObject(c, doc->GetRootObject()->GetSheetContainer(), "", -1) ? c : nullptr;
   }
+  // The width of a comment's box whose text breaks into exactly these
+  // lines: halfway between the widest of them and the narrowest with the
+  // next line's first word added, measured as the comment measures its
+  // text. The text then wraps at the same words in every build, whatever
+  // the few units by which measured widths differ between builds.
+  static float BoxWidthForLines(const CQvComment& c, const std::vector<QString>& lines) {
+    CQvTextLayout layout(nullptr);
+    auto width = [&](const QString& text) {
+      layout.SetText(text);
+      return layout.Measure(nullptr, 1 << 14, 0).width();
+    };
+    int widest = 0, narrowestOver = 1 << 14;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      widest = std::max(widest, width(lines[i]));
+      if (i + 1 < lines.size())
+        narrowestOver = std::min(narrowestOver, width(lines[i] + ' ' + lines[i + 1].section(' ', 0, 0)));
+    }
+    EXPECT_GT(narrowestOver - widest, 16) << "room on both sides of every break";
+    auto& d = const_cast<CQvComment&>(c).D();
+    return static_cast<float>((widest + narrowestOver) / 2.0 / 455.0 + 2 * d.marginX);
+  }
   CQvBox* BoxOfStyle(int16_t style) {
     for (CQvBox* b : All<CQvBox>())
       if (b->D().style == style) return b;
@@ -555,16 +576,24 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
   CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2, 0.3f),
                              "A comment long enough to need a second and a third line in its box");
   ASSERT_NE(c, nullptr);
-  // Drawn: the wrapped text needs more height, and the box grows to it as
-  // one undo step.
-  Picture();
-  EXPECT_NEAR(c->D().size.x, 2, 0.01) << "the width holds";
-  EXPECT_GT(c->D().size.y, 0.4f);
-  const float grown = c->D().size.y;
-  ASSERT_TRUE(QvUndoLastCommand(1));
-  EXPECT_NEAR(c->D().size.y, 0.3f, 1e-4);
-  Picture();
-  EXPECT_NEAR(c->D().size.y, grown, 0.01);
+  // Pictured for export or print: the wrapped text needs more height and
+  // the box is drawn grown to it, but drawing changes nothing of the sheet.
+  doc->SetModifiedFlag(0);
+  const int undo0 = QvGetUndoCount();
+  for (int i = 0; i < 2; ++i) {
+    const QImage drawn = Picture();
+    EXPECT_EQ(c->D().size.y, 0.3f);
+    EXPECT_EQ(c->D().size.x, 2.0f);
+    EXPECT_EQ(QvGetUndoCount(), undo0) << "no undo step";
+    EXPECT_FALSE(doc->IsModified());
+    // The third line, below the stored box (the picture is the page halved).
+    const double px = drawn.width() / 5.5;
+    int ink = 0;
+    for (int y = static_cast<int>(0.68 * px); y < static_cast<int>(0.95 * px); ++y)
+      for (int x = static_cast<int>(0.52 * px); x < static_cast<int>(1.48 * px); ++x)
+        ink += qGray(drawn.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 10) << "the whole text shows";
+  }
 
   // Selected by a click in its box; its bottom right corner pulled out.
   QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 1.1));
@@ -590,6 +619,8 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
   EXPECT_GT(c->D().angle, 0);
   EXPECT_LT(c->D().angle, 90);
 
+  // Its text broken at words the measured widths leave no doubt about.
+  c->D().size.x = BoxWidthForLines(*c, {"A comment long enough to need a second", "and a third line in its box"});
   const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
                                                       QVGRA_ARTEFACT_DIR, "comment", 48, 0.005);
   EXPECT_TRUE(failure.empty()) << failure;
@@ -615,6 +646,12 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
 TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2.5f, 0.6f), "First words");
   ASSERT_NE(c, nullptr);
+  // About 2.5 inches, at which the long text typed below breaks at words
+  // the measured widths leave no doubt about.
+  const float boxWidth = BoxWidthForLines(
+      *c, {"A comment typed in place that is", "long enough to need several lines",
+           "in its box, and then a few more", "words to be sure that it does"});
+  c->D().size.x = boxWidth;
   view->resize(900, 650);
   doc->SetModifiedFlag(0);
   auto* editor = dynamic_cast<CQvWindowTextEditor*>(view->GetTextEditor());
@@ -721,7 +758,7 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   QTest::keyClick(editor->Widget(), Qt::Key_Return);
   EXPECT_EQ(text(), longer);
   EXPECT_EQ(QvGetUndoCount(), undo1 + 1);
-  EXPECT_NEAR(c->D().size.x, 2.5f, 0.01) << "the width holds";
+  EXPECT_EQ(c->D().size.x, boxWidth) << "the width holds";
   EXPECT_GT(c->D().size.y, 0.7f);
   const float grown = c->D().size.y;
   const QImage edited = Picture();
