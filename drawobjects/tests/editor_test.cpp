@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -462,6 +463,66 @@ TEST_F(Tools, AnArcFromNoughtToNinetyIsAQuarterAndItsAngleHandlesTurnTheirEnds) 
   Drag(At(7, 4), At(7, 5));
   EXPECT_NEAR(arc->D().endAngle, 90, 1e-4);
   EXPECT_EQ(QvGetUndoCount(), undo0 + 1);
+}
+
+// Handles and sizes that come back as the user left them: an arrow's head
+// handles where its head is, an ellipse turned over by a handle with
+// lengths for radii, a date stamp resized to its own size keeping it, and
+// a date stamp drawn leaving the context's font as it found it.
+TEST_F(Tools, HeadHandlesSizesAndFontsStayWhereTheUserLeftThem) {
+  view->SetTool(41252);
+  Drag(At(1, 1), At(4, 1));
+  ASSERT_EQ(All<CQvArrow>().size(), 1u);
+  CQvArrow* arrow = All<CQvArrow>().front();
+  arrow->D().headPosition = 3;
+  view->Select(nullptr);
+  view->Select(arrow);
+  const QPoint* corner = view->GetCurrentItem()->GetHandlePoint(2);
+  ASSERT_NE(corner, nullptr);
+  EXPECT_NEAR(corner->x() / 455.0, 1 + arrow->D().headLength, 0.02) << "at the head, at the start";
+  const QPoint* other = view->GetCurrentItem()->GetHandlePoint(3);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NEAR((corner->y() + other->y()) / 2.0 / 455.0, 1, 0.02);
+
+  view->SetTool(41259);
+  Drag(At(1, 3), At(3, 4));
+  ASSERT_EQ(All<CQvEllipse>().size(), 1u);
+  CQvEllipse* e = All<CQvEllipse>().front();
+  // The right edge's handle pulled over the left edge, an inch past it.
+  Drag(At(3, 3.5), At(0, 3.5));
+  EXPECT_NEAR(e->D().xRadius, 0.5, 0.03) << "a length";
+  EXPECT_NEAR(e->D().centre.x, 0.5, 0.03);
+  EXPECT_NEAR(e->D().yRadius, 0.5, 0.03);
+
+  view->SetTool(41262);
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 6));
+  ASSERT_EQ(All<CQvDateStamp>().size(), 1u);
+  CQvDateStamp* stamp = All<CQvDateStamp>().front();
+  for (int16_t size : {8, 11, 12, 13, 24, 37}) {
+    stamp->D().size = size;
+    float w = 0, h = 0;
+    ASSERT_TRUE(stamp->GetObjectSize(w, h));
+    stamp->ResizeObject(w, h, nullptr, stamp);
+    EXPECT_EQ(stamp->D().size, size) << "resized to its own size";
+  }
+  view->Select(nullptr);
+  view->Select(stamp);
+  CQvEditShape* shape = view->GetCurrentItem()->GetShape();
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setTransform(QvPageTransform(48));
+  CQvDrawContext dc(&painter, 455.0f, 0);
+  CQvRef<CQvFontObject> font(QvCreateFontObject(QvMakeFontDescription(50, false, false, false, 0, "")));
+  ASSERT_TRUE(dc.SelectFont(font.get()));
+  const int32_t count = font->GetRefCount();
+  shape->Draw(&dc);
+  CQvRef<CQvFontObject> after;
+  after = dc.GetFont();
+  if (after) after->Release();
+  EXPECT_EQ(after.get(), font.get()) << "the context's own font is selected again";
+  after = nullptr;
+  EXPECT_EQ(font->GetRefCount(), count);
 }
 
 TEST_F(Tools, RadiiAndErrorBarsAreDrawnOutAndReshapedByTheirHandles) {
