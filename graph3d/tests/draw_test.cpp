@@ -147,6 +147,54 @@ TEST_F(Plots3D, TheRegressionPlaneIsFittedAndItsEquationWritten) {
   EXPECT_TRUE(out->Has("Singular regression")) << "the warning was reported";
 }
 
+// The plane's conditioning is judged at the data's own scale: points a
+// hundredth apart fit as well as points thousands apart.
+TEST_F(Plots3D, TheRegressionPlaneFitsPointsOfAnyScale) {
+  struct Case {
+    double offset, span;
+  };
+  const Case cases[] = {{0, 0.01}, {0, 1}, {5000, 0.5}, {0, 2000}};
+  // z = 0.5 + 3x - 2y at five points of a cross.
+  const double u[] = {0, 1, -1, 0, 0}, v[] = {0, 0, 0, 1, -1.5};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 5; ++i) {
+      const double x = c.offset + c.span * u[i], y = c.offset + c.span * v[i];
+      Set(7, i + 1, static_cast<float>(x));
+      Set(8, i + 1, static_cast<float>(y));
+      Set(9, i + 1, static_cast<float>(0.5 + 3 * x - 2 * y));
+    }
+    CQvGcGraph3D* graph = NewGraph();
+    CQvLine3DPlot* plot = Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28112), "7", "8", "9");
+    ASSERT_NE(plot, nullptr);
+    float abc[3];
+    ASSERT_TRUE(plot->GetCoefficients(abc)) << "span " << c.span;
+    EXPECT_NEAR(abc[1], 3.0f, 1e-2) << "span " << c.span;
+    EXPECT_NEAR(abc[2], -2.0f, 1e-2) << "span " << c.span;
+    ASSERT_TRUE(doc->GetSheetContainer()->RemoveChild(graph, 1));
+  }
+  EXPECT_FALSE(out->Has("Singular regression"));
+}
+
+// Mesh counts from scripts and files are bounded by what the page can show:
+// a plane asked for 12000 lines each way draws as one of the most the
+// graph's extent takes.
+TEST_F(Plots3D, ARegressionPlaneOfAnyMeshIsDrawnAsFineAsThePageShows) {
+  EXPECT_EQ(QvBoundPlaneMesh(15, 5.0), 15);
+  EXPECT_EQ(QvBoundPlaneMesh(12000, 5.0), 250);
+  EXPECT_EQ(QvBoundPlaneMesh(12000, 0.2), 50) << "a tiny graph still gets a fine plane";
+  EXPECT_EQ(QvBoundPlaneMesh(12000, 400.0), 1000);
+  CQvGcGraph3D* graph = NewGraph();
+  CQvLine3DPlot* plot = Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28112), "1", "2", "3");
+  ASSERT_NE(plot, nullptr);
+  plot->Get().xMesh = {1000, 0};
+  plot->Get().yMesh = {1000, 0};
+  const QImage most = Render();
+  plot->Get().xMesh = {12000, 0};
+  plot->Get().yMesh = {12000, 0};
+  const QImage asked = Render();
+  EXPECT_EQ(QvCompareImages(asked, most, 0).differing, 0);
+}
+
 TEST_F(Plots3D, TheSurfaceWorkColumnsFollowTheirSettings) {
   CQvGcGraph3D* graph = NewGraph();
   CQvSurfacePlot* plot = Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(28102), "1", "2", "3");
