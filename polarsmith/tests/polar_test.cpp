@@ -581,6 +581,45 @@ TEST_F(Charts, ASmithPlotDrawsImpedancesAndCircles) {
   EXPECT_NEAR(sq.width(), 6, 1e-6);
 }
 
+// A circle centred below the axis (a negative angle: capacitive) is drawn
+// below it, in degrees and in radians.
+TEST_F(Charts, ASmithCircleWithANegativeAngleIsDrawnBelowTheAxis) {
+  Column(1, {0.5f}, "CM");
+  Column(2, {-90}, "CA");
+  Column(3, {0.2f}, "CR");
+  Column(4, {-1.5707963f}, "CT");
+  for (const char* angles : {"CA", "CT"}) {
+    auto* circles = new CQvSmithPlot;
+    circles->Settings().dataKind = 0;
+    circles->Settings().angleUnit = std::string(angles) == "CA" ? 1 : 0;
+    circles->Settings().lineColor = 4;
+    circles->Settings().lineWidth = 3;
+    Place(circles, "CM", angles, "CR");
+    auto* graph = dynamic_cast<CQvGcGraphSmith*>(Graph());
+    ASSERT_NE(graph, nullptr);
+    const double ppi = 40;
+    const QImage img = Render(11, 8.5, ppi);
+    img.save(QString(QVGRP_ARTEFACT_DIR) + "/smith-circle-below-" + angles + ".png");
+    const QRectF sq = graph->ChartSquare();
+    const QPointF centre = sq.center() * ppi;
+    const double rim = sq.width() / 2 * ppi;
+    const QRgb colour = QvColorFromIndex(4).rgb();
+    auto inkNear = [&](double dy) {
+      // Pixels of the circle's colour in a box about (0, dy) of the chart.
+      int n = 0;
+      const int y0 = static_cast<int>(centre.y() + (dy - 0.25) * rim), y1 = static_cast<int>(centre.y() + (dy + 0.25) * rim);
+      const int x0 = static_cast<int>(centre.x() - 0.25 * rim), x1 = static_cast<int>(centre.x() + 0.25 * rim);
+      for (int y = std::max(0, y0); y <= y1 && y < img.height(); ++y)
+        for (int x = std::max(0, x0); x <= x1 && x < img.width(); ++x)
+          n += (img.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+      return n;
+    };
+    EXPECT_GT(inkNear(0.5), 20) << angles << ": below the axis as seen";
+    EXPECT_EQ(inkNear(-0.5), 0) << angles << ": nothing above";
+    ASSERT_TRUE(doc->GetSheetContainer()->RemoveChild(graph, 1));
+  }
+}
+
 }  // namespace
 
 TEST(PolarPlot, TakesALineSwitchedOnOrOffFromAnotherPolarPlotAsOneStep) {
