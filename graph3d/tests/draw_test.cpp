@@ -195,6 +195,16 @@ TEST_F(Plots3D, ARegressionPlaneOfAnyMeshIsDrawnAsFineAsThePageShows) {
   EXPECT_EQ(QvCompareImages(asked, most, 0).differing, 0);
 }
 
+TEST_F(Plots3D, OnlyTheTripleOfFirstAxesHasACoordinateSystem) {
+  CQvGcGraph3D* graph = NewGraph();
+  const int16_t triples[][4] = {{1, 1, 1, 1}, {-1, -1, 1, 0}, {1, -1, -1, 0}, {2, 1, 1, 0}};
+  for (const auto& t : triples) {
+    CQvRef<CQvCoordSystem> system;
+    EXPECT_EQ(graph->CreateAxisCoordSystem(t[0], t[1], t[2], system), t[3]) << t[0] << t[1] << t[2];
+    EXPECT_EQ(static_cast<bool>(system), t[3] == 1);
+  }
+}
+
 TEST_F(Plots3D, TheSurfaceWorkColumnsFollowTheirSettings) {
   CQvGcGraph3D* graph = NewGraph();
   CQvSurfacePlot* plot = Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(28102), "1", "2", "3");

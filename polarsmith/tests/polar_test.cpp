@@ -82,6 +82,9 @@ TEST(PolarAxes, TicksOfBothAxes) {
       {0, 5, 0, 0, 10, 5, 2.5f},  // five ticks over the range
       {0, 5, 2, 0, 10, 5, 2},
       {0, 1, 0, 2, 2, 1, 1},      // a step of 0 becomes 1
+      {1, -2, 0, 0, 10, 6, 2},    // a negative interval is the same spacing
+      {1, -2, 2, 0, 10, 5, 2},
+      {0, -3, 0, 0, 10, 0, 10},   // a negative number of ticks is none
   };
   for (const Radial& c : radial) {
     int16_t count = -1;
@@ -95,7 +98,7 @@ TEST(PolarAxes, TicksOfBothAxes) {
     float value;
     int16_t count;
     float step;
-  } angular[] = {{1, 30, 12, 30}, {1, 45, 8, 45}, {0, 6, 6, 60}, {0, 0, 0, 360}};
+  } angular[] = {{1, 30, 12, 30}, {1, 45, 8, 45}, {0, 6, 6, 60}, {0, 0, 0, 360}, {0, -4, 0, 360}, {1, -30, 0, -30}};
   for (const Angular& c : angular) {
     int16_t count = -1;
     float step = -1;
@@ -151,6 +154,16 @@ TEST(PolarAxes, LabelFormatsAndRingLabels) {
   axes->ComputeRange(0);
   EXPECT_EQ(axes->GetRangeFirst(0), 0);
   EXPECT_EQ(axes->GetRangeLast(0), 1);
+}
+
+TEST(PolarGraph, OnlyTheTripleOfFirstAxesHasACoordinateSystem) {
+  CQvRef<CQvGcGraphPolar> graph(new CQvGcGraphPolar);
+  const int16_t triples[][4] = {{1, 1, 1, 1}, {-1, -1, 1, 0}, {1, -1, -1, 0}, {2, 1, 1, 0}, {0, 1, 1, 0}};
+  for (const auto& t : triples) {
+    CQvRef<CQvCoordSystem> system;
+    EXPECT_EQ(graph->CreateAxisCoordSystem(t[0], t[1], t[2], system), t[3]) << t[0] << t[1] << t[2];
+    EXPECT_EQ(static_cast<bool>(system), t[3] == 1);
+  }
 }
 
 TEST(PolarGraph, ItsAxesAndPolarArea) {
