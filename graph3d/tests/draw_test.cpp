@@ -3,6 +3,8 @@
 // the 3D palette drawn on a graph sheet against its reference picture.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "imagecompare.h"
 #include "qvint.h"
 #include "qvreport.h"
+#include "qvgc.h"
 #include "qvsheetpaint.h"
 
 namespace {
@@ -203,6 +206,48 @@ TEST_F(Plots3D, OnlyTheTripleOfFirstAxesHasACoordinateSystem) {
     EXPECT_EQ(graph->CreateAxisCoordSystem(t[0], t[1], t[2], system), t[3]) << t[0] << t[1] << t[2];
     EXPECT_EQ(static_cast<bool>(system), t[3] == 1);
   }
+}
+
+// Tick labels are placed by the size they are drawn at on the device at
+// hand: printed (a PDF at its printer resolution) or pictured at any
+// resolution, they stand at the same place beside the axes.
+TEST_F(Plots3D, TickLabelsStandBesideTheAxesAtEveryResolution) {
+  CQvGcGraph3D* graph = NewGraph();
+  ASSERT_NE(Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(28102), "1", "2", "3"), nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D();
+  ASSERT_NE(axes, nullptr);
+  axes->Get().textColor = 4;
+  // The labels' ink, in inches of the page, in a picture of that resolution.
+  auto labels = [&](double ppi) -> QRectF {
+    const QImage img = RenderPage(11, 8.5, ppi);
+    // The labels' colour is a red; nothing else on the page is reddish.
+    EXPECT_GT(QvColorFromIndex(4).red(), 100);
+    QRectF box;
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (const QRgb c = img.pixel(x, y); qRed(c) - std::max(qGreen(c), qBlue(c)) > 40) {
+          box |= QRectF(x / ppi, y / ppi, 1 / ppi, 1 / ppi);
+          ++n;
+        }
+    EXPECT_GT(n, 20) << ppi << " pixels an inch: the labels show";
+    return box;
+  };
+  const QRectF coarse = labels(40), fine = labels(160);
+  EXPECT_NEAR(fine.left(), coarse.left(), 0.08);
+  EXPECT_NEAR(fine.right(), coarse.right(), 0.08);
+  EXPECT_NEAR(fine.top(), coarse.top(), 0.08);
+  EXPECT_NEAR(fine.bottom(), coarse.bottom(), 0.08);
+
+  // The page printed: kept to look at beside the pictures.
+  std::string bytes;
+  ASSERT_TRUE(QvRenderSheetPicture(doc.get(), "application/pdf", 11, 8.5, bytes));
+  const QByteArray pdf = QByteArray::fromStdString(bytes);
+  EXPECT_GT(pdf.size(), 1000);
+  QDir().mkpath(G3D_ARTEFACT_DIR);
+  QFile file(QString(G3D_ARTEFACT_DIR) + "/printed-3d.pdf");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pdf);
 }
 
 TEST_F(Plots3D, TheSurfaceWorkColumnsFollowTheirSettings) {
