@@ -88,12 +88,6 @@ class Tools : public ::testing::Test {
       if (auto* t = dynamic_cast<T*>(children.GetNext(pos))) out.push_back(t);
     return out;
   }
-  // The sheet's records up to its named lists: those are a hash map that
-  // the class library's map writes in its own order, which each reading
-  // may turn round.
-  static std::string Records(const std::string& file) {
-    return file.substr(0, file.find("CQvYamYam"));
-  }
   // A comment made by its type name and put on the sheet; null when either
   // fails.
   CQvComment* NewComment(const CQvCoord2D& corner, const CQvCoord2D& size, const char* text) {
@@ -244,7 +238,7 @@ TEST_F(Tools, ALineIsDrawnOutMovedAndReshapedThenSavedAndOpenedAgain) {
   // same, byte for byte.
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 // A line's width is a length of the page in the units its bounds and hit
@@ -359,7 +353,7 @@ TEST_F(Tools, EllipsesAndBoxesAreDrawnOutAndReshapedByTheirHandles) {
   EXPECT_NE(BoxOfStyle(1), nullptr);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 TEST_F(Tools, ArrowsAndArcsAreDrawnOutAndReshapedByTheirHandles) {
@@ -417,7 +411,7 @@ TEST_F(Tools, ArrowsAndArcsAreDrawnOutAndReshapedByTheirHandles) {
   EXPECT_EQ(All<CQvArc>().front()->D().endAngle, angle);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 // Angles turn counter-clockwise as seen, as the arc is swept: from 0 to 90
@@ -570,7 +564,7 @@ TEST_F(Tools, RadiiAndErrorBarsAreDrawnOutAndReshapedByTheirHandles) {
   EXPECT_EQ(All<CQvErrBar>().front()->D().minus.x, minus);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
@@ -630,7 +624,7 @@ TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
   EXPECT_EQ(All<CQvDateStamp>().front()->D().angle, 30);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
@@ -696,7 +690,7 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
   EXPECT_EQ(All<CQvComment>().front()->D().angle, angle);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 // The comment's text typed over it in place: a double click opens the
@@ -935,7 +929,7 @@ TEST_F(Tools, APictureOverlayIsDrawnMovedAndResizedAndKeepsItsPicture) {
   EXPECT_NEAR(back->D().size.x, 3, 0.03);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 TEST_F(Tools, ThePalettesButtonsPickTheToolsTheirBindingsMake) {
@@ -1035,7 +1029,7 @@ TEST_F(Tools, DelTakesADrawingOffAndUndoBringsItBackWithItsAttributes) {
   ASSERT_EQ(All<CQvBox>().size(), 1u);
   CQvBox* box = All<CQvBox>().front();
   const std::string path = QDir(dir.path()).filePath("box.zyg").toStdString();
-  const std::string saved = Records(Save(path));
+  const std::string saved = Save(path);
   const QImage before = Picture();
   ASSERT_EQ(view->GetSelected(), box);
   QTest::keyClick(view, Qt::Key_Delete);
@@ -1045,7 +1039,7 @@ TEST_F(Tools, DelTakesADrawingOffAndUndoBringsItBackWithItsAttributes) {
   ASSERT_EQ(All<CQvBox>().size(), 1u);
   EXPECT_EQ(All<CQvBox>().front(), box);
   EXPECT_EQ(QvCompareImages(before, Picture(), 0).differing, 0);
-  EXPECT_EQ(Records(Save(path)), saved) << "the file holds the same records";
+  EXPECT_EQ(Save(path), saved) << "the file holds the same records";
   ASSERT_TRUE(QvRedoLastCommand(1));
   EXPECT_TRUE(All<CQvBox>().empty());
   Reopen(path);
