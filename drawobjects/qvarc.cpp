@@ -90,7 +90,7 @@ CQvEditShape* CQvArc::NewShape(CQvEditorContext* context) { return new CQvArcSha
 CQvCoord2D CQvArc::PointAt(float degrees) const {
   const double u = degrees * kQvDegreeToRadian;
   return CQvCoord2D(static_cast<float>(m_d.centre.x + m_d.xRadius * std::cos(u)),
-                    static_cast<float>(m_d.centre.y + m_d.yRadius * std::sin(u)));
+                    static_cast<float>(m_d.centre.y + YSense() * m_d.yRadius * std::sin(u)));
 }
 
 // ---------------------------------------------------------------- shape
@@ -129,6 +129,7 @@ int16_t CQvArcShape::GetBounds(QRect& bounds) const {
 CQvEditItem* CQvArcShape::CreateItem() { return new CQvArcItem(this, 1); }
 
 void CQvArcShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   try {
     auto* arc = dynamic_cast<CQvArc*>(GetObject());
     CQvCoordSystem* cs = arc ? arc->GetCoordSystem() : nullptr;
@@ -175,12 +176,18 @@ bool CQvArcItem::Update() {
   return CQvEllipseItem::Update();
 }
 
+float CQvArcItem::YSense() const {
+  auto* arc = m_shape ? dynamic_cast<CQvArc*>(m_shape->GetObject()) : nullptr;
+  return arc ? arc->YSense() : 1.0f;
+}
+
 void CQvArcItem::Recompute() {
   CQvEllipseItem::Recompute();
   const double u1 = m_start * kQvDegreeToRadian, u2 = m_end * kQvDegreeToRadian;
+  const float sense = YSense();
   for (double u : {u1, u2}) {
     const CQvCoord2D c(static_cast<float>(m_centre.x + m_a * std::cos(u)),
-                       static_cast<float>(m_centre.y + m_b * std::sin(u)));
+                       static_cast<float>(m_centre.y + sense * m_b * std::sin(u)));
     m_coords.push_back(c);
     CQvCoordPoint p;
     if (m_shape) m_shape->CoordToDevice(c, p);
@@ -192,14 +199,17 @@ std::vector<QPoint> CQvArcItem::OutlinePoints() const {
   std::vector<QPoint> out;
   if (m_points.size() < 10) return out;
   // The arc from its start to its end as the draw context draws it:
-  // counter-clockwise on the screen, where the page's y grows downwards.
+  // counter-clockwise as seen, the way the angles turn.
+  const double turn = 2 * 3.14159265358979;
   double t1 = m_start * kQvDegreeToRadian, t2 = m_end * kQvDegreeToRadian;
-  while (t2 > t1) t2 -= 2 * 3.14159265358979;
+  while (t2 <= t1) t2 += turn;
+  while (t2 > t1 + turn) t2 -= turn;
+  const float sense = YSense();
   for (int i = 0; i <= 24; ++i) {
     const double u = t1 + (t2 - t1) * i / 24;
     CQvCoordPoint p;
     m_shape->CoordToDevice(CQvCoord2D(static_cast<float>(m_centre.x + m_a * std::cos(u)),
-                                      static_cast<float>(m_centre.y + m_b * std::sin(u))),
+                                      static_cast<float>(m_centre.y + sense * m_b * std::sin(u))),
                            p);
     out.emplace_back(p.x, p.y);
   }
@@ -209,10 +219,16 @@ std::vector<QPoint> CQvArcItem::OutlinePoints() const {
 int16_t CQvArcItem::DragHandle(int handle, QPoint offset) {
   if (handle < 8) return CQvEllipseItem::DragHandle(handle, offset);
   if (!m_shape || handle > 9 || m_coords.size() < 10) return 0;
+  // Dropped on the centre (within what the eye tells apart there) the
+  // direction is none: the angle stays and nothing is changed.
+  const QPoint dropped = m_points[handle] + offset;
+  const QPointF centre((m_points[0].x() + m_points[2].x()) * 0.5, (m_points[0].y() + m_points[2].y()) * 0.5);
+  const double near = m_shape->GetView() ? 2.0 * m_shape->GetView()->DevicePixel() : 2.0;
+  if (std::hypot(dropped.x() - centre.x(), dropped.y() - centre.y()) <= near) return 0;
   CQvCoord2D q;
-  if (!m_shape->DeviceToCoord(QPointF(m_points[handle] + offset), q)) return 0;
+  if (!m_shape->DeviceToCoord(QPointF(dropped), q)) return 0;
   const double A = (m_coords[2].x - m_coords[0].x) * 0.5, B = (m_coords[2].y - m_coords[0].y) * 0.5;
-  const double dx = q.x - (m_coords[0].x + A), dy = q.y - (m_coords[0].y + B);
+  const double dx = q.x - (m_coords[0].x + A), dy = YSense() * (q.y - (m_coords[0].y + B));
   const double r = std::sqrt(dx * dx + dy * dy);
   // Too near the centre the direction is none: the angle stays.
   if (!(r > 1.0000000116860974e-07)) return 0;

@@ -62,6 +62,7 @@ class CQvArcItem : public CQvEllipseItem {
  protected:
   void Recompute() override;
   std::vector<QPoint> OutlinePoints() const override;
+  float YSense() const;
 
  private:
   float m_start = 0, m_end = 0;

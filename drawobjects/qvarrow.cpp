@@ -130,6 +130,7 @@ int16_t CQvArrowShape::GetBounds(QRect& bounds) const {
 CQvEditItem* CQvArrowShape::CreateItem() { return new CQvArrowItem(this, 1); }
 
 void CQvArrowShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   auto* arrow = dynamic_cast<CQvArrow*>(GetObject());
   if (!arrow) return;
   arrow->NotifyAxesUse();
@@ -175,14 +176,18 @@ bool CQvArrowItem::Update() {
   m_end = CQvCoord2D(static_cast<float>(b[0]), static_cast<float>(b[1]));
   m_headLength = static_cast<float>(l.GetDouble());
   m_headWidth = static_cast<float>(w.GetDouble());
+  CQvAttrValue p(ATTR_HEAD_POSITION);
+  m_headPosition = p.GetFrom(object) ? static_cast<int16_t>(p.GetLong()) : int16_t{1};
   Recompute();
   return true;
 }
 
 void CQvArrowItem::Recompute() {
-  // The head handles sit at the end point's head.
-  const CQvCoord2D& t = m_end;
-  const CQvCoord2D& o = m_start;
+  // The head handles sit at the head's tip: the start when the head is
+  // there alone, else the end.
+  const bool atStart = m_headPosition == 3;
+  const CQvCoord2D& t = atStart ? m_start : m_end;
+  const CQvCoord2D& o = atStart ? m_end : m_start;
   const double dx = t.x - o.x, dy = t.y - o.y, d = std::sqrt(dx * dx + dy * dy);
   const double ux = d != 0 ? dx / d : 0.0, uy = d != 0 ? dy / d : 1.0;
   const double nx = uy, ny = -ux, L = m_headLength, W = m_headWidth;

@@ -74,5 +74,6 @@ class CQvArrowItem : public CQvPointItem {
  private:
   CQvCoord2D m_start, m_end;
   float m_headWidth = 0, m_headLength = 0;
+  int16_t m_headPosition = 1;  // 3: the head's tip is the start
   std::vector<CQvCoord2D> m_coords;
 };

@@ -135,6 +135,7 @@ CQvEditShape* CQvComment::NewShape(CQvEditorContext* context) {
 void CQvCommentShape::Recompute() {
   auto* c = dynamic_cast<CQvComment*>(GetObject());
   if (!c || !GetView()) return;
+  m_grown = false;
   const CQvComment::Data& d = c->D();
   CQvCoordPoint p;
   if (!CoordToDevice(d.corner, p)) return;
@@ -206,6 +207,7 @@ CQvEditItem* CQvCommentShape::CreateItem() {
 }
 
 void CQvCommentShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   auto* c = dynamic_cast<CQvComment*>(GetObject());
   if (!c || !dc) return;
   CQvDrawContext* before = QvSetCurrentDrawContext(dc);
@@ -223,21 +225,9 @@ void CQvCommentShape::Draw(CQvDrawContext* dc) {
   dc->DrawPolygon(m_outline5.data(), static_cast<int>(m_outline5.size()));
   const int16_t black = 0;
   dc->SetLineColor(&black);
+  // A text that needs more room is drawn in the grown box; the size stored
+  // grows only with the edit that made the text longer, never by drawing.
   m_layout.Draw(dc, m_text, m_box, static_cast<int16_t>(10 * d.angle));
-  if (!m_grown) return;
-  // The size the text needed goes back to the comment as one undo step.
-  m_grown = false;
-  CQvAttrValue v(ATTR_SIZE);
-  const CQvCoord2D grown = BoxSize();
-  const double size[2] = {grown.x, grown.y};
-  v.SetNumbers(size, 2);
-  CQvAttrValue* values[] = {&v};
-  try {
-    QvApplyValues(c, values, 1);
-  } catch (CException& e) {
-    QvReportException(&e, -1, -1);
-    throw;
-  }
 }
 
 CQvCoord2D CQvCommentShape::BoxSize() const {

@@ -19,6 +19,7 @@
 #include "gsobject.h"
 #include "qvcmd.h"
 #include "qvedit.h"
+#include "qvgc.h"
 
 // Attribute numbers of the drawing kinds (shared ones are the graph
 // platform's, qvgrattr.h).
@@ -99,6 +100,9 @@ class CQvDrawObject : public CQvGraphDocObject, public CQvShapeSource, public CQ
   // The shape the editor asks for; null when the editor makes none.
   CQvEditShape* CreateShape(CQvEditorContext* context) override;
   virtual CQvEditShape* NewShape(CQvEditorContext* context) = 0;
+  // +1 when the object's y grows upwards as seen (axis units), -1 when
+  // downwards (page units): angles turn counter-clockwise as seen in both.
+  float YSense() const;
 
  protected:
   // Sets an attribute: as an undoable change of target in the context, or

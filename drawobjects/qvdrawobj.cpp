@@ -251,3 +251,12 @@ int16_t CQvDrawObject::ApplyFloat(uint16_t id, float f, CQvEditContext* context,
   v.SetDouble(f);
   return Apply(id, v, context, target);
 }
+
+float CQvDrawObject::YSense() const {
+  CQvCoordSystem* cs = GetCoordSystem();
+  if (!cs) return 1.0f;
+  CQvCoord3D o, y;
+  cs->MapForward(CQvCoord2D(0, 0), o);
+  cs->MapForward(CQvCoord2D(0, 1), y);
+  return y.y - o.y < 0 ? 1.0f : -1.0f;
+}

@@ -110,6 +110,7 @@ CQvEditItem* CQvLineShape::CreateItem() {
 }
 
 void CQvLineShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   auto* line = dynamic_cast<CQvLine*>(GetObject());
   try {
     CQvRef<CQvOutline> outline = MakeSegment();

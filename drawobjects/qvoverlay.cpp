@@ -148,8 +148,11 @@ void CQvOverlay::Serialize(CArchive& ar) {
 }
 
 CQvObject* CQvOverlay::CreateCopy() {
-  // The picture stays with the original.
-  return CQvDrawObject::CreateCopy();
+  // The copy shows the same picture: it gets a picture of its own made from
+  // the same bytes, so that either can be closed or deleted alone.
+  auto* copy = static_cast<CQvOverlay*>(CQvDrawObject::CreateCopy());
+  if (copy && m_item) copy->SetItem(CQvOverlayPicture::FromBytes(m_item->Bytes()));
+  return copy;
 }
 
 int16_t CQvOverlay::GetObjectSize(float& width, float& height) const {
@@ -235,6 +238,7 @@ int16_t CQvOverlayShape::Activate(int16_t argument) {
 }
 
 void CQvOverlayShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   try {
     auto* o = dynamic_cast<CQvOverlay*>(GetObject());
     if (!o || !dc) return;

@@ -74,7 +74,7 @@ class CQvOverlay : public CQvDrawObject {
   // The version word and the base, then the picture (or the archive's null
   // object).
   void Serialize(CArchive& ar) override;
-  // A copy has every attribute but no picture.
+  // A copy has every attribute and a picture of its own, of the same bytes.
   CQvObject* CreateCopy() override;
   int16_t GetObjectSize(float& width, float& height) const override;
   int16_t ResizeObject(float& first, float& second, CQvEditContext* context,

@@ -72,15 +72,6 @@ bool AllZero(const CQvCoord2D& a, const CQvCoord2D& b) {
 
 // ---------------------------------------------------------------- radius
 
-float CQvRadius::YSense() const {
-  CQvCoordSystem* cs = GetCoordSystem();
-  if (!cs) return 1.0f;
-  CQvCoord3D o, y;
-  cs->MapForward(CQvCoord2D(0, 0), o);
-  cs->MapForward(CQvCoord2D(0, 1), y);
-  return y.y - o.y < 0 ? 1.0f : -1.0f;
-}
-
 int16_t CQvRadius::GetObjectSize(float& width, float& height) const {
   const double u = m_d.angle * kQvDegreeToRadian;
   const float longer = std::max(m_d.inner, m_d.outer);
@@ -192,6 +183,7 @@ int16_t CQvRadiusShape::GetBounds(QRect& bounds) const {
 CQvEditItem* CQvRadiusShape::CreateItem() { return new CQvRadiusItem(this, 1); }
 
 void CQvRadiusShape::Draw(CQvDrawContext*) {
+  const CQvGcUnitWidths widths;
   auto* r = dynamic_cast<CQvRadius*>(GetObject());
   if (!r) return;
   r->NotifyAxesUse();
@@ -290,6 +282,7 @@ int16_t CQvErrBarShape::BorderWidth() const {
 CQvEditItem* CQvErrBarShape::CreateItem() { return new CQvErrBarItem(this, 1); }
 
 void CQvErrBarShape::Draw(CQvDrawContext*) {
+  const CQvGcUnitWidths widths;
   auto* e = dynamic_cast<CQvErrBar*>(GetObject());
   if (!e) return;
   e->NotifyAxesUse();

@@ -38,9 +38,6 @@ class CQvRadius : public CQvDrawObject {
   int16_t NormaliseDragRect(CQvCoord2D& a, CQvCoord2D& b, CQvCoord2D& origin) override;
   int16_t ScaleBy(double factor, int16_t direction) override;
   CQvEditShape* NewShape(CQvEditorContext* context) override;
-  // +1 when the object's y grows upwards on the page (axis units), -1 when
-  // downwards (page units): the angle turns counter-clockwise as seen.
-  float YSense() const;
 
  private:
   Data m_d;

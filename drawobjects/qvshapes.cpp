@@ -247,6 +247,7 @@ int16_t CQvEllipseShape::BorderWidth() const {
 CQvEditItem* CQvEllipseShape::CreateItem() { return new CQvEllipseItem(this, 1); }
 
 void CQvEllipseShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   try {
     auto* e = dynamic_cast<CQvEllipse*>(GetObject());
     if (!dc || !e || !e->GetCoordSystem()) return;
@@ -278,6 +279,7 @@ CQvEditItem* CQvBoxShape::CreateItem() {
 }
 
 void CQvBoxShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   try {
     auto* box = dynamic_cast<CQvBox*>(GetObject());
     CQvCoordSystem* cs = box ? box->GetCoordSystem() : nullptr;
@@ -385,9 +387,11 @@ int16_t CQvEllipseItem::DragHandle(int handle, QPoint offset) {
     case 6: b = B - dy0, cy = Cy + dy0; break;
     case 7: a = A - dx0, cx = Cx + dx0; break;
   }
+  // A handle dragged across the opposite side turns the ellipse over: the
+  // centre above is right, and the radii are lengths.
   CQvAttrValue vb(ATTR_Y_RADIUS), va(ATTR_X_RADIUS), vc(ATTR_CENTRE);
-  vb.SetDouble(static_cast<float>(b));
-  va.SetDouble(static_cast<float>(a));
+  vb.SetDouble(static_cast<float>(std::fabs(b)));
+  va.SetDouble(static_cast<float>(std::fabs(a)));
   const double xy[2] = {static_cast<float>(cx), static_cast<float>(cy)};
   vc.SetNumbers(xy, 2);
   CQvAttrValue* values[] = {&vb, &va, &vc};

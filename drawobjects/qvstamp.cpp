@@ -132,7 +132,9 @@ int16_t CQvDateStamp::ResizeObject(float& first, float&, CQvEditContext* context
   first = std::fabs(first);
   const int16_t drawing = QvDocLengthToDrawing(GetDocument(), first);
   CQvAttrValue v(ATTR_FONT_SIZE);
-  v.SetLong(static_cast<int32_t>(std::trunc(drawing * 0.15824176)));
+  // Points to the nearest: the size's own height (which drawing units
+  // floor) gives the size back.
+  v.SetLong(static_cast<int32_t>(std::lround(drawing * 0.15824176)));
   Apply(ATTR_FONT_SIZE, v, context, target);
   return 1;
 }
@@ -297,6 +299,7 @@ CQvEditItem* CQvDateStampShape::CreateItem() {
 }
 
 void CQvDateStampShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   auto* s = dynamic_cast<CQvDateStamp*>(GetObject());
   if (!s || !dc) return;
   CQvDrawContext* before = QvSetCurrentDrawContext(dc);
@@ -323,6 +326,8 @@ void CQvDateStampShape::Draw(CQvDrawContext* dc) {
     // The text starts inside the margins of a framed box.
     QPoint at = m_anchor;
     dc->DrawText(at, QString::fromStdString(text));
+    // The context keeps the font it had for whatever it draws next.
+    if (previous) dc->SelectFont(previous.get());
   } catch (CException& e) {
     m_text.clear();
     QvReportException(&e, -1, -1);

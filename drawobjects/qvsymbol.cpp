@@ -128,6 +128,7 @@ int16_t CQvSymbolShape::GetBounds(QRect& bounds) const {
 CQvEditItem* CQvSymbolShape::CreateItem() { return new CQvSymbolItem(this, 1); }
 
 void CQvSymbolShape::Draw(CQvDrawContext* dc) {
+  const CQvGcUnitWidths widths;
   auto* s = dynamic_cast<CQvSymbol*>(GetObject());
   if (!s || s->D().hidden || s->D().color == -1 || s->D().style < 0) return;
   s->NotifyAxesUse();

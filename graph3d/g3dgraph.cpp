@@ -173,7 +173,9 @@ void CQvGcGraph3D::OnAxesUsed(int16_t, int16_t, int16_t z) {
 
 int16_t CQvGcGraph3D::CreateAxisCoordSystem(int16_t x, int16_t y, int16_t z,
                                             CQvRef<CQvCoordSystem>& out) {
-  if (static_cast<int16_t>(x * y * z) != 1) return 0;
+  // The graph has the one triple of axes (1, 1, 1); a product of 1 would
+  // also let (-1, -1, 1) through.
+  if (x != 1 || y != 1 || z != 1) return 0;
   out = new CQvCoordSystem3D;
   return 1;
 }

@@ -133,7 +133,12 @@ int16_t CQvLine3DPlot::FitRegressionPlane() {
   const double sxx = s.xx - n * mx * mx, syy = s.yy - n * my * my, sxy = s.xy - n * mx * my;
   const double sxz = s.xz - n * mx * mz, syz = s.yz - n * my * mz;
   const double det = sxx * syy - sxy * sxy;
-  if (det <= 0.0000001) {
+  // Singular as the data's own scale sees it: x or y without spread (next
+  // to their magnitude), or x and y on one line (det is sxx syy (1 - r^2)),
+  // so that points spanning a hundredth fit as well as points spanning a
+  // thousand.
+  const bool flatX = !(sxx > 1e-12 * s.xx), flatY = !(syy > 1e-12 * s.yy);
+  if (flatX || flatY || !(det > 1e-7 * sxx * syy)) {
     QvReportErrorDefaults(10246, "Singular regression ", 0, 0);
     // No plane: the coefficients of an earlier fit must not stay in the
     // work column to be drawn.
@@ -197,10 +202,23 @@ bool SetupLine(int16_t style, int16_t color, int16_t width) {
 
 void SetDrawSwitch(int16_t option) { QvSetDrawSwitch(option == 1 ? 0 : 1); }
 
+}  // namespace
+
+int QvBoundPlaneMesh(int count, double extentInches) {
+  // A mesh line every fiftieth of an inch of the graph is as fine as a page
+  // shows; counts from scripts and files may be anything.
+  const double page = std::max(extentInches, 1.0);
+  const int most = static_cast<int>(std::min(page * 50.0, 1000.0));
+  return std::min(count, most);
+}
+
+namespace {
+
 void DrawRegressionPlane(const CQvLine3DPlot::Settings& s, const float abc[3]) {
   QvGcState* st = QvGetDrawState();
   if (!st) return;
-  const int nx = s.xMesh.flag ? 15 : s.xMesh.count, ny = s.yMesh.flag ? 15 : s.yMesh.count;
+  const int nx = QvBoundPlaneMesh(s.xMesh.flag ? 15 : s.xMesh.count, st->plotExtent.width());
+  const int ny = QvBoundPlaneMesh(s.yMesh.flag ? 15 : s.yMesh.count, st->plotExtent.height());
   if (nx < 2 || ny < 2) return;
   const float x0 = st->boxMin[0], x1 = st->boxMax[0], y0 = st->boxMin[1], y1 = st->boxMax[1];
   const float dx = (x1 - x0) / (nx - 1), dy = (y1 - y0) / (ny - 1);

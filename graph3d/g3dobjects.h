@@ -379,6 +379,10 @@ class CQvContourPlot : public CQvSurfacePlot {
   Contour m_c;
 };
 
+// The mesh count of a regression plane drawn over a graph of that extent:
+// the count asked for, at most what the page can show.
+int QvBoundPlaneMesh(int count, double extentInches);
+
 class CQvLine3DPlot : public CQvGcPlot, public Qv3DPlotRanges {
   QV3D_DECLARE_CLASS(CQvLine3DPlot)
  public:

@@ -196,12 +196,19 @@ const void* CQvColumnListReader::GetElement(int32_t i) {
 
 int16_t CQvColumnListReader::GetElementSize() {
   if (!m_sub) Position(0);
-  return m_sub ? m_sub->GetElementSize() : 0;
+  return m_sub ? m_sub->GetElementSize() : CQvDataReader::GetElementSize();
 }
 
 char CQvColumnListReader::GetType() {
   if (!m_sub) Position(0);
-  return m_sub ? m_sub->GetType() : 0;
+  if (m_sub) return m_sub->GetType();
+  // No column has rows: the columns still have their type, and an empty
+  // column of numbers reads as an empty column of numbers, not as no data.
+  for (auto& ref : m_refs)
+    if (QvIsColumnRef(ref.get()))
+      if (auto* column = dynamic_cast<CQvDSColumn*>(QvResolveColumnRef(m_pOwner, ref.get())))
+        return column->GetDataType();
+  return 0;
 }
 
 int16_t CQvColumnListReader::IsMissing(int32_t i) {

@@ -87,8 +87,10 @@ void CQvGcAxesPolar::ComputeRadialTicks(int16_t mode, float value, int16_t origi
                                         float first, int16_t& count, float& step) {
   const double r = double{last} - first;
   if (mode == 1) {
-    const double interval = value == 0 ? 1.0 : value;
-    const double n = std::ceil(r / interval);
+    // An interval is a spacing: its sign says nothing (a negative one once
+    // gave a negative count and no rings).
+    const double interval = value == 0 || !std::isfinite(value) ? 1.0 : std::fabs(double{value});
+    const double n = std::max(0.0, std::ceil(std::fabs(r) / interval));
     count = static_cast<int16_t>(std::clamp(origin == 2 ? n : n + 1, -32768.0, 32767.0));
     step = static_cast<float>(interval);
     return;
@@ -99,7 +101,7 @@ void CQvGcAxesPolar::ComputeRadialTicks(int16_t mode, float value, int16_t origi
   else if (origin != 2 && n > 1) s = r / (n - 1);
   if (s == 0) s = 1;
   step = static_cast<float>(s);
-  count = static_cast<int16_t>(n);
+  count = static_cast<int16_t>(std::max(n, 0));
 }
 
 void CQvGcAxesPolar::ComputeAngularTicks(int16_t mode, float value, int16_t& count, float& step) {
@@ -110,7 +112,7 @@ void CQvGcAxesPolar::ComputeAngularTicks(int16_t mode, float value, int16_t& cou
     step = value;
     return;
   }
-  const int n = static_cast<int>(std::trunc(value));
+  const int n = std::max(0, static_cast<int>(std::trunc(value)));
   count = static_cast<int16_t>(n);
   step = n > 0 ? 360.0f / n : 360.0f;
 }

@@ -141,7 +141,8 @@ CQvGcAxesPolar* CQvGcGraphPolar::GetPolarAxes() {
 
 int16_t CQvGcGraphPolar::CreateAxisCoordSystem(int16_t x, int16_t y, int16_t z,
                                                CQvRef<CQvCoordSystem>& out) {
-  if (x * y * z != 1) return 0;
+  // The one triple of axes (1, 1, 1), not any whose product is 1.
+  if (x != 1 || y != 1 || z != 1) return 0;
   out = new CQvCoordSystemPolar;
   return out ? 1 : 0;
 }

@@ -175,9 +175,14 @@ void DrawCircles(const SmithDrawing& d, int32_t n) {
   if (!qvgrp::SetPlotLine(d.look)) return;
   const bool degrees = d.plot->Settings().angleUnit == 1;
   for (int32_t i = 0; i < n; ++i) {
-    const double m = std::fabs(d.a[0][i]);
-    double a = std::fabs(d.a[1][i]);
+    // The centre's angle keeps its sign (below the axis is capacitive); a
+    // negative magnitude points the other way.
+    double m = d.a[0][i];
+    double a = d.a[1][i];
     if (degrees) a *= 0.0174533;
+    if (m < 0) m = -m, a += 3.14159265358979;
+    a = std::fmod(a, 6.28319);
+    if (a < 0) a += 6.28319;
     const double rho = std::fabs(d.a[2][i]);
     float a0 = 0, a1 = 0;
     const int kind = CQvSmithPlot::ClipCircle(m, a, rho, a0, a1);

@@ -1,5 +1,7 @@
 #include "qvyam.h"
 
+#include <algorithm>
+
 #include <exception>
 #include <utility>
 
@@ -382,7 +384,9 @@ CQvYam* CQvYamYam::GetYam(const std::string& yam, int create) {
     if (!create) return nullptr;
     auto* made = new CQvYam;
     made->AddRef();
+    m_order.reserve(m_order.size() + 1);
     m_map.SetAt(yam, made);
+    m_order.push_back(yam);
     return made;
   } catch (const CException&) {
     return nullptr;
@@ -436,6 +440,7 @@ void CQvYamYam::RemoveAll() {
     yams.push_back(static_cast<CQvYam*>(value));
   }
   m_map.RemoveAll();
+  m_order.clear();
   QvReleaseObjects(std::move(yams));
 }
 
@@ -443,6 +448,7 @@ void CQvYamYam::RemoveYam(const std::string& yam) {
   CObject* found = nullptr;
   if (!m_map.Lookup(yam, found)) return;
   m_map.RemoveKey(yam);
+  m_order.erase(std::remove(m_order.begin(), m_order.end(), yam), m_order.end());
   if (found) static_cast<CQvYam*>(found)->Release();
 }
 
@@ -483,20 +489,26 @@ int CQvYamYam::NewIndexCursor(const std::string& yam, CQvYamCursor** cell) { QV_
 CQvObject* CQvYamYam::Duplicate() {
   CQvObject* made = CreateCopy();
   CQvYamYam* copy = made ? static_cast<CQvYamYam*>(made) : new CQvYamYam;
-  for (POSITION pos = m_map.GetStartPosition(); pos;) {
-    std::string key;
-    CObject* value;
-    m_map.GetNextAssoc(pos, key, value);
+  for (const std::string& key : m_order) {
+    CObject* value = nullptr;
+    m_map.Lookup(key, value);
     CQvObject* dup = value ? static_cast<CQvYam*>(value)->Duplicate() : nullptr;
     if (dup) dup->AddRef();
     copy->m_map.SetAt(key, dup);
+    copy->m_order.push_back(key);
   }
   return copy;
 }
 
 void CQvYamYam::Serialize(CArchive& ar) {
   if (ar.IsStoring()) {
-    m_map.Serialize(ar);
+    // The map's own form, in the order the names were made or read.
+    ar.WriteCount(static_cast<uint32_t>(m_order.size()));
+    for (const std::string& key : m_order) {
+      CObject* value = nullptr;
+      m_map.Lookup(key, value);
+      ar << key << value;
+    }
     return;
   }
   // The map's own form, read here so that each value is checked to be a
@@ -513,7 +525,9 @@ void CQvYamYam::Serialize(CArchive& ar) {
       if (m_map.Lookup(key, known)) AfxThrowArchiveException(CArchiveException::badIndex);
       auto* yam = static_cast<CQvYam*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvYam)));
       CQvRef<CQvYam> held(yam);
+      m_order.reserve(m_order.size() + 1);
       m_map.SetAt(key, yam);
+      m_order.push_back(key);
       held.Detach();
     }
   } catch (...) {

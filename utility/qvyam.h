@@ -178,6 +178,10 @@ class CQvYamYam : public CQvObject {
  protected:
   int AfterRemoval(const std::string& yam, CQvYam* y);
   CMapStringToOb m_map{10};
+  // The names in the order they were made or read: stored in this order, so
+  // that saving what was read changes no byte (the map's own order is its
+  // hashing's).
+  std::vector<std::string> m_order;
 };
 
 class CQvYamYamCursor : public CQvYamCursor {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,12 +88,6 @@ class Tools : public ::testing::Test {
       if (auto* t = dynamic_cast<T*>(children.GetNext(pos))) out.push_back(t);
     return out;
   }
-  // The sheet's records up to its named lists: those are a hash map that
-  // the class library's map writes in its own order, which each reading
-  // may turn round.
-  static std::string Records(const std::string& file) {
-    return file.substr(0, file.find("CQvYamYam"));
-  }
   // A comment made by its type name and put on the sheet; null when either
   // fails.
   CQvComment* NewComment(const CQvCoord2D& corner, const CQvCoord2D& size, const char* text) {
@@ -104,6 +99,27 @@ class Tools : public ::testing::Test {
     c->D().size = size;
     c->SetCommentText(text);
     return QvInsertObject(c, doc->GetRootObject()->GetSheetContainer(), "", -1) ? c : nullptr;
+  }
+  // The width of a comment's box whose text breaks into exactly these
+  // lines: halfway between the widest of them and the narrowest with the
+  // next line's first word added, measured as the comment measures its
+  // text. The text then wraps at the same words in every build, whatever
+  // the few units by which measured widths differ between builds.
+  static float BoxWidthForLines(const CQvComment& c, const std::vector<QString>& lines) {
+    CQvTextLayout layout(nullptr);
+    auto width = [&](const QString& text) {
+      layout.SetText(text);
+      return layout.Measure(nullptr, 1 << 14, 0).width();
+    };
+    int widest = 0, narrowestOver = 1 << 14;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      widest = std::max(widest, width(lines[i]));
+      if (i + 1 < lines.size())
+        narrowestOver = std::min(narrowestOver, width(lines[i] + ' ' + lines[i + 1].section(' ', 0, 0)));
+    }
+    EXPECT_GT(narrowestOver - widest, 16) << "room on both sides of every break";
+    auto& d = const_cast<CQvComment&>(c).D();
+    return static_cast<float>((widest + narrowestOver) / 2.0 / 455.0 + 2 * d.marginX);
   }
   CQvBox* BoxOfStyle(int16_t style) {
     for (CQvBox* b : All<CQvBox>())
@@ -222,7 +238,44 @@ TEST_F(Tools, ALineIsDrawnOutMovedAndReshapedThenSavedAndOpenedAgain) {
   // same, byte for byte.
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
+}
+
+// A line's width is a length of the page in the units its bounds and hit
+// test use: a new line (width 25, 25/455 inch) is drawn that thick, inside
+// the bounds the view repaints and hit-tests.
+TEST_F(Tools, ANewLineIsDrawnAsThickAsItsWidthInsideItsBounds) {
+  view->SetTool(41251);
+  Drag(At(1, 1), At(3, 1));
+  ASSERT_EQ(All<CQvLine>().size(), 1u);
+  CQvLine* line = All<CQvLine>().front();
+  ASSERT_EQ(line->D().width, 25);
+  line->D().start.y = line->D().end.y = 1;
+  CQvEditShape* shape = view->GetCurrentItem() ? view->GetCurrentItem()->GetShape() : nullptr;
+  ASSERT_NE(shape, nullptr);
+  shape->Recompute();
+  QRect bounds;
+  ASSERT_TRUE(shape->GetBounds(bounds));
+  // The whole page at 96 pixels an inch.
+  std::string png;
+  ASSERT_TRUE(QvRenderSheetPicture(doc->GetRootObject(), "image/png", 11.0f, 8.5f, png));
+  QImage img;
+  img.loadFromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
+  img = img.convertToFormat(QImage::Format_RGB32);
+  img.copy(0, 0, 400, 200).save(QString(QVGRA_ARTEFACT_DIR) + "/line-width-25.png");
+  const double px = img.width() / 11.0;
+  int top = img.height(), bottom = -1;
+  for (int x = static_cast<int>(1.2 * px); x < static_cast<int>(2.8 * px); ++x)
+    for (int y = 0; y < static_cast<int>(2 * px); ++y)
+      if (qGray(img.pixel(x, y)) < 200) top = std::min(top, y), bottom = std::max(bottom, y);
+  ASSERT_GE(bottom, top) << "the line is drawn";
+  const double thick = (bottom - top + 1) / px;
+  EXPECT_NEAR(thick, 25 / 455.0, 2.5 / px) << "drawn as thick as its width";
+  EXPECT_GE(top, std::floor(bounds.top() / 455.0 * px) - 1) << "inside the bounds above";
+  EXPECT_LE(bottom, std::ceil((bounds.bottom() + 1) / 455.0 * px) + 1) << "inside the bounds below";
+  // A click on the stroke's edge, a width's half from the middle, hits it.
+  EXPECT_EQ(shape->HitTest(QPointF(2 * 455, 455 + 12)), shape);
+  EXPECT_EQ(shape->HitTest(QPointF(2 * 455, 455 + 60)), nullptr);
 }
 
 TEST_F(Tools, AClickWithTheLineToolAndEscapeDropTheTool) {
@@ -300,7 +353,7 @@ TEST_F(Tools, EllipsesAndBoxesAreDrawnOutAndReshapedByTheirHandles) {
   EXPECT_NE(BoxOfStyle(1), nullptr);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 TEST_F(Tools, ArrowsAndArcsAreDrawnOutAndReshapedByTheirHandles) {
@@ -335,9 +388,9 @@ TEST_F(Tools, ArrowsAndArcsAreDrawnOutAndReshapedByTheirHandles) {
   EXPECT_NEAR(arc->D().centre.x, 7, 0.03);
   EXPECT_NEAR(arc->D().centre.y, 5, 0.03);
   EXPECT_NEAR(arc->D().xRadius, 1, 0.03);
-  // The end of the arc (at 90 degrees, (7, 6)) turned to the left of the
-  // centre: 180 degrees.
-  Drag(At(7, 6), At(6, 5));
+  // The end of the arc (at 90 degrees, above the centre as seen: (7, 4))
+  // turned to the left of the centre: 180 degrees.
+  Drag(At(7, 4), At(6, 5));
   EXPECT_NEAR(arc->D().endAngle, 180, 0.5);
   EXPECT_NEAR(arc->D().xRadius, 1, 0.03) << "an angle handle keeps the ellipse";
   // A corner of its ellipse pulled out.
@@ -358,7 +411,112 @@ TEST_F(Tools, ArrowsAndArcsAreDrawnOutAndReshapedByTheirHandles) {
   EXPECT_EQ(All<CQvArc>().front()->D().endAngle, angle);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
+}
+
+// Angles turn counter-clockwise as seen, as the arc is swept: from 0 to 90
+// degrees is the upper right quarter, and each angle handle turns its own
+// end of the arc and nothing else.
+TEST_F(Tools, AnArcFromNoughtToNinetyIsAQuarterAndItsAngleHandlesTurnTheirEnds) {
+  view->SetTool(41254);
+  Drag(At(6, 4), At(8, 6));
+  ASSERT_EQ(All<CQvArc>().size(), 1u);
+  CQvArc* arc = All<CQvArc>().front();
+  arc->D().width = 10;
+  ASSERT_EQ(arc->D().startAngle, 0);
+  ASSERT_EQ(arc->D().endAngle, 90);
+  const QImage img = Picture();
+  img.save(QString(QVGRA_ARTEFACT_DIR) + "/arc-quarter.png");
+  // The picture is 5.5 x 4.25 inches of the page at its own resolution.
+  const double px = img.width() / 5.5;
+  auto ink = [&](double x0, double y0, double x1, double y1) {
+    int n = 0;
+    for (int y = static_cast<int>(y0 * px); y < static_cast<int>(y1 * px) && y < img.height(); ++y)
+      for (int x = static_cast<int>(x0 * px); x < static_cast<int>(x1 * px) && x < img.width(); ++x)
+        n += qGray(img.pixel(x, y)) < 160;
+    return n;
+  };
+  // The page picture is scaled from the 11-inch page: halve the inches.
+  EXPECT_GT(ink(3.5, 2.0, 4.1, 2.5), 10) << "the upper right quarter is drawn";
+  EXPECT_EQ(ink(2.9, 2.0, 3.45, 2.5), 0) << "upper left";
+  EXPECT_EQ(ink(2.9, 2.55, 3.45, 3.1), 0) << "lower left";
+  EXPECT_EQ(ink(3.55, 2.55, 4.1, 3.1), 0) << "lower right";
+
+  // The start handle (at 0 degrees, (8, 5)) turned to straight up.
+  view->Select(nullptr);
+  view->Select(arc);
+  const int undo0 = QvGetUndoCount();
+  Drag(At(8, 5), At(7, 3.5));
+  EXPECT_NEAR(arc->D().startAngle, 90, 0.5);
+  EXPECT_NEAR(arc->D().endAngle, 90, 1e-4);
+  EXPECT_NEAR(arc->D().centre.x, 7, 0.03) << "the arc stays where it is";
+  EXPECT_NEAR(arc->D().centre.y, 5, 0.03);
+  EXPECT_NEAR(arc->D().xRadius, 1, 0.03);
+  EXPECT_EQ(QvGetUndoCount(), undo0 + 1);
+  // The end handle dropped on the centre: no direction, no change, no step.
+  Drag(At(7, 4), At(7, 5));
+  EXPECT_NEAR(arc->D().endAngle, 90, 1e-4);
+  EXPECT_EQ(QvGetUndoCount(), undo0 + 1);
+}
+
+// Handles and sizes that come back as the user left them: an arrow's head
+// handles where its head is, an ellipse turned over by a handle with
+// lengths for radii, a date stamp resized to its own size keeping it, and
+// a date stamp drawn leaving the context's font as it found it.
+TEST_F(Tools, HeadHandlesSizesAndFontsStayWhereTheUserLeftThem) {
+  view->SetTool(41252);
+  Drag(At(1, 1), At(4, 1));
+  ASSERT_EQ(All<CQvArrow>().size(), 1u);
+  CQvArrow* arrow = All<CQvArrow>().front();
+  arrow->D().headPosition = 3;
+  view->Select(nullptr);
+  view->Select(arrow);
+  const QPoint* corner = view->GetCurrentItem()->GetHandlePoint(2);
+  ASSERT_NE(corner, nullptr);
+  EXPECT_NEAR(corner->x() / 455.0, 1 + arrow->D().headLength, 0.02) << "at the head, at the start";
+  const QPoint* other = view->GetCurrentItem()->GetHandlePoint(3);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NEAR((corner->y() + other->y()) / 2.0 / 455.0, 1, 0.02);
+
+  view->SetTool(41259);
+  Drag(At(1, 3), At(3, 4));
+  ASSERT_EQ(All<CQvEllipse>().size(), 1u);
+  CQvEllipse* e = All<CQvEllipse>().front();
+  // The right edge's handle pulled over the left edge, an inch past it.
+  Drag(At(3, 3.5), At(0, 3.5));
+  EXPECT_NEAR(e->D().xRadius, 0.5, 0.03) << "a length";
+  EXPECT_NEAR(e->D().centre.x, 0.5, 0.03);
+  EXPECT_NEAR(e->D().yRadius, 0.5, 0.03);
+
+  view->SetTool(41262);
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 6));
+  ASSERT_EQ(All<CQvDateStamp>().size(), 1u);
+  CQvDateStamp* stamp = All<CQvDateStamp>().front();
+  for (int16_t size : {8, 11, 12, 13, 24, 37}) {
+    stamp->D().size = size;
+    float w = 0, h = 0;
+    ASSERT_TRUE(stamp->GetObjectSize(w, h));
+    stamp->ResizeObject(w, h, nullptr, stamp);
+    EXPECT_EQ(stamp->D().size, size) << "resized to its own size";
+  }
+  view->Select(nullptr);
+  view->Select(stamp);
+  CQvEditShape* shape = view->GetCurrentItem()->GetShape();
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setTransform(QvPageTransform(48));
+  CQvDrawContext dc(&painter, 455.0f, 0);
+  CQvRef<CQvFontObject> font(QvCreateFontObject(QvMakeFontDescription(50, false, false, false, 0, "")));
+  ASSERT_TRUE(dc.SelectFont(font.get()));
+  const int32_t count = font->GetRefCount();
+  shape->Draw(&dc);
+  CQvRef<CQvFontObject> after;
+  after = dc.GetFont();
+  if (after) after->Release();
+  EXPECT_EQ(after.get(), font.get()) << "the context's own font is selected again";
+  after = nullptr;
+  EXPECT_EQ(font->GetRefCount(), count);
 }
 
 TEST_F(Tools, RadiiAndErrorBarsAreDrawnOutAndReshapedByTheirHandles) {
@@ -406,7 +564,7 @@ TEST_F(Tools, RadiiAndErrorBarsAreDrawnOutAndReshapedByTheirHandles) {
   EXPECT_EQ(All<CQvErrBar>().front()->D().minus.x, minus);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
@@ -466,23 +624,31 @@ TEST_F(Tools, ADateStampIsPlacedTurnedByItsTopHandleAndResizedByACorner) {
   EXPECT_EQ(All<CQvDateStamp>().front()->D().angle, 30);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
   CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2, 0.3f),
                              "A comment long enough to need a second and a third line in its box");
   ASSERT_NE(c, nullptr);
-  // Drawn: the wrapped text needs more height, and the box grows to it as
-  // one undo step.
-  Picture();
-  EXPECT_NEAR(c->D().size.x, 2, 0.01) << "the width holds";
-  EXPECT_GT(c->D().size.y, 0.4f);
-  const float grown = c->D().size.y;
-  ASSERT_TRUE(QvUndoLastCommand(1));
-  EXPECT_NEAR(c->D().size.y, 0.3f, 1e-4);
-  Picture();
-  EXPECT_NEAR(c->D().size.y, grown, 0.01);
+  // Pictured for export or print: the wrapped text needs more height and
+  // the box is drawn grown to it, but drawing changes nothing of the sheet.
+  doc->SetModifiedFlag(0);
+  const int undo0 = QvGetUndoCount();
+  for (int i = 0; i < 2; ++i) {
+    const QImage drawn = Picture();
+    EXPECT_EQ(c->D().size.y, 0.3f);
+    EXPECT_EQ(c->D().size.x, 2.0f);
+    EXPECT_EQ(QvGetUndoCount(), undo0) << "no undo step";
+    EXPECT_FALSE(doc->IsModified());
+    // The third line, below the stored box (the picture is the page halved).
+    const double px = drawn.width() / 5.5;
+    int ink = 0;
+    for (int y = static_cast<int>(0.68 * px); y < static_cast<int>(0.95 * px); ++y)
+      for (int x = static_cast<int>(0.52 * px); x < static_cast<int>(1.48 * px); ++x)
+        ink += qGray(drawn.pixel(x, y)) < 128;
+    EXPECT_GT(ink, 10) << "the whole text shows";
+  }
 
   // Selected by a click in its box; its bottom right corner pulled out.
   QTest::mouseClick(view, Qt::LeftButton, {}, At(2, 1.1));
@@ -508,6 +674,8 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
   EXPECT_GT(c->D().angle, 0);
   EXPECT_LT(c->D().angle, 90);
 
+  // Its text broken at words the measured widths leave no doubt about.
+  c->D().size.x = BoxWidthForLines(*c, {"A comment long enough to need a second", "and a third line in its box"});
   const std::string failure = QvCheckAgainstReference(Picture(), QVGRA_REFERENCE_DIR,
                                                       QVGRA_ARTEFACT_DIR, "comment", 48, 0.005);
   EXPECT_TRUE(failure.empty()) << failure;
@@ -522,7 +690,7 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
   EXPECT_EQ(All<CQvComment>().front()->D().angle, angle);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 // The comment's text typed over it in place: a double click opens the
@@ -533,6 +701,12 @@ TEST_F(Tools, ACommentGrowsToItsTextAndIsResizedAndTurnedByItsHandles) {
 TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   CQvComment* c = NewComment(CQvCoord2D(1, 1), CQvCoord2D(2.5f, 0.6f), "First words");
   ASSERT_NE(c, nullptr);
+  // About 2.5 inches, at which the long text typed below breaks at words
+  // the measured widths leave no doubt about.
+  const float boxWidth = BoxWidthForLines(
+      *c, {"A comment typed in place that is", "long enough to need several lines",
+           "in its box, and then a few more", "words to be sure that it does"});
+  c->D().size.x = boxWidth;
   view->resize(900, 650);
   doc->SetModifiedFlag(0);
   auto* editor = dynamic_cast<CQvWindowTextEditor*>(view->GetTextEditor());
@@ -639,7 +813,7 @@ TEST_F(Tools, ACommentsTextIsTypedInPlaceAndUndoneInOneStep) {
   QTest::keyClick(editor->Widget(), Qt::Key_Return);
   EXPECT_EQ(text(), longer);
   EXPECT_EQ(QvGetUndoCount(), undo1 + 1);
-  EXPECT_NEAR(c->D().size.x, 2.5f, 0.01) << "the width holds";
+  EXPECT_EQ(c->D().size.x, boxWidth) << "the width holds";
   EXPECT_GT(c->D().size.y, 0.7f);
   const float grown = c->D().size.y;
   const QImage edited = Picture();
@@ -755,7 +929,7 @@ TEST_F(Tools, APictureOverlayIsDrawnMovedAndResizedAndKeepsItsPicture) {
   EXPECT_NEAR(back->D().size.x, 3, 0.03);
   const std::string again = Save(path);
   Reopen(path);
-  EXPECT_EQ(Records(Save(path)), Records(again));
+  EXPECT_EQ(Save(path), again) << "saved again byte for byte";
 }
 
 TEST_F(Tools, ThePalettesButtonsPickTheToolsTheirBindingsMake) {
@@ -855,7 +1029,7 @@ TEST_F(Tools, DelTakesADrawingOffAndUndoBringsItBackWithItsAttributes) {
   ASSERT_EQ(All<CQvBox>().size(), 1u);
   CQvBox* box = All<CQvBox>().front();
   const std::string path = QDir(dir.path()).filePath("box.zyg").toStdString();
-  const std::string saved = Records(Save(path));
+  const std::string saved = Save(path);
   const QImage before = Picture();
   ASSERT_EQ(view->GetSelected(), box);
   QTest::keyClick(view, Qt::Key_Delete);
@@ -865,7 +1039,7 @@ TEST_F(Tools, DelTakesADrawingOffAndUndoBringsItBackWithItsAttributes) {
   ASSERT_EQ(All<CQvBox>().size(), 1u);
   EXPECT_EQ(All<CQvBox>().front(), box);
   EXPECT_EQ(QvCompareImages(before, Picture(), 0).differing, 0);
-  EXPECT_EQ(Records(Save(path)), saved) << "the file holds the same records";
+  EXPECT_EQ(Save(path), saved) << "the file holds the same records";
   ASSERT_TRUE(QvRedoLastCommand(1));
   EXPECT_TRUE(All<CQvBox>().empty());
   Reopen(path);

@@ -1,5 +1,5 @@
 // The picture overlay: its tools' answers, its rectangle, the picture it
-// keeps in the graph sheet file, a copy that leaves the picture behind, and
+// keeps in the graph sheet file, a copy that shows the same picture, and
 // its source text handed to a text editor.
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST_F(Overlays, AnswersTheBoxToolsAndKeepsItsRectangle) {
   EXPECT_FLOAT_EQ(o->D().position.y, 2);
 }
 
-TEST_F(Overlays, ThePictureIsStoredWithItAndACopyHasNone) {
+TEST_F(Overlays, ThePictureIsStoredWithItAndACopyShowsItToo) {
   CQvRef<CQvOverlay> o(new CQvOverlay);
   o->D().sourceText = "not stored";
   o->D().third = CQvCoord2D(7, 8);
@@ -95,8 +95,18 @@ TEST_F(Overlays, ThePictureIsStoredWithItAndACopyHasNone) {
   CQvRef<CQvObject> copy(o->CreateCopy());
   auto* c = dynamic_cast<CQvOverlay*>(copy.get());
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->GetItem(), nullptr) << "the picture stays with the original";
+  ASSERT_NE(c->GetItem(), nullptr) << "the copy has the picture";
+  EXPECT_NE(c->GetItem(), o->GetItem()) << "a picture of its own";
+  EXPECT_EQ(c->GetItem()->GetOwnerObject(), c);
+  EXPECT_EQ(c->GetItem()->PixelSize(), QSize(40, 30));
   EXPECT_FLOAT_EQ(c->D().third.x, 7);
+  // The copy is stored with the picture, and keeps it when the original
+  // drops its own.
+  EXPECT_EQ(Store(c), bytes);
+  o->SetItem(nullptr);
+  ASSERT_NE(c->GetItem(), nullptr);
+  EXPECT_EQ(c->GetItem()->Bytes(), png);
+  o->SetItem(CQvOverlayPicture::FromBytes(png));
   EXPECT_EQ(CQvOverlayPicture::FromBytes(QByteArray("no picture")), nullptr);
   // Every shortening of the stored picture is refused, and the bytes of a
   // picture that is none are refused too.

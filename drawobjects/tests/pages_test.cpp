@@ -12,6 +12,7 @@
 #include "qvgr.h"
 #include "qvgrc.h"
 #include "qvint.h"
+#include "qvradius.h"
 #include "tests/ui_test_support.h"
 
 using vexo::ui::testing::WhenModal;
@@ -161,4 +162,41 @@ TEST_F(ItemPages, TheProtectPageTurnsProtectionIntoHiddenAndATinyArea) {
   EXPECT_EQ(box->D().hidden, 0);
   EXPECT_FLOAT_EQ(box->D().size.x, 3);
   EXPECT_FLOAT_EQ(box->D().size.y, 2);
+}
+
+// The radius and error bar pages reach the attributes the objects keep:
+// the radius's centre, the bar's line style, width, colour and position.
+TEST_F(ItemPages, TheRadiusAndErrorBarPagesSetTheirObjectsPlaceAndLook) {
+  CQvRef<CQvObject> madeRadius(CreateDrawingForCommand(41255));
+  auto* radius = dynamic_cast<CQvRadius*>(madeRadius.get());
+  CQvRef<CQvObject> madeBar(CreateDrawingForCommand(41261));
+  auto* bar = dynamic_cast<CQvErrBar*>(madeBar.get());
+  ASSERT_NE(radius, nullptr);
+  ASSERT_NE(bar, nullptr);
+  struct Case {
+    const char* page;
+    CQvAttrObject* object;
+    std::vector<std::pair<uint16_t, const char*>> fields;
+  };
+  const Case cases[] = {
+      {"SetRadialItemSpecs", radius, {{1479, "3.5"}, {1501, "2.25"}}},
+      {"SetExtraErrorBarItemSpecs", bar, {{1493, "1.5"}, {1515, "4"}, {1698, "2"}, {1699, "3"}}},
+  };
+  for (const Case& c : cases) {
+    const QV_ATTR_ID_LIST* fields = nullptr;
+    const QvBindingRecord* binding = QvFindItemSpecsPage(c.page, &fields);
+    ASSERT_NE(binding, nullptr) << c.page;
+    auto done = WhenModal<CQvBindingPage>([&](CQvBindingPage* page) {
+      for (const auto& [id, text] : c.fields) SetText(page->GetField(id), text);
+      QTest::keyClick(page->GetField(c.fields.front().first), Qt::Key_Return);
+    });
+    EXPECT_EQ(QvBuildPropertyPage(c.object, fields, binding), 1) << c.page;
+    ASSERT_TRUE(*done) << c.page;
+  }
+  EXPECT_FLOAT_EQ(radius->D().centre.x, 3.5f);
+  EXPECT_FLOAT_EQ(radius->D().centre.y, 2.25f);
+  EXPECT_FLOAT_EQ(bar->D().position.x, 1.5f);
+  EXPECT_FLOAT_EQ(bar->D().position.y, 4.0f);
+  EXPECT_EQ(bar->D().style, 2) << "the style chosen reaches the bar";
+  EXPECT_EQ(bar->D().width, 3);
 }

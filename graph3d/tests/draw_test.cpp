@@ -3,6 +3,8 @@
 // the 3D palette drawn on a graph sheet against its reference picture.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include "imagecompare.h"
 #include "qvint.h"
 #include "qvreport.h"
+#include "qvgc.h"
 #include "qvsheetpaint.h"
 
 namespace {
@@ -145,6 +148,106 @@ TEST_F(Plots3D, TheRegressionPlaneIsFittedAndItsEquationWritten) {
   plot->OnDataChanged();
   EXPECT_FALSE(plot->GetCoefficients(abc));
   EXPECT_TRUE(out->Has("Singular regression")) << "the warning was reported";
+}
+
+// The plane's conditioning is judged at the data's own scale: points a
+// hundredth apart fit as well as points thousands apart.
+TEST_F(Plots3D, TheRegressionPlaneFitsPointsOfAnyScale) {
+  struct Case {
+    double offset, span;
+  };
+  const Case cases[] = {{0, 0.01}, {0, 1}, {5000, 0.5}, {0, 2000}};
+  // z = 0.5 + 3x - 2y at five points of a cross.
+  const double u[] = {0, 1, -1, 0, 0}, v[] = {0, 0, 0, 1, -1.5};
+  for (const Case& c : cases) {
+    for (int i = 0; i < 5; ++i) {
+      const double x = c.offset + c.span * u[i], y = c.offset + c.span * v[i];
+      Set(7, i + 1, static_cast<float>(x));
+      Set(8, i + 1, static_cast<float>(y));
+      Set(9, i + 1, static_cast<float>(0.5 + 3 * x - 2 * y));
+    }
+    CQvGcGraph3D* graph = NewGraph();
+    CQvLine3DPlot* plot = Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28112), "7", "8", "9");
+    ASSERT_NE(plot, nullptr);
+    float abc[3];
+    ASSERT_TRUE(plot->GetCoefficients(abc)) << "span " << c.span;
+    EXPECT_NEAR(abc[1], 3.0f, 1e-2) << "span " << c.span;
+    EXPECT_NEAR(abc[2], -2.0f, 1e-2) << "span " << c.span;
+    ASSERT_TRUE(doc->GetSheetContainer()->RemoveChild(graph, 1));
+  }
+  EXPECT_FALSE(out->Has("Singular regression"));
+}
+
+// Mesh counts from scripts and files are bounded by what the page can show:
+// a plane asked for 12000 lines each way draws as one of the most the
+// graph's extent takes.
+TEST_F(Plots3D, ARegressionPlaneOfAnyMeshIsDrawnAsFineAsThePageShows) {
+  EXPECT_EQ(QvBoundPlaneMesh(15, 5.0), 15);
+  EXPECT_EQ(QvBoundPlaneMesh(12000, 5.0), 250);
+  EXPECT_EQ(QvBoundPlaneMesh(12000, 0.2), 50) << "a tiny graph still gets a fine plane";
+  EXPECT_EQ(QvBoundPlaneMesh(12000, 400.0), 1000);
+  CQvGcGraph3D* graph = NewGraph();
+  CQvLine3DPlot* plot = Bind<CQvLine3DPlot>(graph, QvLine3DGalleryCallback(28112), "1", "2", "3");
+  ASSERT_NE(plot, nullptr);
+  plot->Get().xMesh = {1000, 0};
+  plot->Get().yMesh = {1000, 0};
+  const QImage most = Render();
+  plot->Get().xMesh = {12000, 0};
+  plot->Get().yMesh = {12000, 0};
+  const QImage asked = Render();
+  EXPECT_EQ(QvCompareImages(asked, most, 0).differing, 0);
+}
+
+TEST_F(Plots3D, OnlyTheTripleOfFirstAxesHasACoordinateSystem) {
+  CQvGcGraph3D* graph = NewGraph();
+  const int16_t triples[][4] = {{1, 1, 1, 1}, {-1, -1, 1, 0}, {1, -1, -1, 0}, {2, 1, 1, 0}};
+  for (const auto& t : triples) {
+    CQvRef<CQvCoordSystem> system;
+    EXPECT_EQ(graph->CreateAxisCoordSystem(t[0], t[1], t[2], system), t[3]) << t[0] << t[1] << t[2];
+    EXPECT_EQ(static_cast<bool>(system), t[3] == 1);
+  }
+}
+
+// Tick labels are placed by the size they are drawn at on the device at
+// hand: printed (a PDF at its printer resolution) or pictured at any
+// resolution, they stand at the same place beside the axes.
+TEST_F(Plots3D, TickLabelsStandBesideTheAxesAtEveryResolution) {
+  CQvGcGraph3D* graph = NewGraph();
+  ASSERT_NE(Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(28102), "1", "2", "3"), nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D();
+  ASSERT_NE(axes, nullptr);
+  axes->Get().textColor = 4;
+  // The labels' ink, in inches of the page, in a picture of that resolution.
+  auto labels = [&](double ppi) -> QRectF {
+    const QImage img = RenderPage(11, 8.5, ppi);
+    // The labels' colour is a red; nothing else on the page is reddish.
+    EXPECT_GT(QvColorFromIndex(4).red(), 100);
+    QRectF box;
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (const QRgb c = img.pixel(x, y); qRed(c) - std::max(qGreen(c), qBlue(c)) > 40) {
+          box |= QRectF(x / ppi, y / ppi, 1 / ppi, 1 / ppi);
+          ++n;
+        }
+    EXPECT_GT(n, 20) << ppi << " pixels an inch: the labels show";
+    return box;
+  };
+  const QRectF coarse = labels(40), fine = labels(160);
+  EXPECT_NEAR(fine.left(), coarse.left(), 0.08);
+  EXPECT_NEAR(fine.right(), coarse.right(), 0.08);
+  EXPECT_NEAR(fine.top(), coarse.top(), 0.08);
+  EXPECT_NEAR(fine.bottom(), coarse.bottom(), 0.08);
+
+  // The page printed: kept to look at beside the pictures.
+  std::string bytes;
+  ASSERT_TRUE(QvRenderSheetPicture(doc.get(), "application/pdf", 11, 8.5, bytes));
+  const QByteArray pdf = QByteArray::fromStdString(bytes);
+  EXPECT_GT(pdf.size(), 1000);
+  QDir().mkpath(G3D_ARTEFACT_DIR);
+  QFile file(QString(G3D_ARTEFACT_DIR) + "/printed-3d.pdf");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(pdf);
 }
 
 TEST_F(Plots3D, TheSurfaceWorkColumnsFollowTheirSettings) {

@@ -479,3 +479,24 @@ TEST_F(Data, CurrentSheetUsesItsSelectionTexts) {
   EXPECT_EQ(b.plot->texts[5], "2..3");  // the sheet's rows, not the block's
   QvSetCurrentDataSheet(nullptr);
 }
+
+// A dimension bound to a column without rows reads as that empty column of
+// numbers: the other dimension's rows are walked, the empty one reading row
+// numbers, instead of the walk failing whole.
+TEST_F(Data, AnEmptyColumnLeavesTheOtherDimensionsRowsToBeWalked) {
+  const int32_t id = NewSheet("E");
+  FloatColumn(id, 1, Range(30, 5));
+  ASSERT_EQ(DSCreateColumn(id, 2, 'F'), 0);
+  ASSERT_EQ(DSColumnHasValues(id, 2), 0) << "a second column without rows";
+  Bound b = Bind("E", "1", "2");
+  float bx[64], by[64];
+  Collected c{{}, by};
+  ASSERT_EQ(IterateGraphData(b.plot.get(), Collect, nullptr, &c, 64, 0, 0, 0,
+                             {{0, 'F', bx}, {1, 'F', by}}),
+            1);
+  ASSERT_EQ(c.blocks.size(), 1u);
+  EXPECT_EQ(c.blocks[0].rows, 30);
+  EXPECT_EQ(c.blocks[0].first[0], 1.0f);
+  EXPECT_EQ(c.blocks[0].first[29], 30.0f);
+  EXPECT_EQ(bx[29], 34.0f);
+}

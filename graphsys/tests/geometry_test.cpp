@@ -34,6 +34,20 @@ TEST(Coordinates, RoundingIntoDevicePoints) {
   CQvCoordPoint nan;
   nan.Set(0, std::numeric_limits<float>::quiet_NaN());
   EXPECT_EQ(nan.x, 0);
+  // Every device point survives its way to float and back, below 0 too
+  // (adding 0.5 and truncating toward zero would turn -2 into -1), and at or
+  // above -0.5 half up is the same as adding 0.5 and truncating.
+  for (int v = -600; v <= 600; ++v) {
+    CQvCoordPoint w;
+    w.Set(0, static_cast<float>(v));
+    EXPECT_EQ(w.x, v);
+    CQvCoordPoint back;
+    back = CQvCoord2D(w.Get(0), w.Get(1));
+    EXPECT_EQ(back.x, v);
+    const float near = static_cast<float>(v) + 0.3f;
+    w.Set(0, near);
+    if (near >= -0.5f) EXPECT_EQ(w.x, static_cast<int>(std::trunc(near + 0.5))) << near;
+  }
 }
 
 TEST(Coordinates, AssignmentBetweenKindsRunsOverTheDestination) {

@@ -82,6 +82,9 @@ TEST(PolarAxes, TicksOfBothAxes) {
       {0, 5, 0, 0, 10, 5, 2.5f},  // five ticks over the range
       {0, 5, 2, 0, 10, 5, 2},
       {0, 1, 0, 2, 2, 1, 1},      // a step of 0 becomes 1
+      {1, -2, 0, 0, 10, 6, 2},    // a negative interval is the same spacing
+      {1, -2, 2, 0, 10, 5, 2},
+      {0, -3, 0, 0, 10, 0, 10},   // a negative number of ticks is none
   };
   for (const Radial& c : radial) {
     int16_t count = -1;
@@ -95,7 +98,7 @@ TEST(PolarAxes, TicksOfBothAxes) {
     float value;
     int16_t count;
     float step;
-  } angular[] = {{1, 30, 12, 30}, {1, 45, 8, 45}, {0, 6, 6, 60}, {0, 0, 0, 360}};
+  } angular[] = {{1, 30, 12, 30}, {1, 45, 8, 45}, {0, 6, 6, 60}, {0, 0, 0, 360}, {0, -4, 0, 360}, {1, -30, 0, -30}};
   for (const Angular& c : angular) {
     int16_t count = -1;
     float step = -1;
@@ -151,6 +154,16 @@ TEST(PolarAxes, LabelFormatsAndRingLabels) {
   axes->ComputeRange(0);
   EXPECT_EQ(axes->GetRangeFirst(0), 0);
   EXPECT_EQ(axes->GetRangeLast(0), 1);
+}
+
+TEST(PolarGraph, OnlyTheTripleOfFirstAxesHasACoordinateSystem) {
+  CQvRef<CQvGcGraphPolar> graph(new CQvGcGraphPolar);
+  const int16_t triples[][4] = {{1, 1, 1, 1}, {-1, -1, 1, 0}, {1, -1, -1, 0}, {2, 1, 1, 0}, {0, 1, 1, 0}};
+  for (const auto& t : triples) {
+    CQvRef<CQvCoordSystem> system;
+    EXPECT_EQ(graph->CreateAxisCoordSystem(t[0], t[1], t[2], system), t[3]) << t[0] << t[1] << t[2];
+    EXPECT_EQ(static_cast<bool>(system), t[3] == 1);
+  }
 }
 
 TEST(PolarGraph, ItsAxesAndPolarArea) {
@@ -592,6 +605,45 @@ TEST_F(Charts, ASmithPlotDrawsImpedancesAndCircles) {
   EXPECT_TRUE(failure.empty()) << failure;
   const QRectF sq = graph->ChartSquare();
   EXPECT_NEAR(sq.width(), 6, 1e-6);
+}
+
+// A circle centred below the axis (a negative angle: capacitive) is drawn
+// below it, in degrees and in radians.
+TEST_F(Charts, ASmithCircleWithANegativeAngleIsDrawnBelowTheAxis) {
+  Column(1, {0.5f}, "CM");
+  Column(2, {-90}, "CA");
+  Column(3, {0.2f}, "CR");
+  Column(4, {-1.5707963f}, "CT");
+  for (const char* angles : {"CA", "CT"}) {
+    auto* circles = new CQvSmithPlot;
+    circles->Settings().dataKind = 0;
+    circles->Settings().angleUnit = std::string(angles) == "CA" ? 1 : 0;
+    circles->Settings().lineColor = 4;
+    circles->Settings().lineWidth = 3;
+    Place(circles, "CM", angles, "CR");
+    auto* graph = dynamic_cast<CQvGcGraphSmith*>(Graph());
+    ASSERT_NE(graph, nullptr);
+    const double ppi = 40;
+    const QImage img = Render(11, 8.5, ppi);
+    img.save(QString(QVGRP_ARTEFACT_DIR) + "/smith-circle-below-" + angles + ".png");
+    const QRectF sq = graph->ChartSquare();
+    const QPointF centre = sq.center() * ppi;
+    const double rim = sq.width() / 2 * ppi;
+    const QRgb colour = QvColorFromIndex(4).rgb();
+    auto inkNear = [&](double dy) {
+      // Pixels of the circle's colour in a box about (0, dy) of the chart.
+      int n = 0;
+      const int y0 = static_cast<int>(centre.y() + (dy - 0.25) * rim), y1 = static_cast<int>(centre.y() + (dy + 0.25) * rim);
+      const int x0 = static_cast<int>(centre.x() - 0.25 * rim), x1 = static_cast<int>(centre.x() + 0.25 * rim);
+      for (int y = std::max(0, y0); y <= y1 && y < img.height(); ++y)
+        for (int x = std::max(0, x0); x <= x1 && x < img.width(); ++x)
+          n += (img.pixel(x, y) & 0xffffff) == (colour & 0xffffff);
+      return n;
+    };
+    EXPECT_GT(inkNear(0.5), 20) << angles << ": below the axis as seen";
+    EXPECT_EQ(inkNear(-0.5), 0) << angles << ": nothing above";
+    ASSERT_TRUE(doc->GetSheetContainer()->RemoveChild(graph, 1));
+  }
 }
 
 }  // namespace

@@ -358,4 +358,44 @@ TEST_F(YamTest, SetsOfCollectionsDropEmptiedOnes) {
   EXPECT_EQ(a->GetRefCount(), 2);
 }
 
+// The collections of a set are stored in the order they were made, and a
+// set read back stores them in the order it read them: saving what was
+// opened gives the same bytes, whatever order the names hash to.
+TEST_F(YamTest, SetsStoreTheirCollectionsInTheOrderMadeOrRead) {
+  const std::vector<std::string> names = {"Plot", "Axes", "Text", "Legend", "Grid3D", "AxesPolar",
+                                          "DrawObj", "Zeta", "alpha", "Frame", "Title", "Curve"};
+  auto store = [](CQvYamYam& set) {
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    set.Serialize(ar);
+    ar.Close();
+    return file.Detach();
+  };
+  CQvYamYam made;
+  for (const std::string& n : names) ASSERT_EQ(made.SetAt(n, 1, a.get(), n + "1"), 1);
+  const std::vector<uint8_t> first = store(made);
+  // The names appear in the bytes in the order they were made.
+  const std::string text(first.begin(), first.end());
+  size_t at = 0;
+  for (const std::string& n : names) {
+    const size_t found = text.find(n + "1", at);
+    ASSERT_NE(found, std::string::npos) << n;
+    EXPECT_GE(found, at) << n << " comes after the one made before it";
+    at = found + n.size() + 1;
+  }
+  CMemFile in(const_cast<uint8_t*>(first.data()), first.size());
+  CArchive load(&in, CArchive::load);
+  CQvYamYam read;
+  read.Serialize(load);
+  EXPECT_EQ(store(read), first) << "stored again byte for byte";
+  CQvRef<CQvYamYam> copy(static_cast<CQvYamYam*>(read.Duplicate()));
+  EXPECT_EQ(store(*copy), first) << "a copy keeps the order";
+  // A collection dropped and made again goes last.
+  ASSERT_EQ(read.RemoveAt("Axes", 1), 0);
+  ASSERT_EQ(read.SetAt("Axes", 1, b.get(), "Axes1"), 1);
+  const std::vector<uint8_t> again = store(read);
+  const std::string t2(again.begin(), again.end());
+  EXPECT_GT(t2.find("Axes1"), t2.find("Curve1"));
+}
+
 }  // namespace

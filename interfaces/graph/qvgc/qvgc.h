@@ -219,6 +219,21 @@ class CQvGcScope {
   QvGcState* m_previous;
 };
 
+// While one lives, line widths are lengths in device units (1/455 inch on
+// the page) rather than points: the drawing objects' widths are, and so are
+// the margins they are bounded and hit-tested with.
+class CQvGcUnitWidths {
+ public:
+  CQvGcUnitWidths();
+  ~CQvGcUnitWidths();
+  CQvGcUnitWidths(const CQvGcUnitWidths&) = delete;
+  CQvGcUnitWidths& operator=(const CQvGcUnitWidths&) = delete;
+  static bool Active();
+
+ private:
+  bool m_previous;
+};
+
 // The transform that maps device units to a paint device with the given
 // resolution: pixels per inch over units per inch, plus an offset in pixels.
 QTransform QvPageTransform(double pixelsPerInch, double unitsPerInch = QV_DRAWING_UNITS_PER_INCH,

@@ -140,7 +140,9 @@ void QvDraw3DAxes() {
   const double mark = a.markLength * s->unitsPerInch;
   const QFont font = qvgc::MakeFont(*s, s->fontSize);
   p.setFont(font);
-  const QFontMetricsF metrics(font);
+  // Measured on the device drawn on: a printer's resolution is not the
+  // screen's, and the labels are placed by these sizes.
+  const QFontMetricsF metrics(font, p.device());
   for (int axis = 0; axis < 3; ++axis) {
     p.setPen(line);
     if (a.lineStyle > 0) p.drawLine(Project(L.from[axis]), Project(L.to[axis]));
@@ -188,7 +190,9 @@ void QvDrawAxisTitle(int16_t axis, const QString& text, int16_t) {
   p.save();
   const QFont font = qvgc::MakeFont(*s, s->fontSize);
   p.setFont(font);
-  const QFontMetricsF metrics(font);
+  // Measured on the device drawn on: a printer's resolution is not the
+  // screen's, and the labels are placed by these sizes.
+  const QFontMetricsF metrics(font, p.device());
   const QSizeF size = metrics.size(0, text);
   // Beyond the tick labels: about three label heights out.
   const double gap = s->axes3D.markLength * s->unitsPerInch + metrics.height() * 2.2 +

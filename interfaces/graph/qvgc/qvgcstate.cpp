@@ -64,6 +64,14 @@ QRectF QvGcState::PlotRect() const {
 
 QvGcState* QvGetDrawState() { return g_current; }
 
+namespace {
+bool g_unitWidths = false;
+}  // namespace
+
+CQvGcUnitWidths::CQvGcUnitWidths() : m_previous(g_unitWidths) { g_unitWidths = true; }
+CQvGcUnitWidths::~CQvGcUnitWidths() { g_unitWidths = m_previous; }
+bool CQvGcUnitWidths::Active() { return g_unitWidths; }
+
 CQvGcScope::CQvGcScope(QPainter* painter, float unitsPerInch) : m_previous(g_current) {
   m_state.painter = painter;
   m_state.unitsPerInch = unitsPerInch > 0 ? unitsPerInch : QV_DRAWING_UNITS_PER_INCH;
@@ -175,7 +183,8 @@ QPen MakePen(const QvGcState& s, int16_t color, int16_t widthPoints, int16_t sty
   // Never thinner than one pixel of the device, so hairlines stay visible and
   // dash lengths stay in inches whatever the device.
   double pixel = DevicePixelInUnits(s);
-  double width = widthPoints > 0 ? widthPoints * s.UnitsPerPoint() : pixel;
+  const double unit = CQvGcUnitWidths::Active() ? 1.0 : s.UnitsPerPoint();
+  double width = widthPoints > 0 ? widthPoints * unit : pixel;
   if (width < pixel) width = pixel;
   QPen pen(QvColorFromIndex(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
   pen.setCosmetic(false);

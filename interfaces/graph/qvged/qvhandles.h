@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QRectF>
 
-// Handle numbers, clockwise from the top left; QV_HANDLE_BODY is the inside.
+// Handle numbers, clockwise from the top left; QV_HANDLE_BODY is the inside,
+// numbered past every item's handles (items may have more than eight: an
+// arc's angle handles are 8 and 9).
 enum QvHandle : int {
   QV_HANDLE_NONE = -1,
   QV_HANDLE_TOP_LEFT = 0,
@@ -18,7 +20,7 @@ enum QvHandle : int {
   QV_HANDLE_BOTTOM = 5,
   QV_HANDLE_BOTTOM_LEFT = 6,
   QV_HANDLE_LEFT = 7,
-  QV_HANDLE_BODY = 8,
+  QV_HANDLE_BODY = 1000,
 };
 
 // The centre of handle h of a rectangle.
