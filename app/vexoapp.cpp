@@ -391,6 +391,13 @@ bool CVexoApp::InitInstance() {
 
   OnStep("show");
   ShowMainWindow();
+  // The program runs on without an extension that failed; the user learns
+  // which and why.
+  std::string failures = DescribeExtensionFailures();
+  if (!failures.empty()) {
+    QvLogEventText(failures.c_str());
+    QvReportFormatted("%s", failures.c_str());
+  }
   QvSetToolTipDelay(QvGetToolTipDelayOption());
   QvEnableToolTips(QvGetToolTipsOption());
 

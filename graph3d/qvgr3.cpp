@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "g3dobjects.h"
+#include "modentry.h"
 #include "qvexcept.h"
 #include "qvstrmap.h"
 
@@ -33,7 +34,7 @@ const Binding kBindings[] = {
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_useCount); }
+extern "C" void INITQVEXTENSION() { QvStartGraphPlugin(g_useCount); }
 
 extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_useCount); }
 

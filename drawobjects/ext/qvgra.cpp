@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "qvdraw.h"
+#include "modentry.h"
 #include "qvgr.h"
 #include "qvstrmap.h"
 
@@ -10,7 +11,7 @@ namespace {
 int16_t g_count = 0;
 }
 
-extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_count); }
+extern "C" void INITQVEXTENSION() { QvStartGraphPlugin(g_count); }
 
 extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_count); }
 

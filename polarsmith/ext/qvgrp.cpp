@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "qvgrp.h"
+#include "modentry.h"
 #include "qvstrmap.h"
 
 namespace {
@@ -12,7 +13,7 @@ int16_t g_count = 0;
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_count); }
+extern "C" void INITQVEXTENSION() { QvStartGraphPlugin(g_count); }
 
 extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_count); }
 

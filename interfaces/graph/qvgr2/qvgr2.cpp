@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "qvgr.h"
+#include "modentry.h"
 #include "qvstrmap.h"
 
 namespace {
@@ -15,7 +16,7 @@ CQvObject* CreatePlotForCommand(uint16_t id) {
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() { return QvStartGraphPlugin(g_count); }
+extern "C" void INITQVEXTENSION() { QvStartGraphPlugin(g_count); }
 
 extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_count); }
 

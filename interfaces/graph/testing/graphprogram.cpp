@@ -9,6 +9,7 @@
 #include "dsstartup.h"
 #include "qvcmddlg.h"
 #include "qvcommand.h"
+#include "modentry.h"
 #include "qvgedmodule.h"
 #include "qvgr.h"
 #include "qvgrc.h"
@@ -59,9 +60,8 @@ HQVMODULE g_module = nullptr;
 bool g_withDataSystem = false;
 
 int16_t Broadcast(const char* entry, void* argument) {
-  using Entry = void* (*)(void*);
   if (g_withDataSystem) BINDGEDEXTENSIONS(argument);
-  if (auto e = reinterpret_cast<Entry>(QvGetProcAddress(g_module, entry))) e(argument);
+  QvCallBroadcastEntry(QvGetProcAddress(g_module, entry), entry, argument);
   return 1;
 }
 
@@ -73,7 +73,7 @@ int TExtensionSession::Start(const char* module, bool withDataSystem) {
     ADD_FAILURE() << module << ": " << QvModuleError();
     return -1;
   }
-  auto init = reinterpret_cast<int (*)()>(QvGetProcAddress(m_module, "INITQVEXTENSION"));
+  auto init = reinterpret_cast<QvExtensionStartFn*>(QvGetProcAddress(m_module, "INITQVEXTENSION"));
   if (!init) {
     ADD_FAILURE() << module << " has no INITQVEXTENSION";
     Free();
@@ -92,7 +92,7 @@ void TExtensionSession::Exit() {
   m_started = false;
   QvEndGraphEditor();
   QvGetProjectObject()->CloseAll();
-  if (auto exit = reinterpret_cast<void (*)()>(QvGetProcAddress(m_module, "EXITQVEXTENSION"))) exit();
+  if (auto exit = reinterpret_cast<QvExtensionStopFn*>(QvGetProcAddress(m_module, "EXITQVEXTENSION"))) exit();
 }
 
 void TExtensionSession::Free() {

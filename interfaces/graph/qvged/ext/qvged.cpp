@@ -1,14 +1,15 @@
 // The extension QVGED as the program loads it from its extension list.
 #include "qvgedmodule.h"
 #include "gsinit.h"
+#include "modentry.h"
 
 namespace {
 QvExtensionBroadcast g_broadcast = nullptr;
 }
 
-extern "C" int INITQVEXTENSION() {
+extern "C" void INITQVEXTENSION() {
   QVGRAPHSYSINIT();
-  return QvStartGraphEditor();
+  QvStartGraphEditor();
 }
 
 extern "C" void EXITQVEXTENSION() {
