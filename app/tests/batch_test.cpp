@@ -109,6 +109,20 @@ TEST(Batch, TheStarterTakesTheProgramFromItsOwnFolderOnly) {
   EXPECT_FALSE(std::filesystem::exists(w.start + "/stray-library-loaded"));
 }
 
+// The script dialogs' library is unloaded at the end: a message window a
+// script left open goes with it, and the program ends cleanly.
+TEST(Batch, AMessageWindowLeftOpenByAScriptEndsWithTheProgram) {
+  World w;
+  WriteFile(w.start + "/VEXO.INI", w.Settings({}));
+  WriteFile(w.start + "/msg.zys",
+            "w = OpenDialog(0, 1, 1, -1, -1, 200, 101, \"Msg\", \"text\")\n"
+            "print w\n");
+  Outcome o = RunVexo(w, {QStringLiteral("-Q"), QStringLiteral("msg.zys")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "1\n");
+  EXPECT_EQ(o.err, "");
+}
+
 TEST(Batch, NothingToRunEndsAtOnce) {
   World w;
   WriteFile(w.start + "/VEXO.INI", w.Settings({}));
