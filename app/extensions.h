@@ -15,10 +15,31 @@
 // kept as it is, and the module loader refuses it.
 std::string ExtensionModuleName(const std::string& entry);
 
+// What became of an entry of the list.
+enum class ExtensionState {
+  NotThere,     // no such module in the module folder: skipped without a word
+  LoadFailed,   // the module is there but could not be loaded
+  Loaded,       // loaded, not yet started
+  NoStart,      // loaded but without INITQVEXTENSION: freed again
+  StartFailed,  // its INITQVEXTENSION threw: switched off
+  Started,
+};
+struct ExtensionStatus {
+  std::string entry;  // the list's text
+  ExtensionState state = ExtensionState::NotThere;
+  std::string reason;  // why it is off; empty for a module started or not there
+};
+
 // Loads the list of the profile: last entry to first, then
 // INITQVEXTENSION of each in list order, then BINDEXTENSIONS broadcast.
-// Modules that are missing or fail to load are skipped without a word.
+// Modules that are not there are skipped without a word; one that fails to
+// load, has no start or whose start throws is switched off with its reason
+// kept, and the others start as if it were not listed.
 void LoadExtensions(const std::string& profile);
+// The state of each entry of the list (index 0 unused).
+const std::vector<ExtensionStatus>& GetExtensionStatus();
+// One line for each extension that is off and why; empty when none is.
+std::string DescribeExtensionFailures();
 // UNBINDEXTENSIONS over the reversed chain, then EXITQVEXTENSION and the
 // module freed, last to first.
 void UnloadExtensions();

@@ -135,11 +135,24 @@ std::string AutoProjectPath() {
   return path;
 }
 
-void AutoMergeProject() {
+void AutoMergeProject(const std::string& startFolderSettings) {
   int16_t on = 0;
   if (!GetOptionInt(4149, &on) || !on || QvGetTutorMode()) return;
   std::string path = AutoProjectPath();
   if (path.empty() || ::access(path.c_str(), R_OK) != 0) return;
+  // A project is a script, and scripts can call into any library: one that
+  // a downloaded folder's settings chose runs only when the user says so.
+  if (!startFolderSettings.empty()) {
+    CVexoApp* app = CVexoApp::GetApp();
+    std::string question = "The settings file " + startFolderSettings +
+                           " of the folder Vexo was started in asks to merge the project " + path +
+                           " at start. Merging a project runs it as a script.\n\nMerge the project " +
+                           path + "?";
+    if (vexo::ui::UiMessageBox(app ? app->GetMainFrame() : nullptr, question, "",
+                               vexo::ui::MB_YESNO | vexo::ui::MB_ICONQUESTION | vexo::ui::MB_DEFBUTTON2) !=
+        static_cast<int>(vexo::ui::ID_YES))
+      return;
+  }
   RunProjectMerge(path, FormatStatus("Auto-Merging project %s", path));
 }
 

@@ -12,8 +12,11 @@ void MergeProject();
 int RunProjectMerge(const std::string& path, const std::string& statusText);
 // On a plain start with AutoMergeProjectFile on (and not in tutor mode):
 // the project named by ProjectFileName, looked for only in the Projects
-// folder (a name with a folder of its own is taken as it is).
-void AutoMergeProject();
+// folder (a name with a folder of its own is taken as it is). With
+// startFolderSettings (the settings file that came with the start folder,
+// which chose that folder and those options) the user is asked first, in a
+// question naming both files; only Yes merges.
+void AutoMergeProject(const std::string& startFolderSettings = std::string());
 // The path the options name for the automatic project, empty when the
 // options ask for none or name no folder.
 std::string AutoProjectPath();

@@ -74,28 +74,38 @@ void WriteIniDefaults(const std::string& profile, const VexoDirectories& dirs) {
     vexo::win::WritePrivateProfileString("Extensions", key.c_str(), nullptr, profile);
   }
   vexo::win::WritePrivateProfileString("Paths", "Application", dirs.exe.c_str(), profile);
-  for (const char* key : {"Utility", "DataSheets", "GraphSheets", "Scripts", "Projects"})
+  for (const char* key : {"DataSheets", "GraphSheets", "Scripts"})
     vexo::win::WritePrivateProfileString("Paths", key, dirs.current.c_str(), profile);
+  // The program's own files (the options file, the automatic project) stay
+  // beside the settings file, not in whatever folder it was started in.
+  std::string own = WithSlash(std::filesystem::path(profile).parent_path().string());
+  for (const char* key : {"Utility", "Projects"})
+    vexo::win::WritePrivateProfileString("Paths", key, own.c_str(), profile);
 }
 
-std::string LocateIniFile(const VexoDirectories& dirs,
-                          const std::function<bool(const std::string&)>& ask) {
+std::string LocateIniFile(const VexoDirectories& dirs) {
   for (const std::string& dir : {dirs.current, dirs.exe, dirs.windows}) {
     std::string path = dir + "VEXO.INI";
     if (::access(path.c_str(), R_OK | W_OK) == 0 && CheckExtensionList(path)) return path;
   }
+  // The configuration folder's own file, as it is: the program starts with
+  // whatever modules its list names. Only a file that is not there gets
+  // the defaults.
   std::string path = dirs.windows + "VEXO.INI";
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    WriteIniDefaults(path, dirs);
-    return path;
-  }
-  if (ask && ::access(path.c_str(), W_OK) == 0 &&
-      ask("The settings file " + path +
-          " does not name every module Vexo needs.\n\nShould Vexo write its default module "
-          "list and paths into it?"))
-    WriteIniDefaults(path, dirs);
+  if (!std::filesystem::exists(path, ec)) WriteIniDefaults(path, dirs);
   return path;
+}
+
+bool IsStartFolderSettings(const std::string& profile, const VexoDirectories& dirs) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::path(profile).parent_path();
+  auto same = [&](const std::string& dir) {
+    std::error_code e;
+    return std::filesystem::equivalent(folder, dir, e);
+  };
+  if (folder.empty()) folder = std::filesystem::current_path(ec);
+  return same(dirs.current) && !same(dirs.exe) && !same(dirs.windows);
 }
 
 std::string VexoDocsDirectory() {

@@ -2,7 +2,6 @@
 // new one gets, the help files and the tutorial.
 #pragma once
 
-#include <functional>
 #include <string>
 
 // The directories the choice looks in, each with a trailing slash.
@@ -23,13 +22,20 @@ bool CheckExtensionList(const std::string& profile);
 
 // Chooses the settings file: the first of the current directory's, the
 // program directory's and the Windows directory's copy that can be read and
-// written and whose list is usable. Otherwise the Windows directory's copy:
-// a new file gets the default extension list and paths; an existing one is
-// rewritten only when ask (the question) answers yes, and then loses the
-// entries from Extension10 on. ask may be null (no questions: existing files
-// are left alone). Answers the chosen path.
-std::string LocateIniFile(const VexoDirectories& dirs,
-                          const std::function<bool(const std::string&)>& ask);
+// written and whose list is usable. Otherwise the Windows directory's copy,
+// used as it is (its list may name fewer modules); when it is not there it
+// is made with the default extension list and paths. Answers the chosen
+// path.
+std::string LocateIniFile(const VexoDirectories& dirs);
+// Whether the settings file is one of the folder the program was started in
+// (and that folder is neither the program's nor the configuration folder):
+// what it points at came with that folder, and nothing of it runs by itself
+// unasked.
+bool IsStartFolderSettings(const std::string& profile, const VexoDirectories& dirs);
+// The defaults: the nine modules, Application the program's folder,
+// DataSheets, GraphSheets and Scripts the current folder, Utility and
+// Projects (the options file and the automatic project) the settings
+// file's own folder.
 void WriteIniDefaults(const std::string& profile, const VexoDirectories& dirs);
 
 // The program's documentation folder (installed, else the source tree's).

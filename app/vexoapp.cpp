@@ -332,13 +332,8 @@ bool CVexoApp::InitInstance() {
 
   OnStep("settings");
   VexoDirectories dirs = VexoGetDirectories();
-  std::function<bool(const std::string&)> ask;
-  if (!m_start.batch)
-    ask = [](const std::string& q) {
-      return vexo::ui::UiMessageBox(nullptr, q, "", vexo::ui::MB_YESNO) ==
-             static_cast<int>(vexo::ui::ID_YES);
-    };
-  m_strProfile = LocateIniFile(dirs, ask);
+  m_strProfile = LocateIniFile(dirs);
+  m_bStartFolderSettings = IsStartFolderSettings(m_strProfile, dirs);
   vexo::win::SetProgramProfile(m_strProfile);
   SetPathsSettingsFile(m_strProfile);
   QvSetUtilitySettingsFile(m_strProfile.c_str());
@@ -393,6 +388,13 @@ bool CVexoApp::InitInstance() {
 
   OnStep("show");
   ShowMainWindow();
+  // The program runs on without an extension that failed; the user learns
+  // which and why.
+  std::string failures = DescribeExtensionFailures();
+  if (!failures.empty()) {
+    QvLogEventText(failures.c_str());
+    QvReportFormatted("%s", failures.c_str());
+  }
   QvSetToolTipDelay(QvGetToolTipDelayOption());
   QvEnableToolTips(QvGetToolTipsOption());
 
@@ -495,7 +497,7 @@ int CVexoApp::Run() {
 void CVexoApp::MainTaskBody() {
   if (CQvQtTaskHost* host = QvGetQtHost()) host->SetMainTask(QvGetCurrentTaskId());
   if (!m_start.commandLine.empty()) QvProcessCommandLine(m_start.commandLine.c_str());
-  if (!m_bNoAutoMerge) AutoMergeProject();
+  if (!m_bNoAutoMerge) AutoMergeProject(m_bStartFolderSettings ? m_strProfile : std::string());
   EndWaitCursor();
   m_nIdle = 0;
   QvSetAppStarted(1);

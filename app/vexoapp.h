@@ -120,6 +120,8 @@ class CVexoApp : public vexo::ui::CUiApp {
   std::string m_strProfile;
   std::string m_strHelpPath;
   bool m_bNoAutoMerge = true;
+  // The settings file came with the start folder (IsStartFolderSettings).
+  bool m_bStartFolderSettings = false;
   bool m_bStarted = false;
   int32_t m_nIdle = 0;
   bool m_bIdleGuard = false;

@@ -50,6 +50,22 @@ struct AskState {
 };
 AskState g;
 
+// The modeless dialogs this library opened: their code is the library's, so
+// any still there when it is unloaded go first (the program's end would
+// otherwise delete them through code that is gone).
+std::vector<QPointer<QWidget>> g_opened;
+struct CloseOpenedAtUnload {
+  ~CloseOpenedAtUnload() {
+    for (QPointer<QWidget>& w : g_opened) delete w.data();
+    g_opened.clear();
+  }
+} g_closeOpenedAtUnload;
+
+// A window CLOSEDIALOG removed waits to be deleted: scripts no longer find
+// it nor get a handle to it.
+constexpr char kClosedProperty[] = "qvaskClosed";
+bool IsClosed(const QWidget* w) { return w->property(kClosedProperty).toBool(); }
+
 // Windows as scripts see them: small numbers, 0 for none.
 std::vector<QPointer<QWidget>>& Windows() {
   static std::vector<QPointer<QWidget>> windows;
@@ -57,7 +73,7 @@ std::vector<QPointer<QWidget>>& Windows() {
 }
 
 int16_t HandleOf(QWidget* w) {
-  if (!w) return 0;
+  if (!w || IsClosed(w)) return 0;
   auto& list = Windows();
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i] == w) return static_cast<int16_t>(i + 1);
@@ -329,6 +345,8 @@ int16_t OPENDIALOG(int16_t owner, int16_t mode, int16_t type, int16_t x, int16_t
   if (mode == 1) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->Create();
+    g_opened.erase(std::remove(g_opened.begin(), g_opened.end(), nullptr), g_opened.end());
+    g_opened.emplace_back(dialog);
     return HandleOf(dialog);
   }
   int result = dialog->DoModal();
@@ -340,6 +358,7 @@ int16_t CLOSEDIALOG(int16_t window) {
   QWidget* w = WindowOf(window);
   if (!w) return 0;
   w->hide();
+  w->setProperty(kClosedProperty, true);
   w->deleteLater();
   Windows()[static_cast<size_t>(window - 1)] = nullptr;
   return 1;
@@ -392,7 +411,7 @@ int16_t FINDWINDOWBYTITLE(const char* title) {
   if (!title || !QApplication::instance()) return 0;
   QString wanted = QString::fromUtf8(title);
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->windowTitle() == wanted) return HandleOf(w);
+    if (!IsClosed(w) && w->windowTitle() == wanted) return HandleOf(w);
   return 0;
 }
 

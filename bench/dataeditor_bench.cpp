@@ -25,6 +25,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dscontext.h"
@@ -32,6 +33,7 @@
 #include "dssheet.h"
 #include "dsstartup.h"
 #include "dsvector.h"
+#include "modentry.h"
 #include "modload.h"
 #include "qvcmd.h"
 #include "qvcmddlg.h"
@@ -249,7 +251,11 @@ int main(int argc, char** argv) {
   HQVMODULE qvded = QvLoadModule("qvded");
   if (!qvded) return 2;
   auto call = [&](const char* name) {
-    if (auto* f = reinterpret_cast<void (*)(void*)>(QvGetProcAddress(qvded, name))) f(nullptr);
+    void* f = QvGetProcAddress(qvded, name);
+    if (f && std::string_view(name).ends_with("QVEXTENSION"))
+      reinterpret_cast<QvExtensionStartFn*>(f)();
+    else
+      QvCallBroadcastEntry(f, name, nullptr);
   };
   call("INITQVEXTENSION");
   call("BINDEXTENSIONS");

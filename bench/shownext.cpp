@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "modentry.h"
 #include "modload.h"
 #include "modules.h"
 
@@ -29,13 +30,10 @@ void Check() {
 }  // namespace
 
 extern "C" {
-int INITQVEXTENSION();
-
 // Joins the chain of modules, through which the program's broadcasts come.
-int INITQVEXTENSION() {
+void INITQVEXTENSION() {
   g_node = std::make_unique<CDynLinkLibrary>(
       "qvbenchshown", nullptr, QvGetModuleOf(reinterpret_cast<const void*>(&INITQVEXTENSION)));
-  return 1;
 }
 
 int16_t BINDEXTENSIONS(void*) {

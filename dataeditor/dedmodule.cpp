@@ -11,6 +11,7 @@
 #include "dscontext.h"
 #include "dsclipboard.h"
 #include "dsstartup.h"
+#include "modentry.h"
 #include "modload.h"
 #include "qvclip.h"
 #include "qvcmd.h"
@@ -164,12 +165,16 @@ QVDED_EXPORT void EXITQVEXTENSION() {
   }
 }
 
-QVDED_EXPORT void BINDEXTENSIONS(void*) {
+QVDED_EXPORT int16_t BINDEXTENSIONS(void*) {
   ModuleState& m = M();
   m.registry = GetDsysContext();
+  return 1;
 }
 
-QVDED_EXPORT void UNBINDEXTENSIONS(void*) { M().registry = nullptr; }
+QVDED_EXPORT int16_t UNBINDEXTENSIONS(void*) {
+  M().registry = nullptr;
+  return 1;
+}
 
 int16_t DataEdShowSheetNamed(const std::string& name) {
   CQvDataEdDocTemplate* t = M().docTemplate.get();

@@ -11,6 +11,7 @@
 
 #include "dsdde.h"
 #include "dssheet.h"
+#include "modentry.h"
 #include "optstore.h"
 #include "qvcommand.h"
 #include "qvdde.h"
@@ -238,8 +239,8 @@ DDE_EXPORT void QVDDEEXIT() {
   g.client = nullptr;
 }
 
-DDE_EXPORT void* BINDEXTENSIONS(void*) { return nullptr; }
-DDE_EXPORT void* UNBINDEXTENSIONS(void*) { return nullptr; }
+DDE_EXPORT int16_t BINDEXTENSIONS(void*) { return 1; }
+DDE_EXPORT int16_t UNBINDEXTENSIONS(void*) { return 1; }
 
 // ---------------------------------------------------------------- the table
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "g3dobjects.h"
+#include "modentry.h"
 #include "qvexcept.h"
 #include "qvstrmap.h"
 
@@ -33,8 +34,8 @@ const Binding kBindings[] = {
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() {
-  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
+extern "C" void INITQVEXTENSION() {
+  QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
 extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }

@@ -5,6 +5,7 @@
 
 #include "catalog.h"
 #include "doccmds.h"
+#include "modentry.h"
 #include "dsexports.h"
 #include "dssheet.h"
 #include "modload.h"

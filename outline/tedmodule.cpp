@@ -1,4 +1,5 @@
 // The outline as an extension module: its entry points.
+#include "modentry.h"
 #include "modload.h"
 #include "qvted.h"
 

@@ -3,6 +3,7 @@
 // the script tool bar.
 #include <memory>
 
+#include "modentry.h"
 #include "modload.h"
 #include "modules.h"
 #include "qvclip.h"
@@ -59,7 +60,7 @@ ModuleState& M() {
 
 }  // namespace
 
-QVSCRIPT_EXPORT void* INITQVEXTENSION() {
+QVSCRIPT_EXPORT void INITQVEXTENSION() {
   QVUTLINIT();
   QVINTINIT();
   QVCMDINIT();
@@ -72,7 +73,6 @@ QVSCRIPT_EXPORT void* INITQVEXTENSION() {
   m.docTemplate = new CQvScriptDocTemplate;
   QvAddDocTemplate(m.docTemplate.get());
   CQvScriptMetaDoc::s_pTemplate = m.docTemplate.get();
-  return m.docTemplate.get();
 }
 
 QVSCRIPT_EXPORT void EXITQVEXTENSION() {

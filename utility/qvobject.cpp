@@ -43,6 +43,10 @@ void CQvObject::DeleteAfterFailedLoad() {
   if (m_nRefCount <= 0) delete this;
 }
 
+// Given back without freeing: whether the object goes is its loader's
+// decision (DeleteAfterFailedLoad), not this reference's.
+void CQvObject::HoldWhileLoading(bool hold) { m_nRefCount += hold ? 1 : -1; }
+
 namespace {
 // The releases of an outer QvReleaseObjects still to do; set while one runs.
 thread_local std::vector<CQvObject*>* g_pendingReleases = nullptr;
@@ -104,6 +108,9 @@ void CQvObList::Serialize(CArchive& ar) {
   // taken as each arrives, so a load that fails halfway frees what it read and
   // leaves the list as it was.
   const int before = m_list.GetCount();
+  // An element may hold this list (a back reference); releasing it below
+  // must not free the list while its read still runs.
+  CQvLoadHold hold(this);
   try {
     for (; count; --count) {
       auto* ob = static_cast<CQvObject*>(ar.ReadFinishedObject(RUNTIME_CLASS(CQvObject)));

@@ -64,9 +64,22 @@ class CQvObject : public CObject {
   // A counted object is released, never deleted, once referenced: after a
   // failed load only an object nobody holds is freed.
   void DeleteAfterFailedLoad() override;
+  void HoldWhileLoading(bool hold) override;
 
  protected:
   int32_t m_nRefCount = 0;
+};
+
+// Holds a counted object for the whole of its own read (HoldWhileLoading).
+class CQvLoadHold {
+ public:
+  explicit CQvLoadHold(CObject* ob) : m_ob(ob) { m_ob->HoldWhileLoading(true); }
+  ~CQvLoadHold() { m_ob->HoldWhileLoading(false); }
+  CQvLoadHold(const CQvLoadHold&) = delete;
+  CQvLoadHold& operator=(const CQvLoadHold&) = delete;
+
+ private:
+  CObject* m_ob;
 };
 
 // Releases each object given. Releases that the destructors this causes make

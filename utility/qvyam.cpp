@@ -514,6 +514,9 @@ void CQvYamYam::Serialize(CArchive& ar) {
   // The map's own form, read here so that each value is checked to be a
   // collection and referenced as it arrives: a damaged stream leaves nothing
   // unowned or of the wrong class behind.
+  // A collection may hold this set (a back reference); releasing it below
+  // must not free the set while its read still runs.
+  CQvLoadHold hold(this);
   RemoveAll();
   try {
     uint32_t count = ar.ReadCount();

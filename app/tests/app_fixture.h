@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QTimer>
@@ -143,7 +144,7 @@ struct Outcome {
 // Runs the real program (or the given copy of its starter) in the world's
 // start folder.
 inline Outcome RunVexo(const World& w, const QStringList& args, const std::string& program = BinDir() + "/vexo",
-                       const QStringList& extraEnv = {}) {
+                       const QStringList& extraEnv = {}, int timeoutMs = 120000) {
   QProcess p;
   p.setWorkingDirectory(QString::fromStdString(w.start));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -160,7 +161,7 @@ inline Outcome RunVexo(const World& w, const QStringList& args, const std::strin
   }
   p.setProcessEnvironment(env);
   p.start(QString::fromStdString(program), args);
-  if (!p.waitForFinished(120000)) {
+  if (!p.waitForFinished(timeoutMs)) {
     p.kill();
     p.waitForFinished();
     return {-1, p.readAllStandardOutput().toStdString(), "timed out"};
@@ -168,6 +169,12 @@ inline Outcome RunVexo(const World& w, const QStringList& args, const std::strin
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
           p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
 }
-
+// The same with the environment's additions as (name, value) pairs.
+inline Outcome RunVexo(const World& w, const QStringList& args, const std::string& program,
+                       const std::vector<std::pair<QString, QString>>& more, int timeoutMs = 120000) {
+  QStringList env;
+  for (const auto& [key, value] : more) env << key + QLatin1Char('=') + value;
+  return RunVexo(w, args, program, env, timeoutMs);
+}
 
 }  // namespace apptest

@@ -2,6 +2,7 @@
 // real document module adds its template at its start.
 #include <memory>
 
+#include "modentry.h"
 #include "modload.h"
 #include "modules.h"
 #include "notedoc.h"
@@ -11,13 +12,10 @@ std::unique_ptr<CDynLinkLibrary> g_node;
 }
 
 extern "C" {
-int INITQVEXTENSION();
-
-int INITQVEXTENSION() {
+void INITQVEXTENSION() {
   g_node = std::make_unique<CDynLinkLibrary>(
       "QVTESTNOTE", nullptr, QvGetModuleOf(reinterpret_cast<const void*>(&INITQVEXTENSION)));
   RegisterNoteKind();
-  return 1;
 }
 
 void EXITQVEXTENSION() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "modentry.h"
 #include "modload.h"
 #include "modules.h"
 #include "qvinit.h"
@@ -37,14 +38,11 @@ std::string OptionsFileState() {
 }  // namespace
 
 extern "C" {
-int INITQVEXTENSION();
-
-int INITQVEXTENSION() {
+void INITQVEXTENSION() {
   // Joins the chain of modules, as every extension does at its start.
   g_node = std::make_unique<CDynLinkLibrary>(
       REC_NAME, nullptr, QvGetModuleOf(reinterpret_cast<const void*>(&INITQVEXTENSION)));
   Record(std::string("INITQVEXTENSION utility=") + (QvGetStartupCount() > 0 ? "up" : "down"));
-  return 1;
 }
 
 int16_t BINDEXTENSIONS(void* broadcast) {

@@ -105,7 +105,9 @@ TEST(Session, TheCurrentDirectoryNeverDecidesWhichCodeRuns) {
 
 TEST(Session, TheAutomaticMergeRunsTheProjectOfTheProjectsFolder) {
   World w;
-  WriteFile(w.start + "/VEXO.INI", w.Settings({}));
+  // The user's own settings file, in the configuration folder: no question.
+  std::filesystem::create_directories(w.config + "/vexo");
+  WriteFile(w.config + "/vexo/VEXO.INI", w.Settings({}));
   WriteFile(w.projects + "/PROJECT.ZYP", "MERGED = 7\n");
   static Args args({});
   TestApp app(args.argc, args.argv.data());

@@ -58,57 +58,45 @@ TEST(Settings, AUsableFileIsUsedAsItIsAndANewOneGetsTheDefaults) {
   World w;
   VexoDirectories d = Dirs(w);
   // Nothing anywhere: a new file in the Windows directory with the defaults.
-  int asked = 0;
-  auto ask = [&](const std::string&) {
-    ++asked;
-    return true;
-  };
-  std::string chosen = LocateIniFile(d, ask);
+  std::string chosen = LocateIniFile(d);
   EXPECT_EQ(chosen, d.windows + "VEXO.INI");
-  EXPECT_EQ(asked, 0);
   vexo::win::Profile written(chosen);
   ASSERT_TRUE(written.Load());
   for (int i = 0; i < 9; ++i)
     EXPECT_EQ(written.GetString("Extensions", "Extension" + std::to_string(i + 1), ""),
               kVexoDefaultExtensions[i]);
   EXPECT_EQ(written.GetString("Paths", "Application", ""), d.exe);
-  for (const char* key : {"Utility", "DataSheets", "GraphSheets", "Scripts", "Projects"})
+  for (const char* key : {"DataSheets", "GraphSheets", "Scripts"})
     EXPECT_EQ(written.GetString("Paths", key, ""), d.current) << key;
+  // The options file and the automatic project live beside the settings
+  // file, never in the folder the program happened to start in.
+  for (const char* key : {"Utility", "Projects"})
+    EXPECT_EQ(written.GetString("Paths", key, ""), d.windows) << key;
   // A usable file in the current directory is chosen and left untouched.
   std::string mine = w.Settings({"MINE.DLL"});
   WriteFile(d.current + "VEXO.INI", mine);
-  EXPECT_EQ(LocateIniFile(d, ask), d.current + "VEXO.INI");
+  EXPECT_EQ(LocateIniFile(d), d.current + "VEXO.INI");
   EXPECT_EQ(Slurp(d.current + "VEXO.INI"), mine);
 }
 
-TEST(Settings, AnExistingFileIsRewrittenOnlyWhenTheUserSaysSo) {
+TEST(Settings, TheConfigurationFoldersOwnFileIsUsedAsItIsWhateverItsList) {
   World w;
   VexoDirectories d = Dirs(w);
   // A writable but unusable file in the current directory is not chosen
   // and never rewritten.
   std::string unusable = List({"QVDED.DLL"}) + "[Paths]\nProjects=/keep/\n";
   WriteFile(d.current + "VEXO.INI", unusable);
-  std::string theirs = List({"QVGED.DLL", "A.DLL", "B.DLL", "C.DLL", "D.DLL", "E.DLL", "F.DLL",
-                             "G.DLL", "H.DLL", "EXTRA10.DLL", "EXTRA11.DLL"});
-  WriteFile(d.windows + "VEXO.INI", theirs);
-  std::string question;
-  EXPECT_EQ(LocateIniFile(d, [&](const std::string& q) {
-              question = q;
-              return false;
-            }),
-            d.windows + "VEXO.INI");
-  EXPECT_NE(question.find(d.windows + "VEXO.INI"), std::string::npos);
-  EXPECT_EQ(Slurp(d.windows + "VEXO.INI"), theirs);
-  EXPECT_EQ(Slurp(d.current + "VEXO.INI"), unusable);
-  // Without anyone to ask (a run without windows) nothing is rewritten.
-  EXPECT_EQ(LocateIniFile(d, nullptr), d.windows + "VEXO.INI");
-  EXPECT_EQ(Slurp(d.windows + "VEXO.INI"), theirs);
-  // Yes: the defaults, and the entries after them are gone.
-  LocateIniFile(d, [](const std::string&) { return true; });
-  EXPECT_TRUE(CheckExtensionList(d.windows + "VEXO.INI"));
-  EXPECT_EQ(vexo::win::GetPrivateProfileString("Extensions", "Extension10", "", d.windows + "VEXO.INI"), "");
-  EXPECT_EQ(vexo::win::GetPrivateProfileString("Extensions", "Extension11", "", d.windows + "VEXO.INI"), "");
-  EXPECT_EQ(Slurp(d.current + "VEXO.INI"), unusable);
+  // The configuration folder's file names one module: it is the user's
+  // choice, taken as it is, with no question that would hold the start.
+  for (const std::string& theirs :
+       {List({"QVBENCHSHOWN.DLL"}),
+        List({"QVGED.DLL", "A.DLL", "B.DLL", "C.DLL", "D.DLL", "E.DLL", "F.DLL", "G.DLL", "H.DLL",
+              "EXTRA10.DLL", "EXTRA11.DLL"})}) {
+    WriteFile(d.windows + "VEXO.INI", theirs);
+    EXPECT_EQ(LocateIniFile(d), d.windows + "VEXO.INI");
+    EXPECT_EQ(Slurp(d.windows + "VEXO.INI"), theirs);
+    EXPECT_EQ(Slurp(d.current + "VEXO.INI"), unusable);
+  }
 }
 
 TEST(Settings, AUsableFileInTheWindowsDirectoryWinsOverAnUnusableOneHere) {
@@ -117,14 +105,14 @@ TEST(Settings, AUsableFileInTheWindowsDirectoryWinsOverAnUnusableOneHere) {
   WriteFile(d.current + "VEXO.INI", List({"QVDED.DLL"}));
   std::string good = w.Settings({});
   WriteFile(d.windows + "VEXO.INI", good);
-  EXPECT_EQ(LocateIniFile(d, nullptr), d.windows + "VEXO.INI");
+  EXPECT_EQ(LocateIniFile(d), d.windows + "VEXO.INI");
   EXPECT_EQ(Slurp(d.windows + "VEXO.INI"), good);
   // A usable file that cannot be written is passed over as well.
   std::string ro = d.exe + "VEXO.INI";
   WriteFile(ro, good);
   chmod(ro.c_str(), 0444);
   WriteFile(d.windows + "VEXO.INI", good);
-  EXPECT_EQ(LocateIniFile(d, nullptr), getuid() == 0 ? ro : d.windows + "VEXO.INI");
+  EXPECT_EQ(LocateIniFile(d), getuid() == 0 ? ro : d.windows + "VEXO.INI");
 }
 
 TEST(CommandLine, SwitchesAreWholeWordsInAnyCase) {

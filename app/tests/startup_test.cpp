@@ -4,11 +4,13 @@
 #include <QTimer>
 
 #include "app_fixture.h"
+#include "extensions.h"
 #include "mainframe.h"
 #include "profile.h"
 #include "qvcmd.h"
 #include "qvinit.h"
 #include "settings.h"
+#include "tests/ui_test_support.h"
 
 using namespace apptest;
 
@@ -88,4 +90,66 @@ TEST(StartUp, ModulesThatAreNotThereAreSkippedWithoutAWord) {
   EXPECT_TRUE(CheckExtensionList(app.GetProfileName()));
   QTimer::singleShot(0, app.GetMainWindow(), [&] { app.GetMainWindow()->close(); });
   EXPECT_EQ(app.Run(), 0);
+}
+
+// Broken extensions (tests/broken/) between two good ones: each is switched
+// off with its own reason, said once at the start; the good ones start, get
+// every broadcast and stop; nothing of a switched-off module runs again.
+TEST(StartUp, ExtensionsThatFailAreSwitchedOffAndSayWhy) {
+  World w;
+  WriteFile(w.start + "/VEXO.INI",
+            w.Settings({"QVTESTREC1.DLL", "QVTESTTHROW.DLL", "QVTESTNOSTART.DLL",
+                        "QVTESTNEEDSGONE.DLL", "QVNOSUCHMODULE.DLL", "QVTESTREC2.DLL"}));
+  std::string options = w.projects + "/zyopt.dft";
+  setenv("VEXO_TEST_OPTIONS_FILE", options.c_str(), 1);
+  std::string said;
+  static Args args({});
+  {
+    TestApp app(args.argc, args.argv.data());
+    auto answered = vexo::ui::testing::AnswerMessageBox(QStringLiteral("OK"), &said);
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(*answered) << "no message said which extensions failed";
+    const std::vector<ExtensionStatus>& status = GetExtensionStatus();
+    ASSERT_EQ(status.size(), 14u);
+    struct Row {
+      size_t entry;
+      ExtensionState state;
+      const char* reason;  // a part of the reason; null: none
+    };
+    const Row rows[] = {
+        {8, ExtensionState::Started, nullptr},
+        {9, ExtensionState::StartFailed, "its start failed: qvtestthrow is broken on purpose: its start throws"},
+        {10, ExtensionState::NoStart, "the module has no entry point INITQVEXTENSION"},
+        {11, ExtensionState::LoadFailed, "libqvtestgone.so"},
+        {12, ExtensionState::NotThere, nullptr},
+        {13, ExtensionState::Started, nullptr},
+    };
+    for (const Row& r : rows) {
+      const ExtensionStatus& st = status[r.entry];
+      EXPECT_EQ(st.state, r.state) << st.entry;
+      if (!r.reason) {
+        EXPECT_EQ(st.reason, "") << st.entry;
+        EXPECT_EQ(said.find(st.entry), std::string::npos) << said;
+        continue;
+      }
+      EXPECT_NE(st.reason.find(r.reason), std::string::npos) << st.reason;
+      // The message names the extension and gives its reason.
+      EXPECT_NE(said.find("The extension " + st.entry + " is switched off: " + st.reason), std::string::npos)
+          << said;
+    }
+    EXPECT_EQ(GetExtensionHandles()[9], nullptr);
+    EXPECT_EQ(GetExtensionHandles()[10], nullptr);
+    EXPECT_NE(GetExtensionHandles()[13], nullptr);
+    QTimer::singleShot(0, app.GetMainWindow(), [&] { app.GetMainWindow()->close(); });
+    EXPECT_EQ(app.Run(), 0);
+  }
+  EXPECT_EQ(Lines(w.log),
+            Expect({"qvtestrec2 load", "qvtestrec1 load", "qvtestrec1 INITQVEXTENSION utility=up",
+                    "qvtestrec2 INITQVEXTENSION utility=up", "qvtestrec2 BINDEXTENSIONS broadcast",
+                    "qvtestrec1 BINDEXTENSIONS broadcast",
+                    "qvtestrec1 UNBINDEXTENSIONS options-file-written",
+                    "qvtestrec2 UNBINDEXTENSIONS options-file-written",
+                    "qvtestrec2 EXITQVEXTENSION utility=up",
+                    "qvtestrec1 EXITQVEXTENSION utility=up"}));
+  EXPECT_EQ(QvGetStartupCount(), 0);
 }

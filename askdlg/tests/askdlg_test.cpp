@@ -187,6 +187,13 @@ TEST(OpenDialog, AModelessTextPromptIsReadWhileItIsOpen) {
   EXPECT_EQ(FINDWINDOWBYTITLE("ask"), 0);
   EXPECT_EQ(FINDWINDOWBYTITLE(nullptr), 0);
   EXPECT_EQ(CLOSEDIALOG(window), 1);
+  // Closed, it waits to be deleted: no script finds it or gets a new
+  // handle to it meanwhile.
+  ASSERT_FALSE(QApplication::topLevelWidgets().isEmpty());
+  EXPECT_EQ(FINDWINDOWBYTITLE("Ask"), 0);
+  EXPECT_EQ(CLOSEDIALOG(window), 0);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(FINDWINDOWBYTITLE("Ask"), 0);
 }
 
 TEST(OpenDialog, TitlesAndPromptsAreCutAt254Characters) {

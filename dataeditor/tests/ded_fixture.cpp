@@ -4,10 +4,12 @@
 #include <QMdiArea>
 #include <QTableView>
 #include <cstdlib>
+#include <string_view>
 
 #include "ddeqt.h"
 #include "dscontext.h"
 #include "dsstartup.h"
+#include "modentry.h"
 #include "modload.h"
 #include "paths.h"
 #include "qvcmd.h"
@@ -79,7 +81,11 @@ int main(int argc, char** argv) {
   }
   DedProgram::Get().qvded = qvded;
   auto call = [&](const char* name) {
-    if (auto* f = reinterpret_cast<void (*)(void*)>(QvGetProcAddress(qvded, name))) f(nullptr);
+    void* f = QvGetProcAddress(qvded, name);
+    if (f && std::string_view(name).ends_with("QVEXTENSION"))
+      reinterpret_cast<QvExtensionStartFn*>(f)();
+    else
+      QvCallBroadcastEntry(f, name, nullptr);
   };
   call("INITQVEXTENSION");
   call("BINDEXTENSIONS");

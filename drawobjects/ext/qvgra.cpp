@@ -2,6 +2,7 @@
 // drawing tools of the graph editor's palette bound to the drawing kinds.
 #include <cstdint>
 
+#include "modentry.h"
 #include "qvdraw.h"
 #include "qvgallery.h"
 #include "qvgraphview.h"
@@ -18,10 +19,10 @@ CQvGraphDocObject* MakePicture(const QString& path, QSizeF largest) {
 }
 }  // namespace
 
-extern "C" int INITQVEXTENSION() {
+extern "C" void INITQVEXTENSION() {
   QvAddGalleryPainter(QvDrawToolPicture);
   QvSetPictureObjectMaker(MakePicture);
-  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
+  QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
 extern "C" void EXITQVEXTENSION() {

@@ -32,9 +32,9 @@ class Module : public ::testing::Test {
     QVINTEXIT();
   }
   std::unique_ptr<qvtest::TLoadedExtension> qvgr3;
-  int (*init)() = nullptr;
-  void (*exit)() = nullptr;
-  void* (*bind)(void*) = nullptr;
+  QvExtensionStartFn* init = nullptr;
+  QvExtensionStopFn* exit = nullptr;
+  QvGraphBindFn* bind = nullptr;
 };
 
 int16_t Short(CQvAttrObject* o, uint16_t id) {
@@ -53,8 +53,8 @@ std::pair<double, double> Pair(CQvAttrObject* o, uint16_t id) {
 }  // namespace
 
 TEST_F(Module, TheStartIsCountedAndTheLastExitStopsTheGraphModule) {
-  const int first = init();
-  EXPECT_EQ(init(), 1) << "the second start answers the count before it";
+  init();
+  init();
   exit();
   // Still running: a start of the graph module now answers a count above 0.
   EXPECT_GT(QVGRINIT(), 0);
@@ -62,7 +62,6 @@ TEST_F(Module, TheStartIsCountedAndTheLastExitStopsTheGraphModule) {
   exit();
   EXPECT_EQ(QVGRINIT(), 0) << "the last exit stopped the graph module";
   QVGREXIT();
-  (void)first;
 }
 
 TEST_F(Module, EveryGalleryButtonMakesItsObject) {

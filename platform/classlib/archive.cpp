@@ -268,6 +268,26 @@ CObject* CArchive::ReadObjectReference(const CRuntimeClass* requested) {
   return ob;
 }
 
+void CArchive::NoteMadeBy(const CObject* holder, std::vector<CObject*> made) {
+  if (made.empty()) return;
+  try {
+    m_madeBy[holder] = std::move(made);
+  } catch (const std::bad_alloc&) {
+    // Without room to keep the list a later failure cannot free them.
+  }
+}
+
+void CArchive::DeleteMadeObject(CObject* ob) {
+  if (!ob) return;
+  auto it = m_madeBy.find(ob);
+  if (it != m_madeBy.end()) {
+    std::vector<CObject*> made = std::move(it->second);
+    m_madeBy.erase(it);
+    for (CObject* m : made) DeleteMadeObject(m);
+  }
+  ob->DeleteAfterFailedLoad();
+}
+
 CObject* CArchive::ReadObject(const CRuntimeClass* requested, bool* created) {
   return ReadObjectOf(requested, created, false);
 }
@@ -299,6 +319,9 @@ CObject* CArchive::ReadObjectOf(const CRuntimeClass* requested, bool* created, b
   m_loadArray.push_back({false, ob, true});
   ++m_nMapCount;
   ++m_nLoadDepth;
+  // Held for the whole of its read: an element holding its container (a
+  // back reference) may let go of it as the failed read unwinds.
+  ob->HoldWhileLoading(true);
   try {
     ob->Serialize(*this);
   } catch (...) {
@@ -307,9 +330,11 @@ CObject* CArchive::ReadObjectOf(const CRuntimeClass* requested, bool* created, b
     // it made is its own to free.
     for (size_t i = slot; i < m_loadArray.size(); ++i)
       if (!m_loadArray[i].isClass) m_loadArray[i] = {false, nullptr, false};
-    ob->DeleteAfterFailedLoad();
+    ob->HoldWhileLoading(false);
+    DeleteMadeObject(ob);
     throw;
   }
+  ob->HoldWhileLoading(false);
   --m_nLoadDepth;
   m_loadArray[slot].loading = false;
   if (created) *created = true;

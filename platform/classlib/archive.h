@@ -121,6 +121,14 @@ class CArchive {
   // their own that nothing would own.
   CObject* ReadObjectReference(const CRuntimeClass* requested);
 
+  // A collection's read hands over what it made: the archive keeps the list
+  // while it lives, so that a failed read around the collection frees those
+  // objects with it (an array in an array in an array), to the bottom.
+  void NoteMadeBy(const CObject* holder, std::vector<CObject*> made);
+  // Frees an object that a failed read made: first what its own read made
+  // and handed over, then the object (DeleteAfterFailedLoad).
+  void DeleteMadeObject(CObject* ob);
+
   void WriteClass(const CRuntimeClass* cls);
   // Reads a class reference (new or known) and answers the class.
   CRuntimeClass* ReadClass(const CRuntimeClass* requested = nullptr, unsigned* schema = nullptr);
@@ -178,4 +186,5 @@ class CArchive {
   int m_nLoadDepth = 0;
   std::unordered_map<const void*, uint32_t> m_storeMap;
   std::vector<LoadEntry> m_loadArray;
+  std::unordered_map<const CObject*, std::vector<CObject*>> m_madeBy;
 };

@@ -39,9 +39,9 @@ namespace {
 // one holds is left to that one's release.
 class MadeObjects {
  public:
-  explicit MadeObjects(uint32_t count) { m_made.reserve(count); }
+  MadeObjects(CArchive& ar, uint32_t count) : m_ar(ar) { m_made.reserve(count); }
   ~MadeObjects() {
-    for (CObject* ob : m_made) ob->DeleteAfterFailedLoad();
+    for (CObject* ob : m_made) m_ar.DeleteMadeObject(ob);
   }
   MadeObjects(const MadeObjects&) = delete;
   MadeObjects& operator=(const MadeObjects&) = delete;
@@ -52,10 +52,15 @@ class MadeObjects {
     if (created) m_made.push_back(ob);  // reserved: cannot throw
     return ob;
   }
-  // Everything read is in the collection now.
-  void HandedOver() { m_made.clear(); }
+  // Everything read is in the holder now; the archive keeps the list, for
+  // a failed read around the holder.
+  void HandedOver(const CObject* holder) {
+    m_ar.NoteMadeBy(holder, std::move(m_made));
+    m_made.clear();
+  }
 
  private:
+  CArchive& m_ar;
   std::vector<CObject*> m_made;
 };
 
@@ -88,7 +93,7 @@ void CObList::Serialize(CArchive& ar) {
     for (Node* n = m_pNodeHead; n; n = n->next) ar << n->data;
   } else {
     uint32_t n = ReadCheckedCount(ar, 2);
-    MadeObjects made(n);
+    MadeObjects made(ar, n);
     std::vector<CObject*> read;
     read.reserve(n);
     for (; n; --n) read.push_back(made.Read(ar));
@@ -99,7 +104,7 @@ void CObList::Serialize(CArchive& ar) {
       while (GetCount() > before) RemoveTail();
       throw;
     }
-    made.HandedOver();
+    made.HandedOver(this);
   }
 }
 
@@ -121,12 +126,12 @@ void CObArray::Serialize(CArchive& ar) {
     for (CObject* o : m_data) ar << o;
   } else {
     uint32_t n = ReadCheckedCount(ar, 2);
-    MadeObjects made(n);
+    MadeObjects made(ar, n);
     std::vector<CObject*> read;
     read.reserve(n);
     for (uint32_t i = 0; i < n; ++i) read.push_back(made.Read(ar));
     m_data.swap(read);
-    made.HandedOver();
+    made.HandedOver(this);
   }
 }
 
@@ -172,7 +177,7 @@ void CMapStringToOb::Serialize(CArchive& ar) {
     // it; it is refused before the second object is read.
     std::set<std::string> seen;
     uint32_t n = ReadCheckedCount(ar, 3);
-    MadeObjects made(n);
+    MadeObjects made(ar, n);
     std::vector<std::pair<std::string, CObject*>> read;
     read.reserve(n);
     for (; n; --n) {
@@ -183,7 +188,7 @@ void CMapStringToOb::Serialize(CArchive& ar) {
       read.emplace_back(std::move(k), ob);
     }
     ApplyToMap(*this, read);
-    made.HandedOver();
+    made.HandedOver(this);
   }
 }
 
@@ -216,7 +221,7 @@ void CMapWordToOb::Serialize(CArchive& ar) {
   } else {
     std::set<uint16_t> seen;
     uint32_t n = ReadCheckedCount(ar, 4);
-    MadeObjects made(n);
+    MadeObjects made(ar, n);
     std::vector<std::pair<uint16_t, CObject*>> read;
     read.reserve(n);
     for (; n; --n) {
@@ -226,6 +231,6 @@ void CMapWordToOb::Serialize(CArchive& ar) {
       read.emplace_back(k, made.Read(ar));
     }
     ApplyToMap(*this, read);
-    made.HandedOver();
+    made.HandedOver(this);
   }
 }

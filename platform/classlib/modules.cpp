@@ -1,6 +1,9 @@
 #include "modules.h"
 
+#include <cstring>
 #include <mutex>
+
+#include "modentry.h"
 
 IMPLEMENT_DYNAMIC(CDynLinkLibrary, CObject)
 
@@ -54,4 +57,12 @@ bool CDynLinkLibrary::LoadString(unsigned id, std::string& text) {
   for (CDynLinkLibrary* d = ChainHead(); d; d = d->m_pNextDLL)
     if (d->m_pfnStrings && d->m_pfnStrings(id, text)) return true;
   return false;
+}
+
+void QvCallBroadcastEntry(void* address, const char* name, void* argument) {
+  if (!address || !name) return;
+  if (std::strcmp(name, "BINDGEDEXTENSIONS") == 0)
+    reinterpret_cast<QvGraphBindFn*>(address)(argument);
+  else
+    reinterpret_cast<QvExtensionBindFn*>(address)(argument);
 }

@@ -80,6 +80,7 @@ void CRuntimeClass::Unregister(CRuntimeClass* cls) {
 CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
 void CObject::Serialize(CArchive&) {}
 void CObject::DeleteAfterFailedLoad() { delete this; }
+void CObject::HoldWhileLoading(bool) {}
 void CObject::AssertValid() const {}
 void CObject::Dump(CDumpContext& dc) const {
   dc << "a " << GetRuntimeClass()->m_lpszClassName << " at " << static_cast<const void*>(this)

@@ -57,6 +57,11 @@ class CObject {
   // objects can be held by others by then (counted objects) frees only what
   // nobody holds.
   virtual void DeleteAfterFailedLoad();
+  // Taken (true) and given back (false) around the object's own load, so
+  // that whatever its failing read lets go of cannot free it before the
+  // archive has done with it. Counted objects hold a reference meanwhile;
+  // giving it back frees nothing.
+  virtual void HoldWhileLoading(bool hold);
 
   bool IsKindOf(const CRuntimeClass* cls) const;
   bool IsSerializable() const;

@@ -60,6 +60,15 @@ void QvSetModuleDirectory(const std::string& dir) {
   while (g_overrideDir.size() > 1 && g_overrideDir.back() == '/') g_overrideDir.pop_back();
 }
 
+std::string QvModuleFile(const std::string& name) {
+  if (!IsBareName(name)) return {};
+  std::string dir = QvGetModuleDirectory();
+  if (dir.empty() || dir[0] != '/') return {};
+  for (const std::string& file : {name + ".so", "lib" + name + ".so"})
+    if (IsRegularFile(dir + "/" + file)) return dir + "/" + file;
+  return {};
+}
+
 HQVMODULE QvLoadModule(const std::string& name) {
   if (!IsBareName(name)) {
     SetError("not a module name: " + name);

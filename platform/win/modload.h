@@ -19,6 +19,9 @@ void QvSetModuleDirectory(const std::string& dir);
 // must be a bare file name; a name with a path separator, "." or ".." is
 // refused. Answers null on failure and keeps the reason for QvModuleError.
 HQVMODULE QvLoadModule(const std::string& name);
+// The file QvLoadModule would load for the name; empty when the module
+// directory holds none (or the name is refused).
+std::string QvModuleFile(const std::string& name);
 // The address of an exported name, or null.
 void* QvGetProcAddress(HQVMODULE module, const char* name);
 // Releases a module loaded by QvLoadModule; null is ignored.

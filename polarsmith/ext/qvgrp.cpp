@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "qvgrp.h"
+#include "modentry.h"
 #include "qvstrmap.h"
 
 namespace {
@@ -12,8 +13,8 @@ QvGraphPlugin g_plugin("QVGRP");
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() {
-  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
+extern "C" void INITQVEXTENSION() {
+  QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
 extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }

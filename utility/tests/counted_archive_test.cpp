@@ -202,3 +202,73 @@ TEST_F(CountedArchive, ChainsOfAnyLengthAreFreedWithoutStack) {
 }
 
 }  // namespace
+
+namespace {
+// A counted item that holds the object it names as its owner, as a child
+// keeps its container; the hold ends when the item goes.
+class HoldsItsOwner : public CQvObject {
+  DECLARE_SERIAL(HoldsItsOwner)
+ public:
+  HoldsItsOwner() { ++g_live; }
+  ~HoldsItsOwner() override {
+    if (owner) owner->Release();
+    --g_live;
+  }
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      ar << static_cast<const CObject*>(owner);
+      return;
+    }
+    owner = static_cast<CQvObject*>(ar.ReadObjectReference(RUNTIME_CLASS(CQvObject)));
+    if (owner) owner->AddRef();
+  }
+  CQvObject* owner = nullptr;
+};
+IMPLEMENT_SERIAL(HoldsItsOwner, CQvObject, 0)
+}  // namespace
+
+// A container whose element holds it, refused after that element: releasing
+// the element as the read unwinds lets go of the container's last reference,
+// and the container must still be there for the rest of its failed read.
+TEST_F(CountedArchive, AContainerThatItsElementHoldsOutlivesItsOwnFailedRead) {
+  struct Row {
+    const char* what;
+    std::function<CQvObject*()> make;  // a cycle through the owner, then one more item
+    std::function<void(CQvObject*)> unmake;
+  } rows[] = {
+      {"a list whose first item holds the list",
+       [] {
+         auto* l = new LiveList;
+         auto* child = new HoldsItsOwner;
+         child->owner = l;
+         l->AddRef();
+         l->AddTail(child);
+         l->AddTail(new LiveItem);
+         return static_cast<CQvObject*>(l);
+       },
+       [](CQvObject* o) { static_cast<LiveList*>(o)->RemoveAll(); }},
+      {"a set whose first collection holds an item that holds the set",
+       [] {
+         auto* set = new CQvYamYam;
+         auto* child = new HoldsItsOwner;
+         child->owner = set;
+         set->AddRef();
+         set->SetAt("A", 1, child, "child");
+         set->SetAt("B", 1, new LiveItem, "item");
+         return static_cast<CQvObject*>(set);
+       },
+       [](CQvObject* o) { static_cast<CQvYamYam*>(o)->RemoveAll(); }},
+  };
+  for (const Row& row : rows) {
+    CQvObject* cycle = row.make();
+    cycle->AddRef();
+    std::vector<uint8_t> bytes = Store([&](CArchive& ar) { ar << cycle; });
+    row.unmake(cycle);
+    cycle->Release();
+    ASSERT_EQ(g_live, 0) << row.what;
+    // Cut inside the last item: the read fails after the holding one.
+    bytes.resize(bytes.size() - 3);
+    EXPECT_EQ(Load(bytes), CArchiveException::endOfFile) << row.what;
+    EXPECT_EQ(g_live, 0) << row.what << ": everything made was freed once";
+  }
+}

@@ -5,6 +5,7 @@
 #include "qvgallery.h"
 #include "qvgr.h"
 #include "qvgrgallery.h"
+#include "modentry.h"
 #include "qvstrmap.h"
 
 namespace {
@@ -17,9 +18,9 @@ CQvObject* CreatePlotForCommand(uint16_t id) {
 
 }  // namespace
 
-extern "C" int INITQVEXTENSION() {
+extern "C" void INITQVEXTENSION() {
   QvAddGalleryPainter(QvDraw2DGalleryPicture);
-  return QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
+  QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
 extern "C" void EXITQVEXTENSION() {

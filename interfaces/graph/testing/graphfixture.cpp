@@ -146,9 +146,9 @@ TLoadedExtension::TLoadedExtension(const char* module) {
     ADD_FAILURE() << module << ": " << QvModuleError();
     return;
   }
-  init = reinterpret_cast<int (*)()>(QvGetProcAddress(m_module, "INITQVEXTENSION"));
-  exit = reinterpret_cast<void (*)()>(QvGetProcAddress(m_module, "EXITQVEXTENSION"));
-  bind = reinterpret_cast<void* (*)(void*)>(QvGetProcAddress(m_module, "BINDGEDEXTENSIONS"));
+  init = reinterpret_cast<QvExtensionStartFn*>(QvGetProcAddress(m_module, "INITQVEXTENSION"));
+  exit = reinterpret_cast<QvExtensionStopFn*>(QvGetProcAddress(m_module, "EXITQVEXTENSION"));
+  bind = reinterpret_cast<QvGraphBindFn*>(QvGetProcAddress(m_module, "BINDGEDEXTENSIONS"));
   if (!Loaded()) ADD_FAILURE() << module << " lacks an entry point of the extension protocol";
 }
 

@@ -11,6 +11,7 @@
 
 #include "dssheet.h"
 #include "gsdoc.h"
+#include "modentry.h"
 #include "modload.h"
 #include "qvgr.h"
 #include "qvreport.h"
@@ -90,9 +91,9 @@ class TLoadedExtension {
   TLoadedExtension& operator=(const TLoadedExtension&) = delete;
   bool Loaded() const { return init && exit && bind; }
 
-  int (*init)() = nullptr;
-  void (*exit)() = nullptr;
-  void* (*bind)(void*) = nullptr;
+  QvExtensionStartFn* init = nullptr;
+  QvExtensionStopFn* exit = nullptr;
+  QvGraphBindFn* bind = nullptr;
 
  private:
   HQVMODULE m_module = nullptr;

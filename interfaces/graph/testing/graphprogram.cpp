@@ -7,6 +7,7 @@
 #include "dscontext.h"
 #include "dsexports.h"
 #include "dsstartup.h"
+#include "modentry.h"
 #include "modules.h"
 #include "qvcmddlg.h"
 #include "qvcommand.h"
@@ -62,12 +63,11 @@ bool g_withDataSystem = false;
 // Reaches the extension only through the chain of modules, as the
 // program's broadcast does: a module that never joined it hears nothing.
 int16_t Broadcast(const char* entry, void* argument) {
-  using Entry = void* (*)(void*);
   if (g_withDataSystem) BINDGEDEXTENSIONS(argument);
   HQVMODULE own = QvGetModuleOf(QvGetProcAddress(g_module, "INITQVEXTENSION"));
   for (CDynLinkLibrary* d = CDynLinkLibrary::First(); d; d = d->Next())
     if (own && d->Handle() == own)
-      if (auto e = reinterpret_cast<Entry>(QvGetOwnProcAddress(d->Handle(), entry))) e(argument);
+      if (void* e = QvGetOwnProcAddress(d->Handle(), entry)) QvCallBroadcastEntry(e, entry, argument);
   return 1;
 }
 
@@ -79,7 +79,7 @@ int TExtensionSession::Start(const char* module, bool withDataSystem) {
     ADD_FAILURE() << module << ": " << QvModuleError();
     return -1;
   }
-  auto init = reinterpret_cast<int (*)()>(QvGetProcAddress(m_module, "INITQVEXTENSION"));
+  auto init = reinterpret_cast<QvExtensionStartFn*>(QvGetProcAddress(m_module, "INITQVEXTENSION"));
   if (!init) {
     ADD_FAILURE() << module << " has no INITQVEXTENSION";
     Free();
@@ -98,7 +98,7 @@ void TExtensionSession::Exit() {
   m_started = false;
   QvEndGraphEditor();
   QvGetProjectObject()->CloseAll();
-  if (auto exit = reinterpret_cast<void (*)()>(QvGetProcAddress(m_module, "EXITQVEXTENSION"))) exit();
+  if (auto exit = reinterpret_cast<QvExtensionStopFn*>(QvGetProcAddress(m_module, "EXITQVEXTENSION"))) exit();
 }
 
 void TExtensionSession::Free() {

@@ -287,6 +287,82 @@ TEST(ArchiveDamaged, ObjectCollectionsLeaveNothingUnowned) {
 
 }  // namespace
 
+// Collections of collections, refused in their last element: what the inner
+// reads made and handed over to the inner collections is freed with them,
+// down to the innermost node.
+TEST(ArchiveDamaged, AnArrayInAnArrayInAnArrayRefusedHalfWayFreesWhatItMade) {
+  auto nested = [] {
+    auto* inner = new CObArray;
+    inner->Add(Graph(1, 0));
+    auto* middle = new CObArray;
+    middle->Add(inner);
+    return middle;
+  };
+  auto freeNested = [](CObject* o) {
+    auto* middle = static_cast<CObArray*>(o);
+    auto* inner = static_cast<CObArray*>(middle->GetAt(0));
+    delete inner->GetAt(0);
+    delete inner;
+    delete middle;
+  };
+  struct Row {
+    const char* what;
+    std::function<Bytes()> store;
+    std::function<size_t(CArchive&)> read;  // answers how many it holds after a refusal
+  } rows[] = {
+      {"array",
+       [&] {
+         CObArray outer;
+         outer.Add(nested());
+         outer.Add(Graph(2, 0));
+         Bytes b = Store([&](CArchive& ar) { outer.Serialize(ar); });
+         freeNested(outer.GetAt(0));
+         delete outer.GetAt(1);
+         return b;
+       },
+       [](CArchive& ar) {
+         CObArray outer;
+         try {
+           outer.Serialize(ar);
+         } catch (const CArchiveException&) {
+           return static_cast<size_t>(outer.GetSize());
+         }
+         ADD_FAILURE() << "the cut stream was read";
+         return size_t{99};
+       }},
+      {"list",
+       [&] {
+         CObList outer;
+         outer.AddTail(nested());
+         outer.AddTail(Graph(2, 0));
+         Bytes b = Store([&](CArchive& ar) { outer.Serialize(ar); });
+         freeNested(outer.GetHead());
+         delete outer.GetTail();
+         return b;
+       },
+       [](CArchive& ar) {
+         CObList outer;
+         try {
+           outer.Serialize(ar);
+         } catch (const CArchiveException&) {
+           return static_cast<size_t>(outer.GetCount());
+         }
+         ADD_FAILURE() << "the cut stream was read";
+         return size_t{99};
+       }},
+  };
+  for (const Row& row : rows) {
+    Bytes bytes = row.store();
+    ASSERT_EQ(FNode::live, 0) << row.what;
+    // Cut inside the last node: the nested arrays were read whole before.
+    bytes.resize(bytes.size() - 3);
+    CMemFile f(bytes.data(), bytes.size());
+    CArchive ar(&f, CArchive::load);
+    EXPECT_EQ(row.read(ar), 0u) << row.what;
+    EXPECT_EQ(FNode::live, 0) << row.what << ": the innermost node was freed";
+  }
+}
+
 namespace {
 
 // Streams the mutation runs found mishandled, with what reading them gives.

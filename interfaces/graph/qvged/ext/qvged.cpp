@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "gsinit.h"
+#include "modentry.h"
 #include "modload.h"
 #include "modules.h"
 #include "qvgedmodule.h"
@@ -14,12 +15,12 @@ std::unique_ptr<CDynLinkLibrary> g_node;
 int g_count = 0;
 }  // namespace
 
-extern "C" int INITQVEXTENSION() {
+extern "C" void INITQVEXTENSION() {
   if (g_count++ == 0)
     g_node = std::make_unique<CDynLinkLibrary>(
         "QVGED", nullptr, QvGetModuleOf(reinterpret_cast<const void*>(&INITQVEXTENSION)));
   QVGRAPHSYSINIT();
-  return QvStartGraphEditor();
+  QvStartGraphEditor();
 }
 
 extern "C" void EXITQVEXTENSION() {
