@@ -393,7 +393,7 @@ bool CVexoApp::InitInstance() {
   std::string failures = DescribeExtensionFailures();
   if (!failures.empty()) {
     QvLogEventText(failures.c_str());
-    QvReportFormatted("%s", failures.c_str());
+    QvWarnFormatted("%s", failures.c_str());
   }
   QvSetToolTipDelay(QvGetToolTipDelayOption());
   QvEnableToolTips(QvGetToolTipsOption());

@@ -117,6 +117,21 @@ TEST(Batch, AMessageWindowLeftOpenByAScriptEndsWithTheProgram) {
   EXPECT_EQ(o.err, "");
 }
 
+// An extension whose start throws is named with its reason on standard
+// error; the others start and the script runs as if it were not listed.
+TEST(Batch, AnExtensionThatFailsIsNamedWithItsReasonAndTheScriptStillRuns) {
+  World w;
+  WriteFile(w.start + "/VEXO.INI", w.Settings({"QVTESTTHROW.DLL", "QVTESTNOTE.DLL"}));
+  WriteFile(w.start + "/a.zys", "print 6 * 7\n");
+  Outcome o = RunVexo(w, {QStringLiteral("-Q"), QStringLiteral("a.zys")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "42\n");
+  EXPECT_NE(o.err.find("The extension QVTESTTHROW.DLL is switched off: its start failed: qvtestthrow "
+                       "is broken on purpose: its start throws."),
+            std::string::npos)
+      << o.err;
+}
+
 TEST(Batch, NothingToRunEndsAtOnce) {
   World w;
   WriteFile(w.start + "/VEXO.INI", w.Settings({}));
