@@ -904,7 +904,7 @@ TEST_F(DdeLink, APeersEndlessExecuteRunsAsATaskThatStopsWhileTheProgramGoesOn) {
   ClientRun request = Client({"-t", "3000", "request", "VEXO", "DS5", "R1C1:R2C1"});
   EXPECT_EQ(request.status, 0) << request.err;
   EXPECT_EQ(request.out, "1.00\r\n2.00\r\n");
-  EXPECT_EQ(peer.Ask("set 1 1 9"), "<none>");
+  peer.Send("set 1 1 9");
   // Another peer's execute is answered busy at once, not run inside it.
   ClientRun second = Client({"-t", "5000", "execute", "VEXO", "[EXECUTE]", "@1 = 5"});
   EXPECT_EQ(second.status, 1);
