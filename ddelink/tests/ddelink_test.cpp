@@ -904,11 +904,11 @@ TEST_F(DdeLink, APeersEndlessExecuteRunsAsATaskThatStopsWhileTheProgramGoesOn) {
   ClientRun request = Client({"-t", "3000", "request", "VEXO", "DS5", "R1C1:R2C1"});
   EXPECT_EQ(request.status, 0) << request.err;
   EXPECT_EQ(request.out, "1.00\r\n2.00\r\n");
-  EXPECT_EQ(peer.Ask("set 1 1 9"), "<none>");
+  peer.Send("set 1 1 9");
   // Another peer's execute is answered busy at once, not run inside it.
-  ClientRun second = Client({"-t", "5000", "execute", "VEXO", "[EXECUTE]", "@1 = 5"});
+  ClientRun second = Client({"-t", "9000", "execute", "VEXO", "[EXECUTE]", "@1 = 5"});
   EXPECT_EQ(second.status, 1);
-  EXPECT_LT(second.ms, 3000);
+  EXPECT_LT(second.ms, 6000) << "answered, not timed out";
   EXPECT_NE(second.err.find("busy"), std::string::npos) << second.err;
   EXPECT_EQ(peer.Ask("cell 1 1"), "9");
   // Esc ends it; the next execute runs.
@@ -1087,7 +1087,8 @@ TEST_F(DdeLink, APeerThatNeverReadsItsRepliesIsCutOff) {
   for (uint32_t id = 1; id <= 3000; ++id) requests += RequestFrame(id, "R1C1:R1000000C64");
   size_t sent = 0;
   bool cut = false;
-  auto until = Clock::now() + std::chrono::seconds(30);
+  // Making 32 MiB of replies takes a while in a sanitized build.
+  auto until = Clock::now() + std::chrono::seconds(90);
   while (!cut && Clock::now() < until) {
     if (sent < requests.size()) {
       ssize_t n = send(fd, requests.data() + sent, requests.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);

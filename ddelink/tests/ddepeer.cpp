@@ -43,7 +43,7 @@ int WaitingBox(const char* text, unsigned, unsigned) {
   return 1;
 }
 
-// Serves until "quit" (0) or 60 s without it (1).
+// Serves until "quit" (0) or 120 s without it (1).
 int Serve(int32_t id) {
   DSSetFloatCell(id, 1, 1, 1);
   DSSetFloatCell(id, 1, 2, 2);
@@ -52,7 +52,7 @@ int Serve(int32_t id) {
   fflush(stdout);
   fcntl(0, F_SETFL, O_NONBLOCK);
   std::string input;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < until) {
     vexo::dde::Pump(20);
     char buf[256];

@@ -52,7 +52,7 @@ VEXO_FUZZ_INPUT(data, size) {
   std::string again;
   int16_t d1 = 0, d2 = 0;
   int32_t s1 = 0, s2 = 0;
-  VEXO_FUZZ_CHECK(ParseRangeItem(sheet, item, &d1, &d2, &s1, &s2, &again));
+  VEXO_FUZZ_CHECK(ParseRangeItem("DS1", item, &d1, &d2, &s1, &s2, &again));
   VEXO_FUZZ_CHECK(d1 == c1 && d2 == c2 && s1 == r1 && s2 == r2);
 
   // Cut to a sheet, the range keeps to it and its margins.

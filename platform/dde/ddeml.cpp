@@ -604,9 +604,26 @@ int64_t NextDeadline() {
   return next;
 }
 
-// Closes connections that never asked for a topic in time and lets resting
-// listening sockets accept again.
+void ReadOn(const std::shared_ptr<Socket>& s);
+
+// Conversations answered late whose buffered frames wait to be served.
+std::vector<int>& Resumed() {
+  static std::vector<int> resumed;
+  return resumed;
+}
+
+// Closes connections that never asked for a topic in time, lets resting
+// listening sockets accept again and serves what waited behind a late
+// answer.
 void RunDeadlines() {
+  std::vector<int> resumed;
+  resumed.swap(Resumed());
+  for (int fd : resumed) {
+    auto it = Sockets().find(fd);
+    if (it == Sockets().end()) continue;
+    std::shared_ptr<Socket> s = it->second;
+    if (!s->dead && s->conv && !s->conv->blocked) ReadOn(s);
+  }
   int64_t now = NowMs();
   std::vector<std::shared_ptr<Socket>> due;
   for (auto& [fd, s] : Sockets())
@@ -1181,13 +1198,13 @@ int AnswerBlocked(HCONV conv, HDDEDATA flags) {
   SendFrame(c->fd, kXactReply, body);
   auto s = Sockets().find(c->fd);
   if (s != Sockets().end()) {
-    std::shared_ptr<Socket> sock = s->second;
-    Watch(*sock);
-    // Frames that came meanwhile are in the buffer already: no wake-up
-    // would bring them.
-    if (!sock->dead) ReadOn(sock);
+    Watch(*s->second);
+    // Frames that came meanwhile are in the buffer already, and no wake-up
+    // would bring them: they are served at the next turn of the loop, not
+    // inside whatever gave the answer (a task's end).
+    Resumed().push_back(c->fd);
+    if (g_watcher && g_watcher->wake) g_watcher->wake(0);
   }
-  ReapDead();
   return 1;
 }
 
