@@ -149,6 +149,11 @@ void CQvDataEdView::OpenFindDialog(bool findOnly) {
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
+  // The keys go to the text to find, ready to be typed over.
+  if (auto* edit = dialog->Control<QLineEdit>(CQvDataEdFindDialog::IDC_FIND_TEXT)) {
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+  }
 }
 
 bool CQvDataEdView::FindNextCell(const QString& text, bool matchCase) {

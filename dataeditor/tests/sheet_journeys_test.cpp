@@ -294,12 +294,16 @@ TEST(SheetJourney, SelectAllFindAndReplaceFromTheEditMenu) {
     ASSERT_TRUE(WaitUntil([&] { return (find = FindDialog("Find")) != nullptr; }));
     auto* what = find->findChild<QLineEdit*>("findText");
     ASSERT_NE(what, nullptr);
-    what->setFocus();
+    // The dialog takes the keys once it shows.
+    const bool focused = WaitUntil([&] { return what->hasFocus(); });
+    ASSERT_TRUE(focused) << "the Find dialog has no focus";
     TypeKeys("3.0");
+    EXPECT_EQ(what->text(), "3.0");
     ClickButton(find, "Find Next");
     int32_t c = 0, r = 0;
     g->GetActiveCell(c, r);
     EXPECT_EQ(r, 3);
+    EXPECT_EQ(Cell("DS1", 1, 1), 1.5f) << "the keys went to the dialog, not the sheet";
     Screenshot("sheet-journey-find");
     ClickButton(find, "Cancel");
     ASSERT_TRUE(Choose({"Edit", "Replace..."}));
