@@ -75,6 +75,14 @@ QString Painted(SpreadGrid* g, int32_t col, int32_t row) {
 
 int32_t SheetId(const char* name) { return DSFindSheetId(0, name); }
 
+// A click on a cell with the mouse.
+void ClickCell(SpreadGrid* g, int32_t col, int32_t row, Qt::KeyboardModifiers mods = {}) {
+  const vexo::spread::GridRect rc = g->GetCellRect(col, row);
+  QTest::mouseClick(g->Client(), Qt::LeftButton, mods,
+                    QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+  Settle(30);
+}
+
 // Makes the window that holds `w` the active one, as a click on it does.
 void Activate(QWidget* w) {
   for (QWidget* p = w; p; p = p->parentWidget())
@@ -340,4 +348,47 @@ TEST(SheetJourney, OpenDSInAScriptMakesTheNewSheetCurrentWithoutAWord) {
   });
   EXPECT_EQ(output.trimmed(), "done");
   EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
+}
+
+TEST(SheetJourney, DeletingALinkedCellWithTheDeleteKeyEndsItsLink) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  program.Run([&] {
+    ASSERT_TRUE(NewDocument("Data Sheet"));
+    SpreadGrid* source = ActiveGrid();
+    ASSERT_NE(source, nullptr);
+    source->setFocus();
+    TypeKeys("1\n2\n");
+    ClickCell(source, 1, 1);
+    ClickCell(source, 1, 2, Qt::ShiftModifier);
+    ASSERT_TRUE(Choose({"Edit", "Copy"}));
+    ASSERT_TRUE(NewDocument("Data Sheet"));
+    SpreadGrid* target = ActiveGrid();
+    ASSERT_NE(target, nullptr);
+    target->setFocus();
+    Settle(30);
+    ASSERT_TRUE(Choose({"Edit", "Paste Link"}));
+    ASSERT_TRUE(WaitUntil([&] { return Cell("DS2", 1, 1) == 1.0f; }));
+    EXPECT_EQ(Painted(target, 1, 1), "1.00");
+    CQvDataSheet* sheet = DSGetSheet(SheetId("DS2"));
+    ASSERT_NE(sheet, nullptr);
+    std::string links;
+    sheet->GetDDELinksText(links);
+    ASSERT_FALSE(links.empty());
+    ClickCell(target, 1, 1);
+    QWidget* w = QApplication::focusWidget();
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, Qt::Key_Delete);
+    Settle(50);
+    sheet->GetDDELinksText(links);
+    EXPECT_TRUE(links.empty()) << links;
+    Screenshot("sheet-journey-link-deleted");
+    // The source's cell no longer reaches the target.
+    Activate(source);
+    ClickCell(source, 1, 1);
+    TypeKeys("5\n");
+    Settle(300);
+    EXPECT_EQ(Cell("DS1", 1, 1), 5.0f);
+    EXPECT_FALSE(std::isfinite(Cell("DS2", 1, 1)));
+  });
 }
