@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QLineEdit>
+#include <QPointer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 
 class CQvDataEdDoc;
 class CQvDataEdDropTarget;
+class CQvDataEdFindDialog;
 class CQvDataEdView;
 class CQvDataSheet;
 namespace vexo::spread {
@@ -93,6 +95,21 @@ class CQvDataEdView : public CQvViewWnd, public vexo::spread::GridOwner {
   CQvColumnNameEdit* GetNameEdit() { return m_pNameEdit; }
   // Go To Cell (F5): the dialog, then the move.
   void GoToCell();
+  // Edit > Select All: every cell of the sheet.
+  void SelectAllCells();
+  // Edit > Find (findOnly) and Edit > Replace: the dialog beside the sheet.
+  void OpenFindDialog(bool findOnly);
+  CQvDataEdFindDialog* GetFindDialog() const;
+  // The next cell, down the columns from the active one and round once,
+  // whose shown text holds the text becomes the active cell; false (and a
+  // message) when no cell holds it.
+  bool FindNextCell(const QString& text, bool matchCase);
+  // Replaces the text in the active cell (an edit with its undo record) and
+  // finds the next; false when the active cell did not hold it or a number
+  // cell would get a text that is no number.
+  bool ReplaceActiveCell(const QString& find, const QString& replacement, bool matchCase);
+  // Every cell, as one undo step; the number of cells changed.
+  int ReplaceAllCells(const QString& find, const QString& replacement, bool matchCase);
 
   // ---- the control's reports
   bool GridDataRequest(const vexo::spread::DataRequestRecord& r) override;
@@ -150,6 +167,9 @@ class CQvDataEdView : public CQvViewWnd, public vexo::spread::GridOwner {
   void PasteCells(int16_t extent);
   void PasteLink();
   void PrintWithQuestion();
+  bool ReplaceInCell(int32_t col, int32_t row, const QString& find, const QString& replacement,
+                     bool matchCase, bool quiet);
+  void NotFound(const QString& text);
 
   vexo::spread::SpreadGrid* m_pGrid = nullptr;
   CQvDataEdMetaView m_metaView;
@@ -159,6 +179,7 @@ class CQvDataEdView : public CQvViewWnd, public vexo::spread::GridOwner {
   int m_nRowDigits = 0;
   CQvRef<CQvDataEdColumn> m_editAdapter;
   CQvColumnNameEdit* m_pNameEdit = nullptr;
+  QPointer<QWidget> m_pFindDialog;  // the Find or Replace dialog while it is open
   int32_t m_nColAnchor = 0;
   int32_t m_nRowAnchor = 0;
   int m_nHScale = 1;

@@ -55,14 +55,20 @@ void CQvDataEdView::MapCommands() {
   MapUpdate(40055, [](CUiCmdUI& ui) { ui.Enable(ClipboardHasText()); });
   MapCommand(57638, [this] { PasteLink(); });
   // Paste Link needs a link on the clipboard, which only a DDE server puts
-  // there; Paste Special and Select All have nothing to do.
+  // there; Paste Special has nothing to do.
   MapUpdate(57638, [](CUiCmdUI& ui) {
     ui.Enable(vexo::ui::UiIsClipboardFormatAvailable(vexo::ui::UiRegisterClipboardFormat("Link")));
   });
   MapUpdate(57639, [](CUiCmdUI& ui) { ui.Enable(false); });
   MapCommand(vexo::ui::ID_EDIT_CLEAR, [this] { DeleteSelection(); });
   MapUpdate(vexo::ui::ID_EDIT_CLEAR, [](CUiCmdUI& ui) { ui.Enable(true); });
-  MapUpdate(vexo::ui::ID_EDIT_SELECT_ALL, [](CUiCmdUI& ui) { ui.Enable(false); });
+  // Select All, Find and Replace work on the cells, which every sheet has.
+  MapCommand(vexo::ui::ID_EDIT_SELECT_ALL, [this] { SelectAllCells(); });
+  MapUpdate(vexo::ui::ID_EDIT_SELECT_ALL, [](CUiCmdUI& ui) { ui.Enable(true); });
+  MapCommand(vexo::ui::ID_EDIT_FIND, [this] { OpenFindDialog(true); });
+  MapUpdate(vexo::ui::ID_EDIT_FIND, [](CUiCmdUI& ui) { ui.Enable(true); });
+  MapCommand(vexo::ui::ID_EDIT_REPLACE, [this] { OpenFindDialog(false); });
+  MapUpdate(vexo::ui::ID_EDIT_REPLACE, [](CUiCmdUI& ui) { ui.Enable(true); });
   MapCommand(46191, [this] { ShowSheetProperties(); });
   for (unsigned shift : {0u, 0x8000u})
     MapCommandRange(kFirstGallery | shift, kLastGallery | shift, [this](unsigned id) { GraphFromPalette(id); });

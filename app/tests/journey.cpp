@@ -26,6 +26,8 @@
 
 #include "mainframe.h"
 #include "qvinit.h"
+#include "qvlock.h"
+#include "qvtask.h"
 #include "vexoapp.h"
 
 namespace vexo::journey {
@@ -80,6 +82,12 @@ void Pump() {
     QvSetIdleUpdatePending(1);
     app->OnIdle(0);
     app->OnIdle(1);
+    // An idle loop lets go of what the main task locked, which gives the
+    // sheets' windows their held updates.
+    if (QvIsInTask()) QvUnlockAllObjects();
+    // While other tasks run (a script's), the loop's own step gives them
+    // their turns; their scheduler's timer keeps it from waiting long.
+    if (QvIsInTask() && QvTaskExists(0) > 1) app->PumpStep();
   }
 }
 

@@ -606,3 +606,103 @@ TEST_F(DataEditor, TheViewAnswersTheSmartCursorAndHelpContextMessages) {
   EXPECT_EQ(send("GETOBJECTHELPCONTEXT", rowNumber.x(), rowNumber.y()), 0x20000 + 13393);
   EXPECT_EQ(send("GETOBJECTHELPCONTEXT", cell.x(), cell.y()), 0x20000 + 59393);
 }
+
+namespace {
+QDialog* ShownDialog(const QString& title) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle() == title) return d;
+  return nullptr;
+}
+void Click(QDialog* d, const QString& text) {
+  for (QPushButton* b : d->findChildren<QPushButton*>())
+    if (b->text().remove(QLatin1Char('&')) == text) {
+      QTest::mouseClick(b, Qt::LeftButton);
+      return;
+    }
+  ADD_FAILURE() << "no button " << text.toStdString();
+}
+}  // namespace
+
+TEST_F(DataEditor, SelectAllFindAndReplaceWorkOnTheCells) {
+  CQvDocument* doc = Open(WriteSheetFile("find.zyd", {{1.5f, 2.25f, 3}, {10, 22.5f}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  ASSERT_EQ(DSCreateColumn(s->GetSheetId(), 3, 'S'), 0);
+  ASSERT_EQ(DSSetStringCell(s->GetSheetId(), 3, 1, "Alpha 2"), 0);
+  QApplication::processEvents();
+  ClickCell(g, 1, 1);
+
+  // Select All: every cell, and the sheet knows it.
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_SELECT_ALL));
+  int32_t c1, r1, c2, r2;
+  g->GetSelection(c1, r1, c2, r2);
+  EXPECT_EQ(c1, vexo::spread::kAll);
+  EXPECT_EQ(r1, vexo::spread::kAll);
+  std::string cols;
+  s->GetSelectedColumnsText(cols, 0);
+  EXPECT_EQ(cols, "ALL");
+  EXPECT_TRUE(g->IsSelected(3, 1000));
+
+  // Find: down the columns from the active cell, what the cells show.
+  ClickCell(g, 1, 1);
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_FIND));
+  QDialog* find = ShownDialog("Find");
+  ASSERT_NE(find, nullptr);
+  auto* what = find->findChild<QLineEdit*>("findText");
+  ASSERT_NE(what, nullptr);
+  QTest::keyClicks(what, ".5");
+  Click(find, "Find Next");
+  int32_t ac = 0, ar = 0;
+  g->GetActiveCell(ac, ar);
+  EXPECT_EQ(std::make_pair(ac, ar), std::make_pair(2, 2)) << "22.50, after 1.50 itself";
+  Click(find, "Find Next");
+  g->GetActiveCell(ac, ar);
+  EXPECT_EQ(std::make_pair(ac, ar), std::make_pair(1, 1)) << "round to the start";
+  what->setText("alpha");
+  Click(find, "Find Next");
+  g->GetActiveCell(ac, ar);
+  EXPECT_EQ(std::make_pair(ac, ar), std::make_pair(3, 1)) << "case is ignored unless asked";
+  std::string message;
+  auto answered = AnswerMessageBox("OK", &message);
+  what->setText("nowhere");
+  Click(find, "Find Next");
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  EXPECT_EQ(message, "Cannot find \"nowhere\".");
+  Click(find, "Cancel");
+  EXPECT_EQ(ShownDialog("Find"), nullptr);
+
+  // Replace All: every cell that shows the text, as one undo step.
+  ASSERT_TRUE(Command(vexo::ui::ID_EDIT_REPLACE));
+  QDialog* replace = ShownDialog("Replace");
+  ASSERT_NE(replace, nullptr);
+  QTest::keyClicks(replace->findChild<QLineEdit*>("findText"), "2");
+  QTest::keyClicks(replace->findChild<QLineEdit*>("replaceText"), "7");
+  const int undoBefore = QvGetUndoCount();
+  Click(replace, "Replace All");
+  EXPECT_EQ(Float(s, 1, 2), 7.75f);
+  EXPECT_EQ(Float(s, 2, 2), 77.5f);
+  EXPECT_EQ(Float(s, 1, 1), 1.5f);
+  EXPECT_EQ(Text(s, 3, 1), "Alpha 7");
+  EXPECT_EQ(Shown(g, 2, 2), "77.50");
+  EXPECT_EQ(QvGetUndoCount(), undoBefore + 1);
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Float(s, 1, 2), 2.25f);
+  EXPECT_EQ(Float(s, 2, 2), 22.5f);
+  EXPECT_EQ(Text(s, 3, 1), "Alpha 2");
+  EXPECT_EQ(Shown(g, 1, 2), "2.25");
+
+  // Replace: the active cell, then the next one found; a number cell takes
+  // no text that is no number.
+  ClickCell(g, 1, 2);
+  Click(replace, "Replace");
+  EXPECT_EQ(Float(s, 1, 2), 7.75f);
+  g->GetActiveCell(ac, ar);
+  EXPECT_EQ(std::make_pair(ac, ar), std::make_pair(2, 2));
+  replace->findChild<QLineEdit*>("replaceText")->setText("x");
+  answered = AnswerMessageBox("OK", &message);
+  Click(replace, "Replace");
+  ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  EXPECT_EQ(message, "Please enter a number.");
+  EXPECT_EQ(Float(s, 2, 2), 22.5f);
+  Click(replace, "Cancel");
+}
