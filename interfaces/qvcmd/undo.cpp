@@ -317,3 +317,19 @@ int16_t CQvChangeObject::OnUpdate(uint32_t hint) {
 }
 
 void CQvChangeObject::CancelChange() { Cancel(); }
+
+namespace {
+QvAddedObjectsRecorder g_added{};
+}
+
+void QvSetAddedObjectsRecorder(const QvAddedObjectsRecorder* recorder) {
+  g_added = recorder ? *recorder : QvAddedObjectsRecorder{};
+}
+
+void* QvBeginAddingObjects(CQvMetaDocument* document) {
+  return g_added.begin && document ? g_added.begin(document) : nullptr;
+}
+
+void QvEndAddingObjects(void* token, const char* description) {
+  if (token && g_added.end) g_added.end(token, description);
+}
