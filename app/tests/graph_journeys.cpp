@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -125,6 +126,44 @@ void ClickTool(CQvToolPalette* palette, uint16_t tool) {
 }
 
 
+// Real pointer moves of the X server's own (the window system's drag
+// follows the pointer, not the program's events): pressed at `from`, moved
+// through `via` to `to` and let go, all in screen coordinates; run while the
+// program goes on.
+void MouseDrag(QPoint from, QPoint to) {
+  QStringList a{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
+                "mousedown", "1", "sleep", "0.3"};
+  const int steps = 6;
+  for (int i = 1; i <= steps; ++i) {
+    const QPoint p = from + (to - from) * i / steps;
+    a << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.15";
+  }
+  a << "sleep" << "0.3" << "mouseup" << "1";
+  QProcess::startDetached("xdotool", a);
+}
+
+// A new graph sheet from File > New, its window filling the area.
+bool NewGraphSheet() {
+  WhenDialog("New", [](QDialog* d) {
+    auto* list = d->findChild<QListWidget*>("choiceList");
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == "GraphSheet") list->setCurrentRow(i);
+    ClickButton(d, "OK");
+  });
+  if (!Choose({"File", "New"})) return false;
+  if (!WaitUntil([] { return !GraphSheets().empty() && ActiveChild(); })) return false;
+  ActiveChild()->showMaximized();
+  Settle(200);
+  return true;
+}
+
+// The centre of the active window's page area on the screen.
+QPoint PageCentre() {
+  QWidget* view = ChildWidget(ActiveChild());
+  return view ? view->mapToGlobal(view->rect().center()) : QPoint();
+}
+
 }  // namespace
 
 TEST(GraphJourney, TwoTypedColumnsInsertGraphLineOkThenUndo) {
@@ -183,5 +222,123 @@ TEST(GraphJourney, TwoTypedColumnsPlottedByAPaletteClickThenUndo) {
   });
   EXPECT_EQ(made, (std::map<std::string, int>{{"AxisX", 1}, {"AxisY", 1}, {"Plot", 1}}));
   EXPECT_GT(ink, 300);
+  EXPECT_TRUE(afterUndo.empty());
+}
+
+TEST(GraphJourney, APaletteToolDraggedOntoAPageWithTheMouseMakesItsGraphThenUndo) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  std::map<std::string, int> made, afterUndo;
+  program.Run([&] {
+    ASSERT_TRUE(NewGraphSheet());
+    CQvToolPalette* palette = ShowPalette(41007, program.Frame());
+    ASSERT_NE(palette, nullptr);
+    const QPoint from = palette->mapToGlobal(palette->CommandRect(28051).center());
+    MouseDrag(from, PageCentre());
+    ASSERT_TRUE(WaitUntil([] { return !Children(GraphSheets().front()).empty(); }, 10000));
+    Settle(300);
+    made = Children(FirstChild(GraphSheets().front(), "Graph"));
+    Screenshot("journey-palette-drag-line");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    Settle(200);
+    afterUndo = Children(GraphSheets().front());
+  });
+  EXPECT_EQ(made, (std::map<std::string, int>{{"AxisX", 1}, {"AxisY", 1}, {"Plot", 1}}));
+  EXPECT_TRUE(afterUndo.empty());
+}
+
+TEST(GraphJourney, TheSurfaceOfThreeColumnsRotatedWithTheMouseThenUndo) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  std::map<std::string, int> made, afterUndo;
+  bool turned = false;
+  program.Run([&] {
+    ASSERT_TRUE(NewDataSheet());
+    TypeColumns({{"0", "1", "2", "0", "1", "2", "0", "1", "2"},
+                 {"0", "0", "0", "1", "1", "1", "2", "2", "2"},
+                 {"1", "2", "3", "4", "5", "6", "7", "8", "9"}});
+    ClickTool(ShowPalette(41008, program.Frame()), 28102);
+    ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
+    Settle(300);
+    made = Children(FirstChild(GraphSheets().front(), "Graph"));
+    QWidget* view = ChildWidget(ActiveChild());
+    ASSERT_NE(view, nullptr);
+    const QImage before = view->grab().toImage();
+    Screenshot("journey-3d-surface");
+    // The graph selected with a click, then turned by dragging from its
+    // middle sideways.
+    const QPoint centre = PageCentre();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->mapFromGlobal(centre));
+    Settle(200);
+    QTest::mousePress(view, Qt::LeftButton, {}, view->mapFromGlobal(centre));
+    for (int i = 1; i <= 8; ++i) QTest::mouseMove(view, view->mapFromGlobal(centre + QPoint(12 * i, 0)));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, view->mapFromGlobal(centre + QPoint(96, 0)));
+    Settle(300);
+    turned = view->grab().toImage() != before;
+    Screenshot("journey-3d-surface-rotated");
+    while (QvGetUndoCount() > 0) QvUndoLastCommand(1);
+    Settle(200);
+    afterUndo = Children(GraphSheets().front());
+  });
+  EXPECT_EQ(made, (std::map<std::string, int>{{"Axes3D", 1}, {"Plot", 1}}));
+  EXPECT_TRUE(turned) << "the picture changed with the drag";
+  EXPECT_TRUE(afterUndo.empty());
+}
+
+TEST(GraphJourney, PolarAndSmithFromThePaletteThenUndo) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  std::map<std::string, int> sheets;
+  int inkPolar = -1, graphsAfterUndo = -1;
+  program.Run([&] {
+    ASSERT_TRUE(NewDataSheet());
+    TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
+    QMdiSubWindow* data = ActiveChild();
+    ClickTool(ShowPalette(41007, program.Frame()), 28157);
+    ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
+    Settle(300);
+    inkPolar = PlotInk();
+    Screenshot("journey-polar");
+    // Back to the data: the Smith chart goes into the sheet worked in last.
+    program.Frame()->GetMdiArea()->setActiveSubWindow(data);
+    Settle(200);
+    ClickTool(ShowPalette(41007, program.Frame()), 28159);
+    Settle(300);
+    sheets = Children(GraphSheets().front());
+    Screenshot("journey-polar-and-smith");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    Settle(200);
+    graphsAfterUndo = Children(GraphSheets().front())["Graph"];
+  });
+  EXPECT_EQ(sheets, (std::map<std::string, int>{{"Graph", 2}}));
+  EXPECT_GT(inkPolar, 100);
+  EXPECT_EQ(graphsAfterUndo, 1) << "undo takes the Smith chart away";
+}
+
+TEST(GraphJourney, ACommentPlacedAndTypedIntoThenUndo) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  std::map<std::string, int> made, afterUndo;
+  program.Run([&] {
+    ASSERT_TRUE(NewGraphSheet());
+    CQvToolPalette* palette = ShowPalette(41314, program.Frame());
+    ClickTool(palette, 41256);
+    QWidget* view = ChildWidget(ActiveChild());
+    ASSERT_NE(view, nullptr);
+    const QPoint at = view->mapFromGlobal(PageCentre());
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    Settle(300);
+    made = Children(GraphSheets().front());
+    // A double click opens the text for typing.
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at + QPoint(10, 5));
+    Settle(200);
+    if (QWidget* f = QApplication::focusWidget()) QTest::keyClicks(f, " typed");
+    Settle(200);
+    Screenshot("journey-comment-typed");
+    while (QvGetUndoCount() > 0) QvUndoLastCommand(1);
+    Settle(200);
+    afterUndo = Children(GraphSheets().front());
+  });
+  EXPECT_EQ(made, (std::map<std::string, int>{{"CommentDate", 1}}));
   EXPECT_TRUE(afterUndo.empty());
 }
