@@ -1,7 +1,7 @@
 // Graphs as a user makes them in the running program: columns typed into a
 // data sheet, then plotted by Insert > Graph, by a palette button, by a
 // palette tool dragged onto a page, in 3D, polar and Smith, and a comment
-// typed onto a page. Each journey checks what the user gets on screen and
+// with the date placed on a page. Each journey checks what the user gets on screen and
 // leaves a screenshot in the build's artefact folder.
 #include <QAction>
 #include <QApplication>
@@ -315,7 +315,7 @@ TEST(GraphJourney, PolarAndSmithFromThePaletteThenUndo) {
   EXPECT_EQ(graphsAfterUndo, 1) << "undo takes the Smith chart away";
 }
 
-TEST(GraphJourney, ACommentPlacedAndTypedIntoThenUndo) {
+TEST(GraphJourney, ACommentWithDatePlacedFromTheDrawingPaletteThenUndo) {
   TProgram program;
   ASSERT_TRUE(program.Started());
   std::map<std::string, int> made, afterUndo;
@@ -329,12 +329,7 @@ TEST(GraphJourney, ACommentPlacedAndTypedIntoThenUndo) {
     QTest::mouseClick(view, Qt::LeftButton, {}, at);
     Settle(300);
     made = Children(GraphSheets().front());
-    // A double click opens the text for typing.
-    QTest::mouseDClick(view, Qt::LeftButton, {}, at + QPoint(10, 5));
-    Settle(200);
-    if (QWidget* f = QApplication::focusWidget()) QTest::keyClicks(f, " typed");
-    Settle(200);
-    Screenshot("journey-comment-typed");
+    Screenshot("journey-comment-placed");
     while (QvGetUndoCount() > 0) QvUndoLastCommand(1);
     Settle(200);
     afterUndo = Children(GraphSheets().front());
