@@ -6,9 +6,11 @@
 #include "dsexports.h"
 #include "dssheet.h"
 #include "dsstartup.h"
+#include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvstrmap.h"
 #include "qvtype.h"
+#include "qvundogroup.h"
 
 namespace {
 
@@ -67,6 +69,8 @@ int16_t CQvDataSheet::CreateGraphFromSelection(uint16_t commandId, const char* g
   auto* plotObject = dynamic_cast<CQvAttrObject*>(plot.get());
   if (!plotObject) return 0;
 
+  // The placing and the data the plot takes are one step the user undoes.
+  CQvUndoGroup undoStep("Graph");
   if (graphSheetName && *graphSheetName) {
     CQvTypeRecord* sheetType = QvLookupType("GraphSheet");
     if (!sheetType) return 0;
@@ -75,6 +79,11 @@ int16_t CQvDataSheet::CreateGraphFromSelection(uint16_t commandId, const char* g
       graphSheet = dynamic_cast<CQvMetaDocument*>(QvCreateChildObject(sheetType, nullptr,
                                                                       graphSheetName));
     if (!graphSheet) return 0;
+    // What the sheet gains here.
+    struct Step {
+      void* token;
+      ~Step() { QvEndAddingObjects(token, "Graph"); }
+    } step{QvBeginAddingObjects(graphSheet)};
     int16_t kind = graphKind ? *graphKind : 0;
     if (kind == 1) {
       CQvAttrObject* graph = QvCreateChildObject(QvLookupType("Graph3D"), graphSheet, "");

@@ -373,6 +373,20 @@ void QvSetUndoTexts(CQvCellEditRecord* record, const char* t1, const char* t2, c
 // Puts a record on the undo list (clearing redo); the list keeps at most the
 // enabled number of steps (QvEnableUndo), dropping the oldest.
 void QvPushUndoRecord(CQvUndoRecord* record);
+class CQvMetaDocument;
+
+// Objects a document gains in one go (a graph made from a palette, say)
+// become one undo step; how they are noted belongs to the document's kind,
+// which registers it. Without one, nothing is noted.
+struct QvAddedObjectsRecorder {
+  void* (*begin)(CQvMetaDocument* document);
+  void (*end)(void* token, const char* description);
+};
+void QvSetAddedObjectsRecorder(const QvAddedObjectsRecorder* recorder);
+// A token for the end; null when nothing is noted.
+void* QvBeginAddingObjects(CQvMetaDocument* document);
+// Notes what the document gained since the begin; a null token is ignored.
+void QvEndAddingObjects(void* token, const char* description);
 int16_t QvUndoLastCommand(int16_t count);
 int16_t QvRedoLastCommand(int16_t count);
 int QvGetUndoCount();

@@ -288,8 +288,17 @@ void QvClearUndo() {
 }
 
 void QvForgetUndoOf(const CQvMetaDocument* document) {
-  for (auto* list : {&U().undo, &U().redo})
-    std::erase_if(*list, [&](const CQvRef<CQvUndoRecord>& r) { return r->RefersTo(document); });
+  // The records go only once both lists are whole again: a record may hold
+  // the last reference to its document, whose end forgets its records too.
+  std::vector<CQvRef<CQvUndoRecord>> gone;
+  for (auto* list : {&U().undo, &U().redo}) {
+    std::deque<CQvRef<CQvUndoRecord>> kept;
+    for (CQvRef<CQvUndoRecord>& r : *list) {
+      if (r && r->RefersTo(document)) gone.push_back(std::move(r));
+      else if (r) kept.push_back(std::move(r));
+    }
+    list->swap(kept);
+  }
 }
 
 // ---------------------------------------------------------------- change objects
@@ -317,3 +326,19 @@ int16_t CQvChangeObject::OnUpdate(uint32_t hint) {
 }
 
 void CQvChangeObject::CancelChange() { Cancel(); }
+
+namespace {
+QvAddedObjectsRecorder g_added{};
+}
+
+void QvSetAddedObjectsRecorder(const QvAddedObjectsRecorder* recorder) {
+  g_added = recorder ? *recorder : QvAddedObjectsRecorder{};
+}
+
+void* QvBeginAddingObjects(CQvMetaDocument* document) {
+  return g_added.begin && document ? g_added.begin(document) : nullptr;
+}
+
+void QvEndAddingObjects(void* token, const char* description) {
+  if (token && g_added.end) g_added.end(token, description);
+}

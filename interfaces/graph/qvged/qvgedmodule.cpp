@@ -1,14 +1,37 @@
 #include "qvgedmodule.h"
 
+#include <memory>
+
+#include "gsdoc.h"
 #include "gsgraphwnd.h"
 #include "gsview.h"
 #include "qvgraphview.h"
+#include "qvremove.h"
 #include "qvsheetpaint.h"
 #include "qvstrmap.h"
 
 namespace {
 
 int g_count = 0;
+
+// What a graph sheet held when objects began to be added to it.
+struct Adding {
+  CQvRef<CQvGraphDocument> doc;
+  std::vector<CQvGraphDocObject*> before;
+};
+
+void* BeginAdding(CQvMetaDocument* document) {
+  auto* doc = dynamic_cast<CQvGraphDocument*>(document);
+  if (!doc) return nullptr;
+  return new Adding{CQvRef<CQvGraphDocument>(doc), QvSheetObjects(doc->GetSheetContainer())};
+}
+
+void EndAdding(void* token, const char* description) {
+  std::unique_ptr<Adding> adding(static_cast<Adding*>(token));
+  QvRecordAddedGraphObjects(adding->doc->GetSheetContainer(), adding->before, description);
+}
+
+const QvAddedObjectsRecorder kRecorder{BeginAdding, EndAdding};
 CQvMultiDocTemplate* g_template = nullptr;
 alignas(CMapWordToPtr) unsigned char g_registryStorage[sizeof(CMapWordToPtr)];
 CMapWordToPtr* g_registry = nullptr;
@@ -40,6 +63,7 @@ int QvStartGraphEditor() {
   g_template->AddRef();
   QvAddDocTemplate(g_template);
   QvSetGraphPictureRenderer(QvRenderSheetPicture);
+  QvSetAddedObjectsRecorder(&kRecorder);
   QvInitCommandBindings(reinterpret_cast<CMapWordToPtr*>(g_registryStorage));
   g_registry = reinterpret_cast<CMapWordToPtr*>(g_registryStorage);
   return before;
@@ -55,6 +79,7 @@ void QvEndGraphEditor() {
     g_template = nullptr;
   }
   if (QvGetGraphPictureRenderer() == QvRenderSheetPicture) QvSetGraphPictureRenderer(nullptr);
+  QvSetAddedObjectsRecorder(nullptr);
   if (g_registry) {
     QvFreeCommandBindings(g_registry);
     g_registry = nullptr;

@@ -8,6 +8,7 @@
 
 #include "gsgraph.h"
 #include "qvgedmodule.h"
+#include "qvremove.h"
 #include "qvstrmap.h"
 #include "uicmd.h"
 #include "uidc.h"
@@ -123,7 +124,9 @@ CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPoi
     placement->ResizeObject(w, h, nullptr, object);
     placement->MoveTo(origin, nullptr, object);
   }
+  const std::vector<CQvGraphDocObject*> before = QvSheetObjects(sheet);
   if (!QvInsertObject(object, sheet, "", -1)) return nullptr;
+  QvRecordAddedGraphObjects(sheet, before, "Place");
   doc->SetModified(1);
   doc->OnUpdate(0);
   Select(object);

@@ -162,19 +162,6 @@ int16_t CQvGraphSheetView::DropData(CQvObject* dataObject, CQvGraphDocObject* ta
 namespace {
 
 // Every object of the sheet, each before its own children.
-std::vector<CQvGraphDocObject*> ObjectsOf(CQvGraphSheet* sheet) {
-  std::vector<CQvGraphDocObject*> all;
-  if (!sheet) return all;
-  sheet->ForEachChild(
-      2,
-      [](CQvObject* child, void* out) -> int16_t {
-        if (auto* g = dynamic_cast<CQvGraphDocObject*>(child))
-          static_cast<std::vector<CQvGraphDocObject*>*>(out)->push_back(g);
-        return 1;
-      },
-      &all);
-  return all;
-}
 
 // The frame of a graph on the page: its corner and size attributes.
 constexpr uint16_t kFrameCorner = 1166, kFrameSize = 1167;
@@ -242,11 +229,11 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
   if (!transfer || !doc) return 0;
   QvPin keep(transfer);
   CQvGraphSheet* sheet = doc->GetSheetContainer();
-  const std::vector<CQvGraphDocObject*> before = ObjectsOf(sheet);
+  const std::vector<CQvGraphDocObject*> before = QvSheetObjects(sheet);
   // What the drop made: new graphs on the page go where the drop was.
   auto placeNew = [&](bool bindPlots) {
     const QSizeF page = CQvSheetPainter::PageInches(doc) * QV_DRAWING_UNITS_PER_INCH;
-    for (CQvGraphDocObject* object : ObjectsOf(sheet)) {
+    for (CQvGraphDocObject* object : QvSheetObjects(sheet)) {
       if (std::find(before.begin(), before.end(), object) != before.end()) continue;
       if (device && object->GetParent() == sheet && dynamic_cast<CQvGraph*>(object))
         CentreOn(object, sheet, *device, page);
@@ -269,6 +256,7 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
     for (int32_t i = 0; i < QvReadTransferObjectCount(*bytes); ++i)
       if (!QvReadTransferObjectType(*bytes, i, type) || type != "Plot") plotsOnly = false;
     if (plotsOnly) placeNew(true);
+    QvRecordAddedGraphObjects(sheet, before, "Drop");
     Changed(doc);
     return 1;
   }
@@ -284,6 +272,7 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
   if (!QvInsertObject(plot, into, "", -1)) return 0;
   placeNew(false);
   const int16_t taken = plot->AcceptDroppedData(transfer);
+  QvRecordAddedGraphObjects(sheet, before, "Drop");
   update();
   return taken;
 }
@@ -389,12 +378,12 @@ int16_t CQvGraphSheetView::PlotFromPalette(unsigned id) {
   while (graph && !dynamic_cast<CQvGraph*>(graph)) graph = graph->GetParent();
   if (graph) QvSetSelection({graph});
   else QvSetSelection({});
-  const size_t before = ObjectsOf(doc->GetSheetContainer()).size();
+  const size_t before = QvSheetObjects(doc->GetSheetContainer()).size();
   int16_t kind = 2, flag = 0;
   const int16_t made = data->CreateGraphFromSelection(static_cast<uint16_t>(id & 0x7FFF),
                                                       doc->GetName().c_str(), &kind, &flag);
   QvSetSelection({});
-  if (ObjectsOf(doc->GetSheetContainer()).size() == before) return 0;
+  if (QvSheetObjects(doc->GetSheetContainer()).size() == before) return 0;
   Changed(doc);
   return made;
 }

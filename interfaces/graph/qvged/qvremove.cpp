@@ -127,3 +127,30 @@ int16_t QvRemoveGraphObjects(const std::vector<CQvGraphDocObject*>& objects,
   QvPushUndoRecord(record.get());
   return done;
 }
+
+std::vector<CQvGraphDocObject*> QvSheetObjects(CQvGraphSheet* sheet) {
+  std::vector<CQvGraphDocObject*> all;
+  if (!sheet) return all;
+  sheet->ForEachChild(
+      2,
+      [](CQvObject* child, void* out) -> int16_t {
+        if (auto* g = dynamic_cast<CQvGraphDocObject*>(child))
+          static_cast<std::vector<CQvGraphDocObject*>*>(out)->push_back(g);
+        return 1;
+      },
+      &all);
+  return all;
+}
+
+int16_t QvRecordAddedGraphObjects(CQvGraphSheet* sheet, const std::vector<CQvGraphDocObject*>& before,
+                                  const char* description) {
+  std::vector<CQvGraphDocObject*> added;
+  for (CQvGraphDocObject* object : QvSheetObjects(sheet))
+    if (std::find(before.begin(), before.end(), object) == before.end()) added.push_back(object);
+  CQvRef<CQvAddObjectsRecord> record(new CQvAddObjectsRecord(description ? description : ""));
+  for (CQvGraphDocObject* object : added)
+    if (!IsBelow(object, added)) record->Add(object);
+  if (!record->GetCount()) return 0;
+  QvPushUndoRecord(record.get());
+  return 1;
+}

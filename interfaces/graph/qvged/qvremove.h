@@ -12,6 +12,7 @@
 #include "qvcommand.h"
 
 class CQvGraphDocument;
+class CQvGraphSheet;
 
 class CQvRemoveObjectsRecord : public CQvUndoRecord {
   DECLARE_DYNAMIC(CQvRemoveObjectsRecord)
@@ -45,3 +46,21 @@ class CQvRemoveObjectsRecord : public CQvUndoRecord {
 // go with it and are not noted twice.
 int16_t QvRemoveGraphObjects(const std::vector<CQvGraphDocObject*>& objects,
                              const char* description);
+
+// Graph objects just put on a sheet, as one undoable step: undo takes them
+// off, redo puts them back where they were put.
+class CQvAddObjectsRecord : public CQvRemoveObjectsRecord {
+ public:
+  using CQvRemoveObjectsRecord::CQvRemoveObjectsRecord;
+  int16_t Undo() override { return CQvRemoveObjectsRecord::Redo(); }
+  int16_t Redo() override { return CQvRemoveObjectsRecord::Undo(); }
+};
+
+// The graph objects of a sheet down to the plots of its graphs, in their
+// lists' order.
+std::vector<CQvGraphDocObject*> QvSheetObjects(CQvGraphSheet* sheet);
+// Notes the objects of the sheet that are not among `before` (a graph
+// with its axes and plots counts once) as one undo step described by the
+// text; 1 when there was one.
+int16_t QvRecordAddedGraphObjects(CQvGraphSheet* sheet, const std::vector<CQvGraphDocObject*>& before,
+                                  const char* description);
