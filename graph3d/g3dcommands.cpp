@@ -152,11 +152,12 @@ struct Command {
   uint16_t selector;
   std::vector<uint16_t> parameters;
   std::vector<Entry> entries;
-  CQvTypeRecord record;
-  CQvPageRecord page;
+  // Filled at registration; the table below gives the fields above.
+  CQvTypeRecord record{};
+  CQvPageRecord page{};
   QV_ATTR_ID_LIST list{};
   // The same table as the page builder reads it.
-  std::vector<QvBindingEntry> bound;
+  std::vector<QvBindingEntry> bound{};
   QvBindingRecord binding{};
 };
 

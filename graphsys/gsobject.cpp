@@ -252,7 +252,10 @@ namespace {
 
 // The answer to a data type question: counted on its own, so that graph
 // objects keep their one base class.
-class CQvGraphObjectDataType : public IQvDataType {
+// Final: Release deletes the object as what it is, so no derived part can be
+// left undestroyed (the interface has no virtual destructor, as its peers
+// expect of its table).
+class CQvGraphObjectDataType final : public IQvDataType {
  public:
   HRESULT QueryInterface(REFIID iid, void** ppv) override {
     if (!ppv) return QV_E_NOINTERFACE;

@@ -208,7 +208,7 @@ namespace qvgrp {
 
 std::string MakeLabelFormat(int16_t kind, int16_t decimals) {
   QvAxisLabelRecord record;
-  QvFillAxisLabelRecord(record, kind >= QV_LABELS_DECIMAL ? kind : QV_LABELS_DECIMAL, decimals, 0, 1, 0);
+  QvFillAxisLabelRecord(record, kind >= QV_LABELS_DECIMAL ? kind : int16_t{QV_LABELS_DECIMAL}, decimals, 0, 1, 0);
   return record.format;
 }
 

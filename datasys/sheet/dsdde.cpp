@@ -98,14 +98,6 @@ bool SplitLinkSpec(const std::string& spec, std::string& source, std::string& ta
   return true;
 }
 
-// The cell's text as the range text carries it.
-void CellText(CQvDataSheet* sheet, int16_t c, int32_t r, std::string& text) {
-  CQvDSColumn* column = sheet->PeekColumn(c);
-  text.clear();
-  if (column && r <= column->GetLength()) column->GetCellText(r, text);
-  if (text.empty()) text = "M";
-}
-
 // Builds the range text into a data handle through the given entries.
 DdeData BuildRangeData(CQvDataSheet* sheet, const DSDdeRange& range, bool server) {
   auto create = Entry<DdeCreateStringHandleFn>(server ? kServerCreateStringHandle

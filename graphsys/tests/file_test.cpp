@@ -39,10 +39,6 @@ void Read(SheetDoc& doc, const Bytes& bytes) {
   doc.Serialize(ar);
 }
 
-void Put(CQvAttrObject* o, uint16_t id, const char* text) {
-  ASSERT_TRUE(QvSetAttributeText(o, id, text)) << id << " " << text;
-}
-
 std::string Text(CQvAttrObject* o, uint16_t id) {
   CQvAttrValue v(id);
   v.GetFrom(o);

@@ -46,7 +46,9 @@ TEST(Coordinates, RoundingIntoDevicePoints) {
     EXPECT_EQ(back.x, v);
     const float near = static_cast<float>(v) + 0.3f;
     w.Set(0, near);
-    if (near >= -0.5f) EXPECT_EQ(w.x, static_cast<int>(std::trunc(near + 0.5))) << near;
+    if (near >= -0.5f) {
+      EXPECT_EQ(w.x, static_cast<int>(std::trunc(near + 0.5))) << near;
+    }
   }
 }
 

@@ -268,7 +268,7 @@ void CUiTreeCtrl::keyPressEvent(QKeyEvent* event) {
 void CUiTreeCtrl::OnExpanded(QTreeWidgetItem* item, bool expanding) {
   if (m_nQuiet || !item) return;
   HTREEITEM h = HandleOf(item);
-  if (m_pOwner) m_pOwner->OnTreeExpand(this, h, GetItemData(h), expanding ? 0 : UI_TREE_COLLAPSING);
+  if (m_pOwner) m_pOwner->OnTreeExpand(this, h, GetItemData(h), expanding ? 0u : unsigned{UI_TREE_COLLAPSING});
   // The owner may have deleted the item meanwhile.
   QTreeWidgetItem* still = Find(h);
   if (!still) return;

@@ -26,8 +26,8 @@ struct UiTreeItemRecord {
   HTREEITEM item = 0;
   void* data = nullptr;
   std::string text;
-  QIcon closed;
-  QIcon open;
+  QIcon closed{};
+  QIcon open{};
   // Shows the expander before any child item is there, so the user can ask
   // for them.
   bool mayHaveChildren = false;

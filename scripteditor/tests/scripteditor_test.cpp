@@ -692,7 +692,9 @@ TEST(ScriptEditor, TheStatusLineShowsTheScriptCommandsPrompts) {
     };
     for (const auto& c : cases) {
       QAction* action = frame->GetAction(c.id);
-      if (c.id < 46144) EXPECT_TRUE(script->actions().contains(action)) << c.id;
+      if (c.id < 46144) {
+        EXPECT_TRUE(script->actions().contains(action)) << c.id;
+      }
       action->showStatusText(frame);
       EXPECT_EQ(frame->statusBar()->currentMessage().toStdString(), c.prompt) << c.id;
     }

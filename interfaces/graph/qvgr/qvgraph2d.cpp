@@ -25,8 +25,42 @@ bool PlotAxes(const GraphSpec& spec, const PlotSpec& plot, size_t* xa, size_t* y
 
 }  // namespace
 
+namespace {
+
+// The automatic scale of an extent whose end points carry marks reaching
+// `room` inches out, on an axis `length` inches long: widened until the
+// marks lie inside (rounding out widens the range and so shrinks a pad
+// measured in data units; a few rounds settle it).
+AxisScale AutoScaleWithRoom(const DataExtent& data, double room, double length, bool log) {
+  AxisScale s = AutoScale(data, log);
+  if (!data.any || room <= 0 || !(length > 4 * room)) return s;
+  const double lo = log ? data.positiveLo : data.lo, hi = data.hi;
+  if (!(hi > lo) || (log && !(lo > 0))) return s;
+  auto at = [&](double v) { return log ? std::log10(v) : v; };
+  for (int round = 0; round < 8; ++round) {
+    const double from = at(std::min(s.from, s.to)), to = at(std::max(s.from, s.to));
+    const double span = to - from;
+    if (!(span > 0)) break;
+    const double need = room / length * span;
+    if (at(lo) - from >= need * 0.999 && to - at(hi) >= need * 0.999) break;
+    DataExtent wider = data;
+    if (log) {
+      wider.Add(std::pow(10.0, at(lo) - need));
+      wider.Add(std::pow(10.0, at(hi) + need));
+    } else {
+      wider.Add(lo - need);
+      wider.Add(hi + need);
+    }
+    s = AutoScale(wider, log);
+  }
+  return s;
+}
+
+}  // namespace
+
 std::vector<AxisScale> ResolveScales(const GraphSpec& spec) {
   std::vector<DataExtent> extents(spec.axes.size());
+  std::vector<double> room(spec.axes.size(), 0.0);
   for (const PlotSpec& plot : spec.plots) {
     if (plot.hidden) continue;
     size_t xa, ya;
@@ -35,12 +69,21 @@ std::vector<AxisScale> ResolveScales(const GraphSpec& spec) {
     PlotExtent(plot.kind, plot.data, &x, &y);
     extents[xa].Add(x);
     extents[ya].Add(y);
+    const double marks = PlotMarkRoom(plot.kind, plot.style);
+    room[xa] = std::max(room[xa], marks);
+    room[ya] = std::max(room[ya], marks);
   }
   std::vector<AxisScale> scales;
   for (size_t i = 0; i < spec.axes.size(); ++i) {
     const AxisSpec& a = spec.axes[i];
     AxisScale s;
-    if (a.autoscale || !FixedScale(a.from, a.to, a.step, a.log, &s)) s = AutoScale(extents[i], a.log);
+    if (a.autoscale || !FixedScale(a.from, a.to, a.step, a.log, &s)) {
+      // An automatic range gives the plots' marks at its ends room inside
+      // the axes area, so that none is cut by the frame.
+      const double length = (a.kind == 0 ? spec.area.width() : spec.area.height()) /
+                            QV_DRAWING_UNITS_PER_INCH;
+      s = AutoScaleWithRoom(extents[i], room[i], std::fabs(length), a.log);
+    }
     scales.push_back(s);
   }
   return scales;

@@ -57,7 +57,7 @@ int16_t QvReadAxisLabelTexts(std::vector<std::string>& texts, int16_t& count, co
 
 int16_t QvFillAxisLabelRecord(QvAxisLabelRecord& record, int16_t mode, int16_t option, float minimum,
                               float step, int16_t) {
-  record.mode = mode >= QV_LABELS_AUTO && mode <= QV_LABELS_MIXED ? mode : QV_LABELS_AUTO;
+  record.mode = mode >= QV_LABELS_AUTO && mode <= QV_LABELS_MIXED ? mode : int16_t{QV_LABELS_AUTO};
   record.minimum = minimum;
   record.step = step;
   record.decimals = 0;

@@ -851,6 +851,28 @@ int16_t SeriesColor(int16_t own, size_t k) {
   return Cycled(kCycle, sizeof kCycle / sizeof kCycle[0], own, k);
 }
 
+double PlotMarkRoom(int16_t kind, const PlotStyle& s) {
+  double room = SymbolsOn(s) ? s.symbolSize / 2 : 0.0;
+  switch (kind) {
+    case QV_PLOT_YERROR:
+    case QV_PLOT_XERROR:
+    case QV_PLOT_XYERROR:
+    case QV_PLOT_YERROR_ASYM:
+    case QV_PLOT_MEAN_SD:
+      if (LineOn(s)) room = std::max(room, static_cast<double>(s.symbolSize) / 2);  // the caps
+      break;
+    case QV_PLOT_BUBBLE:
+      room = std::max(room, static_cast<double>(s.symbolSize) * 2);  // the largest bubble's radius
+      break;
+    case QV_PLOT_VECTOR:
+      if (LineOn(s)) room = std::max(room, 0.5);  // the longest vector and its head
+      break;
+    default:
+      break;
+  }
+  return std::max(room, 0.0);
+}
+
 void PlotExtent(int16_t kind, const PlotData& d, DataExtent* x, DataExtent* y) {
   if (!x || !y) return;
   switch (kind) {

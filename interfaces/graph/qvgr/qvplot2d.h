@@ -99,6 +99,9 @@ struct PlotFrame {
 
 // The extent of the plot's data on the X axis and the Y axis.
 void PlotExtent(int16_t kind, const PlotData& data, DataExtent* x, DataExtent* y);
+// How far, in inches, the plot's own marks reach out from its data points:
+// half a symbol, an error bar's cap, the largest bubble, the longest vector.
+double PlotMarkRoom(int16_t kind, const PlotStyle& style);
 // Draws the plot in the current drawing state.
 void DrawPlot(int16_t kind, const PlotData& data, const PlotStyle& style, const PlotFrame& frame);
 

@@ -193,8 +193,9 @@ TEST(TreeUser, OpeningAnItemTheOwnerFindsEmptyTakesAwayItsExpander) {
   EXPECT_EQ(f.owner.heard[0].item, maybe.item);
   EXPECT_FALSE(f.tree.IsItemOpen(maybe.item));
   for (QTreeWidgetItemIterator it(&f.tree); *it; ++it)
-    if ((*it)->text(0) == QStringLiteral("Script1"))
+    if ((*it)->text(0) == QStringLiteral("Script1")) {
       EXPECT_EQ((*it)->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    }
 }
 
 TEST(TreeUser, ClicksSelectDoubleClicksAndEnterOpenAndDeleteGoesToTheOwner) {

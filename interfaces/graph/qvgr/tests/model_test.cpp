@@ -122,15 +122,20 @@ TEST_F(Model, EditingABoundCellRedrawsTheNewValue) {
   ASSERT_EQ(DSSetFloatCell(id, 2, 3, 20.0f), 0);
   Sheet(id)->RefreshDependentPlots();
   const QImage after = RenderGraphs(11, 8.5, 60);
-  EXPECT_FLOAT_EQ(graph->GetAxis2D(1, 1)->GetAxisTo(1), 20) << "the axis grows to the new value";
-  // The new point is a red symbol at the top of the axes area, x = 3.
+  CQvGcAxis2D* yAxis = graph->GetAxis2D(1, 1);
+  CQvGcAxis2D* xAxis = graph->GetAxis2D(0, 1);
+  const float yFrom = yAxis->GetAxisFrom(1), yTo = yAxis->GetAxisTo(1);
+  const float xFrom = xAxis->GetAxisFrom(1), xTo = xAxis->GetAxisTo(1);
+  EXPECT_GT(yTo, 20) << "the axis grows past the new value, with room for its symbol";
+  // The new point is a red symbol inside the top of the axes area, x = 3.
   const CQvGcGraph::Data& L = graph->Layout();
   const double left = (L.origin[0] + L.areaOrigin[0]) * 60, width = L.areaSize[0] * 60;
-  const double top = (L.origin[1] + L.areaOrigin[1]) * 60;
-  const double x = left + width * (3.0 - 1) / 7;
+  const double top = (L.origin[1] + L.areaOrigin[1]) * 60, height = L.areaSize[1] * 60;
+  const double x = left + width * (3.0 - xFrom) / (xTo - xFrom);
+  const double y = top + height * (yTo - 20.0) / (yTo - yFrom);
   auto red = [](QColor c) { return c.red() > 100 && c.green() < 60 && c.blue() < 60; };
-  EXPECT_TRUE(red(At(after, x, top + 1.5))) << "palette 4, red";
-  EXPECT_FALSE(red(At(before, x, top + 1.5)));
+  EXPECT_TRUE(red(At(after, x, y))) << "palette 4, red";
+  EXPECT_FALSE(red(At(before, x, y)));
   EXPECT_GT(QvCompareImages(before, after, 48).differing, 100);
 }
 

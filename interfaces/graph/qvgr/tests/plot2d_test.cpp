@@ -194,6 +194,49 @@ TEST(PlotTypes, ExtentsAreWhatTheAxesMustShow) {
   EXPECT_FALSE(x.any || y.any) << "pies have no axes";
 }
 
+// An automatic range leaves room for the plot's own marks at its ends:
+// symbols, error-bar caps and bubbles at the first and last points lie
+// whole inside the axes area; a plot without marks keeps its rounded range.
+TEST(Graph2D, AutoscaledAxesGiveThePlotsMarksRoomInsideTheArea) {
+  Data a({{Column{3, 5, 9}}, {Column{3, 6, 9}}, {Column{1, 1, 1}}});
+  struct Case {
+    int16_t kind;
+    int16_t symbols;
+    double reach;  // inches the marks reach out from a point
+  };
+  const Case cases[] = {{QV_PLOT_LINE, 0, 0},          {QV_PLOT_SCATTER, 1, 0.05},
+                        {QV_PLOT_YERROR, 0, 0.05},     {QV_PLOT_BUBBLE, 0, 0.2},
+                        {QV_PLOT_LINE_SYMBOL, 1, 0.05}};
+  for (const Case& c : cases) {
+    GraphSpec g;
+    g.area = QRectF(0, 0, 4 * QV_DRAWING_UNITS_PER_INCH, 3 * QV_DRAWING_UNITS_PER_INCH);
+    AxisSpec x, y;
+    x.kind = 0;
+    y.kind = 1;
+    g.axes = {x, y};
+    PlotSpec p;
+    p.kind = c.kind;
+    p.data = a.data;
+    p.style.showSymbols = c.symbols;
+    p.style.symbolSize = 0.1f;
+    p.style.symbolShape = 1;
+    g.plots = {p};
+    const std::vector<AxisScale> s = ResolveScales(g);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_NEAR(PlotMarkRoom(c.kind, p.style), c.reach, 1e-6) << c.kind;
+    const QvAxisMap mx = MapOf(g.axes[0], s[0], g.area), my = MapOf(g.axes[1], s[1], g.area);
+    const double r = c.reach * QV_DRAWING_UNITS_PER_INCH;
+    EXPECT_GE(mx.Map(3) - r, g.area.left() - 1e-6) << c.kind;
+    EXPECT_LE(mx.Map(9) + r, g.area.right() + 1e-6) << c.kind;
+    EXPECT_LE(my.Map(3) + r, g.area.bottom() + 1e-6) << c.kind;
+    EXPECT_GE(my.Map(9) - r, g.area.top() - 1e-6) << c.kind;
+    if (c.reach == 0) {
+      EXPECT_EQ(s[0].from, 3) << "no marks: the range ends at the data";
+      EXPECT_EQ(s[0].to, 9);
+    }
+  }
+}
+
 TEST(Graph2D, AxesAutoscaleOverThePlotsTheyCarry) {
   Data a({{kX}, {kY1}}), b({{Add(kX, 10)}, {Add(kY2, -10)}});
   GraphSpec g;

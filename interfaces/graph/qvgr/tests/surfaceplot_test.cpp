@@ -41,7 +41,7 @@ class TSurfacePlot : public CQvGcPlot {
   std::vector<int16_t> computed;  // the dimensions computed, in order
 
   int16_t GetDimensionKind(int16_t d) override {
-    return d >= 15 && d <= 24 ? QV_DIM_COMPUTED : CQvGcPlot::GetDimensionKind(d);
+    return d >= 15 && d <= 24 ? int16_t{QV_DIM_COMPUTED} : CQvGcPlot::GetDimensionKind(d);
   }
   std::string GetDimensionSpec(int16_t d) override {
     static const char* names[] = {"_ShortX", "_ShortY", "_GriddedZ", "_SplineX", "_SplineY",
