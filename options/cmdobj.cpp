@@ -77,8 +77,10 @@ QvScriptArguments TranslateFillNumCol(const std::vector<std::string>& t) {
     return out;
   }
   out.appended = {At(t, 0), At(t, 1), "using", FillFunctionName(position), "with"};
-  // The length list offers "Longest" for the longest column of the sheet.
-  std::string args = QvSameNoCase(QvTrim(At(t, 2)), "Longest") ? "-1" : At(t, 2);
+  // The length list offers "Longest Column" for the longest column of the
+  // sheet; "Longest" typed means the same.
+  const std::string length = QvTrim(At(t, 2));
+  std::string args = QvSameNoCase(length, "Longest") || QvSameNoCase(length, "Longest Column") ? "-1" : At(t, 2);
   if (position == 0) args += ", " + At(t, 4) + ", " + At(t, 5) + ", " + At(t, 6);
   out.appended.push_back(args);
   out.ok = 1;
