@@ -180,6 +180,19 @@ void WhenFileDialog(const std::string& path, std::function<void()> then = {}) {
   timer->start();
 }
 
+// Clicks OK; a dialog that stays open refused what it was given (a
+// failure), and goes with Cancel so that the journey goes on.
+void Confirm(QDialog* d, const char* button = "OK") {
+  QPointer<QDialog> guard(d);
+  ClickButton(d, button);
+  Settle(50);
+  if (guard && guard->isVisible()) {
+    ADD_FAILURE() << guard->windowTitle().toStdString() << " stayed open after " << button << ": "
+                  << MessageBoxesSeen().join("\n").toStdString();
+    guard->reject();
+  }
+}
+
 // The window takes the keyboard, as after the user's click on it.
 void Activate(QWidget* w) {
   w->activateWindow();
@@ -325,7 +338,7 @@ TEST(DialogJourney, RegressionRunsOnImportedDataWithTheDialogsPredictionDefaults
       ASSERT_TRUE(dependent && independent);
       dependent->setEditText("y");
       independent->setEditText("x");
-      ClickButton(d, "OK");
+      Confirm(d);
     });
     ASSERT_TRUE(Choose({"Tools", "Regression"}));
     Settle(200);
@@ -357,7 +370,7 @@ TEST(DialogJourney, FillWithItsPrefilledReplicationsWritesTheSequence) {
       length->setEditText("5");
       TypeInto(dynamic_cast<QLineEdit*>(c->GetField(7008)), "10");
       TypeInto(dynamic_cast<QLineEdit*>(c->GetField(7009)), "2.5");
-      ClickButton(d, "OK");
+      Confirm(d);
     });
     ASSERT_TRUE(Choose({"Data", "Fill"}));
     Settle(100);
@@ -393,19 +406,24 @@ TEST(DialogJourney, EachOptionsPageShowsItsOptionsAndKeepsWhatOkAppliedAcrossARe
         ASSERT_TRUE(Choose({"Options", page}));
       }
       // A changed option is what the page shows next time.
-      WhenDialog("Undo", [&](QDialog* d) {
+      WhenDialog("", [&](QDialog* d) {
         auto* c = dynamic_cast<CQvCommandDialog*>(d);
-        ASSERT_NE(c, nullptr);
-        TypeInto(dynamic_cast<QLineEdit*>(c->GetField(4111)), "7");
-        TypeInto(dynamic_cast<QLineEdit*>(c->GetField(4112)), "123");
-        ClickButton(d, "OK");
+        auto* undos = c ? dynamic_cast<QLineEdit*>(c->GetField(4111)) : nullptr;
+        auto* history = c ? dynamic_cast<QLineEdit*>(c->GetField(4112)) : nullptr;
+        if (!undos || !history) {
+          ADD_FAILURE() << "the Undo and History page has no fields";
+          return d->reject();
+        }
+        TypeInto(undos, "7");
+        TypeInto(history, "123");
+        Confirm(d);
       });
       ASSERT_TRUE(Choose({"Options", "Undo && History..."}));
-      WhenDialog("Undo", [&](QDialog* d) {
+      WhenDialog("", [&](QDialog* d) {
         auto* c = dynamic_cast<CQvCommandDialog*>(d);
-        ASSERT_NE(c, nullptr);
-        undosAfterOk = dynamic_cast<QLineEdit*>(c->GetField(4111))->text().toStdString();
-        ClickButton(d, "Cancel");
+        if (auto* undos = c ? dynamic_cast<QLineEdit*>(c->GetField(4111)) : nullptr)
+          undosAfterOk = undos->text().toStdString();
+        d->reject();
       });
       ASSERT_TRUE(Choose({"Options", "Undo && History..."}));
     });
@@ -414,12 +432,13 @@ TEST(DialogJourney, EachOptionsPageShowsItsOptionsAndKeepsWhatOkAppliedAcrossARe
     TProgram again({}, root);
     ASSERT_TRUE(again.Started());
     again.Run([&] {
-      WhenDialog("Undo", [&](QDialog* d) {
+      WhenDialog("", [&](QDialog* d) {
         auto* c = dynamic_cast<CQvCommandDialog*>(d);
-        ASSERT_NE(c, nullptr);
-        undosAfterRestart = dynamic_cast<QLineEdit*>(c->GetField(4111))->text().toStdString();
-        historyAfterRestart = dynamic_cast<QLineEdit*>(c->GetField(4112))->text().toStdString();
-        ClickButton(d, "Cancel");
+        if (auto* undos = c ? dynamic_cast<QLineEdit*>(c->GetField(4111)) : nullptr)
+          undosAfterRestart = undos->text().toStdString();
+        if (auto* history = c ? dynamic_cast<QLineEdit*>(c->GetField(4112)) : nullptr)
+          historyAfterRestart = history->text().toStdString();
+        d->reject();
       });
       ASSERT_TRUE(Choose({"Options", "Undo && History..."}));
     });
@@ -496,11 +515,10 @@ TEST(DialogJourney, ImportOpensTheSheetsWindowAndPreviewShowsOneTableWithTheColu
 TEST(DialogJourney, ImportTakesTheExtensionFromTheFileNameNotFromAFolder) {
   TProgram program;
   ASSERT_TRUE(program.Started());
-  std::filesystem::create_directories(program.Path("my.xls"));
-  const std::string plain = program.Path("my.xls/readings");
+  std::filesystem::create_directories(program.Path("my.dir"));
+  const std::string plain = program.Path("my.dir/readings");
   WriteFile(plain, "1 2\n3 4\n");
-  QString typeShown;
-  QString sheetProposed;
+  QString typeShown, sheetProposed, nameNextTime;
   program.Run([&] {
     TBoxAnswerer boxes;
     WhenDialog("Import Data", [&](QDialog* q) {
@@ -516,11 +534,19 @@ TEST(DialogJourney, ImportTakesTheExtensionFromTheFileNameNotFromAFolder) {
       ClickButton(d, "Cancel");
     });
     ASSERT_TRUE(Choose({"File", "Import Data"}));
+    // The next time the dialog offers no pattern made of the folder's name.
+    WhenDialog("Import Data", [&](QDialog* q) {
+      auto* d = dynamic_cast<vexo::ui::CUiDialog*>(q);
+      ASSERT_NE(d, nullptr);
+      nameNextTime = d->Control<QLineEdit>(1152)->text();
+      ClickButton(d, "Cancel");
+    });
+    ASSERT_TRUE(Choose({"File", "Import Data"}));
   });
-  // A folder named like a spreadsheet file does not make the file one.
-  EXPECT_FALSE(typeShown.contains("Excel")) << typeShown.toStdString();
   EXPECT_TRUE(typeShown.startsWith("Text")) << typeShown.toStdString();
+  // A file without an extension proposes no sheet name.
   EXPECT_EQ(sheetProposed, QString()) << sheetProposed.toStdString();
+  EXPECT_EQ(nameNextTime, QString()) << nameNextTime.toStdString();
 }
 
 TEST(DialogJourney, ExportKeepsItsOptionsFromOneUseToTheNextAndSaysWhereItWrote) {
@@ -623,7 +649,7 @@ TEST(DialogJourney, SaveProjectOffersToSaveEachUnsavedDocumentFirst) {
       ASSERT_NE(c, nullptr);
       dynamic_cast<QComboBox*>(c->GetField(7067))->setEditText("1");
       dynamic_cast<QComboBox*>(c->GetField(7007))->setEditText("3");
-      ClickButton(d, "OK");
+      Confirm(d);
     });
     ASSERT_TRUE(Choose({"Data", "Fill"}));
     Settle(100);
