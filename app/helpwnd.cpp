@@ -1,12 +1,15 @@
 #include "helpwnd.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -15,12 +18,13 @@ class CHelpWindow : public QMainWindow {
   CHelpWindow() {
     setObjectName(QStringLiteral("helpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Vexo Help"));
+    setWindowTitle(QStringLiteral("Help"));
     m_pBrowser = new QTextBrowser(this);
     m_pBrowser->setObjectName(QStringLiteral("helpBrowser"));
     // Links to other pages open here; a link out of the documentation goes
     // to the desktop.
-    m_pBrowser->setOpenExternalLinks(true);
+    m_pBrowser->setOpenLinks(false);
+    connect(m_pBrowser, &QTextBrowser::anchorClicked, this, [this](const QUrl& link) { Follow(link); });
     setCentralWidget(m_pBrowser);
     QToolBar* bar = addToolBar(QStringLiteral("Navigation"));
     bar->setMovable(false);
@@ -35,10 +39,12 @@ class CHelpWindow : public QMainWindow {
     connect(m_pBrowser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     connect(m_pBrowser, &QTextBrowser::sourceChanged, this, [this] {
       const QString title = m_pBrowser->documentTitle();
-      setWindowTitle(title.isEmpty() ? QStringLiteral("Vexo Help")
-                                     : QStringLiteral("Vexo Help - ") + title);
+      setWindowTitle(title.isEmpty() ? QStringLiteral("Help") : QStringLiteral("Help - ") + title);
     });
-    resize(760, 620);
+    // Beside the documents, wholly on the screen.
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size(std::min(760, room.width() - 40), std::min(620, room.height() - 80));
+    setGeometry(QRect(room.center() - QPoint(size.width() / 2, size.height() / 2), size));
   }
 
   void Show(const QUrl& page) {
@@ -51,6 +57,23 @@ class CHelpWindow : public QMainWindow {
   }
 
  private:
+  void Follow(const QUrl& link) {
+    const QUrl target = m_pBrowser->source().resolved(link);
+    if (target.isLocalFile()) {
+      const QFileInfo file(target.toLocalFile());
+      if (file.isFile() && file.suffix().compare(QStringLiteral("md"), Qt::CaseInsensitive) == 0) {
+        m_pBrowser->setSource(target, QTextDocument::MarkdownResource);
+        return;
+      }
+      if (!target.fragment().isEmpty() && target.adjusted(QUrl::RemoveFragment) ==
+                                              m_pBrowser->source().adjusted(QUrl::RemoveFragment)) {
+        m_pBrowser->scrollToAnchor(target.fragment());
+        return;
+      }
+    }
+    QDesktopServices::openUrl(target);
+  }
+
   QTextBrowser* m_pBrowser;
   QUrl m_home;
 };

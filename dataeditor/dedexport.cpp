@@ -388,6 +388,14 @@ bool CQvImportDSDialog::OnInitDialog() {
   }
   ApplySheetName(GetFileText());
   EnableForType();
+  // A default extension no type of the list stands for (one the user gave
+  // last time) is offered as the pattern to choose from.
+  if (m_pFileName->text().isEmpty()) {
+    const std::string key = ExtensionKey("." + g_importExtension);
+    bool known = false;
+    for (int i = 1; i < 13 && !known; ++i) known = TypeMatches(i, key);
+    if (!known) m_pFileName->setText(QString::fromStdString("*." + g_importExtension));
+  }
   m_bNameEdited = m_bSheetEdited = m_bTypeChosen = false;
   m_pFileName->setFocus();
   return false;

@@ -81,11 +81,15 @@ QvScriptArguments TranslateFillNumCol(const std::vector<std::string>& t) {
     return out;
   }
   out.appended = {At(t, 0), At(t, 1), "using", FillFunctionName(position), "with"};
-  // The length list offers "Longest" for the longest column of the sheet,
-  // which is also what a length left out means.
+  // The length list offers "Longest Column" for the longest column of the
+  // sheet ("Longest" typed means the same), which is also what a length
+  // left out means.
   const std::string length = At(t, 2);
-  std::vector<std::string> parts{
-      QvSameNoCase(QvTrim(length), "Longest") || length == QV_NO_CHANGE ? "-1" : length};
+  std::vector<std::string> parts{QvSameNoCase(QvTrim(length), "Longest") ||
+                                         QvSameNoCase(QvTrim(length), "Longest Column") ||
+                                         length == QV_NO_CHANGE
+                                     ? "-1"
+                                     : length};
   if (position == 0) parts.insert(parts.end(), {At(t, 4), At(t, 5), At(t, 6)});
   // Values left out take the function's defaults: the last ones are not
   // written, one between others is written empty, so that the statement

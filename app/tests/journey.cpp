@@ -96,6 +96,14 @@ void Pump() {
 TProgram::TProgram(const QStringList& args) {
   char tmpl[] = "/tmp/vexo-journey-XXXXXX";
   m_root = mkdtemp(tmpl);
+  Start(args);
+}
+
+TProgram::TProgram(const QStringList& args, const std::string& root) : m_root(root), m_keepRoot(true) {
+  Start(args);
+}
+
+void TProgram::Start(const QStringList& args) {
   m_config = m_root + "/config";
   m_start = m_root + "/start";
   for (const std::string& d : {m_config, m_start, m_root + "/files"})
@@ -126,7 +134,7 @@ TProgram::~TProgram() {
   m_app.reset();
   std::error_code ec;
   std::filesystem::current_path("/", ec);
-  std::filesystem::remove_all(m_root, ec);
+  if (!m_keepRoot) std::filesystem::remove_all(m_root, ec);
 }
 
 CMainFrame* TProgram::Frame() const { return m_app ? m_app->GetMainWindow() : nullptr; }

@@ -34,6 +34,10 @@ class TProgram {
   // to start in) with `args` as its command line; a failed start is a test
   // failure.
   explicit TProgram(const QStringList& args = {});
+  // The same in the folders under `root` (made when missing), which stay
+  // after the run: a second program started there finds what the first
+  // left (its settings and options files), as after a restart.
+  TProgram(const QStringList& args, const std::string& root);
   ~TProgram();
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
@@ -51,7 +55,10 @@ class TProgram {
   int Run(const std::function<void()>& body);
 
  private:
+  void Start(const QStringList& args);
+
   std::string m_root, m_config, m_start;
+  bool m_keepRoot = false;
   std::vector<std::string> m_words;
   std::vector<char*> m_argv;
   int m_argc = 0;

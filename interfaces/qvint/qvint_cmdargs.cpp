@@ -27,7 +27,7 @@ int16_t CurveTypes(CStringArray* items, const char*) {
 #define QV_AUTO_REAL(id, name, label)                                                              \
   {                                                                                                \
     id, name, QvDefaultSpec("Auto"), 120, 20, 0, 4, 0, QvValuesSpec(&QV_AUTO_LIST), label, 10, "", \
-        QvValueClassSpec(RUNTIME_CLASS(CQvFloatValue))                                             \
+        QvValueClassSpec(RUNTIME_CLASS(CQvAutoValue))                                              \
   }
 
 const QV_ATTR_DESCRIPTOR kArguments[] = {

@@ -20,6 +20,9 @@ TEST_F(OptionsTest, FillNumColTurnsTheDialogIntoAFillFunctionCall) {
        {"A", "DS1", "using", "addseq", "with", "-1, 1, 2, 10"}},
       {{"A", "DS1", "longest", "sequence", "1", "2", "10"},
        {"A", "DS1", "using", "addseq", "with", "-1, 1, 2, 10"}},
+      // The list's item as the dialog shows it.
+      {{"A", "DS1", "Longest Column", "Sequence", "1", "2", "0"},
+       {"A", "DS1", "using", "addseq", "with", "-1, 1, 2, 0"}},
       {{"B:C", "DS2", "20", "Missings", "", "", ""},
        {"B:C", "DS2", "using", "missings", "with", "20"}},
       {{"B", "DS2", "5", "Randuniform", "", "", ""},

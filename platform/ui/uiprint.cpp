@@ -151,7 +151,11 @@ class CUiPrintDialog : public QDialog {
     m_pCopies->setObjectName(QStringLiteral("copies"));
     m_pCopies->setRange(1, 999);
     m_pCopies->setValue(std::max(1, info.copies > 1 ? info.copies : printer.copyCount()));
-    copiesRow->addRow(QStringLiteral("&Copies:"), m_pCopies);
+    auto* copiesField = new QHBoxLayout;
+    copiesField->addWidget(m_pCopies);
+    copiesField->addStretch();
+    copiesRow->addRow(QStringLiteral("&Copies:"), copiesField);
+    if (auto* label = qobject_cast<QLabel*>(copiesRow->labelForField(copiesField))) label->setBuddy(m_pCopies);
     layout->addLayout(copiesRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

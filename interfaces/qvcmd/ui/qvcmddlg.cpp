@@ -293,8 +293,14 @@ void CQvCommandDialog::AddField(QFormLayout* form, const QV_ATTR_DESCRIPTOR* d) 
     auto* combo = new QComboBox(this);
     for (int i = 0; i < choices.GetSize(); ++i) combo->addItem(QString::fromStdString(choices[i]));
     // A list made by a provider (open sheets, columns) may not hold every
-    // value the user can type.
-    combo->setEditable(d->values.m_kind == QvValuesSpec::provider);
+    // value the user can type, nor does the list of a value that takes any
+    // text or number besides its named items ("Longest Column", "Auto").
+    CRuntimeClass* cls = d->valueClass.m_pClass;
+    const bool open = d->values.m_kind == QvValuesSpec::provider ||
+                      cls == RUNTIME_CLASS(CQvNameValue) || cls == RUNTIME_CLASS(CQvTextValue) ||
+                      cls == RUNTIME_CLASS(CQvAutoValue) || cls == RUNTIME_CLASS(CQvFloatValue) ||
+                      cls == RUNTIME_CLASS(CQvSizeValue) || cls == RUNTIME_CLASS(CQvIntValue);
+    combo->setEditable(open);
     int at = combo->findText(QString::fromStdString(initial), Qt::MatchFixedString);
     if (at >= 0) combo->setCurrentIndex(at);
     else if (combo->isEditable()) combo->setEditText(QString::fromStdString(initial));
