@@ -156,6 +156,12 @@ CQvDataFileDialog::CQvDataFileDialog(QWidget* parent, const char* command, bool 
   ShowPage(0);
 }
 
+void CQvDataFileDialog::PackPages() {
+  // Both pages take the room of the taller one: the shorter keeps its
+  // controls together at the top.
+  for (QWidget* p : m_pages) static_cast<QVBoxLayout*>(p->layout())->addStretch(1);
+}
+
 void CQvDataFileDialog::SetFolder(const std::string& folder) {
   m_strFolder = folder;
   m_pFolder->setText(QString::fromStdString(folder));
@@ -320,6 +326,7 @@ CQvImportDSDialog::CQvImportDSDialog(QWidget* parent)
   QObject::connect(sheet, &QComboBox::editTextChanged, [this] { m_bSheetEdited = true; });
   QObject::connect(sheet->lineEdit(), &QLineEdit::editingFinished, [this] { RefreshTargetColumns(); });
   QObject::connect(preview, &QCheckBox::clicked, [this] { OnPreviewClicked(); });
+  PackPages();
 }
 
 int CQvImportDSDialog::GetTypeIndex() const { return m_pType ? std::max(m_pType->currentIndex(), 0) : 1; }
@@ -730,6 +737,7 @@ CQvExportDSDialog::CQvExportDSDialog(QWidget* parent)
   opts->addWidget(options);
   QObject::connect(sheet->lineEdit(), &QLineEdit::editingFinished, [this] { InitColumnList(); });
   QObject::connect(sheet, qOverload<int>(&QComboBox::activated), [this](int) { InitColumnList(); });
+  PackPages();
 }
 
 const std::vector<CQvDataFileDialog::Binding>& CQvExportDSDialog::Bindings() const {

@@ -53,6 +53,8 @@ class CQvDataFileDialog : public vexo::ui::CUiDialog {
   // The whole table; saving stops at the first failure on its page.
   bool ExchangeAll(bool save);
   virtual void Browse() = 0;
+  // Once the pages are built.
+  void PackPages();
   void OnCommand(int id) override;
 
   QWidget* m_pages[2] = {};

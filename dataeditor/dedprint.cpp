@@ -151,5 +151,9 @@ int16_t CQvDataEdView::PrintSheet(const QV_PRINT_REQUEST* request) {
   printing.reset();
   if (!ok && !aborted && !started)
     vexo::ui::UiMessageBox(main, "Could not start print job.", "", vexo::ui::MB_OK);
+  // A file printed to is named where the user looks next.
+  if (ok && !aborted && main && printer.outputFormat() == QPrinter::PdfFormat &&
+      !printer.outputFileName().isEmpty())
+    main->SetMessageText("Printed " + QString::fromStdString(title) + " to " + printer.outputFileName());
   return ok ? 1 : 0;
 }

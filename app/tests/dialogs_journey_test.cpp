@@ -594,7 +594,7 @@ TEST(DialogJourney, CtrlPOffersAPdfFileByNameAndPrintsIntoIt) {
   const std::string csv = program.Path("print.csv");
   WriteFile(csv, "a,b\n1,2\n3,4\n");
   const std::string pdf = program.Path("sheet.pdf");
-  QString destination, proposed;
+  QString destination, proposed, status;
   program.Run([&] {
     TBoxAnswerer boxes;
     ImportThroughTheDialog(QString::fromStdString(csv), false);
@@ -615,7 +615,9 @@ TEST(DialogJourney, CtrlPOffersAPdfFileByNameAndPrintsIntoIt) {
     Activate(program.Frame());
     QTest::keyClick(ActiveChild()->widget(), Qt::Key_P, Qt::ControlModifier);
     Settle(300);
+    status = program.Frame()->GetMessageText();
   });
+  EXPECT_TRUE(status.contains(QString::fromStdString(pdf))) << status.toStdString();
   EXPECT_EQ(destination, "PDF file");
   EXPECT_TRUE(proposed.endsWith("PRINT.pdf")) << proposed.toStdString();
   EXPECT_GE(vexo::ui::testing::PdfPageCount(pdf), 1);

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,7 +23,6 @@
 class QAction;
 class QDialog;
 class QMdiSubWindow;
-class QWidget;
 class CMainFrame;
 class CVexoApp;
 

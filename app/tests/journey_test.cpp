@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTest>
+#include <QSet>
 #include <QTimer>
 
 #include "journey.h"
@@ -68,10 +69,18 @@ TEST(Journey, ShiftF1AndAClickOnACellAskTheSheetsViewForItsHelp) {
     CMainFrame* frame = program.Frame();
     frame->activateWindow();
     Settle(100);
-    // Whatever the help shows (a box, a window), it is put away again.
-    auto dismiss = [] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+    // Whatever the help shows (a box, a window of its own), it is put away
+    // again, and the main window is the user's again.
+    QSet<QWidget*> before;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible()) before.insert(w);
+    auto dismiss = [&before, frame] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || before.contains(w)) continue;
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        else w->close();
+      }
+      frame->activateWindow();
     };
     QTimer sweeper;
     QObject::connect(&sweeper, &QTimer::timeout, dismiss);

@@ -167,7 +167,7 @@ void CQvCommandDialog::FitToScreen() {
   if (height < want.height()) width += m_pScroll->verticalScrollBar()->sizeHint().width();
   if (m_pTabs) width = std::max(width, m_pTabs->tabBar()->sizeHint().width() + 24);
   // Wide enough for the title, so that the window manager need not cut it.
-  width = std::max(width, fontMetrics().horizontalAdvance(windowTitle() + QStringLiteral(" — Vexo")) + 96);
+  width = std::max(width, fontMetrics().horizontalAdvance(windowTitle() + QStringLiteral(" — Vexo")) + 180);
   width = std::min(width, room.width() - 40);
   m_pScroll->setMinimumSize(width, height);
   m_pScroll->setMaximumHeight(want.height() + 2);
@@ -303,7 +303,10 @@ void CQvCommandDialog::AddField(QFormLayout* form, const QV_ATTR_DESCRIPTOR* d) 
     combo->setEditable(open);
     int at = combo->findText(QString::fromStdString(initial), Qt::MatchFixedString);
     if (at >= 0) combo->setCurrentIndex(at);
-    else if (combo->isEditable()) combo->setEditText(QString::fromStdString(initial));
+    // Without a value of its own a fixed list shows its first item, as it
+    // did before it took typed values; a provider's list stays empty.
+    else if (combo->isEditable() && (!initial.empty() || d->values.m_kind == QvValuesSpec::provider))
+      combo->setEditText(QString::fromStdString(initial));
     widget = combo;
     kind = Kind::combo;
     form->addRow(FormLabel(d), combo);

@@ -2,7 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,7 +24,7 @@ using vexo::ui::testing::WhenModal;
 
 namespace {
 
-enum : uint16_t { kGrid = 9901, kCount = 9902, kSide = 9903, kPage = 9904, kNote = 9905, kGroup = 9906, kHidden = 9907 };
+enum : uint16_t { kGrid = 9901, kCount = 9902, kSide = 9903, kPage = 9904, kNote = 9905, kGroup = 9906, kHidden = 9907, kWord = 9908 };
 
 const QV_RANGE_DATA kCountRange = {1, 10};
 const char* const kSides[] = {"Left", "Center", "Right"};
@@ -40,20 +47,28 @@ const QV_ATTR_DESCRIPTOR kTable[] = {
      RUNTIME_CLASS(CQvTextValue)},
     {kHidden, "Hidden", "", QV_KIND_TEXT, 8, 0, 0, 0, nullptr, "", 3, "",
      RUNTIME_CLASS(CQvTextValue)},
+    {kWord, "from", "", 0, 1, 0, 2048, 0, nullptr, "&From:", 0, "", RUNTIME_CLASS(CQvNameValue)},
     {QV_ATTR_TABLE_END, "", "", 0, 1, 0, 0, 0, nullptr, "", 0, "", RUNTIME_CLASS(CQvIntValue)},
 };
 
 const uint16_t kArgs[] = {kGrid, kGroup, kHidden, kPage, 0};
 const QV_ATTR_ID_LIST kArgList = {5, kArgs};
 CQvTypeRecord g_type;
+// The script form's word, and a page's field named loose as well.
+const uint16_t kPagedArgs[] = {kWord, kNote, kGrid, kPage, 0};
+const QV_ATTR_ID_LIST kPagedArgList = {5, kPagedArgs};
+CQvTypeRecord g_pagedType;
 
 struct Registered {
   Registered() {
     QvRegisterAttributeTable(kTable);
     QvRegisterType(&g_type, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, &CQvCommand::typeInfo,
                    &kArgList, "LayoutDialog", "LayoutDialog");
+    QvRegisterType(&g_pagedType, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, &CQvCommand::typeInfo,
+                   &kPagedArgList, "PagedDialog", "PagedDialog");
   }
   ~Registered() {
+    QvUnregisterType(&g_pagedType);
     QvUnregisterType(&g_type);
     QvUnregisterAttributeTable(kTable);
   }
@@ -122,4 +137,60 @@ TEST(CommandDialog, ARefusedValueKeepsTheDialogOpenAndChangesNothing) {
   CQvRef<CQvCommand> again(QvCommandFromText(text, &error));
   ASSERT_TRUE(again) << error;
   EXPECT_STREQ(again->GetArgumentText(kNote), "a, b");
+}
+
+TEST(CommandDialog, AFieldOfAPageShowsOnlyThereAndTheScriptWordsShowNone) {
+  Registered r;
+  CQvRef<CQvCommand> command(QvCreateCommandByName("PagedDialog"));
+  ASSERT_TRUE(command);
+  CQvCommandDialog dialog(command.get(), nullptr, nullptr);
+  EXPECT_EQ(dialog.GetFieldIds(), (std::vector<uint16_t>{kGrid, kNote}));
+  EXPECT_EQ(dialog.GetField(kWord), nullptr);
+  auto* tabs = dialog.findChild<QTabWidget*>();
+  ASSERT_TRUE(tabs);
+  ASSERT_EQ(tabs->count(), 1);
+  EXPECT_TRUE(tabs->widget(0)->isAncestorOf(dialog.GetField(kNote)));
+  EXPECT_FALSE(tabs->isAncestorOf(dialog.GetField(kGrid)));
+  for (QLabel* l : dialog.findChildren<QLabel*>()) EXPECT_NE(l->text(), QStringLiteral("&From"));
+}
+
+TEST(CommandDialog, ADialogTallerThanTheScreenScrollsItsFieldsAndKeepsItsButtons) {
+  // Eighty check boxes: many times the height of any screen.
+  static std::vector<std::string> labels;
+  static std::vector<QV_ATTR_DESCRIPTOR> table;
+  static std::vector<uint16_t> ids;
+  if (table.empty()) {
+    for (uint16_t k = 0; k < 80; ++k) labels.push_back("Option " + std::to_string(k));
+    for (uint16_t k = 0; k < 80; ++k) {
+      table.push_back({static_cast<uint16_t>(9920 + k), "", "0", QV_KIND_INTEGER, 2, 0, 0, 0, nullptr,
+                       labels[k].c_str(), 2, "", RUNTIME_CLASS(CQvIntValue)});
+      ids.push_back(static_cast<uint16_t>(9920 + k));
+    }
+    table.push_back(kTable[std::size(kTable) - 1]);
+    ids.push_back(0);
+  }
+  ASSERT_EQ(QvRegisterAttributeTable(table.data()), 1);
+  const QV_ATTR_ID_LIST list = {static_cast<uint16_t>(ids.size()), ids.data()};
+  CQvTypeRecord type;
+  QvRegisterType(&type, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, &CQvCommand::typeInfo, &list,
+                 "TallDialog", "TallDialog");
+  {
+    CQvRef<CQvCommand> command(QvCreateCommandByName("TallDialog"));
+    ASSERT_TRUE(command);
+    CQvCommandDialog dialog(command.get(), nullptr, nullptr);
+    EXPECT_EQ(dialog.GetFieldIds().size(), 80u);
+    dialog.show();
+    QApplication::processEvents();
+    const QRect screen = dialog.screen()->availableGeometry();
+    EXPECT_LE(dialog.frameGeometry().height(), screen.height());
+    auto* fields = dialog.findChild<QScrollArea*>("vexoCommandFields");
+    ASSERT_TRUE(fields);
+    EXPECT_TRUE(fields->verticalScrollBar()->isVisible());
+    auto* ok = dialog.Control<QPushButton>(vexo::ui::ID_OK);
+    EXPECT_TRUE(ok->isVisible());
+    EXPECT_LE(ok->mapTo(&dialog, QPoint(0, ok->height())).y(), dialog.height());
+    dialog.hide();
+  }
+  QvUnregisterType(&type);
+  QvUnregisterAttributeTable(table.data());
 }
