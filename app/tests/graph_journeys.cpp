@@ -23,6 +23,7 @@
 #include "qvgraphtype.h"
 #include "qvmetadoc.h"
 #include "qvpalette.h"
+#include "spreadgrid.h"
 #include "uidrag.h"
 #include "uiframe.h"
 
@@ -335,5 +336,47 @@ TEST(GraphJourney, ACommentWithDatePlacedFromTheDrawingPaletteThenUndo) {
     afterUndo = Children(GraphSheets().front());
   });
   EXPECT_EQ(made, (std::map<std::string, int>{{"CommentDate", 1}}));
+  EXPECT_TRUE(afterUndo.empty());
+}
+
+TEST(GraphJourney, CellsDraggedOntoAGraphPageWithTheMouseMakeTheirPlotThenUndo) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  std::map<std::string, int> made, afterUndo;
+  int ink = -1;
+  program.Run([&] {
+    ASSERT_TRUE(NewDataSheet());
+    TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
+    QMdiSubWindow* data = ActiveChild();
+    ASSERT_TRUE(NewGraphSheet());
+    QMdiSubWindow* page = ActiveChild();
+    // The two windows side by side, the data sheet's block on the left.
+    const QRect area = program.Frame()->GetMdiArea()->viewport()->rect();
+    data->showNormal();
+    page->showNormal();
+    data->setGeometry(0, 0, area.width() / 2, area.height());
+    page->setGeometry(area.width() / 2, 0, area.width() - area.width() / 2, area.height());
+    program.Frame()->GetMdiArea()->setActiveSubWindow(data);
+    Settle(300);
+    auto* grid = ChildWidget(data)->findChild<vexo::spread::SpreadGrid*>();
+    ASSERT_NE(grid, nullptr);
+    // Pressed on the block's left edge, carried to the middle of the page.
+    const vexo::spread::GridRect cell = grid->GetCellRect(1, 3);
+    const QPoint from = grid->Client()->mapToGlobal(QPoint(cell.left, (cell.top + cell.bottom) / 2));
+    QWidget* view = ChildWidget(page);
+    MouseDrag(from, view->mapToGlobal(view->rect().center()));
+    ASSERT_TRUE(WaitUntil([] { return !Children(GraphSheets().front()).empty(); }, 10000));
+    Settle(300);
+    program.Frame()->GetMdiArea()->setActiveSubWindow(page);
+    Settle(200);
+    made = Children(FirstChild(GraphSheets().front(), "Graph"));
+    ink = PlotInk();
+    Screenshot("journey-cells-dragged");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    Settle(200);
+    afterUndo = Children(GraphSheets().front());
+  });
+  EXPECT_EQ(made, (std::map<std::string, int>{{"AxisX", 1}, {"AxisY", 1}, {"Plot", 1}}));
+  EXPECT_GT(ink, 100);
   EXPECT_TRUE(afterUndo.empty());
 }
