@@ -198,6 +198,9 @@ bool CMainFrame::LoadFrame() {
   // The window system adds the program's name to every title; a title of
   // our own would name it twice (and once more beside a maximised window's).
   setWindowTitle(QString());
+  // The icons are linked in from an archive too, where nothing else would
+  // pull their resource in.
+  Q_INIT_RESOURCE(vexo_icons);
   const QIcon icon(QStringLiteral(":/vexo/vexo.svg"));
   QApplication::setWindowIcon(icon);
   setWindowIcon(icon);

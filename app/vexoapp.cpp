@@ -370,6 +370,12 @@ bool CVexoApp::InitInstance() {
   // Headless, nobody answers a dialog: a script's dialog commands run with
   // the values they were given.
   if (!m_start.batch) QvInstallCommandDialogs();
+  // A sheet saved under a name is among the recent files, as an opened one.
+  QvSetDocumentSavedHook([](const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(path, ec);
+    if (CVexoApp* app = CVexoApp::GetApp()) app->AddToRecentFiles(ec ? path : abs.string());
+  });
   static const QvOptionListeners listeners = {&SendToActiveView, &EnableTips, &SetTipDelay,
                                               &SendToDocumentView};
   QvBindOptionListeners(&listeners);
@@ -439,6 +445,7 @@ int CVexoApp::ExitInstance() {
   BeginExitWrites();
   OnStep("exit");
   QvSetShuttingDown(1);
+  QvSetDocumentSavedHook(nullptr);
   SaveRecentFiles();
   int code = 0;
   if (m_start.batch && m_pReporter && m_pReporter->GetErrorCount() > 0) code = 1;

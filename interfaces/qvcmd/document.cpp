@@ -206,6 +206,12 @@ int16_t CQvDocument::DoFileSave() {
   return DoSave(m_strPathName.c_str(), 1);
 }
 
+namespace {
+QvDocumentSavedHook g_savedHook = nullptr;
+}  // namespace
+
+void QvSetDocumentSavedHook(QvDocumentSavedHook hook) { g_savedHook = hook; }
+
 int16_t CQvDocument::DoSave(const char* path, int16_t replace) {
   std::string name = path ? path : "";
   if (name.empty()) {
@@ -214,6 +220,7 @@ int16_t CQvDocument::DoSave(const char* path, int16_t replace) {
   }
   if (!OnSaveDocument(name.c_str())) return 0;
   if (replace) SetPathName(name);
+  if (replace && g_savedHook) g_savedHook(name);
   return 1;
 }
 

@@ -329,6 +329,10 @@ CQvDocument* QvGetWindowDocument(CQvObject* object, bool create);
 int16_t QvSaveObject(CQvObject* object, const char* fileName, const char* newName,
                      CQvCommand* command);
 int16_t QvPrintObject(CQvObject* object, const QV_PRINT_REQUEST& request);
+// Told of every document saved under a name of its own (the program keeps
+// its recent files with it).
+using QvDocumentSavedHook = void (*)(const std::string& path);
+void QvSetDocumentSavedHook(QvDocumentSavedHook hook);
 int16_t QvExportObject(CQvObject* object, const QV_EXPORT_REQUEST& request);
 int16_t QvShowObjectFrame(CQvObject* object, CQvDocumentInfo* placement, int16_t hide);
 int16_t QvActivateDocument(CQvObject* object, int16_t on);

@@ -119,6 +119,9 @@ class CUiView : public QWidget, public CUiCmdTarget, public CUiMessageTarget {
   virtual void OnEndPrinting(CUiDC& dc, CUiPrintInfo& info) {}
   // The name the print job carries.
   virtual std::string GetPrintTitle() const;
+  // The paper's orientation the view's pages need: 0 portrait, 1
+  // landscape, -1 whichever the printer is set to.
+  virtual int GetPageOrientation() const { return -1; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -213,6 +213,11 @@ void CQvGraphSheetView::DrawForEmbedding(void* deviceContext, int16_t cx, int16_
   p->restore();
 }
 
+int CQvGraphSheetView::GetPageOrientation() const {
+  const QSizeF page = CQvSheetPainter::PageInches(GetGraphDocument());
+  return page.width() > page.height() ? 1 : 0;
+}
+
 bool CQvGraphSheetView::OnPreparePrinting(vexo::ui::CUiPrintInfo& info) {
   info.minPage = 1;
   info.maxPage = 1;

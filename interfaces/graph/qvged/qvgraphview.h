@@ -135,6 +135,8 @@ class CQvGraphSheetView : public CQvViewWnd,
   void OnObjectNotify(CQvAttrObject* object, CQvObject* sender, int16_t code,
                       CQvObject* hint) override;
   bool OnPreparePrinting(vexo::ui::CUiPrintInfo& info) override;
+  // Landscape paper for a page wider than high.
+  int GetPageOrientation() const override;
   void OnPrint(vexo::ui::CUiDC& dc, vexo::ui::CUiPrintInfo& info) override;
 
   // Edit > Copy: the selected object (none: every object of the sheet) and

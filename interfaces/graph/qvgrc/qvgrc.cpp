@@ -173,9 +173,13 @@ CQvBindingForm::CQvBindingForm(CQvAttrObject* target, const QV_ATTR_ID_LIST* fie
     CQvRef<CQvAttrInfo> info(d ? QvFindAttributeInfo(d->nId) : nullptr);
     if (info && d->values.m_kind == QvValuesSpec::list && info->GetChoices(choices, "")) {
       auto* combo = new QComboBox(this);
+      // A number or its special words ("Auto"): the number is typed.
+      const bool typed = d->nKind == QV_KIND_AUTO_NUMBER;
+      combo->setEditable(typed);
       for (int c = 0; c < choices.GetSize(); ++c) combo->addItem(QString::fromStdString(choices[c]));
       const int at = combo->findText(QString::fromStdString(initial), Qt::MatchFixedString);
       if (at >= 0) combo->setCurrentIndex(at);
+      else if (typed) combo->setEditText(QString::fromStdString(initial));
       widget = combo;
     } else {
       widget = new QLineEdit(QString::fromStdString(initial), this);

@@ -197,6 +197,9 @@ int16_t CQvWndDocument::Print(const QV_PRINT_REQUEST& request) {
   if (info.outputFile.empty() && !GetPrinter().printerName().isEmpty())
     printer.setPrinterName(GetPrinter().printerName());
   vexo::ui::UiConfigurePrinter(printer, info);
+  // A page drawn across its paper's width prints on paper turned that way.
+  if (const int orientation = view->GetPageOrientation(); orientation >= 0)
+    printer.setPageOrientation(orientation ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer.setDocName(QString::fromStdString(jobName));
   CUiMainFrame* main = QvGetMainFrame();
   bool shown = main && main->isVisible();
