@@ -66,7 +66,9 @@ TEST(Batch, EveryMessageOfAScriptStandsAtItsStatement) {
     EXPECT_EQ(o.status, c.status) << c.script << o.err;
     EXPECT_EQ(o.out, c.out) << c.script;
     EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << c.script << o.err;
-    if (!*c.err) EXPECT_EQ(o.err, "") << c.script;
+    if (!*c.err) {
+      EXPECT_EQ(o.err, "") << c.script;
+    }
   }
 }
 
