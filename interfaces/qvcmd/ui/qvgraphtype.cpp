@@ -34,8 +34,11 @@ CQvGraphTypeDialog::CQvGraphTypeDialog(QWidget* parent, const std::string& sheet
   setWindowTitle(QStringLiteral("Insert Graph"));
   setObjectName(QStringLiteral("graphTypeDialog"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Graph &type:"), this));
+  auto* typeLabel = new QLabel(QStringLiteral("Graph &type:"), this);
+  layout->addWidget(typeLabel);
   m_pGroups = new QTabWidget(this);
+  // Alt+T takes the user to the types.
+  typeLabel->setBuddy(m_pGroups);
   m_pGroups->setObjectName(QStringLiteral("graphTypeGroups"));
   for (const QvGalleryGroup& group : QvGetGalleryGroups()) {
     auto* list = new QListWidget;
