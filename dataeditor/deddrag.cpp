@@ -12,6 +12,7 @@
 
 #include "deddoc.h"
 #include "dedview.h"
+#include "dsdescriptors.h"
 #include "dssheet.h"
 #include "profile.h"
 #include "qvcommand.h"
@@ -98,20 +99,20 @@ void DataEdRunDropCommand(CQvDataSheet* target, const DragRecord& r, bool copy, 
     name = copy ? "CopyBlock" : "MoveBlock";
   CQvRef<CQvCommand> command(QvCreateCommandByName(name));
   if (!command) return;
-  command->SetSubCommand(14, source->GetNameText().c_str());
-  command->SetSubCommand(15, target->GetNameText().c_str());
+  command->SetSubCommand(vexo::datasys::kArgSourceSheet, source->GetNameText().c_str());
+  command->SetSubCommand(vexo::datasys::kArgTargetSheet, target->GetNameText().c_str());
   std::string cols, rows;
   if (r.srcFirstRow == kAll) {
     source->GetSelectedColumnsText(cols, 0);
     if (cols.empty()) cols = Range(r.srcFirstCol, r.srcLastCol);
-    command->SetSubCommand(54, cols.c_str());
-    command->SetSubCommand(60, Range(r.dstFirstCol, r.dstLastCol).c_str());
-    if (!copy) command->SetSubCommand(7000, "0");
+    command->SetSubCommand(vexo::datasys::kArgSourceColumns, cols.c_str());
+    command->SetSubCommand(vexo::datasys::kArgTargetColumns, Range(r.dstFirstCol, r.dstLastCol).c_str());
+    if (!copy) command->SetSubCommand(vexo::datasys::kArgShiftLeft, "0");
   } else if (r.srcLastCol == kAll) {
     source->GetSelectedRowsText(rows);
     if (rows.empty()) rows = Range(r.srcFirstRow, r.srcLastRow);
-    command->SetSubCommand(73, rows.c_str());
-    command->SetSubCommand(80, Range(r.dstFirstRow, r.dstLastRow).c_str());
+    command->SetSubCommand(vexo::datasys::kArgSourceRows, rows.c_str());
+    command->SetSubCommand(vexo::datasys::kArgTargetRows, Range(r.dstFirstRow, r.dstLastRow).c_str());
   } else {
     source->GetSelectedColumnsText(cols, 0);
     source->GetSelectedRowsText(rows);
@@ -119,11 +120,11 @@ void DataEdRunDropCommand(CQvDataSheet* target, const DragRecord& r, bool copy, 
       cols = Range(r.srcFirstCol, r.srcLastCol);
       rows = Range(r.srcFirstRow, r.srcLastRow);
     }
-    command->SetSubCommand(67, cols.c_str());
-    command->SetSubCommand(77, rows.c_str());
-    command->SetSubCommand(88, Num(r.dstFirstCol).c_str());
-    command->SetSubCommand(84, Num(r.dstFirstRow).c_str());
-    if (shiftNotHeld) command->SetSubCommand(100, "1");
+    command->SetSubCommand(vexo::datasys::kArgBlockColumns, cols.c_str());
+    command->SetSubCommand(vexo::datasys::kArgBlockRows, rows.c_str());
+    command->SetSubCommand(vexo::datasys::kArgStartColumn, Num(r.dstFirstCol).c_str());
+    command->SetSubCommand(vexo::datasys::kArgStartRow, Num(r.dstFirstRow).c_str());
+    if (shiftNotHeld) command->SetSubCommand(vexo::datasys::kArgOverwrite, "1");
   }
   QvExecuteCommand(command.get(), 1, 0);
 }

@@ -22,6 +22,7 @@
 
 #include "deddoc.h"
 #include "dedtemplate.h"
+#include "dsdescriptors.h"
 #include "dssheet.h"
 #include "qvexcept.h"
 #include "qvmetadoc.h"
@@ -345,14 +346,14 @@ bool CQvImportDSDialog::Exchange(const Binding& b, bool save) {
   switch (b.attribute) {
     case 1133:
       if (save) {
-        m_command->SetSubCommand(1133, GetResolvedPath().c_str());
+        m_command->SetSubCommand(vexo::datasys::kArgFileName, GetResolvedPath().c_str());
       } else if (const char* t = m_command->GetArgumentText(1133)) {
         if (*t) m_pFileName->setText(QString::fromStdString(t));
       }
       return true;
     case 93:
       if (save) {
-        m_command->SetSubCommand(93, TypeName(GetTypeIndex() == 0 ? 1 : GetTypeIndex()));
+        m_command->SetSubCommand(vexo::datasys::kArgFileType, TypeName(GetTypeIndex() == 0 ? 1 : GetTypeIndex()));
       } else if (const char* t = m_command->GetArgumentText(93)) {
         const int i = TypeIndexOf(t);
         if (i < 0) {
@@ -751,7 +752,7 @@ const std::vector<CQvDataFileDialog::Binding>& CQvExportDSDialog::Bindings() con
 bool CQvExportDSDialog::Exchange(const Binding& b, bool save) {
   if (b.attribute == 106 && save && m_command) {
     // The file the user chose, as a full path: the command writes exactly there.
-    m_command->SetSubCommand(106, GetResolvedPath().c_str());
+    m_command->SetSubCommand(vexo::datasys::kArgExportFile, GetResolvedPath().c_str());
     return true;
   }
   return ExchangeByKind(b, save);

@@ -7,6 +7,7 @@
 
 #include "deddoc.h"
 #include "dedview.h"
+#include "dsdescriptors.h"
 #include "dssheet.h"
 #include "qvblock.h"
 #include "qvcommand.h"
@@ -188,8 +189,8 @@ void CQvDataEdView::RunCommandAtCurrentCell(const char* name) {
   CQvDataSheet* sheet = GetDataSheet();
   CQvRef<CQvCommand> command(QvCreateCommandByName(name));
   if (!command) return;
-  command->SetSubCommand(67, Fmt("%d", sheet->GetCurrentColumn()).c_str());
-  command->SetSubCommand(77, Fmt("%ld", sheet->GetCurrentRow()).c_str());
+  command->SetSubCommand(vexo::datasys::kArgBlockColumns, Fmt("%d", sheet->GetCurrentColumn()).c_str());
+  command->SetSubCommand(vexo::datasys::kArgBlockRows, Fmt("%ld", sheet->GetCurrentRow()).c_str());
   QvExecuteCommand(command.get(), 1, 0);
 }
 

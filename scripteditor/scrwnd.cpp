@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "dsdescriptors.h"
 #include "dssheet.h"
 #include "gridtypes.h"
 #include "messages.h"
@@ -71,14 +72,14 @@ std::string BlockText(const vexo::spread::DragRecord& r, bool copy) {
                              : (copy ? "CopyBlock" : "MoveBlock");
   CQvRef<CQvCommand> command(QvCreateCommandByName(name));
   if (!command) return std::string();
-  command->SetSubCommand(14, sheet->GetNameText().c_str());
+  command->SetSubCommand(vexo::datasys::kArgSourceSheet, sheet->GetNameText().c_str());
   if (columns) {
-    command->SetSubCommand(54, Range(r.srcFirstCol, r.srcLastCol).c_str());
+    command->SetSubCommand(vexo::datasys::kArgSourceColumns, Range(r.srcFirstCol, r.srcLastCol).c_str());
   } else if (rows) {
-    command->SetSubCommand(73, Range(r.srcFirstRow, r.srcLastRow).c_str());
+    command->SetSubCommand(vexo::datasys::kArgSourceRows, Range(r.srcFirstRow, r.srcLastRow).c_str());
   } else {
-    command->SetSubCommand(67, Range(r.srcFirstCol, r.srcLastCol).c_str());
-    command->SetSubCommand(77, Range(r.srcFirstRow, r.srcLastRow).c_str());
+    command->SetSubCommand(vexo::datasys::kArgBlockColumns, Range(r.srcFirstCol, r.srcLastCol).c_str());
+    command->SetSubCommand(vexo::datasys::kArgBlockRows, Range(r.srcFirstRow, r.srcLastRow).c_str());
   }
   return command->GetScriptText();
 }
