@@ -12,6 +12,7 @@
 #include "qvdocument.h"
 #include "qvexcept.h"
 #include "qvreport.h"
+#include "qvstring.h"
 #include "qvstrmap.h"
 #include "qvtask.h"
 #include "uimsgbox.h"
@@ -23,11 +24,6 @@ int g_lastFilterIndex = 1;
 
 // The key of this command's status text.
 const char kOpeningKey = 0;
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // "Data Sheets (*.zyd,*.dsf)" and "*.zyd;*.dsf" as the Qt dialog takes a
 // type: the patterns in trailing brackets, which it hides from the list so
@@ -118,11 +114,11 @@ int FindFilterIndexForName(const std::vector<std::string>& typeTexts, const std:
   std::string file = std::filesystem::path(name).filename().string();
   size_t dot = file.rfind('.');
   if (file.empty() || dot == std::string::npos) return -1;
-  std::string ext = Upper(file.substr(dot));
+  std::string ext = QvUpper(file.substr(dot));
   if (ext.size() < 4) ext += ')';
   int found = -1;
   for (size_t i = 0; i < typeTexts.size(); ++i)
-    if (Upper(typeTexts[i]).find(ext) != std::string::npos) found = static_cast<int>(i) + 1;
+    if (QvUpper(typeTexts[i]).find(ext) != std::string::npos) found = static_cast<int>(i) + 1;
   return found;
 }
 

@@ -36,6 +36,7 @@
 #include "qvqthost.h"
 #include "qvqueue.h"
 #include "qvreport.h"
+#include "qvstring.h"
 #include "qvswitch.h"
 #include "qvtask.h"
 #include "qvwnddoc.h"
@@ -82,11 +83,6 @@ class CBatchReporter : public CQvMessageReporter {
     return n < 0 ? 0 : std::min(n, room - 1);
   }
 };
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string Quoted(const std::string& word) {
   if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
@@ -168,7 +164,7 @@ int VexoRun(int argc, char** argv, void (*awaitFontConfiguration)()) {
 VexoStart VexoParseCommandLine(const std::vector<std::string>& args) {
   VexoStart s;
   for (const std::string& a : args) {
-    std::string u = Upper(a);
+    std::string u = QvUpper(a);
     if (u == "-BEHIND") s.behind = true;
     else if (u == "-TUTOR") s.tutor = true;
     else if (u == "-MINIMIZE") s.minimize = true;
@@ -275,7 +271,7 @@ CMainFrame* CVexoApp::GetMainWindow() const { return dynamic_cast<CMainFrame*>(G
 
 int CVexoApp::Main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    std::string a = Upper(argv[i]);
+    std::string a = QvUpper(argv[i]);
     // A run without windows needs no display.
     if ((a == "-Q" || a == "/Q") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -27,6 +27,7 @@
 #include "qvexcept.h"
 #include "qvmetadoc.h"
 #include "qvreport.h"
+#include "qvstring.h"
 #include "qvtask.h"
 #include "qvvalue.h"
 #include "qvwnddoc.h"
@@ -41,11 +42,6 @@ int g_lastImportFilter = 2;
 std::vector<std::pair<uint16_t, std::string>> g_exportOptions;
 std::string g_exportFolder;
 std::string g_importExtension = "TXT";
-
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::vector<std::string> OpenSheetNames() {
   std::vector<std::string> names;
@@ -88,14 +84,14 @@ const FileType kTypes[13] = {
 
 // The key an extension is matched with among the type descriptions.
 std::string ExtensionKey(std::string ext) {
-  ext = Upper(ext);
+  ext = QvUpper(ext);
   if (ext.find("XL") != std::string::npos) ext = "XL*";
   if (ext == ".DB") ext = ".DB)";
   if (ext.size() < 4) ext += ")";
   return ext;
 }
 bool TypeMatches(int index, const std::string& key) {
-  return Upper(kTypes[index].filter).find(key) != std::string::npos;
+  return QvUpper(kTypes[index].filter).find(key) != std::string::npos;
 }
 
 }  // namespace
@@ -239,7 +235,7 @@ const char* CQvImportDSDialog::TypeName(int index) {
 
 int CQvImportDSDialog::TypeIndexOf(const std::string& name) {
   for (int i = 1; i < 13; ++i)
-    if (Upper(name) == Upper(kTypes[i].name)) return i;
+    if (QvUpper(name) == QvUpper(kTypes[i].name)) return i;
   return -1;
 }
 
@@ -415,7 +411,7 @@ void CQvImportDSDialog::ApplyTypeFromExtension(const std::string& typed) {
   const size_t nd = name.find('.');
   if (nd != std::string::npos) {
     std::string after = name.substr(nd + 1, 3);
-    g_importExtension = after.empty() ? "TXT" : Upper(after);
+    g_importExtension = after.empty() ? "TXT" : QvUpper(after);
   }
   if (nd == std::string::npos || nd == 0 || name.find_first_of("*?") != std::string::npos) return;
   const std::string key = ExtensionKey(name.substr(nd));
@@ -436,7 +432,7 @@ void CQvImportDSDialog::ApplySheetName(const std::string& file) {
     if (!m_bSheetEdited) sheet->setEditText(QString());
   } else if (!name.empty() && !preview->isChecked() && !m_bSheetEdited) {
     std::string base = std::filesystem::path(name).stem().string();
-    sheet->setEditText(QString::fromStdString(Upper(base)));
+    sheet->setEditText(QString::fromStdString(QvUpper(base)));
     sheet->setEnabled(true);
   }
   RefreshTargetColumns();
@@ -496,7 +492,7 @@ void CQvImportDSDialog::OnPreviewClicked() {
     sheet->setEnabled(false);
   } else {
     std::string name = m_strRememberedSheet;
-    if (name.empty()) name = Upper(std::filesystem::path(GetFileText()).stem().string());
+    if (name.empty()) name = QvUpper(std::filesystem::path(GetFileText()).stem().string());
     sheet->setEditText(QString::fromStdString(name));
     sheet->setEnabled(true);
   }

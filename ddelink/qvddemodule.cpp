@@ -16,6 +16,7 @@
 #include "qvcommand.h"
 #include "qvdde.h"
 #include "qvmetadoc.h"
+#include "qvstring.h"
 #include "qvtask.h"
 
 #define DDE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -42,11 +43,6 @@ struct Module {
   CVexoDDEClient* client = nullptr;
   uint16_t partnerCounter = 0;
 } g;
-
-std::string Upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-  return s;
-}
 
 HDDEDATA TextData(uint32_t inst, const std::string& text, const std::string& item) {
   HSZ h = DdeCreateStringHandle(inst, item.c_str(), CP_WINANSI);
@@ -77,7 +73,7 @@ CVexoDDEClient* CurrentClient() { return g.client; }
 
 bool BuildLinkMoniker(const std::string& link, std::string* out, int ownSheet,
                       CDDEClientConv* conv) {
-  std::string s = Upper(link);
+  std::string s = QvUpper(link);
   std::string service, topic;
   if (ownSheet) {
     service = kAppName;
@@ -149,7 +145,7 @@ HDDEDATA SystemTopicAnswer(const std::string& item, uint32_t inst) {
     } while (QvFindObject(QvGetDataSheetType(), name.c_str()) && g.partnerCounter < 999);
     return answer(name, "GetNextSumvelaDSName");
   }
-  std::string u = Upper(item);
+  std::string u = QvUpper(item);
   if (u.find("CREATEVEXODATASHEET") != std::string::npos) {
     size_t open = u.find('['), comma = u.find(','), close = u.find(']');
     if (open == std::string::npos || comma == std::string::npos || close == std::string::npos ||

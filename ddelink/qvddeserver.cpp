@@ -15,6 +15,7 @@
 #include "qvint.h"
 #include "qvmetadoc.h"
 #include "qvreport.h"
+#include "qvstring.h"
 #include "qvtask.h"
 
 IMPLEMENT_DYNAMIC(CDDEServer, CObject)
@@ -29,11 +30,6 @@ std::string Query(uint32_t inst, HSZ h, uint32_t size = 128) {
   std::vector<char> buf(size);
   DdeQueryString(inst, h, buf.data(), size, CP_WINANSI);
   return buf.data();
-}
-
-std::string Upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-  return s;
 }
 
 bool RespondOn() {
@@ -149,7 +145,7 @@ namespace vexo::ddelink {
 
 CQvDataSheet* FindSheetOfTopic(const std::string& topic, bool open) {
   std::string rest = topic;
-  std::string u = Upper(topic);
+  std::string u = QvUpper(topic);
   size_t p = u.find("[DATASHEET]");
   if (p != std::string::npos) rest = topic.substr(p + 11);
   if (rest.empty()) return nullptr;
@@ -360,14 +356,14 @@ HDDEDATA CAppDDEServerConv::Answer(HSZ topic, HSZ item, bool withData) {
   std::string t = Query(inst, topic), i = Query(inst, item);
   if (t.empty()) return 0;
   switch (Classify(t)) {
-    case Topic::kSystem: return SystemTopicAnswer(Upper(i), inst);
+    case Topic::kSystem: return SystemTopicAnswer(QvUpper(i), inst);
     case Topic::kExecute: return TextData(inst, "[EXECUTE] Ready.", "[EXECUTE] Ready.");
     case Topic::kSheet: break;
   }
   int16_t c1, c2;
   int32_t r1, r2;
   std::string name;
-  if (!ParseRangeItem(t, Upper(i), &c1, &c2, &r1, &r2, &name)) return 0;
+  if (!ParseRangeItem(t, QvUpper(i), &c1, &c2, &r1, &r2, &name)) return 0;
   CQvDataSheet* sheet = FindSheetOfTopic(t, true);
   if (!sheet) return 0;
   // A range reaching far past the sheet's cells is cut down to them (with a
@@ -406,7 +402,7 @@ void CAppDDEServerConv::OnAdviseStop(HSZ topic, HSZ) {
 
 HDDEDATA CAppDDEServerConv::OnPoke(unsigned, HSZ topic, HSZ item, HDDEDATA data) {
   uint32_t inst = m_pServer->m_idInst;
-  std::string t = Query(inst, topic), i = Upper(Query(inst, item));
+  std::string t = Query(inst, topic), i = QvUpper(Query(inst, item));
   if (t.empty() || i.empty() || Classify(t) != Topic::kSheet) return 0;
   CQvDataSheet* sheet = FindSheetOfTopic(t, true);
   if (!sheet) return 0;

@@ -7,6 +7,7 @@
 #include "qvexcept.h"
 #include "qvinit.h"
 #include "qvqueue.h"
+#include "qvstring.h"
 #include "qvtask.h"
 
 namespace {
@@ -54,12 +55,6 @@ const bool g_filledAtLoad = (Table(), true);
 QvOpenDocumentFn g_openDocument = nullptr;
 QvCloseMainWindowFn g_closeMainWindow = nullptr;
 
-std::string Upper(const std::string& s) {
-  std::string u = s;
-  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return u;
-}
-
 // An optional "-" is skipped; at least one digit; the digits form the value
 // in wrapping 32-bit arithmetic.
 bool ReadNumber(const std::string& token, int32_t& value) {
@@ -85,7 +80,7 @@ bool IsDocumentName(const std::string& path) {
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   size_t dot = base.rfind('.');
   if (dot == std::string::npos) return false;
-  std::string ext = Upper(base.substr(dot + 1));
+  std::string ext = QvUpper(base.substr(dot + 1));
   return ext == "ZYG" || ext == "GRF" || ext == "ZYD" || ext == "DSF";
 }
 
@@ -144,13 +139,13 @@ int ApplySwitch(int n, int32_t& value, const std::string& name, const std::vecto
     value += 1;
     return used;
   } else if (name == "3D") {
-    if (hasNext && Upper(tokens[next]) == "FAST") {
+    if (hasNext && QvUpper(tokens[next]) == "FAST") {
       value = 1;
       return 1;
     }
   } else if (name == "FPE") {
     value = 1;
-    if (hasNext && Upper(tokens[next]) == "ON") return 1;
+    if (hasNext && QvUpper(tokens[next]) == "ON") return 1;
   }
   // The rest ("HMA", "CODE", ...) are accepted and keep their values.
   return 0;
@@ -226,7 +221,7 @@ void QvProcessCommandLine(const char* commandLine) {
       t.files.push_back(token);
       continue;
     }
-    std::string name = Upper(token.substr(1));
+    std::string name = QvUpper(token.substr(1));
     if (name.empty()) continue;
     void* found = nullptr;
     if (!t.names.Lookup(name, found)) continue;

@@ -22,6 +22,7 @@
 #include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvreport.h"
+#include "qvstring.h"
 #include "qvtask.h"
 
 using vexo::datasys::DdeEntry;
@@ -83,14 +84,9 @@ bool ClientOn() {
   return on && on();
 }
 
-std::string Upper(std::string s) {
-  for (char& ch : s) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-  return s;
-}
-
 bool SplitLinkSpec(const std::string& spec, std::string& source, std::string& target) {
   const std::string head = "__LINKDDE|", to = "__TO|";
-  std::string u = Upper(spec);
+  std::string u = QvUpper(spec);
   size_t a = u.find(head), b = u.find(to);
   if (a == std::string::npos || b == std::string::npos || b < a) return false;
   source = u.substr(a + head.size(), b - a - head.size());
@@ -376,7 +372,7 @@ int16_t CQvDataSheet::AddDDEClientLink(uint32_t conv, const char* source, const 
   auto parse = Entry<DdeParseItemMonikerFn>(kParseVexoItemMoniker);
   auto terminate = Entry<DdeTerminateFn>(kDdeTerminate);
   if (!fromHandle || !parse || !terminate || !source || !target || !*source || !*target) return 0;
-  std::string spec = Upper(std::string("__LINKDDE|") + source + "__TO|" + target);
+  std::string spec = QvUpper(std::string("__LINKDDE|") + source + "__TO|" + target);
   std::string name;
   DSDdeRange range;
   if (!parse(target, &name, &range.firstColumn, &range.firstRow, &range.lastColumn,
@@ -493,14 +489,14 @@ int16_t CQvDataSheet::RenameInDDELinks(const char* name) {
       renamed.push_back({spec, range});
       continue;
     }
-    renamed.push_back({Upper("__LINKDDE|" + source + "__TO|" + newTarget), range});
+    renamed.push_back({QvUpper("__LINKDDE|" + source + "__TO|" + newTarget), range});
   }
   m_pDde->links = std::move(renamed);
   for (auto& [spec, range] : m_pDde->kept) {
     std::string source, target, newTarget;
     if (SplitLinkSpec(spec, source, target) &&
         ReplaceMonikerTopic(target.c_str(), newTarget, name))
-      spec = Upper("__LINKDDE|" + source + "__TO|" + newTarget);
+      spec = QvUpper("__LINKDDE|" + source + "__TO|" + newTarget);
   }
   if (failures) {
     QvFormatToArgs(
@@ -552,7 +548,7 @@ void CQvDataSheet::ShiftDDEColumns(int16_t from, int16_t to, int16_t shift) {
       if (bang == std::string::npos) continue;
       target = target.substr(0, bang + 1) +
                FormatDdeItem(r.firstColumn, r.firstRow, r.lastColumn, r.lastRow);
-      spec = Upper("__LINKDDE|" + source + "__TO|" + target);
+      spec = QvUpper("__LINKDDE|" + source + "__TO|" + target);
     }
   }
 }
@@ -564,7 +560,7 @@ namespace {
 // The first link of a stored link text; the rest stays in *rest.
 bool TakeNextDDELinkSpec(const std::string& text, std::string* spec, std::string* rest) {
   const std::string head = "__LINKDDE|";
-  std::string u = Upper(text);
+  std::string u = QvUpper(text);
   size_t a = u.find(head);
   if (a == std::string::npos) return false;
   size_t b = u.find(head, a + head.size());
@@ -644,8 +640,8 @@ int16_t CQvDataSheet::RestoreDDELinks() {
                &range.lastRow))
       range = DSDdeRange{};
     for (auto& k : m_pDde->kept)
-      if (k.first == Upper(spec)) return;
-    m_pDde->kept.push_back({Upper(spec), range});
+      if (k.first == QvUpper(spec)) return;
+    m_pDde->kept.push_back({QvUpper(spec), range});
   };
   std::string rest = m_strDDELinks, spec;
   if (!AskYesNo("The document " + GetName() +
