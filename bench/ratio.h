@@ -16,7 +16,7 @@ namespace vexo_bench {
 struct Ratio {
   std::string measured;
   std::string baseline;
-  double goal;  // the measured side may take at most goal times the baseline
+  double goal;  // the measured side may take at most goal times the baseline; 0: none
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -40,6 +40,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto m = m_times.find(q.measured), b = m_times.find(q.baseline);
       if (m == m_times.end() || b == m_times.end() || b->second <= 0) continue;
       const double ratio = m->second / b->second;
+      if (q.goal <= 0) {
+        std::printf("ratio %-44s / %-36s = %6.3f  (for information)\n", q.measured.c_str(),
+                    q.baseline.c_str(), ratio);
+        continue;
+      }
       std::printf("ratio %-44s / %-36s = %6.3f  (goal <= %.2f) %s\n", q.measured.c_str(),
                   q.baseline.c_str(), ratio, q.goal, ratio <= q.goal ? "met" : "MISSED");
     }
