@@ -6,7 +6,8 @@
 // each pixel as often as points fell there, into the same picture, also
 // encoded. Both sides read the floats from the same column
 // blocks. Goal: each within 1.1x of its bare side (printed after the table).
-// The markers are also timed without the encoding, to show its share.
+// The markers are also timed without the encoding, to show its share. The
+// ratios take the medians of five repetitions run in random order.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -204,14 +205,16 @@ void BM_MarkerPlotNoEncode(benchmark::State& state) {
 
 }  // namespace
 
-// Each plot beside its bare side at the same size, the sizes one after the
-// other, so a change of the machine's load touches both sides alike.
-BENCHMARK(BM_LinePlot)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareLine)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_LinePlot)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareLine)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_MarkerPlot)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BareMarkers)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+// Five repetitions of each, in random order; the ratios take the medians.
+static void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
+}
+BENCHMARK(BM_LinePlot)->Apply(Repeated)->Arg(1'000'000);
+BENCHMARK(BM_BareLine)->Apply(Repeated)->Arg(1'000'000);
+BENCHMARK(BM_LinePlot)->Apply(Repeated)->Arg(10'000'000);
+BENCHMARK(BM_BareLine)->Apply(Repeated)->Arg(10'000'000);
+BENCHMARK(BM_MarkerPlot)->Apply(Repeated)->Arg(1'000'000);
+BENCHMARK(BM_BareMarkers)->Apply(Repeated)->Arg(1'000'000);
 BENCHMARK(BM_MarkerPlotNoEncode)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
@@ -219,5 +222,6 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"BM_LinePlot/1000000", "BM_BareLine/1000000", 1.1},
        {"BM_LinePlot/10000000", "BM_BareLine/10000000", 1.1},
-       {"BM_MarkerPlot/1000000", "BM_BareMarkers/1000000", 1.1}});
+       {"BM_MarkerPlot/1000000", "BM_BareMarkers/1000000", 1.1}},
+      true);
 }

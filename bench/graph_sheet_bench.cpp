@@ -6,7 +6,8 @@
 // pixel, the line reduced to the same four points a pixel column, stroked
 // with the same pen into the same picture and encoded. Goals: 2.5 s for the
 // graph's side on this machine class, and within 1.1x of the bare side
-// (printed after the table).
+// (printed after the table, from the medians of five repetitions run in
+// random order).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -163,10 +164,14 @@ void BM_BarePolylineFromSheet(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GraphFromSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(BM_BarePolylineFromSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+static void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
+}
+BENCHMARK(BM_GraphFromSheet)->Apply(Repeated);
+BENCHMARK(BM_BarePolylineFromSheet)->Apply(Repeated);
 
 int main(int argc, char** argv) {
   return vexo_bench::RunWithRatios(argc, argv,
-                                   {{"BM_GraphFromSheet", "BM_BarePolylineFromSheet", 1.1}});
+                                   {{"BM_GraphFromSheet", "BM_BarePolylineFromSheet", 1.1}},
+                                   true);
 }
