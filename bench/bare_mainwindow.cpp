@@ -1,9 +1,10 @@
 // The start-up bench's baseline: a Qt program that shows an empty main
 // window, says "shown" on standard output once the event loop sees it
-// visible, and closes it.
+// exposed (mapped, on an X server), and closes it.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -14,7 +15,8 @@ int main(int argc, char** argv) {
   QTimer check;
   check.setInterval(0);
   QObject::connect(&check, &QTimer::timeout, [&] {
-    if (!window.isVisible()) return;
+    if (!window.isVisible() || !window.windowHandle() || !window.windowHandle()->isExposed())
+      return;
     check.stop();
     std::fputs("shown\n", stdout);
     std::fflush(stdout);

@@ -14,6 +14,10 @@
 //   cells, the second descending): std::stable_sort of the rows' keys under
 //   the same rules, then the four columns gathered into new arrays in that
 //   order. Goal: within 2x.
+// - The script statement @C = @X*2 + sin(@Y) on the sheet (the columns read
+//   from their blocks, the result written into column C): the same loop over
+//   plain float arrays into an array made once, missing where either cell
+//   is. Goal: within 1.3x.
 // Between iterations (untimed) the command is undone, so every iteration
 // sorts the same unsorted sheet, and the undo list is emptied.
 #include <benchmark/benchmark.h>
@@ -177,12 +181,36 @@ void BM_SortStdStableSort(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BM_SheetStatement(benchmark::State& state) {
+  Sheet();
+  for (auto _ : state)
+    if (QvExecuteScriptText("@C = @X*2 + sin(@Y)\n") != 0)
+      state.SkipWithError("the statement failed");
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_StatementPlainLoop(benchmark::State& state) {
+  const Data& d = Columns();
+  std::vector<float> c(kRows);
+  for (auto _ : state) {
+    for (int32_t i = 0; i < kRows; ++i) {
+      const double x = d.x[i], y = d.y[i];
+      c[i] = std::isfinite(x) && std::isfinite(y) ? static_cast<float>(x * 2 + std::sin(y))
+                                                  : kMissing;
+    }
+    benchmark::DoNotOptimize(c.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 BENCHMARK(BM_StatsPlainArray)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StatsCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RegressPlainArray)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RegressCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortStdStableSort)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SortCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatementPlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SheetStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -190,5 +218,6 @@ int main(int argc, char** argv) {
   return vexo_bench::RunWithRatios(argc, argv,
                                    {{"BM_StatsCommand", "BM_StatsPlainArray", 1.5},
                                     {"BM_RegressCommand", "BM_RegressPlainArray", 1.5},
-                                    {"BM_SortCommand", "BM_SortStdStableSort", 2.0}});
+                                    {"BM_SortCommand", "BM_SortStdStableSort", 2.0},
+                                    {"BM_SheetStatement", "BM_StatementPlainLoop", 1.3}});
 }

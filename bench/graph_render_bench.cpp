@@ -1,12 +1,13 @@
-// A 1,000,000-point line plot and a 1,000,000-marker scatter rendered into a
-// 1600 x 1200 picture and encoded as PNG, beside a bare QPainter drawPolyline
-// and drawPoint of the same points into the same picture, also encoded, in
-// the same run. Both sides read the floats from the same column blocks and
-// map them to pixels; the drawing module walks the blocks in place. Goals:
-// the line within 0.4 s and the markers within 1.0 s on this machine class,
-// and each no slower than its bare call (ratio <= 1.0, printed after the
-// table). The markers are also timed without the encoding, to show its
-// share.
+// A line plot and a scatter of 1,000,000 and 10,000,000 points rendered into
+// a 1600 x 1200 picture and encoded as PNG, beside the same plot written by
+// hand (bare_plot.h) in the same run: the line reduced to the same four
+// points a pixel column and stroked with the same pen, the markers the same
+// circle drawn once, the points counted per pixel and the circle blended at
+// each pixel as often as points fell there, into the same picture, also
+// encoded. Both sides read the floats from the same column
+// blocks. Goal: each within 1.1x of its bare side (printed after the table).
+// The markers are also timed without the encoding, to show its share. The
+// ratios take the medians of five repetitions run in random order.
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -18,12 +19,12 @@
 #include <vector>
 
 #include "dsvector.h"
+#include "bare_plot.h"
 #include "qvgc.h"
 #include "ratio.h"
 
 namespace {
 
-constexpr int32_t kPoints = 1'000'000;
 constexpr int kWidth = 1600, kHeight = 1200;
 
 // A column's floats where the data system keeps them: block by block.
@@ -47,22 +48,23 @@ class VectorSpans : public QvSpanSource {
 struct Data {
   DSVector* x = nullptr;
   DSVector* y = nullptr;
+  int32_t n = 0;
   QvAxisMap mx, my;
-  Data(bool walk) {
-    x = NewDSVectorZero(kPoints, 'F');
-    y = NewDSVectorZero(kPoints, 'F');
+  Data(bool walk, int32_t points) : n(points) {
+    x = NewDSVectorZero(n, 'F');
+    y = NewDSVectorZero(n, 'F');
     std::mt19937 gen(5);
     std::normal_distribution<float> step(0.0f, 1.0f);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     float v = 0, lo = 1e30f, hi = -1e30f;
-    for (int32_t i = 1; i <= kPoints; ++i) {
+    for (int32_t i = 1; i <= n; ++i) {
       SetDSVectorFloat(x, i, walk ? static_cast<float>(i) : u(gen));
       v = walk ? v + step(gen) : u(gen);
       SetDSVectorFloat(y, i, v);
       lo = std::min(lo, v);
       hi = std::max(hi, v);
     }
-    const double xlo = walk ? 1 : 0, xhi = walk ? kPoints : 1;
+    const double xlo = walk ? 1 : 0, xhi = walk ? n : 1;
     mx.b = (kWidth - 40) / (xhi - xlo);
     mx.a = 20 - mx.b * xlo;
     my.b = -(kHeight - 40) / (hi - lo);
@@ -99,23 +101,21 @@ size_t EncodePng(const QImage& image) {
   return static_cast<size_t>(png.size());
 }
 
-// The points as the bare calls take them: every float mapped to a pixel.
-std::vector<QPointF> MappedPoints(const Data& d) {
-  std::vector<QPointF> pts;
-  pts.reserve(kPoints);
-  VectorSpans xs(d.x), ys(d.y);
-  for (int64_t i = 0; i < kPoints;) {
-    const float *xp, *yp;
-    int64_t n = std::min(xs.Span(i, &xp), ys.Span(i, &yp));
-    for (int64_t k = 0; k < n; ++k) pts.emplace_back(d.mx.Map(xp[k]), d.my.Map(yp[k]));
-    i += n;
+// Calls visit(x, y) with each point's pixel, block by block, as a hand-written
+// plot reads the columns.
+template <class Visit>
+void BarePixels(const Data& d, Visit&& visit) {
+  for (int32_t k = 0; k < GetDSVectorBlockCount(d.y); ++k) {
+    const float* bx = static_cast<const float*>(GetDSVectorBlock(d.x, k));
+    const float* by = static_cast<const float*>(GetDSVectorBlock(d.y, k));
+    const int32_t len = GetDSVectorBlockLength(d.y, k);
+    for (int32_t i = 0; i < len; ++i) visit(d.mx.a + d.mx.b * bx[i], d.my.a + d.my.b * by[i]);
   }
-  return pts;
 }
 
 void BM_LinePlot(benchmark::State& state) {
   App();
-  Data d(true);
+  Data d(true, static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     QImage image = Page();
     {
@@ -128,88 +128,100 @@ void BM_LinePlot(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(EncodePng(image));
   }
-  state.SetItemsProcessed(state.iterations() * kPoints);
+  state.SetItemsProcessed(state.iterations() * d.n);
 }
 
-void BM_BareDrawPolyline(benchmark::State& state) {
+void BM_BareLine(benchmark::State& state) {
   App();
-  Data d(true);
+  Data d(true, static_cast<int32_t>(state.range(0)));
+  const QColor color = QvColorFromIndex(1);
   for (auto _ : state) {
     QImage image = Page();
     {
+      vexo_bench::BareColumnLine line;
+      BarePixels(d, [&](double px, double py) { line.Add(px, py); });
       QPainter p(&image);
-      p.setRenderHint(QPainter::Antialiasing, true);
-      p.setPen(QPen(QColor(0, 0, 128), 1.0));
-      std::vector<QPointF> pts = MappedPoints(d);
-      p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+      vexo_bench::StrokeBareLine(p, line.Finish(), color);
     }
     benchmark::DoNotOptimize(EncodePng(image));
   }
-  state.SetItemsProcessed(state.iterations() * kPoints);
+  state.SetItemsProcessed(state.iterations() * d.n);
 }
+
+constexpr float kSymbolInches = 0.05f;
 
 void BM_MarkerPlot(benchmark::State& state) {
   App();
-  Data d(false);
+  Data d(false, static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     QImage image = Page();
     {
       QPainter p(&image);
       CQvGcScope scope(&p, 96.0f);
       QvSetColor(12);
-      QvSetSymbolSize(0.05f);
+      QvSetSymbolSize(kSymbolInches);
       QvSetSymbolShape(QV_SYM_CIRCLE);
       VectorSpans xs(d.x), ys(d.y);
       benchmark::DoNotOptimize(QvDrawMarkerPlot(&xs, ys, d.mx, d.my));
     }
     benchmark::DoNotOptimize(EncodePng(image));
   }
-  state.SetItemsProcessed(state.iterations() * kPoints);
+  state.SetItemsProcessed(state.iterations() * d.n);
 }
 
-void BM_BareDrawPoint(benchmark::State& state) {
+void BM_BareMarkers(benchmark::State& state) {
   App();
-  Data d(false);
+  Data d(false, static_cast<int32_t>(state.range(0)));
+  const QColor color = QvColorFromIndex(12);
+  const double size = kSymbolInches * 96.0;
   for (auto _ : state) {
     QImage image = Page();
     {
-      QPainter p(&image);
-      p.setPen(QPen(QColor(255, 0, 0), 1.0));
-      std::vector<QPointF> pts = MappedPoints(d);
-      for (const QPointF& pt : pts) p.drawPoint(pt);
+      vexo_bench::BareMarkers markers(
+          QvSymbolPath(QV_SYM_CIRCLE, size), QPen(color, 1.0, Qt::SolidLine, Qt::FlatCap),
+          QvSymbolIsFilled(QV_SYM_CIRCLE) ? QBrush(color) : QBrush(Qt::NoBrush), size, image);
+      BarePixels(d, [&](double px, double py) { markers.Add(px, py); });
+      markers.Stamp(image);
     }
     benchmark::DoNotOptimize(EncodePng(image));
   }
-  state.SetItemsProcessed(state.iterations() * kPoints);
+  state.SetItemsProcessed(state.iterations() * d.n);
 }
 
 void BM_MarkerPlotNoEncode(benchmark::State& state) {
   App();
-  Data d(false);
+  Data d(false, static_cast<int32_t>(state.range(0)));
   for (auto _ : state) {
     QImage image = Page();
     QPainter p(&image);
     CQvGcScope scope(&p, 96.0f);
     QvSetColor(12);
-    QvSetSymbolSize(0.05f);
+    QvSetSymbolSize(kSymbolInches);
     QvSetSymbolShape(QV_SYM_CIRCLE);
     VectorSpans xs(d.x), ys(d.y);
     benchmark::DoNotOptimize(QvDrawMarkerPlot(&xs, ys, d.mx, d.my));
   }
 }
-BENCHMARK(BM_MarkerPlotNoEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK(BM_LinePlot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareDrawPolyline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_MarkerPlot)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BareDrawPoint)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Five repetitions of each, in random order; the ratios take the medians.
+static void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
+}
+BENCHMARK(BM_LinePlot)->Apply(Repeated)->Arg(1'000'000);
+BENCHMARK(BM_BareLine)->Apply(Repeated)->Arg(1'000'000);
+BENCHMARK(BM_LinePlot)->Apply(Repeated)->Arg(10'000'000);
+BENCHMARK(BM_BareLine)->Apply(Repeated)->Arg(10'000'000);
+BENCHMARK(BM_MarkerPlot)->Apply(Repeated)->Arg(1'000'000);
+BENCHMARK(BM_BareMarkers)->Apply(Repeated)->Arg(1'000'000);
+BENCHMARK(BM_MarkerPlotNoEncode)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The plots decimate the line and stamp the markers, so each must be no
-// slower than the bare call drawing every point of the same data.
 int main(int argc, char** argv) {
-  return vexo_bench::RunWithRatios(argc, argv,
-                                   {{"BM_LinePlot", "BM_BareDrawPolyline", 1.0},
-                                    {"BM_MarkerPlot", "BM_BareDrawPoint", 1.0}});
+  return vexo_bench::RunWithRatios(
+      argc, argv,
+      {{"BM_LinePlot/1000000", "BM_BareLine/1000000", 1.1},
+       {"BM_LinePlot/10000000", "BM_BareLine/10000000", 1.1},
+       {"BM_MarkerPlot/1000000", "BM_BareMarkers/1000000", 1.1}},
+      true);
 }

@@ -1,10 +1,13 @@
 // A line plot of two 10,000,000-row data-sheet columns rendered end to end
 // into a 1600 x 1200 PNG: the plot bound to the columns, its axes scaled
 // over the data, the line drawn and the picture encoded; beside the same
-// columns read through the data system's blocks, mapped to pixels and drawn
-// with one bare QPainter drawPolyline into the same picture, also encoded.
-// Goals: 2.5 s for the graph's side on this machine class, and no slower
-// than the bare side (ratio <= 1.0, printed after the table).
+// plot written by hand (bare_plot.h) in the same run: the range of both
+// columns read through the data system's blocks, every point mapped to its
+// pixel, the line reduced to the same four points a pixel column, stroked
+// with the same pen into the same picture and encoded. Goals: 2.5 s for the
+// graph's side on this machine class, and within 1.1x of the bare side
+// (printed after the table, from the medians of five repetitions run in
+// random order).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
@@ -15,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "bare_plot.h"
 #include "dscontext.h"
 #include "dsexports.h"
 #include "dssheet.h"
@@ -122,33 +126,36 @@ void BM_BarePolylineFromSheet(benchmark::State& state) {
   CQvRef<CQvDSColumn> cx, cy;
   sheet->GetColumn(1, cx);
   sheet->GetColumn(2, cy);
+  const QColor color = QvColorFromIndex(1);
   for (auto _ : state) {
     const DSVector* vx = cx->GetVector();
     const DSVector* vy = cy->GetVector();
-    // The same work as the graph's: the range, then every point mapped.
-    float lo = INFINITY, hi = -INFINITY;
+    // The same work as the graph's: the range of both axes, then every
+    // point mapped and reduced per pixel column.
+    float xlo = INFINITY, xhi = -INFINITY, lo = INFINITY, hi = -INFINITY;
     for (int32_t k = 0; k < GetDSVectorBlockCount(vy); ++k) {
-      const float* b = static_cast<const float*>(GetDSVectorBlock(vy, k));
+      const float* bx = static_cast<const float*>(GetDSVectorBlock(vx, k));
+      const float* by = static_cast<const float*>(GetDSVectorBlock(vy, k));
       for (int32_t i = 0; i < GetDSVectorBlockLength(vy, k); ++i) {
-        lo = std::min(lo, b[i]);
-        hi = std::max(hi, b[i]);
+        xlo = std::min(xlo, bx[i]);
+        xhi = std::max(xhi, bx[i]);
+        lo = std::min(lo, by[i]);
+        hi = std::max(hi, by[i]);
       }
     }
-    std::vector<QPointF> pts;
-    pts.reserve(kRows);
+    const double ax = 1450.0 / (xhi - xlo), bx0 = 100 - ax * xlo;
+    const double ay = -1050.0 / (hi - lo), by0 = 1100 - ay * lo;
+    vexo_bench::BareColumnLine line;
     for (int32_t k = 0; k < GetDSVectorBlockCount(vy); ++k) {
       const float* bx = static_cast<const float*>(GetDSVectorBlock(vx, k));
       const float* by = static_cast<const float*>(GetDSVectorBlock(vy, k));
       for (int32_t i = 0; i < GetDSVectorBlockLength(vy, k); ++i)
-        pts.emplace_back(100 + 1450.0 * (bx[i] - 1) / (kRows - 1),
-                         1100 - 1050.0 * (by[i] - lo) / (hi - lo));
+        line.Add(bx0 + ax * bx[i], by0 + ay * by[i]);
     }
     QImage image = Page();
     {
       QPainter p(&image);
-      p.setRenderHint(QPainter::Antialiasing, true);
-      p.setPen(QPen(QColor(0, 0, 128), 1.0));
-      p.drawPolyline(pts.data(), static_cast<int>(pts.size()));
+      vexo_bench::StrokeBareLine(p, line.Finish(), color);
     }
     benchmark::DoNotOptimize(Encode(image));
   }
@@ -157,10 +164,14 @@ void BM_BarePolylineFromSheet(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_GraphFromSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BarePolylineFromSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+static void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(5);
+}
+BENCHMARK(BM_GraphFromSheet)->Apply(Repeated);
+BENCHMARK(BM_BarePolylineFromSheet)->Apply(Repeated);
 
 int main(int argc, char** argv) {
   return vexo_bench::RunWithRatios(argc, argv,
-                                   {{"BM_GraphFromSheet", "BM_BarePolylineFromSheet", 1.0}});
+                                   {{"BM_GraphFromSheet", "BM_BarePolylineFromSheet", 1.1}},
+                                   true);
 }

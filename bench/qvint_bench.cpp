@@ -1,6 +1,7 @@
 // C = A * 2 + sin(B) over 10 million rows with missing values, as a script
-// statement and as the same loop written in C++, in the same run. The
-// script should stay within 3x of the loop.
+// statement on script variables and as the same loop written in C++, in the
+// same run. Goal: the script within 1.3x of the loop (the same statement on
+// sheet columns is in datacmd_bench).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "qvint_core.h"
 #include "qvint_task.h"
+#include "ratio.h"
 
 namespace {
 
@@ -53,4 +55,6 @@ BENCHMARK(BM_ScriptStatement)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return vexo_bench::RunWithRatios(argc, argv, {{"BM_ScriptStatement", "BM_PlainLoop", 1.3}});
+}

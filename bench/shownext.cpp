@@ -1,9 +1,11 @@
 // The start-up bench's extension: loaded like every extension, it watches
-// from the event loop for the program's main window to be visible, says
-// "shown" on standard output and closes the window as a user would.
+// from the event loop for the program's main window to be exposed (mapped,
+// on an X server), says "shown" on standard output and closes the window as
+// a user would.
 #include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
+#include <QWindow>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -19,7 +21,8 @@ QTimer* g_check = nullptr;
 void Check() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* main = qobject_cast<QMainWindow*>(w);
-    if (!main || !main->isVisible()) continue;
+    if (!main || !main->isVisible() || !main->windowHandle() || !main->windowHandle()->isExposed())
+      continue;
     g_check->stop();
     std::fputs("shown\n", stdout);
     std::fflush(stdout);

@@ -1,10 +1,13 @@
-// Start-up time: from starting the vexo program to its main window shown
-// (offscreen), against a bare Qt program that shows an empty QMainWindow, in
-// the same run. Both report the moment their main window is first seen
-// visible from the event loop (vexo through an extension module of the
-// bench's own, loaded as every extension is; the bare program itself) and
-// then close it; the time until that report is what is measured, the
-// closing is not. Goal: vexo within 1.5x of the bare program.
+// Start-up time: from starting the vexo program to its main window mapped on
+// an X server, as users start it, against a bare Qt program that shows an
+// empty QMainWindow, in the same run. The bench starts its own X server and
+// window manager (cmake/x11env.cpp) before main. Both programs report the
+// moment their main window is first exposed, seen from the event loop (vexo
+// through an extension module of the bench's own, loaded as every extension
+// is; the bare program itself), and then close it; the time until that
+// report is what is measured, the closing is not. Goal: vexo within 1.3x of
+// the bare program under X. The same two start offscreen too, where the bare
+// program pays no display connection: that ratio is for information.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,16 +49,21 @@ void MakeWorld() {
 
 // Starts the program and waits for its "shown" line; the wait for its end
 // is not timed.
-bool RunOnce(benchmark::State& state, const std::string& program) {
+bool RunOnce(benchmark::State& state, const std::string& program, bool x11) {
   int out[2];
   if (pipe(out) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "HOME=" + kWorld,
-                                  "XDG_CONFIG_HOME=" + kWorld + "/config",
+  std::vector<std::string> env = {"HOME=" + kWorld, "XDG_CONFIG_HOME=" + kWorld + "/config",
                                   "XDG_RUNTIME_DIR=" + kWorld + "/run"};
+  if (x11) {
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
+  } else {
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+  }
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -90,29 +98,42 @@ bool RunOnce(benchmark::State& state, const std::string& program) {
   return shown;
 }
 
-void Measure(benchmark::State& state, const char* program) {
+void Measure(benchmark::State& state, const char* program, bool x11) {
   MakeWorld();
   if (chdir((kWorld + "/start").c_str()) != 0) {
     state.SkipWithError("no start folder");
     return;
   }
   for (auto _ : state)
-    if (!RunOnce(state, program)) {
+    if (!RunOnce(state, program, x11)) {
       state.SkipWithError("the program did not show its window");
       return;
     }
 }
 
-void BM_VexoStartUp(benchmark::State& state) { Measure(state, "vexo"); }
-void BM_BareMainWindowStartUp(benchmark::State& state) { Measure(state, "bare_mainwindow"); }
+void BM_VexoStartUpX11(benchmark::State& state) { Measure(state, "vexo", true); }
+void BM_BareMainWindowStartUpX11(benchmark::State& state) {
+  Measure(state, "bare_mainwindow", true);
+}
+void BM_VexoStartUpOffscreen(benchmark::State& state) { Measure(state, "vexo", false); }
+void BM_BareMainWindowStartUpOffscreen(benchmark::State& state) {
+  Measure(state, "bare_mainwindow", false);
+}
 
-BENCHMARK(BM_BareMainWindowStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_VexoStartUp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_BareMainWindowStartUpX11)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_VexoStartUpX11)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_BareMainWindowStartUpOffscreen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
+BENCHMARK(BM_VexoStartUpOffscreen)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   return vexo_bench::RunWithRatios(argc, argv,
-                                   {{"BM_VexoStartUp", "BM_BareMainWindowStartUp", 1.5}});
+                                   {{"BM_VexoStartUpX11", "BM_BareMainWindowStartUpX11", 1.3},
+                                    {"BM_VexoStartUpOffscreen",
+                                     "BM_BareMainWindowStartUpOffscreen", 0}});
 }

@@ -2,11 +2,9 @@
 // and writer, formatted text by its format string, and other programs'
 // files through the libraries that read them (Excel workbooks, SPSS, Stata
 // and SAS files, dBASE tables), in a reading process of their own
-// (qvint_foreign.h); the writers are ReadStat and shapelib. Every import
+// (qvint_foreign.h), and written by their writers' module. Every import
 // reads the whole file into memory first, so a file that cannot be read
 // leaves the sheet as it was.
-#include <readstat.h>
-#include <shapefil.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -487,122 +485,29 @@ ExportData Gathered(const Args& a, int32_t sheet) {
   return d;
 }
 
-// The widest text of a character column (1 at least), for formats whose
-// text variables have a fixed width.
-size_t TextWidth(const Cells& c) {
-  size_t width = 1;
-  if (c.text)
-    for (const std::string& s : c.s) width = std::max(width, s.size());
-  return width;
-}
-
-// Writes through a temporary file beside the target, renamed over it only
-// once it is whole.
-template <class Write>
-void Replacing(const std::string& path, Write write) {
-  const std::string tmp = path + ".tmp" + std::to_string(::getpid());
+// The sheet's columns to another program's format, through the module of
+// their writers (qvint_foreign.h).
+void WriteForeign(const std::string& path, const ExportData& d, Kind kind) {
+  using foreign::OutFormat;
+  const std::string ext = Extension(path);
+  const OutFormat f = kind == Kind::Dbase   ? OutFormat::Dbase
+                      : kind == Kind::Spss  ? (ext == "por" ? OutFormat::Por : OutFormat::Sav)
+                      : kind == Kind::Stata ? OutFormat::Dta
+                      : ext == "xpt"        ? OutFormat::Xport
+                                            : OutFormat::Sas7bdat;
+  std::vector<foreign::OutColumn> columns(d.columns.size());
+  for (size_t k = 0; k < d.columns.size(); ++k) {
+    columns[k].name = d.names[k];
+    if (d.columns[k].text)
+      columns[k].texts = &d.columns[k].s;
+    else
+      columns[k].numbers = &d.columns[k].f;
+  }
   try {
-    write(tmp);
-  } catch (...) {
-    std::remove(tmp.c_str());
-    throw;
+    foreign::Write(f, path, ext, columns);
+  } catch (const foreign::Error& e) {
+    throw Fault{e.id, e.args};
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    throw Fault{kMsgCannotWrite, {path}};
-  }
-}
-
-void WriteWithReadStat(const std::string& path, const ExportData& d, Kind kind,
-                       const std::string& ext) {
-  Replacing(path, [&](const std::string& tmp) {
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) throw Fault{kMsgCannotWrite, {path}};
-    std::unique_ptr<FILE, int (*)(FILE*)> file(f, std::fclose);
-    auto freeW = [](readstat_writer_t* w) { readstat_writer_free(w); };
-    std::unique_ptr<readstat_writer_t, decltype(freeW)> w(readstat_writer_init(), freeW);
-    if (!w) throw Fault{kMsgNoMemory, {}};
-    readstat_set_data_writer(w.get(), [](const void* bytes, size_t n, void* ctx) -> ssize_t {
-      return static_cast<ssize_t>(std::fwrite(bytes, 1, n, static_cast<FILE*>(ctx)));
-    });
-    size_t rows = 0;
-    std::vector<readstat_variable_t*> vars;
-    for (size_t k = 0; k < d.columns.size(); ++k) {
-      const Cells& c = d.columns[k];
-      rows = std::max(rows, c.size());
-      const size_t width = TextWidth(c);
-      vars.push_back(readstat_add_variable(w.get(), d.names[k].c_str(),
-                                           c.text ? READSTAT_TYPE_STRING : READSTAT_TYPE_DOUBLE,
-                                           c.text ? width : 0));
-    }
-    readstat_error_t e;
-    const long n = static_cast<long>(rows);
-    switch (kind) {
-      case Kind::Spss:
-        e = ext == "por" ? readstat_begin_writing_por(w.get(), f, n)
-                         : readstat_begin_writing_sav(w.get(), f, n);
-        break;
-      case Kind::Stata:
-        e = readstat_begin_writing_dta(w.get(), f, n);
-        break;
-      default:
-        e = ext == "xpt" ? readstat_begin_writing_xport(w.get(), f, n)
-                         : readstat_begin_writing_sas7bdat(w.get(), f, n);
-    }
-    for (size_t r = 0; r < rows && e == READSTAT_OK; ++r) {
-      e = readstat_begin_row(w.get());
-      for (size_t k = 0; k < d.columns.size() && e == READSTAT_OK; ++k) {
-        const Cells& c = d.columns[k];
-        if (r >= c.size() || c.missing(r))
-          e = readstat_insert_missing_value(w.get(), vars[k]);
-        else if (c.text)
-          e = readstat_insert_string_value(w.get(), vars[k], c.s[r].c_str());
-        else
-          e = readstat_insert_double_value(w.get(), vars[k], c.f[r]);
-      }
-      if (e == READSTAT_OK) e = readstat_end_row(w.get());
-    }
-    if (e == READSTAT_OK) e = readstat_end_writing(w.get());
-    if (e != READSTAT_OK)
-      throw Fault{kMsgFileDamaged, {path, ext.c_str(), readstat_error_message(e)}};
-    if (std::fflush(f) != 0) throw Fault{kMsgCannotWrite, {path}};
-  });
-}
-
-void WriteDbase(const std::string& path, const ExportData& d) {
-  Replacing(path, [&](const std::string& tmp) {
-    const std::string dbf = tmp + ".dbf";
-    DBFHandle h = DBFCreate(dbf.c_str());
-    if (!h) throw Fault{kMsgCannotWrite, {path}};
-    bool ok = true;
-    size_t rows = 0;
-    for (size_t k = 0; k < d.columns.size(); ++k) {
-      const Cells& c = d.columns[k];
-      rows = std::max(rows, c.size());
-      const size_t width = TextWidth(c);
-      // dBASE field names hold 10 characters.
-      std::string name = d.names[k].substr(0, 10);
-      ok = ok && DBFAddField(h, name.c_str(), c.text ? FTString : FTDouble,
-                             c.text ? static_cast<int>(std::min<size_t>(width, 254)) : 24,
-                             c.text ? 0 : 10) >= 0;
-    }
-    for (size_t r = 0; r < rows && ok; ++r)
-      for (size_t k = 0; k < d.columns.size() && ok; ++k) {
-        const Cells& c = d.columns[k];
-        const int row = static_cast<int>(r), field = static_cast<int>(k);
-        if (r >= c.size() || c.missing(r))
-          ok = DBFWriteNULLAttribute(h, row, field);
-        else if (c.text)
-          ok = DBFWriteStringAttribute(h, row, field, c.s[r].c_str());
-        else
-          ok = DBFWriteDoubleAttribute(h, row, field, c.f[r]);
-      }
-    DBFClose(h);
-    if (!ok || std::rename(dbf.c_str(), tmp.c_str()) != 0) {
-      std::remove(dbf.c_str());
-      throw Fault{kMsgCannotWrite, {path}};
-    }
-  });
 }
 
 void ExportDS(const Args& a) {
@@ -614,11 +519,7 @@ void ExportDS(const Args& a) {
   if (type.kind == Kind::None || type.kind == Kind::Excel)
     throw Fault{kMsgNoFileReader, {type.name}};
   if (type.kind != Kind::Ascii) {
-    ExportData d = Gathered(a, sheet);
-    if (type.kind == Kind::Dbase)
-      WriteDbase(path, d);
-    else
-      WriteWithReadStat(path, d, type.kind, ext);
+    WriteForeign(path, Gathered(a, sheet), type.kind);
     return;
   }
   // Delimited text through the interpreter's block writer.

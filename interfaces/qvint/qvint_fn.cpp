@@ -191,14 +191,21 @@ Value MapNumbers(int fn, Value& v, Host& host, F f) {
     return IsMissing(x) ? MissingDouble() : FromResult(f(x));
   }
   if (v.index() != 3) BadArg(fn, 1, v);
-  NumColPtr c = Own(std::move(std::get<NumColPtr>(v)));
-  for (size_t i = 0; i < c->size(); ++i) {
-    float& e = (*c)[i];
-    if (std::isfinite(e))
-      e = ToCell(f(static_cast<double>(e)));
-    else
-      e = MissingFloat();
-    Poll(host, i);
+  // A column nobody else holds is written over in place; another (a
+  // variable's, a sheet's) is read where it is into the new one, not copied
+  // there first.
+  NumColPtr in = std::move(std::get<NumColPtr>(v));
+  NumColPtr c = in.use_count() == 1 ? in : std::make_shared<NumColumn>(in->size());
+  const float* from = in->data();
+  float* to = c->data();
+  const size_t n = c->size();
+  for (size_t start = 0; start < n; start += kPollEvery) {
+    const size_t end = std::min(n, start + kPollEvery);
+    for (size_t i = start; i < end; ++i) {
+      const float e = from[i];
+      to[i] = std::isfinite(e) ? ToCell(f(static_cast<double>(e))) : MissingFloat();
+    }
+    if (end % kPollEvery == 0) host.Poll(false);
   }
   return c;
 }

@@ -71,4 +71,32 @@ std::string EncodeTable(const Table& t);
 std::string EncodeError(const Error& e);
 bool DecodeFrame(const std::string& bytes, Table& table, Error& error, bool& isError);
 
+
+// ---------------------------------------------------------------- writing
+// ExportDS to another program's format goes through the same libraries, in
+// a module of their own (qvint_writers.so beside this library) loaded on the
+// first such export, so that the program's start maps none of them.
+
+enum class OutFormat : uint8_t { Sav = 1, Por, Dta, Sas7bdat, Xport, Dbase };
+
+// A column to write: a number column (missing where not finite) or a text
+// column (missing where empty); the vectors belong to the caller.
+struct OutColumn {
+  std::string name;
+  const std::vector<float>* numbers = nullptr;
+  const std::vector<std::string>* texts = nullptr;
+  size_t size() const { return texts ? texts->size() : numbers ? numbers->size() : 0; }
+};
+
+// Writes the columns to `path` (through a temporary file beside it, renamed
+// over it once whole); throws Error (535 cannot write, 549 the library's
+// refusal with `typeText` for the type, 45504 out of memory, 548 with
+// `typeText` when the module cannot be loaded).
+void Write(OutFormat format, const std::string& path, const std::string& typeText,
+           const std::vector<OutColumn>& columns);
+// The same in this process, as the module runs it; answers 0, or the
+// error's id with the error in *error.
+int WriteHere(OutFormat format, const std::string& path, const std::string& typeText,
+              const std::vector<OutColumn>& columns, Error* error);
+
 }  // namespace qvint::foreign

@@ -400,7 +400,9 @@ void QvDrawSurfaceSpans(const QvSpanSource& z, int16_t nx, int16_t ny, int16_t x
 struct QvAxisMap {
   double a = 0.0, b = 1.0;
   bool log = false;
-  double Map(double v) const;
+  // Inline: the plots map every point through it.
+  double Map(double v) const { return log ? MapLog(v) : a + b * v; }
+  double MapLog(double v) const;
 };
 
 // A sequence of floats read in spans straight from where they are stored:

@@ -12,10 +12,7 @@
 #include "qvgc.h"
 #include "qvgcimpl.h"
 
-double QvAxisMap::Map(double v) const {
-  if (log) return v > 0 ? a + b * std::log10(v) : std::nan("");
-  return a + b * v;
-}
+double QvAxisMap::MapLog(double v) const { return v > 0 ? a + b * std::log10(v) : std::nan(""); }
 
 int64_t QvArraySpans::Span(int64_t first, const float** data) const {
   if (first < 0 || first >= m_n) return 0;
@@ -25,10 +22,12 @@ int64_t QvArraySpans::Span(int64_t first, const float** data) const {
 
 namespace {
 
-// Walks x and y together, span by span, handing each point to `visit`
-// (which answers false to stop). Without x the row numbers stand in.
+// Walks x and y together, span by span, handing each run of points that
+// lie together to `visit(xd, yd, first, len)` (xd null: the row numbers
+// first + 1, ...), which answers how many of them it took; fewer than len
+// stops the walk there. Answers the count of points taken.
 template <class Visit>
-int64_t WalkPoints(const QvSpanSource* x, const QvSpanSource& y, Visit&& visit) {
+int64_t WalkSpans(const QvSpanSource* x, const QvSpanSource& y, Visit&& visit) {
   const int64_t n = x ? std::min(x->Count(), y.Count()) : y.Count();
   int64_t i = 0;
   while (i < n) {
@@ -42,16 +41,28 @@ int64_t WalkPoints(const QvSpanSource* x, const QvSpanSource& y, Visit&& visit) 
       len = std::min(len, lx);
     }
     len = std::min(len, n - i);
-    if (xd) {
-      for (int64_t k = 0; k < len; ++k)
-        if (!visit(static_cast<double>(xd[k]), static_cast<double>(yd[k]))) return i + k + 1;
-    } else {
-      for (int64_t k = 0; k < len; ++k)
-        if (!visit(static_cast<double>(i + k + 1), static_cast<double>(yd[k]))) return i + k + 1;
-    }
-    i += len;
+    const int64_t took = visit(xd, yd, i, len);
+    i += took;
+    if (took < len) break;
   }
   return i;
+}
+
+// The same point by point: `visit(x, y)` answers false to stop (that point
+// counts as read). The visits are the plots' inner loops: their lambdas are
+// inlined here.
+template <class Visit>
+int64_t WalkPoints(const QvSpanSource* x, const QvSpanSource& y, Visit&& visit) {
+  return WalkSpans(x, y, [&](const float* xd, const float* yd, int64_t first, int64_t len) {
+    if (xd) {
+      for (int64_t k = 0; k < len; ++k)
+        if (!visit(static_cast<double>(xd[k]), static_cast<double>(yd[k]))) return k + 1;
+    } else {
+      for (int64_t k = 0; k < len; ++k)
+        if (!visit(static_cast<double>(first + k + 1), static_cast<double>(yd[k]))) return k + 1;
+    }
+    return len;
+  });
 }
 
 // The painter's mapping of device units to the device's pixels, when it is a
@@ -95,11 +106,93 @@ class ColumnAggregator {
       : m_scale(columnScale), m_left(left), m_right(right) {}
 
   // False when x went back: the aggregation does not hold then.
-  bool Add(double px, double py) {
-    if (m_hasLast && px < m_lastX) return false;
-    m_hasLast = true;
+  __attribute__((always_inline)) bool Add(double px, double py) {
+    if (px < m_lastX) return false;
     m_lastX = px;
-    const int64_t column = static_cast<int64_t>(std::floor(px * m_scale));
+    const double at = px * m_scale;
+    // Most points fall in the column already open, inside the visible ones.
+    if (m_open && at >= m_openLo && at < m_openHi) {
+      m_last = QPointF(px, py);
+      if (py < m_min.y()) {
+        m_min = m_last;
+        m_minIndex = m_count;
+      }
+      if (py > m_max.y()) {
+        m_max = m_last;
+        m_maxIndex = m_count;
+      }
+      ++m_count;
+      return true;
+    }
+    return AddSlow(px, py, at);
+  }
+
+  // The inner loop on linear axes: takes points of a span while they fall
+  // in the open column, with its state in registers; answers how many it
+  // took (the caller hands the next point to Add, or ends the run there).
+  int64_t AddLinear(const float* xd, int64_t first, const float* yd, int64_t len,
+                    const double (&k)[4]) {
+    if (!m_open) return 0;
+    const double ax = k[0], bx = k[1], ay = k[2], by = k[3], scale = m_scale;
+    const double lo = m_openLo, hi = m_openHi;
+    double lastX = m_lastX, lastY = m_last.y(), minY = m_min.y(), maxY = m_max.y();
+    int64_t minIndex = m_minIndex, maxIndex = m_maxIndex, minAt = -1, maxAt = -1;
+    int64_t count = m_count;
+    int64_t i = 0;
+    for (; i < len; ++i) {
+      const double xv = xd ? static_cast<double>(xd[i]) : static_cast<double>(first + i + 1);
+      const double yv = yd[i];
+      if (!std::isfinite(xv) || !std::isfinite(yv)) break;
+      const double px = ax + bx * xv, py = ay + by * yv;
+      const double at = px * scale;
+      if (!(px >= lastX && at >= lo && at < hi)) break;
+      lastX = px;
+      lastY = py;
+      if (py < minY) {
+        minY = py;
+        minIndex = count;
+        minAt = i;
+      }
+      if (py > maxY) {
+        maxY = py;
+        maxIndex = count;
+        maxAt = i;
+      }
+      ++count;
+    }
+    if (i == 0) return 0;
+    // The points themselves, from the values they were computed from.
+    auto point = [&](int64_t j) {
+      const double xv = xd ? static_cast<double>(xd[j]) : static_cast<double>(first + j + 1);
+      return QPointF(ax + bx * xv, ay + by * static_cast<double>(yd[j]));
+    };
+    m_lastX = lastX;
+    m_last = QPointF(lastX, lastY);
+    if (minAt >= 0) m_min = point(minAt);
+    if (maxAt >= 0) m_max = point(maxAt);
+    m_minIndex = minIndex;
+    m_maxIndex = maxIndex;
+    m_count = count;
+    return i;
+  }
+
+  // Ends the run (a missing value or the end of the data).
+  void EndRun(std::vector<std::vector<QPointF>>& runs) {
+    Flush();
+    if (m_hasBefore && !m_points.empty()) Emit(m_before);
+    m_hasBefore = false;
+    if (m_points.size() >= 2) runs.push_back(std::move(m_points));
+    m_points.clear();
+    m_passedRight = false;
+  }
+
+ private:
+  bool AddSlow(double px, double py, double at) {
+    // Past the visible columns on either side the column number is not
+    // needed, and may not fit an integer.
+    const int64_t column = at < static_cast<double>(m_left)       ? m_left - 1
+                           : at >= static_cast<double>(m_right) + 1 ? m_right + 1
+                                                                   : static_cast<int64_t>(std::floor(at));
     if (column < m_left) {
       // Only the last point before the visible columns can reach them.
       m_before = QPointF(px, py);
@@ -119,38 +212,17 @@ class ColumnAggregator {
       }
       return true;
     }
-    if (!m_open || column != m_column) {
-      Flush();
-      m_open = true;
-      m_column = column;
-      m_first = m_last = m_min = m_max = QPointF(px, py);
-      m_minIndex = m_maxIndex = m_count = 0;
-    } else {
-      m_last = QPointF(px, py);
-      if (py < m_min.y()) {
-        m_min = m_last;
-        m_minIndex = m_count;
-      }
-      if (py > m_max.y()) {
-        m_max = m_last;
-        m_maxIndex = m_count;
-      }
-    }
-    ++m_count;
+    // A new column (x never goes back, so the open one is done).
+    Flush();
+    m_open = true;
+    m_openLo = static_cast<double>(column);
+    m_openHi = static_cast<double>(column + 1);
+    m_first = m_last = m_min = m_max = QPointF(px, py);
+    m_minIndex = m_maxIndex = 0;
+    m_count = 1;
     return true;
   }
 
-  // Ends the run (a missing value or the end of the data).
-  void EndRun(std::vector<std::vector<QPointF>>& runs) {
-    Flush();
-    if (m_hasBefore && !m_points.empty()) Emit(m_before);
-    m_hasBefore = false;
-    if (m_points.size() >= 2) runs.push_back(std::move(m_points));
-    m_points.clear();
-    m_passedRight = false;
-  }
-
- private:
   void Emit(QPointF p) {
     if (!m_points.empty() && m_points.back() == p) return;
     m_points.push_back(p);
@@ -172,9 +244,10 @@ class ColumnAggregator {
   double m_scale;
   int64_t m_left, m_right;
   std::vector<QPointF> m_points;
-  bool m_open = false, m_hasLast = false, m_hasBefore = false, m_passedRight = false;
-  int64_t m_column = 0, m_minIndex = 0, m_maxIndex = 0, m_count = 0;
-  double m_lastX = 0;
+  bool m_open = false, m_hasBefore = false, m_passedRight = false;
+  int64_t m_minIndex = 0, m_maxIndex = 0, m_count = 0;
+  double m_openLo = 0, m_openHi = 0;  // the open column's span of `at`
+  double m_lastX = -INFINITY;
   QPointF m_first, m_last, m_min, m_max, m_before;
 };
 
@@ -216,18 +289,38 @@ QvFastStats QvDrawLinePlot(const QvSpanSource* x, const QvSpanSource& y, const Q
                              static_cast<int64_t>(std::floor(visible.left() * ratio)) - margin,
                              static_cast<int64_t>(std::ceil(visible.right() * ratio)) + margin);
     bool monotonic = true;
-    stats.pointsRead = WalkPoints(x, y, [&](double xv, double yv) {
+    // A point the fast loop does not take: a missing value ends the run, any
+    // other opens a column, or passes the visible ones, or went back.
+    auto one = [&](double xv, double yv) {
       if (Missing(xv, mx.log) || Missing(yv, my.log)) {
         columns.EndRun(runs);
         return true;
       }
-      const double px = mx.Map(xv) * pm.sx + pm.dx, py = my.Map(yv) * pm.sy + pm.dy;
-      if (!columns.Add(px, py)) {
+      if (!columns.Add(mx.Map(xv) * pm.sx + pm.dx, my.Map(yv) * pm.sy + pm.dy)) {
         monotonic = false;
         return false;
       }
       return true;
-    });
+    };
+    if (!mx.log && !my.log) {
+      // On linear axes data to pixel is one scale and offset.
+      const double k[4] = {mx.a * pm.sx + pm.dx, mx.b * pm.sx, my.a * pm.sy + pm.dy,
+                           my.b * pm.sy};
+      stats.pointsRead = WalkSpans(x, y, [&](const float* xd, const float* yd, int64_t first,
+                                             int64_t len) {
+        int64_t i = 0;
+        while (i < len) {
+          i += columns.AddLinear(xd ? xd + i : nullptr, first + i, yd + i, len - i, k);
+          if (i == len) break;
+          const double xv = xd ? static_cast<double>(xd[i]) : static_cast<double>(first + i + 1);
+          if (!one(xv, yd[i])) return i + 1;
+          ++i;
+        }
+        return len;
+      });
+    } else {
+      stats.pointsRead = WalkPoints(x, y, one);
+    }
     columns.EndRun(runs);
     if (monotonic) {
       stats.aggregated = true;
@@ -380,7 +473,7 @@ QvFastStats QvDrawMarkerPlot(const QvSpanSource* x, const QvSpanSource& y, const
     const int gw = bounds.width() + stamp.right - stamp.left;
     const int gh = bounds.height() + stamp.bottom - stamp.top;
     std::vector<uint16_t> counts(static_cast<size_t>(gw) * static_cast<size_t>(gh), 0);
-    stats.pointsRead = WalkPoints(x, y, [&](double xv, double yv) {
+    stats.pointsRead = WalkPoints(x, y, [&](double xv, double yv) __attribute__((always_inline)) {
       if (Missing(xv, mx.log) || Missing(yv, my.log)) return true;
       const double fx = mx.Map(xv) * pm.sx + pm.dx - gx0, fy = my.Map(yv) * pm.sy + pm.dy - gy0;
       if (!(fx >= 0 && fx < gw && fy >= 0 && fy < gh)) return true;

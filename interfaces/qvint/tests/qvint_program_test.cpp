@@ -453,3 +453,18 @@ TEST_F(Interpreter, ScriptFileRunsReportSuccessAndFailure) {
 }
 
 }  // namespace
+
+// The libraries of other programs' formats belong to the reading program and
+// the writers' module: the interpreter itself, as the program starts it,
+// maps none of them.
+TEST(InterpreterLibraries, StartMapsNoLibraryOfOtherProgramsFormats) {
+  std::ifstream maps("/proc/self/maps");
+  ASSERT_TRUE(maps.is_open());
+  bool interpreter = false;
+  for (std::string line; std::getline(maps, line);) {
+    interpreter = interpreter || line.find("libqvint.so") != std::string::npos;
+    for (const char* lib : {"libreadstat", "libfreexl", "libshp"})
+      EXPECT_EQ(line.find(lib), std::string::npos) << line;
+  }
+  EXPECT_TRUE(interpreter);
+}
