@@ -385,22 +385,28 @@ CQvDataEdPrintSetupDialog::CQvDataEdPrintSetupDialog(CQvDataEdDoc* document, QWi
   m_bColumnHeadings = m_pDoc->m_bPrintColumnHeadings;
   m_bGridLines = m_pDoc->m_bPrintGridLines;
   m_bRowHeadings = m_pDoc->m_bPrintRowHeadings;
-  auto* margins = new QGroupBox("Margins", this);
+  // The margins and headings come with the module's own set-up template.
+  if (!LoadTemplate(kDataEdModule, kPrintSetupTemplate))
+    QvThrowInternalError("the data sheet print setup template is not registered");
+}
+
+void QvBuildDataEdPrintSetupTemplate(vexo::ui::CUiDialog* dialog, QVBoxLayout* layout) {
+  auto* margins = new QGroupBox("Margins", dialog);
   auto* form = new QFormLayout(margins);
   const std::pair<int, const char*> edits[] = {
       {4000, "&Top:"}, {4001, "&Bottom:"}, {4002, "L&eft:"}, {4003, "&Right:"}};
   for (auto [id, label] : edits) {
     auto* e = new QLineEdit(margins);
-    SetControl(id, e);
+    dialog->SetControl(id, e);
     form->addRow(label, e);
   }
-  GetExtraLayout()->addWidget(margins);
+  layout->addWidget(margins);
   const std::pair<int, const char*> checks[] = {
       {4004, "Print &Column Headings"}, {4005, "Print Row &Headings"}, {4006, "Print &Grid Lines"}};
   for (auto [id, label] : checks) {
-    auto* c = new QCheckBox(label, this);
-    SetControl(id, c);
-    GetExtraLayout()->addWidget(c);
+    auto* c = new QCheckBox(label, dialog);
+    dialog->SetControl(id, c);
+    layout->addWidget(c);
   }
 }
 

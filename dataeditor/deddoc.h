@@ -67,6 +67,12 @@ int16_t QvGraphFromSelection(CQvDataSheet* sheet, uint16_t galleryId, const std:
 
 // The data sheet print setup dialog: the page set-up with the margins and
 // the three print flags of the document.
+// The module's name and its print set-up template (margins 4000 to 4003,
+// heading and grid check boxes 4004 to 4006), registered at its start.
+inline constexpr const char* kDataEdModule = "QVDED";
+inline constexpr uint16_t kPrintSetupTemplate = 4104;
+void QvBuildDataEdPrintSetupTemplate(vexo::ui::CUiDialog* dialog, QVBoxLayout* layout);
+
 class CQvDataEdPrintSetupDialog : public CQvPrintSetupDialog {
  public:
   explicit CQvDataEdPrintSetupDialog(CQvDataEdDoc* document, QWidget* parent = nullptr);

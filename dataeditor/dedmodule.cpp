@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <memory>
 
+#include "deddoc.h"
 #include "dedexport.h"
 #include "dedtemplate.h"
 #include "dscontext.h"
@@ -18,6 +19,7 @@
 #include "qvdocument.h"
 #include "qvinit.h"
 #include "qvint.h"
+#include "qvprintdlg.h"
 #include "uiapp.h"
 #include "messages.h"
 #include "uiclip.h"
@@ -140,6 +142,7 @@ QVDED_EXPORT void INITQVEXTENSION() {
   ModuleState& m = M();
   m.docTemplate = new CQvDataEdDocTemplate;
   QvAddDocTemplate(m.docTemplate.get());
+  QvRegisterDialogTemplate(kDataEdModule, kPrintSetupTemplate, &QvBuildDataEdPrintSetupTemplate);
   vexo::datasys::DSBindClipboardService(&kClipboard);
   BindDde();
 }
@@ -147,6 +150,7 @@ QVDED_EXPORT void INITQVEXTENSION() {
 QVDED_EXPORT void EXITQVEXTENSION() {
   ModuleState& m = M();
   vexo::datasys::DSBindClipboardService(nullptr);
+  QvUnregisterDialogTemplate(kDataEdModule, kPrintSetupTemplate);
   // The template's code lives in this module: it leaves the program's list
   // before the module goes.
   if (m.docTemplate) {

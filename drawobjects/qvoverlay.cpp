@@ -125,6 +125,11 @@ int16_t CQvOverlay::TakeText(CQvTextEditor* argument) {
   return QvHandOverText(this, argument, 0, m_d.sourceText);
 }
 
+float* CQvOverlay::GetOverlayFactor(float* out) {
+  if (out) *out = 1.3072f;
+  return out;
+}
+
 int16_t CQvOverlay::SetItem(CQvOverlayPicture* item) {
   if (m_item && !item) {
     m_item->CloseItem();
@@ -281,5 +286,8 @@ CQvGraphDocObject* QvMakePictureOverlay(const QString& path, QSizeF largest, QSi
   overlay->D().position = CQvCoord2D(static_cast<float>((page.width() - inches.width()) / 2),
                                      static_cast<float>((page.height() - inches.height()) / 2));
   overlay->SetItem(picture);
+  // The file the picture came from is the overlay's source text.
+  overlay->D().sourceText = path.toStdString();
+  overlay->SetExtraValue(static_cast<uint32_t>(picture->Bytes().size()));
   return overlay;
 }

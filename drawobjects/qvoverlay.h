@@ -91,9 +91,16 @@ class CQvOverlay : public CQvDrawObject {
   // Hands the source text over to a text editor (QvHandOverText) when
   // there is an editor and a text; 0 otherwise.
   int16_t TakeText(CQvTextEditor* argument);
+  // A value kept with the object while it is open (the picture file's size
+  // in bytes when the picture came from a file); neither stored nor copied.
+  void SetExtraValue(uint32_t value) { m_extra = value; }
+  uint32_t GetExtraValue() const { return m_extra; }
+  // The overlay's factor, 1.3072, written to out; answers out.
+  static float* GetOverlayFactor(float* out);
 
  private:
   Data m_d;
+  uint32_t m_extra = 0;
   CQvOverlayPicture* m_item = nullptr;
 };
 

@@ -149,7 +149,9 @@ int16_t CQvGcGraph3D::PrepareProjection() {
     r[3 * a + 1] = axes->GetAxisStepOf(a);
     r[3 * a + 2] = axes->GetAxisMax(a);
   }
-  for (int a = 0; a < 2; ++a)
+  // An axis held to one value (Z as well as X and Y) would make the box
+  // flat along it and every projected point infinite: it spans 0 to 10.
+  for (int a = 0; a < 3; ++a)
     if (r[3 * a] == r[3 * a + 2]) {
       r[3 * a] = 0.0f;
       r[3 * a + 2] = 10.0f;

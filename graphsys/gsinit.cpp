@@ -7,6 +7,7 @@
 #include "gsattr.h"
 #include "gsaxis.h"
 #include "gsdoc.h"
+#include "gslinksource.h"
 #include "gsplot.h"
 #include "gssheetobj.h"
 #include "gsvalues.h"
@@ -137,7 +138,8 @@ int16_t LinkNotifyService(CQvAttrObject* plot, CQvDataSheet* sheet, const int32_
   return p->OnLinkNotify(type, &block);
 }
 
-const DSGraphServices kGraphServices = {RefreshPlotService, LinkNotifyService};
+const DSGraphServices kGraphServices = {RefreshPlotService, LinkNotifyService,
+                                       QvLinkSourceCellsChanged};
 
 }  // namespace
 
@@ -146,6 +148,7 @@ int QVGRAPHSYSINIT() {
   if (previous == 0) {
     QVUTLINIT();
     DSBindGraphServices(&kGraphServices);
+    QvInstallLinkSources();
   }
   return previous;
 }
@@ -153,6 +156,7 @@ int QVGRAPHSYSINIT() {
 void QVGRAPHSYSEXIT() {
   if (g_startCount <= 0) return;
   if (--g_startCount == 0) {
+    QvRemoveLinkSources();
     DSBindGraphServices(nullptr);
     QVUTLEXIT();
   }

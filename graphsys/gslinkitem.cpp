@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "dssheet.h"
 #include "gsattr.h"
@@ -29,7 +31,32 @@ std::map<const CQvMetaDocument*, int>& SheetUsers() {
   return users;
 }
 
+// The items alive, for the refresh a source's change asks for.
+std::set<CQvCntrDatumItem*>& LiveItems() {
+  static std::set<CQvCntrDatumItem*> items;
+  return items;
+}
+
 }  // namespace
+
+int QvRefreshLinkItems(bool (*accepts)(const std::string&, void*), void* data) {
+  if (!g_resolver || !accepts) return 0;
+  std::vector<CQvRef<CQvCntrDatumItem>> items;
+  for (CQvCntrDatumItem* item : LiveItems())
+    if (item->GetDataSheet() && accepts(item->GetLinkName(), data)) items.emplace_back(item);
+  int changed = 0;
+  for (CQvRef<CQvCntrDatumItem>& item : items) {
+    const std::string before = item->GetData();
+    std::string text;
+    if (!g_resolver(item->GetLinkName(), text) || text == before) continue;
+    if (!item->UpdateFromSource()) continue;
+    ++changed;
+    for (uint32_t ref : item->GetSubscriberRefs())
+      if (auto* plot = dynamic_cast<CQvGraphDataObject*>(QvObjectFromReference(ref)))
+        plot->OnDataChanged();
+  }
+  return changed;
+}
 
 QvLinkSourceResolver QvSetLinkSourceResolver(QvLinkSourceResolver resolver) {
   QvLinkSourceResolver old = g_resolver;
@@ -37,9 +64,12 @@ QvLinkSourceResolver QvSetLinkSourceResolver(QvLinkSourceResolver resolver) {
   return old;
 }
 
-CQvCntrDatumItem::CQvCntrDatumItem(CGraphDocCore* document) : m_pDocument(document) {}
+CQvCntrDatumItem::CQvCntrDatumItem(CGraphDocCore* document) : m_pDocument(document) {
+  LiveItems().insert(this);
+}
 
 CQvCntrDatumItem::~CQvCntrDatumItem() {
+  LiveItems().erase(this);
   if (m_pDocument && !m_strKey.empty()) m_pDocument->RemoveLink(m_strKey);
   ForgetSheet();
 }
@@ -65,6 +95,13 @@ void CQvCntrDatumItem::Serialize(CArchive& ar) {
 }
 
 // ---------------------------------------------------------------- subscribers
+
+std::vector<uint32_t> CQvCntrDatumItem::GetSubscriberRefs() const {
+  std::vector<uint32_t> refs;
+  for (const Subscriber& s : m_subscribers)
+    if (std::find(refs.begin(), refs.end(), s.objectRef) == refs.end()) refs.push_back(s.objectRef);
+  return refs;
+}
 
 int16_t CQvCntrDatumItem::AddSubscriber(uint32_t objectRef, uint16_t attribute) {
   for (const Subscriber& s : m_subscribers)

@@ -4,10 +4,9 @@
 // specifications name. It knows the (object, attribute) pairs that use it
 // and leaves its document with the last of them.
 //
-// On Linux no other program offers its data as a live link: a link's data
-// come with it (from a paste or a drop, kept in the graph sheet file), and a
-// source named only by its display name is reached through the resolver a
-// module installs (none by default).
+// A link's data come with it (from a paste or a drop, kept in the graph
+// sheet file); a source named by its display name is reached again through
+// the resolver the graph system installs at its start (gslinksource.h).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +22,10 @@ class CQvPlot;
 // such source.
 using QvLinkSourceResolver = bool (*)(const std::string& displayName, std::string& text);
 QvLinkSourceResolver QvSetLinkSourceResolver(QvLinkSourceResolver resolver);
+// Every link item alive now whose link name the test accepts, brought up to
+// date from its source; the plots that use one whose data changed are told.
+// The number of items whose data changed.
+int QvRefreshLinkItems(bool (*accepts)(const std::string& linkName, void* data), void* data);
 
 class CQvCntrDatumItem : public CQvObject {
   DECLARE_SERIAL(CQvCntrDatumItem)
@@ -63,6 +66,8 @@ class CQvCntrDatumItem : public CQvObject {
   // The first equal pair goes; without users the item leaves its document.
   int16_t RemoveSubscriber(uint32_t objectRef, uint16_t attribute);
   int SubscriberCount() const { return static_cast<int>(m_subscribers.size()); }
+  // The objects that use the link, each once.
+  std::vector<uint32_t> GetSubscriberRefs() const;
 
   const std::string& GetLinkName() const { return m_strLinkName; }
   const std::string& GetRegistryKey() const { return m_strKey; }

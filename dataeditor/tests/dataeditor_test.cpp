@@ -4,7 +4,10 @@
 // the data system's cells and files.
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QFile>
 #include <QMessageBox>
@@ -23,6 +26,7 @@
 #include "messages.h"
 #include "modload.h"
 #include "qvcommand.h"
+#include "qvprintdlg.h"
 #include "qvwnddoc.h"
 #include "uiclip.h"
 #include "uidrag.h"
@@ -705,4 +709,77 @@ TEST_F(DataEditor, SelectAllFindAndReplaceWorkOnTheCells) {
   EXPECT_EQ(message, "Please enter a number.");
   EXPECT_EQ(Float(s, 2, 2), 22.5f);
   Click(replace, "Cancel");
+
+// File > Print Setup... of a data sheet window: the dialog shows the data
+// sheet's own template (margins, headings, grid lines) beside the page
+// set-up, and what the user sets there is what the dialog shows next time.
+TEST_F(DataEditor, PrintSetupShowsTheSheetsMarginsAndHeadingsAndKeepsWhatWasSet) {
+  Open(WriteSheetFile("setup.zyd", {{1, 2}}));
+  vexo::ui::CUiMainFrame* frame = DedProgram::Get().frame;
+  struct Seen {
+    std::string top, bottom;
+    bool grid = false, group = false;
+    std::vector<int> missing;
+  };
+  auto setUp = [frame](Seen& seen, const char* top, bool grid) {
+    auto answered = vexo::ui::testing::WhenModal<vexo::ui::CUiDialog>([&](vexo::ui::CUiDialog* d) {
+      for (int id = 4000; id <= 4006; ++id)
+        if (!d->GetControl(id)) seen.missing.push_back(id);
+      for (QGroupBox* g : d->findChildren<QGroupBox*>()) seen.group |= g->title() == "Margins";
+      auto* topEdit = d->Control<QLineEdit>(4000);
+      auto* gridBox = d->Control<QCheckBox>(4006);
+      if (!topEdit || !gridBox) return static_cast<QDialog*>(d)->reject();
+      seen.top = topEdit->text().toStdString();
+      seen.bottom = d->Control<QLineEdit>(4001)->text().toStdString();
+      seen.grid = gridBox->isChecked();
+      if (top) {
+        topEdit->selectAll();
+        QTest::keyClicks(topEdit, top);
+      }
+      if (gridBox->isChecked() != grid) QTest::mouseClick(gridBox, Qt::LeftButton, {}, QPoint(4, gridBox->height() / 2));
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == "OK") return QTest::mouseClick(b, Qt::LeftButton);
+    });
+    frame->UpdateCommandUI();
+    QAction* action = frame->GetAction(57606);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_TRUE(*answered);
+  };
+  Seen first, second;
+  setUp(first, "1.5", false);
+  EXPECT_TRUE(first.missing.empty()) << "controls of the template: " << first.missing.size() << " missing";
+  EXPECT_TRUE(first.group);
+  EXPECT_EQ(first.top, "0.5");
+  EXPECT_TRUE(first.grid);
+  setUp(second, nullptr, false);
+  EXPECT_EQ(second.top, "1.5") << "the margin set before";
+  EXPECT_EQ(second.bottom, first.bottom);
+  EXPECT_FALSE(second.grid) << "grid lines switched off before";
+}
+
+// A template no module registered is not shown: the dialog stays as it was.
+TEST_F(DataEditor, PrintSetupTemplatesAreFoundByModuleAndId) {
+  struct Case {
+    const char* module;
+    uint16_t id;
+    int loaded;
+  } cases[] = {{"TESTMOD", 4104, 1}, {"TESTMOD", 4105, 0}, {"OTHER", 4104, 0}};
+  QvRegisterDialogTemplate("TESTMOD", 4104, [](vexo::ui::CUiDialog* d, QVBoxLayout* layout) {
+    auto* e = new QLineEdit(d);
+    d->SetControl(4000, e);
+    layout->addWidget(e);
+  });
+  for (const Case& c : cases) {
+    CQvPrintSetupDialog dialog(nullptr, nullptr);
+    EXPECT_EQ(dialog.LoadTemplate(c.module, c.id), c.loaded) << c.module << " " << c.id;
+    EXPECT_EQ(dialog.GetControl(4000) != nullptr, c.loaded == 1);
+    EXPECT_EQ((dialog.GetFlags() & PD_ENABLESETUPTEMPLATEHANDLE) != 0, c.loaded == 1);
+    // Loaded twice, the controls come once.
+    if (c.loaded) EXPECT_EQ(dialog.LoadTemplate(c.module, c.id), 1);
+    EXPECT_LE(dialog.findChildren<QLineEdit*>().size(), 1);
+  }
+  QvUnregisterDialogTemplate("TESTMOD", 4104);
+  CQvPrintSetupDialog after(nullptr, nullptr);
+  EXPECT_EQ(after.LoadTemplate("TESTMOD", 4104), 0);
 }

@@ -286,6 +286,9 @@ void CQvDataSheet::NotifyDDEAdvise(int16_t column, int32_t row) {
 }
 
 void CQvDataSheet::AdviseDDEBlock(const CQvDSCellBlock* block) {
+  // Every change of cells passes here: the graphs' links to them hear of it
+  // as the programs advising on them do.
+  NoticeCellsChanged();
   if (!m_pDde || m_pDde->advise.empty() || !ServerOn()) return;
   int16_t c1 = -1, c2 = -1;
   int32_t r1 = -1, r2 = -1;

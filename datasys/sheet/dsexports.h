@@ -59,7 +59,8 @@ void DSBindOpenDocument(DSOpenDocumentFn open);
 // What the sheet needs of the graph system, bound by it when it starts:
 // refresh one plot of a graph sheet (now, or queued while the graph sheet
 // holds its updates), and hand a plot the cell range {first column, first
-// row, last column, last row} of the sheet with the flag word and code.
+// row, last column, last row} of the sheet with the flag word and code;
+// and hear that cells of a sheet changed (the links that read it follow).
 class CQvMetaDocument;
 class CQvAttrObject;
 class CQvDataSheet;
@@ -67,6 +68,7 @@ struct DSGraphServices {
   int16_t (*refreshPlot)(CQvMetaDocument* graphSheet, CQvObject* plot);
   int16_t (*linkNotify)(CQvAttrObject* plot, CQvDataSheet* sheet, const int32_t range[4],
                         int16_t flags, int16_t code);
+  void (*cellsChanged)(CQvDataSheet* sheet);
 };
 void DSBindGraphServices(const DSGraphServices* services);
 

@@ -290,6 +290,8 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   int16_t RefreshDependents() override;
   // Asks every plot of every graph sheet of the project to refresh.
   int16_t RefreshDependentPlots();
+  // Cells changed: the graph system is told (its links to this sheet).
+  void NoticeCellsChanged();
   // Makes the plot of a graph command and places it (graph kind 1: a new 3D
   // graph, 2: the first selected graph, else the graph sheet). A selection
   // of more than one cell goes to the plot; its answer is the result.

@@ -31,6 +31,10 @@ void DSBindGraphServices(const DSGraphServices* services) {
   g_graph = services ? *services : DSGraphServices{};
 }
 
+void CQvDataSheet::NoticeCellsChanged() {
+  if (g_graph.cellsChanged) g_graph.cellsChanged(this);
+}
+
 int16_t CQvDataSheet::RefreshDependents() { return RefreshDependentPlots(); }
 
 int16_t CQvDataSheet::RefreshDependentPlots() {

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
+#include <unistd.h>
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -1089,4 +1094,62 @@ TEST_F(Tools, AnOverlaysPictureOpensInAWindowOfItsOwn) {
   EXPECT_TRUE(open.isNull());
   // Without a picture the overlay's own activation answers, and nothing opens.
   EXPECT_EQ(shape->Activate(0), o->ActivateObject(0));
+}
+
+// Insert > Picture... of the graph window, the file chosen in its dialog:
+// an overlay of that picture lands in the middle of the page, knowing the
+// file it came from and the file's size, and the editor can take its
+// source text.
+TEST_F(Tools, InsertPictureFromTheMenuPlacesAnOverlayOfTheChosenFile) {
+  const QString path = QDir::temp().filePath(QStringLiteral("vexo-insert-%1.png").arg(getpid()));
+  const QByteArray bytes = TestPicture();
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  frame.UpdateCommandUI();
+  QAction* insert = frame.GetAction(QV_ID_INSERT_PICTURE);
+  ASSERT_NE(insert, nullptr);
+  ASSERT_TRUE(insert->isEnabled());
+  bool chosen = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Insert Picture"));
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();
+        chosen = true;
+        poll.stop();
+      }
+  });
+  poll.start();
+  insert->trigger();
+  QFile::remove(path);
+  ASSERT_TRUE(chosen);
+
+  const std::vector<CQvOverlay*> overlays = All<CQvOverlay>();
+  ASSERT_EQ(overlays.size(), 1u);
+  CQvOverlay* o = overlays.front();
+  EXPECT_EQ(view->GetSelected(), o);
+  ASSERT_NE(o->GetItem(), nullptr);
+  EXPECT_EQ(o->GetItem()->Bytes(), bytes);
+  EXPECT_EQ(o->D().sourceText, path.toStdString());
+  EXPECT_EQ(o->GetExtraValue(), static_cast<uint32_t>(bytes.size()));
+  // 40 x 30 pixels at 96 to the inch, centred on the 11 x 8.5 inch page.
+  EXPECT_NEAR(o->D().size.x, 40 / 96.0, 1e-4);
+  EXPECT_NEAR(o->D().position.x, (11 - 40 / 96.0) / 2, 1e-3);
+  float factor = 0;
+  EXPECT_EQ(CQvOverlay::GetOverlayFactor(&factor), &factor);
+  EXPECT_EQ(factor, 1.3072f);
+  // The source text handed to the window's editor.
+  CQvTextEditor* editor = view->GetTextEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(o->TakeText(editor), 1);
+  EXPECT_EQ(editor->GetText(), path.toStdString());
+  // A copy has no extra value of its own.
+  CQvRef<CQvObject> copy(o->CreateCopy());
+  EXPECT_EQ(static_cast<CQvOverlay*>(copy.get())->GetExtraValue(), 0u);
 }

@@ -589,3 +589,31 @@ TEST_F(Plots3D, AGraphMakesTheSystemOfItsAxisTripleOnly) {
   dynamic_cast<CQv3DGrid*>(plane.get())->Get().orientation = 4;
   EXPECT_EQ(dynamic_cast<CQv3DGrid*>(plane.get())->GetCreationCommandId(), 0);
 }
+
+// Axes held to a single value on one axis (minimum = maximum) are projected
+// over 0 to 10 there, so every point of the box lands at a finite place.
+TEST_F(Plots3D, AnEmptyAxisRangeIsProjectedOverItsDefault) {
+  struct Case {
+    int16_t axis;
+    float value;
+  } cases[] = {{0, 3.0f}, {1, -2.0f}, {2, 5.0f}};
+  for (const Case& c : cases) {
+    CQvGcGraph3D* graph = NewGraph();
+    CQvGcAxes3D* axes = graph->GetAxes3D(true);
+    ASSERT_NE(axes, nullptr);
+    axes->Get().bounds[2 * c.axis] = {c.value, 0};
+    axes->Get().bounds[2 * c.axis + 1] = {c.value, 0};
+    for (int16_t a = 0; a < 3; ++a) axes->UpdateAxisRange(a);
+    ASSERT_EQ(axes->GetAxisMin(c.axis), axes->GetAxisMax(c.axis));
+    QImage image(200, 150, QImage::Format_RGB32);
+    QPainter painter(&image);
+    CQvGcScope scope(&painter, 30.0f);
+    ASSERT_EQ(graph->PrepareProjection(), 1);
+    const QvGcState* s = QvGetDrawState();
+    EXPECT_FLOAT_EQ(s->range3D[3 * c.axis], 0.0f) << "axis " << c.axis;
+    EXPECT_FLOAT_EQ(s->range3D[3 * c.axis + 2], 10.0f) << "axis " << c.axis;
+    double x = 0, y = 0;
+    QvProject3DPointF(c.value, c.value, c.value, &x, &y);
+    EXPECT_TRUE(std::isfinite(x) && std::isfinite(y)) << "axis " << c.axis;
+  }
+}

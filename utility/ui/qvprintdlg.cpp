@@ -1,5 +1,7 @@
 #include "qvprintdlg.h"
 
+#include <map>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPageSetupDialog>
@@ -85,6 +87,30 @@ int CQvPrintDialog::DoModal() {
   return vexo::ui::ID_OK;
 }
 
+// ---------------------------------------------------------------- templates
+
+namespace {
+
+std::map<std::pair<std::string, uint16_t>, QvDialogTemplateBuilder>& Templates() {
+  static std::map<std::pair<std::string, uint16_t>, QvDialogTemplateBuilder> templates;
+  return templates;
+}
+
+}  // namespace
+
+void QvRegisterDialogTemplate(const std::string& module, uint16_t id, QvDialogTemplateBuilder builder) {
+  if (builder) Templates()[{module, id}] = builder;
+}
+
+void QvUnregisterDialogTemplate(const std::string& module, uint16_t id) {
+  Templates().erase({module, id});
+}
+
+QvDialogTemplateBuilder QvFindDialogTemplate(const std::string& module, uint16_t id) {
+  auto it = Templates().find({module, id});
+  return it == Templates().end() ? nullptr : it->second;
+}
+
 // ---------------------------------------------------------------- CQvPrintSetupDialog
 
 CQvPrintSetupDialog::CQvPrintSetupDialog(CQvPrintableDocument* document, QWidget* parent)
@@ -98,6 +124,16 @@ CQvPrintSetupDialog::CQvPrintSetupDialog(CQvPrintableDocument* document, QWidget
   buttons->addWidget(AddButton(vexo::ui::ID_OK, QStringLiteral("OK"), true));
   buttons->addWidget(AddButton(vexo::ui::ID_CANCEL, QStringLiteral("Cancel")));
   layout->addLayout(buttons);
+}
+
+int CQvPrintSetupDialog::LoadTemplate(const std::string& module, uint16_t id) {
+  QvDialogTemplateBuilder builder = QvFindDialogTemplate(module, id);
+  if (!builder) return 0;
+  if (m_flags & PD_ENABLESETUPTEMPLATEHANDLE) return m_nTemplate == id ? 1 : 0;
+  builder(this, m_pExtra);
+  m_flags |= PD_ENABLESETUPTEMPLATEHANDLE;
+  m_nTemplate = id;
+  return 1;
 }
 
 int CQvPrintSetupDialog::DoModal() {

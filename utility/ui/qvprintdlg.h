@@ -24,6 +24,19 @@ class CQvPrintableDocument {
   virtual void ApplyPrintSetup() {}
 };
 
+// Dialog templates built in code: a module registers, under its own name and
+// the template's id, what adds the template's controls (with the ids its
+// data exchange uses) to a dialog. A later registration of the same pair
+// replaces the earlier one.
+using QvDialogTemplateBuilder = void (*)(vexo::ui::CUiDialog* dialog, QVBoxLayout* layout);
+void QvRegisterDialogTemplate(const std::string& module, uint16_t id, QvDialogTemplateBuilder builder);
+void QvUnregisterDialogTemplate(const std::string& module, uint16_t id);
+// Null when the module holds no template of that id.
+QvDialogTemplateBuilder QvFindDialogTemplate(const std::string& module, uint16_t id);
+
+// The print settings' flag of a set-up dialog showing a custom template.
+inline constexpr uint32_t PD_ENABLESETUPTEMPLATEHANDLE = 0x00020000;
+
 int16_t QvGetPrintAbortFlag();
 void QvSetPrintAbortFlag(int16_t flag);
 // Pumps waiting events while the run is not cancelled; 0 once it is (or
@@ -63,7 +76,12 @@ class CQvPrintDialog {
 class CQvPrintSetupDialog : public vexo::ui::CUiDialog {
  public:
   CQvPrintSetupDialog(CQvPrintableDocument* document, QWidget* parent);
-  int LoadTemplate(void* module, uint16_t id) { return 0; }
+  // Shows the module's template of that id: its controls join the dialog
+  // (once; a second template replaces nothing). 1, or 0 when the module
+  // holds no such template, the dialog unchanged.
+  int LoadTemplate(const std::string& module, uint16_t id);
+  uint32_t GetFlags() const { return m_flags; }
+  uint16_t GetTemplateId() const { return m_nTemplate; }
   // Without controls of a derived dialog, Qt's page set-up dialog alone.
   int DoModal();
   // Where a derived dialog puts its own controls.
@@ -77,4 +95,6 @@ class CQvPrintSetupDialog : public vexo::ui::CUiDialog {
  private:
   CQvPrintableDocument* m_pDoc;
   QVBoxLayout* m_pExtra;
+  uint32_t m_flags = 0;
+  uint16_t m_nTemplate = 0;
 };

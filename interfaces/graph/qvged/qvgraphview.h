@@ -146,6 +146,10 @@ class CQvGraphSheetView : public CQvViewWnd,
   // for the selected plot); 1 when pasted.
   int16_t PasteFromClipboard();
   bool CanPasteFromClipboard();
+  // Edit > Paste Link: the cells the clipboard offers as a link become the
+  // selected plot's data, linked to their source.
+  int16_t PasteLinkToSelectedPlot();
+  bool CanPasteLink() const;
   // Edit > Clear and the Del key: the selected object leaves the sheet as
   // one undo step (undo brings it back with its attributes and data); 1
   // when it went.

@@ -10,6 +10,10 @@
 #include <cmath>
 
 #include "dssheet.h"
+#include "gsattr.h"
+#include "gsgraphdoc.h"
+#include "gslinkitem.h"
+#include "gslinksource.h"
 #include "gsdoc.h"
 #include "gsgraph.h"
 #include "gspin.h"
@@ -20,6 +24,7 @@
 #include "qvremove.h"
 #include "qvstrmap.h"
 #include "qvtransfer.h"
+#include "uiclip.h"
 #include "uicmd.h"
 #include "uidrag.h"
 
@@ -41,6 +46,24 @@ CQvRef<CQvAttrObject> NewLinePlot() {
 
 // The graph palettes' buttons.
 constexpr unsigned kFirstGallery = 28050, kLastGallery = 28205;
+constexpr unsigned kPasteLink = 57638;
+
+// The link the clipboard offers: application, topic and item, each ended by
+// a NUL, as a data sheet's Copy puts them there.
+bool ClipboardLink(std::string& app, std::string& topic, std::string& item) {
+  const QByteArray bytes = vexo::ui::UiGetClipboardData(vexo::ui::UiRegisterClipboardFormat("Link"));
+  const std::string data(bytes.constData(), static_cast<size_t>(bytes.size()));
+  std::string* parts[3] = {&app, &topic, &item};
+  const size_t limits[3] = {64, 128, 128};
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t end = data.find('\0', at);
+    if (end == std::string::npos || end == at || end - at >= limits[i]) return false;
+    *parts[i] = data.substr(at, end - at);
+    at = end + 1;
+  }
+  return true;
+}
 
 // New objects on the sheet: the document is changed and its views redraw.
 void Changed(CQvGraphDocument* doc) {
@@ -73,6 +96,8 @@ void CQvGraphSheetView::MapCommands() {
   for (unsigned shift : {0u, 0x8000u})
     MapCommandRange(kFirstGallery | shift, kLastGallery | shift,
                     [this](unsigned id) { Reported([this, id] { return PlotFromPalette(id); }, int16_t(0)); });
+  MapCommand(kPasteLink, [this] { Reported([this] { return PasteLinkToSelectedPlot(); }, int16_t(0)); });
+  MapUpdate(kPasteLink, [this](CUiCmdUI& ui) { ui.Enable(CanPasteLink()); });
   MapCommand(ID_EDIT_PASTE, [this] { Reported([this] { return PasteFromClipboard(); }, int16_t(0)); });
   MapUpdate(ID_EDIT_PASTE, [this](CUiCmdUI& ui) {
     ui.Enable(Reported([this] { return CanPasteFromClipboard(); }, false));
@@ -142,6 +167,67 @@ int16_t CQvGraphSheetView::PasteFromClipboard() {
   const int16_t pasted = doc->Paste(transfer.get());
   if (pasted) Changed(doc);
   return pasted;
+}
+
+namespace {
+
+// The plot a link goes to: the one selected, else the first of the
+// selected graph.
+CQvPlot* LinkTarget(CQvGraphDocObject* selected) {
+  if (auto* plot = dynamic_cast<CQvPlot*>(selected)) return plot;
+  auto* graph = dynamic_cast<CQvGraph*>(selected);
+  if (!graph) return nullptr;
+  const CQvObList& children = graph->GetOrderedChildren();
+  for (POSITION pos = children.GetHeadPosition(); pos;)
+    if (auto* plot = dynamic_cast<CQvPlot*>(children.GetNext(pos))) return plot;
+  return nullptr;
+}
+
+}  // namespace
+
+bool CQvGraphSheetView::CanPasteLink() const {
+  std::string app, topic, item;
+  return LinkTarget(GetSelected()) && GetGraphDocument() && ClipboardLink(app, topic, item);
+}
+
+int16_t CQvGraphSheetView::PasteLinkToSelectedPlot() {
+  CQvPlot* plot = LinkTarget(GetSelected());
+  CQvGraphDocument* doc = GetGraphDocument();
+  CGraphDocCore* core = doc ? CGraphDocCore::Of(doc->GetDocument()) : nullptr;
+  std::string app, topic, item;
+  if (!plot || !core || !ClipboardLink(app, topic, item)) return 0;
+  const std::string name = QvLinkDisplayName(app, topic, item);
+  // The cells as they are now; when the source answers, its own text.
+  std::string text = QGuiApplication::clipboard()->text().toStdString();
+  std::string fresh;
+  if (QvResolveLinkSource(name, fresh)) text = fresh;
+  CQvRef<CQvGraphDocObject> keep(plot);
+  CQvRef<CQvCntrDatumItem> link(new CQvCntrDatumItem(core));
+  core->AddItem(link.get());
+  try {
+    if (!link->LinkDataToTarget(name, text, plot)) {
+      core->RemoveItem(link.get());
+      return 0;
+    }
+  } catch (...) {
+    core->RemoveItem(link.get());
+    throw;
+  }
+  // The plots that now read the link's sheet (the one selected, and the
+  // copies a layout of one column a plot made) are its users.
+  if (auto* graph = dynamic_cast<CQvGraph*>(plot->GetParent())) {
+    const CQvObList& children = graph->GetOrderedChildren();
+    for (POSITION pos = children.GetHeadPosition(); pos;) {
+      auto* p = dynamic_cast<CQvPlot*>(children.GetNext(pos));
+      std::string spec;
+      if (p && QvGetAttributeText(p, ATTR_PLOT_DATA, spec))
+        core->RegisterLinks(spec, p->GetReference(), ATTR_PLOT_DATA);
+    }
+  }
+  // A plot that took no data of the link lets the item go.
+  if (link->SubscriberCount() == 0) core->RemoveItem(link.get());
+  Changed(doc);
+  return 1;
 }
 
 int16_t CQvGraphSheetView::Drop(int16_t x, int16_t y, CQvObject* dataObject) {

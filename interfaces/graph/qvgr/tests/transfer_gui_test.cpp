@@ -24,6 +24,9 @@
 #include "dssheet.h"
 #include "dsstartup.h"
 #include "gridtypes.h"
+#include "gslinkitem.h"
+#include "messages.h"
+#include "qvlock.h"
 #include "gsgraphwnd.h"
 #include "gssheetobj.h"
 #include "imagecompare.h"
@@ -462,4 +465,60 @@ TEST_F(Transfer, ANewGraphLandsWhereItWasDroppedAndAPalettePlotTakesTheSelectedC
   const CQvGcGraph::Data& N = GraphOf(other, 2)->Layout();
   EXPECT_NEAR(N.origin[0], 2.0, 0.05);
   EXPECT_NEAR(N.origin[1], 1.5, 0.05);
+}
+
+// Cells copied with their link, as a data sheet's Copy offers them, and
+// Edit > Paste Link with the plot's graph selected: the plot draws the linked cells,
+// and a later edit of those cells in their sheet reaches the plot.
+TEST_F(Transfer, PasteLinkOntoTheSelectedPlotDrawsTheCellsAndFollowsTheirEdits) {
+  CGraphDoc* doc = NewSheet(0);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  QvSetCurrentDataSheet(nullptr);
+  DragColumns(1, 2, view, At(view, 5.5, 4.25));
+  ASSERT_EQ(GraphCount(doc), 1);
+  auto* plot = dynamic_cast<CQvGcPlot2D*>(GraphOf(doc)->GetPlots().front());
+  ASSERT_NE(plot, nullptr);
+
+  const char link[] = "VEXO\0Data1\0R2C1:R4C2\0";
+  vexo::ui::UiSetClipboardData(
+      {{vexo::win::CF_TEXT, QByteArray("2\t5\r\n3\t2\r\n4\t8\r\n")},
+       {vexo::ui::UiRegisterClipboardFormat("Link"), QByteArray(link, sizeof link)}});
+  auto pasteLink = [this]() -> QAction* {
+    frame.UpdateCommandUI();
+    return frame.GetAction(57638);
+  };
+  view->Select(nullptr);
+  ASSERT_NE(pasteLink(), nullptr) << "the graph window's Edit menu offers Paste Link";
+  EXPECT_FALSE(pasteLink()->isEnabled()) << "no plot selected, nothing takes the link";
+  // The graph selected: its plot takes the link.
+  view->Select(GraphOf(doc));
+  ASSERT_TRUE(pasteLink()->isEnabled());
+  doc->SetModifiedFlag(0);
+  pasteLink()->trigger();
+
+  EXPECT_EQ(plot->DataTexts().sheet, "{VEXO|Data1!R2C1:R4C2}");
+  EXPECT_TRUE(doc->IsModified());
+  auto values = [plot](int16_t dimension) {
+    float v[8] = {};
+    const int32_t n = plot->ReadDimensionBlock(dimension, 'F', v, sizeof v, 0, 8, 0, 0);
+    return std::vector<float>(v, v + std::max<int32_t>(n, 0));
+  };
+  EXPECT_EQ(values(0), (std::vector<float>{2, 3, 4}));
+  EXPECT_EQ(values(1), (std::vector<float>{5, 2, 8}));
+  ASSERT_EQ(doc->GetItems().size(), 1u);
+  EXPECT_EQ(doc->GetItems().front()->GetLinkName(), "VEXO|Data1!R2C1:R4C2");
+
+  // A linked cell edited in its sheet: the plot draws the new value.
+  ASSERT_EQ(DSSetFloatCell(id, 2, 3, 42), 0);
+  QvUpdateLockedObjects();
+  EXPECT_EQ(values(1), (std::vector<float>{5, 42, 8}));
+  // A cell outside the linked block changes nothing the plot draws.
+  ASSERT_EQ(DSSetFloatCell(id, 2, 7, -1), 0);
+  QvUpdateLockedObjects();
+  EXPECT_EQ(values(1), (std::vector<float>{5, 42, 8}));
+
+  // Without a link on the clipboard there is nothing to paste as one.
+  QGuiApplication::clipboard()->setText("1\t2");
+  EXPECT_FALSE(pasteLink()->isEnabled());
 }

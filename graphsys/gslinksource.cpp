@@ -1,0 +1,143 @@
+#include "gslinksource.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "dsdde.h"
+#include "dssheet.h"
+#include "dsstartup.h"
+#include "gslinkitem.h"
+#include "qvstring.h"
+
+namespace {
+
+// The service name this program answers DDE under.
+constexpr const char* kOwnService = "VEXO";
+// A request over DDE brings at most this many numbers.
+constexpr int32_t kMostRequested = 65536;
+
+struct Source {
+  std::string app, topic, item;
+  int32_t r1 = 0, r2 = 0;
+  int16_t c1 = 0, c2 = 0;
+};
+
+// "APP|topic!R1C1:R2C2" or "APP|topic!R1C1"; the topic may itself hold '!'.
+bool Parse(const std::string& name, Source& s) {
+  const size_t bar = name.find('|'), bang = name.rfind('!');
+  if (bar == std::string::npos || bar == 0 || bang == std::string::npos || bang <= bar + 1 ||
+      bang + 1 >= name.size())
+    return false;
+  s.app = name.substr(0, bar);
+  s.topic = name.substr(bar + 1, bang - bar - 1);
+  s.item = name.substr(bang + 1);
+  long r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  char tail = 0;
+  const int n = std::sscanf(s.item.c_str(), "%*[Rr]%ld%*[Cc]%ld:%*[Rr]%ld%*[Cc]%ld%c", &r1, &c1, &r2,
+                            &c2, &tail);
+  if (n == 2) r2 = r1, c2 = c1;
+  else if (n != 4) return false;
+  if (r1 < 1 || c1 < 1 || r2 < r1 || c2 < c1 || r2 > kSheetMaxRows || c2 > kSheetMaxColumns)
+    return false;
+  s.r1 = static_cast<int32_t>(r1);
+  s.r2 = static_cast<int32_t>(r2);
+  s.c1 = static_cast<int16_t>(c1);
+  s.c2 = static_cast<int16_t>(c2);
+  return true;
+}
+
+CQvDataSheet* OwnSheet(const Source& s) {
+  if (!QvSameNoCase(s.app, kOwnService)) return nullptr;
+  return dynamic_cast<CQvDataSheet*>(QvFindDataSheet(s.topic.c_str()));
+}
+
+// The cells as the data sheet's Copy gives them: tabs between, a line a row.
+std::string RangeText(CQvDataSheet* sheet, const Source& s) {
+  const int32_t longest = sheet->GetLongestColumnLength();
+  const int32_t last = std::min(s.r2, std::max(longest, s.r1));
+  std::string text, cell;
+  for (int32_t r = s.r1; r <= last; ++r) {
+    for (int16_t c = s.c1; c <= s.c2; ++c) {
+      CQvDSColumn* column = sheet->PeekColumn(c);
+      cell.clear();
+      if (column && r <= column->GetLength()) column->GetCellText(r, cell);
+      if (c > s.c1) text += '\t';
+      text += cell;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// Another program's range, as numbers over DDE.
+bool RequestText(const Source& s, std::string& text) {
+  using namespace vexo::datasys;
+  auto initiate = reinterpret_cast<DdeInitiateFn>(GetDdeEntry(kDdeInitiate));
+  auto terminate = reinterpret_cast<DdeTerminateFn>(GetDdeEntry(kDdeTerminate));
+  auto request = reinterpret_cast<DdeRequestFloatsFn>(GetDdeEntry(kDdeRequestVexoFloatArray));
+  if (!initiate || !terminate || !request) return false;
+  const int64_t columns = s.c2 - s.c1 + 1;
+  const int64_t cells = (static_cast<int64_t>(s.r2) - s.r1 + 1) * columns;
+  if (cells > kMostRequested) return false;
+  DdeConv conv = initiate(s.app.c_str(), s.topic.c_str());
+  if (!conv) return false;
+  std::vector<float> values(static_cast<size_t>(cells));
+  int32_t count = 0;
+  const int ok = request(conv, s.item.c_str(), values.data(), static_cast<int32_t>(cells), &count);
+  terminate(conv);
+  if (!ok || count <= 0) return false;
+  text.clear();
+  char number[32];
+  for (int32_t i = 0; i < count; ++i) {
+    std::snprintf(number, sizeof number, "%.9g", static_cast<double>(values[static_cast<size_t>(i)]));
+    text += number;
+    text += (i + 1) % columns == 0 || i + 1 == count ? '\n' : '\t';
+  }
+  return true;
+}
+
+bool FedBy(const std::string& link, void* topic) {
+  Source s;
+  return Parse(link, s) && QvSameNoCase(s.app, kOwnService) &&
+         QvSameNoCase(s.topic, *static_cast<const std::string*>(topic));
+}
+
+bool g_refreshing = false;
+
+bool Resolve(const std::string& name, std::string& text) { return QvResolveLinkSource(name, text); }
+
+}  // namespace
+
+std::string QvLinkDisplayName(const std::string& app, const std::string& topic,
+                              const std::string& item) {
+  return app + "|" + topic + "!" + item;
+}
+
+bool QvResolveLinkSource(const std::string& displayName, std::string& text) {
+  Source s;
+  if (!Parse(displayName, s)) return false;
+  if (CQvDataSheet* sheet = OwnSheet(s)) {
+    text = RangeText(sheet, s);
+    return true;
+  }
+  return RequestText(s, text);
+}
+
+void QvInstallLinkSources() { QvSetLinkSourceResolver(&Resolve); }
+
+void QvRemoveLinkSources() { QvSetLinkSourceResolver(nullptr); }
+
+void QvLinkSourceCellsChanged(CQvDataSheet* sheet) {
+  // A link's own sheet filling up is no change of a source.
+  if (!sheet || g_refreshing) return;
+  g_refreshing = true;
+  std::string name = sheet->GetName();
+  try {
+    QvRefreshLinkItems(&FedBy, &name);
+  } catch (...) {
+    g_refreshing = false;
+    throw;
+  }
+  g_refreshing = false;
+}

@@ -1,0 +1,21 @@
+// Where linked data come from: a link's display name "APP|sheet!R1C1:R2C2"
+// (as the data sheet editor's Copy offers it) names a data sheet of this
+// program, read in process, or a sheet of another program that answers
+// over DDE, whose numbers are requested through the data system's DDE
+// client. Every change of cells of a sheet of this program brings the links
+// it feeds up to date, and the plots that use them redraw.
+#pragma once
+
+#include <string>
+
+// The source's data as tab-separated text; false when nothing answers.
+bool QvResolveLinkSource(const std::string& displayName, std::string& text);
+// The display name of a range: application, topic (the sheet) and item.
+std::string QvLinkDisplayName(const std::string& app, const std::string& topic,
+                              const std::string& item);
+// Installed at the graph system's start, taken away at its end.
+void QvInstallLinkSources();
+void QvRemoveLinkSources();
+// What the data system says when cells of a sheet changed.
+class CQvDataSheet;
+void QvLinkSourceCellsChanged(CQvDataSheet* sheet);
