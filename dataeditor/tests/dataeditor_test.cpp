@@ -709,6 +709,7 @@ TEST_F(DataEditor, SelectAllFindAndReplaceWorkOnTheCells) {
   EXPECT_EQ(message, "Please enter a number.");
   EXPECT_EQ(Float(s, 2, 2), 22.5f);
   Click(replace, "Cancel");
+}
 
 // File > Print Setup... of a data sheet window: the dialog shows the data
 // sheet's own template (margins, headings, grid lines) beside the page
@@ -776,7 +777,9 @@ TEST_F(DataEditor, PrintSetupTemplatesAreFoundByModuleAndId) {
     EXPECT_EQ(dialog.GetControl(4000) != nullptr, c.loaded == 1);
     EXPECT_EQ((dialog.GetFlags() & PD_ENABLESETUPTEMPLATEHANDLE) != 0, c.loaded == 1);
     // Loaded twice, the controls come once.
-    if (c.loaded) EXPECT_EQ(dialog.LoadTemplate(c.module, c.id), 1);
+    if (c.loaded) {
+      EXPECT_EQ(dialog.LoadTemplate(c.module, c.id), 1);
+    }
     EXPECT_LE(dialog.findChildren<QLineEdit*>().size(), 1);
   }
   QvUnregisterDialogTemplate("TESTMOD", 4104);
