@@ -21,6 +21,13 @@ const Row kStrings[] = {
     {106, "Graph"},
     {107, "2D"},
     {109, "Symbol"},
+    // The graph types palette's buttons, which add an empty graph.
+    {28200, "Add an empty 2D Graph"},
+    {28201, "Add an empty 3D Graph"},
+    {28202, "Add an empty 2D Graph with Two Y Axes"},
+    {28203, "Add an empty 2D Graph with Two X Axes"},
+    {28204, "Add an empty Polar Graph"},
+    {28205, "Add an empty Smith Graph"},
     // The drawing palette's tools: their tips and prompts.
     {41200, "Filled Triangle Symbol"},
     {41201, "Filled Inverted Triangle Symbol"},
@@ -136,7 +143,8 @@ void RegisterVexoStrings() {
     for (unsigned id = 28050; id <= 28205; ++id)
       if (std::string text; GalleryString(id, text)) t.emplace_back(static_cast<uint16_t>(id), text);
     for (const Row& r : kStrings)
-      if (r.id >= 41200 && r.id <= 41266) t.emplace_back(static_cast<uint16_t>(r.id), r.text);
+      if ((r.id >= 28200 && r.id <= 28205) || (r.id >= 41200 && r.id <= 41266))
+        t.emplace_back(static_cast<uint16_t>(r.id), r.text);
     return t;
   }();
   static const std::vector<QV_COMMAND_TIP> tips = [] {

@@ -195,3 +195,64 @@ TEST(DocumentWindows, EveryKindsWindowMenuShowsAndHidesThePalettes) {
     }
   });
 }
+
+TEST(FramePalettes, TheyOpenSideBySideAtTheFramesEdgeAndReopenWhereTheyWereLeft) {
+  World w;
+  RunningProgram p(w);
+  p.Run([&](CMainFrame* frame) {
+    frame->show();
+    QTest::qWait(20);
+    const QRect area(frame->GetMdiArea()->mapToGlobal(QPoint(0, 0)), frame->GetMdiArea()->size());
+    std::vector<CQvToolPalette*> open;
+    for (const char* item : {"2D Plots Palette", "3D Plots Palette", "Graph Types Palette",
+                             "Drawing Tools Palette", "Tool Palette"}) {
+      QAction* a = MenuItem(frame, {"Window", item});
+      ASSERT_NE(a, nullptr) << item;
+      a->trigger();
+      CQvToolPalette* palette = frame->GetPalette(a->data().toUInt());
+      ASSERT_NE(palette, nullptr) << item;
+      open.push_back(palette);
+    }
+    for (size_t i = 0; i < open.size(); ++i) {
+      const QRect g = open[i]->geometry();
+      EXPECT_TRUE(area.contains(g)) << open[i]->GetTitle() << " lies over the windows' area";
+      for (size_t j = 0; j < i; ++j)
+        EXPECT_FALSE(g.intersects(open[j]->geometry())) << open[i]->GetTitle() << " over " << open[j]->GetTitle();
+    }
+    // The first at the right edge, the others leftwards beside it.
+    EXPECT_LE(area.right() - open[0]->geometry().right(), 8);
+    // Moved by the user, closed and opened again: where it was left.
+    open[1]->move(open[1]->pos() + QPoint(-40, 60));
+    const QPoint left = open[1]->pos();
+    QAction* toggle = MenuItem(frame, {"Window", "3D Plots Palette"});
+    toggle->trigger();
+    EXPECT_FALSE(frame->GetPalette(ID_PALETTE_3D) && frame->GetPalette(ID_PALETTE_3D)->isVisible());
+    toggle->trigger();
+    ASSERT_NE(frame->GetPalette(ID_PALETTE_3D), nullptr);
+    EXPECT_EQ(frame->GetPalette(ID_PALETTE_3D)->pos(), left);
+    // Each caption is the palette table's.
+    std::vector<std::string> captions;
+    for (unsigned id : {ID_PALETTE_2D, ID_PALETTE_3D, ID_PALETTE_GRAPH, ID_PALETTE_DRAWING, ID_PALETTE_ONE})
+      captions.push_back(frame->GetPalette(id)->GetTitle());
+    EXPECT_EQ(captions, (std::vector<std::string>{"2D", "3D", "Graph", "Symbol", "Tools"}));
+  });
+}
+
+TEST(FramePalettes, EveryButtonTipNamesItsGraphTypeOrTool) {
+  World w;
+  RunningProgram p(w);
+  p.Run([&](CMainFrame* frame) {
+    for (unsigned id : {ID_PALETTE_2D, ID_PALETTE_3D, ID_PALETTE_GRAPH, ID_PALETTE_DRAWING, ID_PALETTE_ONE}) {
+      frame->TogglePalette(id);
+      CQvToolPalette* palette = frame->GetPalette(id);
+      ASSERT_NE(palette, nullptr);
+      for (int i = 0; i < palette->GetButtonCount(); ++i) {
+        const std::string tip = CQvToolTipBar::TipText(palette->GetButtonId(i));
+        EXPECT_NE(tip, "No help tip.") << "button " << palette->GetButtonId(i);
+        EXPECT_EQ(tip.find('\n'), std::string::npos) << tip;
+      }
+    }
+    EXPECT_EQ(CQvToolTipBar::TipText(28051), "2D Line Plot");
+    EXPECT_EQ(CQvToolTipBar::TipText(41252), "Arrow");
+  });
+}

@@ -345,13 +345,18 @@ TEST(Graph3DEditor, APlotDraggedOverAPlaneIsOutlinedThereAndDroppedIntoTheGraph)
   doc->OnCloseDocument();
 }
 
-TEST(Graph3DPages, AGraphWhoseTypeTakesNoSettingCommandOpensNoDialog) {
+TEST(Graph3DPages, AGraphWhoseTypeTakesNoSettingCommandShowsItsOwnAttributesAndNoErrorBox) {
   Program program;
   QvInstallCommandDialogs();
-  // A dialog or message box that did open is closed again, so the test
-  // tells rather than waits.
-  auto shown = vexo::ui::testing::WhenModal<QWidget>([](QWidget* modal) { modal->close(); }, 2000);
+  // The dialog that opens is closed again, so the test tells rather than
+  // waits.
+  std::string title;
+  auto shown = vexo::ui::testing::WhenModal<QWidget>([&](QWidget* modal) {
+    title = modal->windowTitle().toStdString();
+    modal->close();
+  }, 2000);
   CQvRef<CQvGcGraph> flat(QvNewGraph2D());
   EXPECT_EQ(flat->ActivateObject(0), 1);
-  EXPECT_FALSE(*shown) << "a 2D graph has no setting command: no dialog and no error box";
+  EXPECT_TRUE(*shown) << "a 2D graph shows the fields of its own attributes";
+  EXPECT_NE(title.find("Properties"), std::string::npos) << title;
 }

@@ -118,10 +118,11 @@ QRectF CQvGcGraphShape::AxisBand(const CQvGcAxis2D* axis) const {
   if (!axis || axis->Settings().hidden) return {};
   const QRectF area = AxesAreaRect();
   if (area.isEmpty()) return {};
-  // The ticks and the labels lie outside the area: about half an inch.
-  const double out = 0.45 * QV_DRAWING_UNITS_PER_INCH, in = 0.06 * QV_DRAWING_UNITS_PER_INCH;
-  if (axis->Kind() == 0) return QRectF(area.left(), area.bottom() - in, area.width(), out + in);
-  return QRectF(area.left() - out, area.top(), out + in, area.height());
+  // The ticks and the labels lie outside the area: about half an inch; the
+  // area's own edge belongs to the graph.
+  const double out = 0.45 * QV_DRAWING_UNITS_PER_INCH, gap = 0.02 * QV_DRAWING_UNITS_PER_INCH;
+  if (axis->Kind() == 0) return QRectF(area.left(), area.bottom() + gap, area.width(), out - gap);
+  return QRectF(area.left() - out, area.top(), out - gap, area.height());
 }
 
 std::vector<CQvGraphDocObject*> CQvGcGraphShape::Parts() const {

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPainter>
+#include <dlfcn.h>
 #include <QTest>
 #include <fstream>
 #include <memory>
@@ -10,6 +12,8 @@
 #include "modules.h"
 #include "tests/ui_test_support.h"
 #include "qvclip.h"
+#include "qvgallery.h"
+#include "qvstrmap.h"
 #include "qvinit.h"
 #include "qvpalette.h"
 #include "uiapp.h"
@@ -27,6 +31,9 @@ bool Strings(unsigned id, std::string& text) {
       return true;
     case 28051:
       text = "2D Line Plot\nLine";
+      return true;
+    case 109:
+      text = "Missing column name or number";
       return true;
     default:
       return false;
@@ -179,4 +186,91 @@ TEST(Palettes, BigIconsDoubleTheButtonsForAnyValue) {
   QvSetUtilitySettingsFile(nullptr);
   CQvToolPalette q(nullptr, 107, kIds, 7, 3, 0, 0);
   EXPECT_EQ(q.GetButtonSize(), QSize(24, 22));
+}
+
+namespace {
+
+// A registry of the caller's that binds some of the buttons' ids.
+struct Bound {
+  alignas(CMapWordToPtr) unsigned char storage[sizeof(CMapWordToPtr)];
+  CMapWordToPtr* map = reinterpret_cast<CMapWordToPtr*>(storage);
+  // The library's entry point, by its name, as the graph editor's broadcast
+  // reaches it.
+  using Bind = void* (*)(void*);
+  Bind bind = reinterpret_cast<Bind>(dlsym(RTLD_DEFAULT, "BINDGEDEXTENSIONS"));
+  explicit Bound(std::initializer_list<uint16_t> ids) {
+    QvInitCommandBindings(map);
+    for (uint16_t id : ids) AddCommandBinding(id, new CQvCommandBinding(id, nullptr), map);
+    EXPECT_NE(bind, nullptr);
+    if (bind) bind(map);
+  }
+  ~Bound() {
+    if (bind) bind(nullptr);
+    QvFreeCommandBindings(map);
+  }
+};
+
+bool RedFor28050(QPainter& p, const QRectF& r, int id) {
+  if (id != 28050) return false;
+  p.fillRect(r, Qt::red);
+  return true;
+}
+
+}  // namespace
+
+TEST(Palettes, TheOwnersCaptionStandsWhereTheStringOfTheNumberIsAMessage) {
+  CDynLinkLibrary strings{"caption test", Strings};
+  CQvToolPalette p(nullptr, 109, kIds, 7, 4, 0, 0);
+  EXPECT_EQ(p.GetTitle(), "Missing column name or number") << "the string of the number, as loaded";
+  p.SetTitle("Symbol");
+  EXPECT_EQ(p.GetTitle(), "Symbol");
+  EXPECT_EQ(p.windowTitle(), QStringLiteral("Symbol"));
+}
+
+TEST(Palettes, AButtonNoModuleBindsIsDisabledAndItsClickSendsNothing) {
+  Fixture f;
+  Bound bound{28050, 28051, 28053};
+  EXPECT_TRUE(f.palette->IsButtonEnabled(0));
+  EXPECT_TRUE(f.palette->IsButtonEnabled(1));
+  EXPECT_FALSE(f.palette->IsButtonEnabled(2)) << "28052 has no binding";
+  QTest::mouseClick(f.palette.get(), Qt::LeftButton, Qt::NoModifier, f.Center(2));
+  QTest::mouseClick(f.palette.get(), Qt::LeftButton, Qt::NoModifier, f.Center(3));
+  EXPECT_EQ(f.frame.commands, (std::vector<unsigned>{28053}));
+}
+
+TEST(Palettes, EachButtonShowsThePictureItsModuleDrawsAndADisabledOneIsFaint) {
+  Fixture f;
+  QvAddGalleryPainter(RedFor28050);
+  f.palette->update();
+  QImage shot = f.palette->grab().toImage();
+  const QColor own = shot.pixelColor(f.Center(0));
+  const QColor other = shot.pixelColor(f.Center(1));
+  EXPECT_EQ(own, QColor(Qt::red));
+  EXPECT_NE(other, QColor(Qt::red));
+  {
+    Bound bound{28051};
+    f.palette->update();
+    shot = f.palette->grab().toImage();
+    const QColor faint = shot.pixelColor(f.Center(0));
+    EXPECT_GT(faint.green(), 120) << "the unbound button's picture is drawn faint";
+    EXPECT_GT(faint.red(), 200);
+  }
+  QvRemoveGalleryPainter(RedFor28050);
+  f.palette->update();
+  shot = f.palette->grab().toImage();
+  EXPECT_NE(shot.pixelColor(f.Center(0)), QColor(Qt::red)) << "the painter went with its module";
+}
+
+TEST(ToolTips, TheStatusPromptIsTheRegisteredTipBeforeAStringOfTheSameNumber) {
+  Fixture f;
+  static const QV_COMMAND_TIP tips[] = {{28054, "2D Step Plot (Horizontal First)"}, {1, nullptr}};
+  RegisterCommandTips(tips);
+  for (int i : {4, 1}) {
+    const QPoint at = f.Center(i);
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), f.palette->mapToGlobal(QPointF(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.palette.get(), &move);
+    EXPECT_EQ(f.frame.GetMessageText().toStdString(),
+              i == 4 ? "2D Step Plot (Horizontal First)" : "2D Line Plot");
+  }
 }

@@ -9,6 +9,7 @@
 
 #include "imagecompare.h"
 #include "qvgraph2d.h"
+#include "qvgrgallery.h"
 #include "qvplot2d.h"
 
 using namespace qvgr;
@@ -276,4 +277,26 @@ TEST(Graph2D, AxesAutoscaleOverThePlotsTheyCarry) {
   s = ResolveScales(g);
   EXPECT_EQ(s[1].from, 0) << "hidden plots do not count";
   EXPECT_EQ(s[1].to, 1);
+}
+
+TEST(PlotTypes, EachTypesPalettePictureIsThatPlotDrawnAndNoOtherTypesPicture) {
+  std::map<QByteArray, int16_t> seen;
+  for (const PlotTypeInfo& t : PlotTypes()) {
+    QImage img(24, 22, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter p(&img);
+      ASSERT_TRUE(QvDraw2DGalleryPicture(p, QRectF(0, 0, 24, 22), t.id)) << t.id;
+    }
+    int inked = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) inked += qAlpha(img.pixel(x, y)) > 0;
+    EXPECT_GT(inked, 15) << t.text;
+    const QByteArray bytes(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes());
+    auto [at, fresh] = seen.emplace(bytes, t.id);
+    EXPECT_TRUE(fresh) << t.text << " looks like " << FindPlotType(at->second)->text;
+  }
+  QImage img(24, 22, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&img);
+  EXPECT_FALSE(QvDraw2DGalleryPicture(p, QRectF(0, 0, 24, 22), 28100)) << "a 3D id is not drawn here";
 }
