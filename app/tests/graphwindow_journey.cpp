@@ -64,10 +64,6 @@ CQvGraphSheetView* ActiveGraphView() {
   return nullptr;
 }
 
-CGraphDoc* DocOf(CQvGraphSheetView* view) {
-  return view ? dynamic_cast<CGraphDoc*>(view->GetDocument()) : nullptr;
-}
-
 CQvGcGraph* FirstGraph(CQvGraphSheetView* view) {
   CQvGraphDocument* doc = view ? view->GetGraphDocument() : nullptr;
   CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
