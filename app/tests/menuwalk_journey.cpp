@@ -97,6 +97,8 @@ const std::map<QString, QString> kQuietBecause = {
     {"no window: Options > Save Sheet Size/Properties as Default",
      "the sheet's size goes to the defaults, which nothing shows"},
     {"no window: Window > Cascade", "no window to arrange"},
+    {"graph sheet: Window > Cascade", "the one window stands where Cascade puts it"},
+    {"graph sheet: Window > Tile Horizontal", "the one window fills the area as Tile Vertical left it"},
     {"no window: Window > Tile", "no window to arrange"},
     {"no window: Window > Tile Vertically", "no window to arrange"},
 };
@@ -208,7 +210,8 @@ void WalkMenus(CMainFrame* frame, const QString& kind, Walk& walk) {
     const Look before = LookAt(frame);
     if (qEnvironmentVariableIsSet("VEXO_WALK_TRACE")) fprintf(stderr, "walk: %s\n", qPrintable(path));
     action->trigger();
-    Settle(60);
+    // What happens may take a moment (a dialog opened and answered).
+    WaitUntil([&] { return !(LookAt(frame) == before); }, kQuietBecause.count(path) ? 100 : 1500);
     const Look after = LookAt(frame);
     if (before == after && !kQuietBecause.count(path)) walk.quiet << path;
     else walk.done << path;
@@ -235,7 +238,10 @@ void WalkPalettes(CMainFrame* frame, const QString& kind, Walk& walk) {
       QMdiSubWindow* keep = frame->GetMdiArea()->activeSubWindow();
       const Look before = LookAt(frame);
       QTest::mouseClick(p, Qt::LeftButton, {}, p->ButtonRect(i).center());
-      Settle(60);
+      WaitUntil([&] {
+        frame->UpdateCommandUI();
+        return !(LookAt(frame) == before) || p->GetCheckedCommand() == p->GetButtonId(i);
+      }, 1500);
       frame->UpdateCommandUI();
       const Look after = LookAt(frame);
       if (before == after && p->GetCheckedCommand() != p->GetButtonId(i)) walk.quiet << path;
@@ -268,7 +274,18 @@ TEST(MenuWalkJourney, EveryItemOfTheGraphWindowAndThePalettesDoesItsWorkOrIsDisa
   Walk walk;
   program.Run([&] {
     CMainFrame* frame = program.Frame();
-    // The graph window, made before the dialogs are answered by the walk.
+    // Two columns selected in a data sheet, which the palettes' plot buttons
+    // draw; then the graph window, made before the walk answers the dialogs.
+    ASSERT_TRUE(NewDocument("Data Sheet"));
+    CQvMetaDocument* current = QvGetCurrentDataSheet();
+    CQvRef<CQvMetaDocument> hold(current);
+    if (current) current->Release();
+    auto* sheet = dynamic_cast<CQvDataSheet*>(current);
+    ASSERT_NE(sheet, nullptr);
+    for (int32_t r = 1; r <= 6; ++r)
+      for (int16_t c = 1; c <= 3; ++c) DSSetFloatCell(sheet->GetSheetId(), c, r, static_cast<float>(r * c + r % 2));
+    sheet->SelectColumns(1, 3, 0);
+    sheet->SelectRows(-2, -2, 0);
     ASSERT_TRUE(NewDocument("GraphSheet"));
     QMdiSubWindow* graph = ActiveChild();
     DismissDialogs();
