@@ -132,8 +132,15 @@ void DismissDialogs() {
   auto* timer = new QTimer(qApp);
   QObject::connect(timer, &QTimer::timeout, [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (!w->isVisible()) continue;
+      // The help pages open in a window of their own: seen, then closed.
+      if (w->objectName() == QStringLiteral("helpWindow")) {
+        ++g_dialogs;
+        w->close();
+        continue;
+      }
       auto* d = qobject_cast<QDialog*>(w);
-      if (!d || !d->isVisible()) continue;
+      if (!d) continue;
       ++g_dialogs;
       d->reject();
     }
