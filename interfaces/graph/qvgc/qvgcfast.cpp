@@ -473,26 +473,50 @@ QvFastStats QvDrawMarkerPlot(const QvSpanSource* x, const QvSpanSource& y, const
     const int gw = bounds.width() + stamp.right - stamp.left;
     const int gh = bounds.height() + stamp.bottom - stamp.top;
     std::vector<uint16_t> counts(static_cast<size_t>(gw) * static_cast<size_t>(gh), 0);
-    stats.pointsRead = WalkPoints(x, y, [&](double xv, double yv) __attribute__((always_inline)) {
-      if (Missing(xv, mx.log) || Missing(yv, my.log)) return true;
-      const double fx = mx.Map(xv) * pm.sx + pm.dx - gx0, fy = my.Map(yv) * pm.sy + pm.dy - gy0;
-      if (!(fx >= 0 && fx < gw && fy >= 0 && fy < gh)) return true;
-      uint16_t& c = counts[static_cast<size_t>(fy) * gw + static_cast<size_t>(fx)];
+    uint16_t* grid = counts.data();
+    int64_t drawn = 0;
+    const double gwd = gw, ghd = gh;
+    auto count = [grid, gw, gwd, ghd, &drawn](double fx, double fy) __attribute__((always_inline)) {
+      if (!(fx >= 0 && fx < gwd && fy >= 0 && fy < ghd)) return;
+      uint16_t& c = grid[static_cast<size_t>(static_cast<int>(fy)) * gw + static_cast<int>(fx)];
       if (c < 65535) ++c;
-      ++stats.pointsDrawn;
-      return true;
-    });
+      ++drawn;
+    };
+    if (!mx.log && !my.log) {
+      // On linear axes data to grid cell is one scale and offset.
+      const double ax = mx.a * pm.sx + pm.dx - gx0, bx = mx.b * pm.sx;
+      const double ay = my.a * pm.sy + pm.dy - gy0, by = my.b * pm.sy;
+      stats.pointsRead = WalkPoints(x, y, [&](double xv, double yv) __attribute__((always_inline)) {
+        if (std::isfinite(xv) && std::isfinite(yv)) count(ax + bx * xv, ay + by * yv);
+        return true;
+      });
+    } else {
+      stats.pointsRead = WalkPoints(x, y, [&](double xv, double yv) __attribute__((always_inline)) {
+        if (Missing(xv, mx.log) || Missing(yv, my.log)) return true;
+        count(mx.Map(xv) * pm.sx + pm.dx - gx0, my.Map(yv) * pm.sy + pm.dy - gy0);
+        return true;
+      });
+    }
+    stats.pointsDrawn = drawn;
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
     const bool opaqueTarget = image->format() == QImage::Format_RGB32;
-    auto blend = [&](uint32_t* d, uint32_t argb) {
+    // A pixel stamped k times: the blend k times over, with the pixel held
+    // in a register; once opaque, further stamps change nothing, and a pixel
+    // covered 65 times or more has reached the colour.
+    auto stampPixel = [opaqueTarget](uint32_t* d, uint32_t argb, int k) {
       const uint32_t alpha = qAlpha(argb);
       if (alpha == 255) {
         *d = argb;
         return;
       }
-      uint32_t v = argb + ByteMul(*d, 255 - alpha);
-      if (opaqueTarget) v |= 0xff000000u;
+      if (k >= 65) {
+        *d = Saturate(argb);
+        return;
+      }
+      uint32_t v = *d;
+      const uint32_t keep = 255 - alpha, fill = opaqueTarget ? 0xff000000u : 0u;
+      for (int j = 0; j < k; ++j) v = (argb + ByteMul(v, keep)) | fill;
       *d = v;
     };
     for (int gy = 0; gy < gh; ++gy) {
@@ -508,17 +532,7 @@ QvFastStats QvDrawMarkerPlot(const QvSpanSource* x, const QvSpanSource& y, const
         for (const Stamp::Pixel& px : stamp.pixels) {
           const int tx = cx + px.dx, ty = cy + px.dy;
           if (!inside && !bounds.contains(tx, ty)) continue;
-          uint32_t* d = reinterpret_cast<uint32_t*>(bits + ty * stride) + tx;
-          for (int j = 0; j < k; ++j) {
-            blend(d, px.argb);
-            // Once opaque, further stamps change nothing.
-            if (qAlpha(px.argb) == 255) break;
-            if (j >= 64) {
-              // A pixel covered this often has reached the colour.
-              *d = Saturate(px.argb);
-              break;
-            }
-          }
+          stampPixel(reinterpret_cast<uint32_t*>(bits + ty * stride) + tx, px.argb, k);
         }
       }
     }
