@@ -181,8 +181,8 @@ void Convert(const Args& a) {
     } catch (const Fault& f) {
       throw Fault{f.id, f.args};
     }
-    const bool text = r.index() == 4;
-    if (r.index() != 3 && !text) throw Fault{kMsgColumnValue, {Label(im, t), KindName(r)}};
+    const bool text = r.index() == kTextColumn;
+    if (r.index() != kNumColumn && !text) throw Fault{kMsgColumnValue, {Label(im, t), KindName(r)}};
     Column c = im.get(t);
     if (c.text() != text) {
       Column fresh = im.make(text ? 'S' : 'F');
@@ -434,9 +434,9 @@ void FuncEval(const Args& a) {
   CheckOptions opt;
   opt.sourceName = expr;
   Value result = vm_eval(*parse_expression(expr, opt, host), host);
-  if (result.index() == 1)
+  if (result.index() == kNumber)
     result = std::make_shared<NumColumn>(x.size(), ToCell(std::get<double>(result)));
-  if (result.index() != 3)
+  if (result.index() != kNumColumn)
     throw Fault{kMsgBadValue, {KindName(result), "the result of a function"}};
   Image& im = edit.sheet(id);
   int n = 1;

@@ -353,7 +353,7 @@ class Model {
       if (strict) throw Fault{kMsgModel, {m_text, error_format(f.id, f.args)}};
       return kNaN;
     }
-    if (v.index() != 1) {
+    if (v.index() != kNumber) {
       if (strict)
         throw Fault{kMsgModel, {m_text, std::string("it gives ") + KindName(v) + ", not a number"}};
       return kNaN;

@@ -43,6 +43,8 @@ using TextColPtr = std::shared_ptr<TextColumn>;
 
 // Unset (a variable with no value), number, text, numeric column, text column.
 using Value = std::variant<std::monostate, double, std::string, NumColPtr, TextColPtr>;
+// What a Value holds, by its place in the variant (what index() answers).
+enum ValueKind : size_t { kNoValue = 0, kNumber = 1, kText = 2, kNumColumn = 3, kTextColumn = 4 };
 
 const char* KindName(const Value& v);
 // Numbers in the shortest C-locale text that reads back to the same value.

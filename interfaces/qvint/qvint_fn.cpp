@@ -153,7 +153,7 @@ std::string Upper(const char* s) {
 }
 
 double Number(int fn, int arg, const Value& v) {
-  if (v.index() != 1) BadArg(fn, arg, v);
+  if (v.index() != kNumber) BadArg(fn, arg, v);
   return std::get<double>(v);
 }
 
@@ -169,8 +169,8 @@ long long Whole(int fn, int arg, const Value& v, double lo, double hi) {
 
 // The first argument as a numeric column (a number is a column of one row).
 NumColPtr Column(int fn, const Value& v) {
-  if (v.index() == 3) return std::get<NumColPtr>(v);
-  if (v.index() == 1) return std::make_shared<NumColumn>(1, ToCell(std::get<double>(v)));
+  if (v.index() == kNumColumn) return std::get<NumColPtr>(v);
+  if (v.index() == kNumber) return std::make_shared<NumColumn>(1, ToCell(std::get<double>(v)));
   BadArg(fn, 1, v);
 }
 
@@ -186,11 +186,11 @@ void Poll(Host& host, size_t i) {
 
 template <class F>
 Value MapNumbers(int fn, Value& v, Host& host, F f) {
-  if (v.index() == 1) {
+  if (v.index() == kNumber) {
     double x = std::get<double>(v);
     return IsMissing(x) ? MissingDouble() : FromResult(f(x));
   }
-  if (v.index() != 3) BadArg(fn, 1, v);
+  if (v.index() != kNumColumn) BadArg(fn, 1, v);
   // A column nobody else holds is written over in place; another (a
   // variable's, a sheet's) is read where it is into the new one, not copied
   // there first.
@@ -281,12 +281,12 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
   if (Fn1 f = Unary(fn)) return MapNumbers(fn, x, host, f);
   if (Fn2 f = Binary(fn)) {
     Value& y = args[1];
-    if (y.index() != 1 && y.index() != 3) BadArg(fn, 2, y);
-    if (x.index() != 1 && x.index() != 3) BadArg(fn, 1, x);
-    if (y.index() == 1) {
+    if (y.index() != kNumber && y.index() != kNumColumn) BadArg(fn, 2, y);
+    if (x.index() != kNumber && x.index() != kNumColumn) BadArg(fn, 1, x);
+    if (y.index() == kNumber) {
       double yv = std::get<double>(y);
       if (IsMissing(yv)) {
-        if (x.index() == 1) return MissingDouble();
+        if (x.index() == kNumber) return MissingDouble();
         return std::make_shared<NumColumn>(std::get<NumColPtr>(x)->size(), MissingFloat());
       }
       return MapNumbers(fn, x, host, [f, yv](double v) { return f(v, yv); });
@@ -294,10 +294,10 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
     // A column of second arguments: the operator's element-by-element rules.
     NumColPtr xc = Column(fn, x);
     NumColPtr yc = std::get<NumColPtr>(y);
-    const size_t n = std::max(x.index() == 3 ? xc->size() : 0, yc->size());
+    const size_t n = std::max(x.index() == kNumColumn ? xc->size() : 0, yc->size());
     auto out = std::make_shared<NumColumn>(n, MissingFloat());
     for (size_t i = 0; i < n; ++i) {
-      double a = x.index() == 1
+      double a = x.index() == kNumber
                      ? std::get<double>(x)
                      : (i < xc->size() ? static_cast<double>((*xc)[i]) : MissingDouble());
       double b = i < yc->size() ? static_cast<double>((*yc)[i]) : MissingDouble();
@@ -345,8 +345,8 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
     }
     case kFtos: {
       int d = static_cast<int>(Whole(fn, 2, args[1], 0, 15));
-      if (x.index() == 1) return FixedText(std::get<double>(x), d);
-      if (x.index() != 3) BadArg(fn, 1, x);
+      if (x.index() == kNumber) return FixedText(std::get<double>(x), d);
+      if (x.index() != kNumColumn) BadArg(fn, 1, x);
       const NumColumn& c = *std::get<NumColPtr>(x);
       auto out = std::make_shared<TextColumn>(c.size());
       for (size_t i = 0; i < c.size(); ++i) {
@@ -356,8 +356,8 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
       return out;
     }
     case kStof: {
-      if (x.index() == 2) return TextNumber(std::get<std::string>(x));
-      if (x.index() != 4) BadArg(fn, 1, x);
+      if (x.index() == kText) return TextNumber(std::get<std::string>(x));
+      if (x.index() != kTextColumn) BadArg(fn, 1, x);
       const TextColumn& c = *std::get<TextColPtr>(x);
       auto out = std::make_shared<NumColumn>(c.size());
       for (size_t i = 0; i < c.size(); ++i) {
@@ -371,13 +371,13 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
     case kReplace: {
       double a = Number(fn, 2, args[1]);
       double b = fn == kReplace ? Number(fn, 3, args[2]) : 0;
-      if (x.index() == 1) {
+      if (x.index() == kNumber) {
         double v = std::get<double>(x);
         if (fn == kMisstoreal) return IsMissing(v) ? a : v;
         if (fn == kRealtomiss) return v == a ? MissingDouble() : v;
         return v == a ? b : v;
       }
-      if (x.index() != 3) BadArg(fn, 1, x);
+      if (x.index() != kNumColumn) BadArg(fn, 1, x);
       NumColPtr c = Own(std::move(std::get<NumColPtr>(x)));
       // Cells hold floats: compare with the value as a cell would hold it.
       const float ca = ToCell(a), cb = ToCell(b);
@@ -395,7 +395,7 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
     case kReplicate:
       return Replicate(x, Whole(fn, 2, args[1], 0, kMaxRows), host);
     case kReverse: {
-      if (x.index() == 4) {
+      if (x.index() == kTextColumn) {
         auto out = std::make_shared<TextColumn>(*std::get<TextColPtr>(x));
         std::reverse(out->begin(), out->end());
         return out;
@@ -406,8 +406,8 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
     }
     case kShiftcells: {
       long long n = Whole(fn, 2, args[1], -kMaxRows, kMaxRows);
-      if (x.index() == 4) {
-        if (args[2].index() != 2) BadArg(fn, 3, args[2]);
+      if (x.index() == kTextColumn) {
+        if (args[2].index() != kText) BadArg(fn, 3, args[2]);
         const TextColumn& c = *std::get<TextColPtr>(x);
         auto out = std::make_shared<TextColumn>(c.size(), std::get<std::string>(args[2]));
         for (long long i = 0; i < static_cast<long long>(c.size()); ++i) {

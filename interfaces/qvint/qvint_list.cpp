@@ -133,11 +133,11 @@ void ConditionRows(int32_t sheet, const std::string& condition, int32_t first, i
   std::unique_ptr<Compiled> code = parse_expression(condition, opt, host);
   Value v = vm_eval(*code, host);
   auto truth = [](double x) { return std::isfinite(x) && x != 0; };
-  if (v.index() == 1) {
+  if (v.index() == kNumber) {
     if (truth(std::get<double>(v)) && first <= last) out.push_back({first, last});
     return;
   }
-  if (v.index() != 3) throw Fault{kMsgCondition, {KindName(v)}};
+  if (v.index() != kNumColumn) throw Fault{kMsgCondition, {KindName(v)}};
   const NumColumn& c = *std::get<NumColPtr>(v);
   int32_t runStart = 0;
   for (int64_t r = first; r <= last; ++r) {

@@ -450,7 +450,7 @@ int QvRunScriptFile(const char* path, const char* statusText, QvScriptFileDone d
 int QvGetIntVariable(const char* name, int32_t* value) {
   if (!name) return 0;
   const Value* v = vars_find(name);
-  if (!v || v->index() != 1) return 0;
+  if (!v || v->index() != kNumber) return 0;
   double d = std::get<double>(*v);
   if (!std::isfinite(d) || d != std::floor(d) || d < -2147483648.0 || d > 2147483647.0) return 0;
   if (value) *value = static_cast<int32_t>(d);
@@ -460,7 +460,7 @@ int QvGetIntVariable(const char* name, int32_t* value) {
 int QvGetStringVariable(const char* name, std::string* text) {
   if (!name) return 0;
   const Value* v = vars_find(name);
-  if (!v || v->index() != 2) return 0;
+  if (!v || v->index() != kText) return 0;
   if (text) *text = std::get<std::string>(*v);
   return 1;
 }

@@ -126,7 +126,7 @@ Value ds_read_column(int32_t sheet, int n) {
 
 void ds_write_column(int32_t sheet, int n, const Value& v) {
   const QvDataSystemBinding& d = ds_bound();
-  const bool text = v.index() == 4;
+  const bool text = v.index() == kTextColumn;
   const char type = text ? 'S' : 'F';
   const size_t count = text ? std::get<TextColPtr>(v)->size() : std::get<NumColPtr>(v)->size();
   if (count > static_cast<size_t>(kMaxRows)) throw Fault{kMsgBadValue, {KindName(v), "a column"}};
@@ -176,18 +176,18 @@ void ds_write_ref(int32_t sheet, const std::string& ref, Value v) {
   const bool named = n < 0;
   if (named) n = ds_column_count(id) + 1;
   if (n < 1 || n > kMaxColumns) throw Fault{kMsgNoColumn, {ds_sheet_name(id), ref}};
-  if (v.index() == 1 || v.index() == 2) {
+  if (v.index() == kNumber || v.index() == kText) {
     // One value fills the column as long as it is, or as the sheet's
     // longest column when it is empty.
     int32_t len =
         ds_column_exists(id, n) ? ds_bound().getColumnLength(id, static_cast<int16_t>(n)) : 0;
     if (len <= 0) len = std::max(1, ds_bound().getLongestColumnLength(id));
-    if (v.index() == 1)
+    if (v.index() == kNumber)
       v = std::make_shared<NumColumn>(static_cast<size_t>(len), ToCell(std::get<double>(v)));
     else
       v = std::make_shared<TextColumn>(static_cast<size_t>(len), std::get<std::string>(v));
   }
-  if (v.index() != 3 && v.index() != 4) throw Fault{kMsgColumnValue, {ref, KindName(v)}};
+  if (v.index() != kNumColumn && v.index() != kTextColumn) throw Fault{kMsgColumnValue, {ref, KindName(v)}};
   ds_write_column(id, n, v);
   if (named) {
     int16_t r = ds_bound().renameColumn(id, static_cast<int16_t>(n), ref.c_str());

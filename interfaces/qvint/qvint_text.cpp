@@ -102,7 +102,7 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
       if (!ds_column_exists(id, n)) continue;
       char type = 'F';
       ds_bound().getColumnType(id, static_cast<int16_t>(n), &type);
-      const bool srcText = src[j].index() == 4;
+      const bool srcText = src[j].index() == kTextColumn;
       if (!srcText && type == 'S') {
         ds_report(kMsgNumbersIntoText, {std::to_string(n)});
         return 0;
@@ -123,10 +123,10 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
     for (size_t j = 0; j < cols.size(); ++j) {
       const int n = c0 + static_cast<int>(j);
       Value old = ds_read_column(id, n);
-      if (src[j].index() == 4) {
+      if (src[j].index() == kTextColumn) {
         const TextColumn& s = *std::get<TextColPtr>(src[j]);
         auto col = std::make_shared<TextColumn>();
-        if (old.index() == 4) *col = *std::get<TextColPtr>(old);
+        if (old.index() == kTextColumn) *col = *std::get<TextColPtr>(old);
         if (mode == 2) {
           if (col->size() < keep) col->resize(keep);
           col->insert(col->begin() + static_cast<std::ptrdiff_t>(keep), static_cast<size_t>(rowCount),
@@ -141,7 +141,7 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
       } else {
         const NumColumn& s = *std::get<NumColPtr>(src[j]);
         auto col = std::make_shared<NumColumn>();
-        if (old.index() == 3) *col = *std::get<NumColPtr>(old);
+        if (old.index() == kNumColumn) *col = *std::get<NumColPtr>(old);
         if (mode == 2) {
           if (col->size() < keep) col->resize(keep, EmptyFloat());
           col->insert(col->begin() + static_cast<std::ptrdiff_t>(keep), static_cast<size_t>(rowCount),
@@ -213,7 +213,7 @@ double EvalNumber(const std::string& text, Host& host, const char* what) {
   CheckOptions opt;
   opt.sourceName = text;
   Value v = vm_eval(*parse_expression(text, opt, host), host);
-  if (v.index() != 1 || IsMissing(std::get<double>(v)))
+  if (v.index() != kNumber || IsMissing(std::get<double>(v)))
     throw Fault{kMsgBadValue, {KindName(v), what}};
   return std::get<double>(v);
 }

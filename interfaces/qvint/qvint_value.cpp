@@ -146,7 +146,7 @@ const Value* vars_find(std::string_view name) {
   auto it = t.slots.find(vars_key(name));
   if (it == t.slots.end()) return nullptr;
   const Value& v = t.values[static_cast<size_t>(it->second)];
-  return v.index() == 0 ? nullptr : &v;
+  return v.index() == kNoValue ? nullptr : &v;
 }
 
 void vars_clear(std::string_view name) {

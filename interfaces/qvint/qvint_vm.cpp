@@ -176,10 +176,10 @@ double CompareTexts(Op op, const std::string& x, const std::string& y) {
 // Character columns: joining and comparing, element by element. A text
 // stands for itself in every row; an empty text is a missing cell.
 Value TextColumns(Op op, const Value& a, const Value& b, Host& host) {
-  const TextColumn* ca = a.index() == 4 ? std::get<TextColPtr>(a).get() : nullptr;
-  const TextColumn* cb = b.index() == 4 ? std::get<TextColPtr>(b).get() : nullptr;
-  const std::string* sa = a.index() == 2 ? &std::get<std::string>(a) : nullptr;
-  const std::string* sb = b.index() == 2 ? &std::get<std::string>(b) : nullptr;
+  const TextColumn* ca = a.index() == kTextColumn ? std::get<TextColPtr>(a).get() : nullptr;
+  const TextColumn* cb = b.index() == kTextColumn ? std::get<TextColPtr>(b).get() : nullptr;
+  const std::string* sa = a.index() == kText ? &std::get<std::string>(a) : nullptr;
+  const std::string* sb = b.index() == kText ? &std::get<std::string>(b) : nullptr;
   const size_t n = std::max(ca ? ca->size() : 0, cb ? cb->size() : 0);
   static const std::string kNone;
   auto at = [&](const TextColumn* c, const std::string* s, size_t i) -> const std::string& {
@@ -210,12 +210,12 @@ Value TextColumns(Op op, const Value& a, const Value& b, Host& host) {
 }
 
 Value Unary(Op op, Value v, Host& host) {
-  if (v.index() == 1) {
+  if (v.index() == kNumber) {
     double x = std::get<double>(v);
     if (IsMissing(x)) return MissingDouble();
     return op == Op::Neg ? -x : static_cast<double>(x == 0);
   }
-  if (v.index() == 3) {
+  if (v.index() == kNumColumn) {
     Side a{std::move(std::get<NumColPtr>(v)), 0};
     Side none{nullptr, 0};
     if (op == Op::Neg) return Elementwise(a, none, host, [](double x, double) { return -x; });
@@ -225,10 +225,10 @@ Value Unary(Op op, Value v, Host& host) {
 }
 
 Value IndexOf(const Value& c, const Value& i) {
-  if (i.index() != 1 || (c.index() != 3 && c.index() != 4)) BadOperands(Op::Index, c, i);
+  if (i.index() != kNumber || (c.index() != kNumColumn && c.index() != kTextColumn)) BadOperands(Op::Index, c, i);
   double r = std::get<double>(i);
   if (!std::isfinite(r) || r < 1 || r != std::floor(r)) throw Fault{kMsgBadRow, {NumberText(r)}};
-  if (c.index() == 3) {
+  if (c.index() == kNumColumn) {
     const NumColumn& col = *std::get<NumColPtr>(c);
     if (r > static_cast<double>(col.size())) return MissingDouble();
     float f = col[static_cast<size_t>(r) - 1];
@@ -282,26 +282,26 @@ const char* vm_opname(Op op) {
 
 Value vm_binary(Op op, Value a, Value b, Host& host) {
   const size_t ka = a.index(), kb = b.index();
-  if (ka == 1 && kb == 1) return Scalar(op, std::get<double>(a), std::get<double>(b));
-  if ((ka == 1 || ka == 3) && (kb == 1 || kb == 3)) {
+  if (ka == kNumber && kb == kNumber) return Scalar(op, std::get<double>(a), std::get<double>(b));
+  if ((ka == kNumber || ka == kNumColumn) && (kb == kNumber || kb == kNumColumn)) {
     Side sa, sb;
-    if (ka == 3)
+    if (ka == kNumColumn)
       sa.col = std::move(std::get<NumColPtr>(a));
     else
       sa.scalar = std::get<double>(a);
-    if (kb == 3)
+    if (kb == kNumColumn)
       sb.col = std::move(std::get<NumColPtr>(b));
     else
       sb.scalar = std::get<double>(b);
     return NumericColumns(op, sa, sb, host);
   }
-  if (ka == 2 && kb == 2) {
+  if (ka == kText && kb == kText) {
     if (op == Op::Add) return std::get<std::string>(a) + std::get<std::string>(b);
     if (IsComparison(op))
       return CompareTexts(op, std::get<std::string>(a), std::get<std::string>(b));
     BadOperands(op, a, b);
   }
-  if ((ka == 2 || ka == 4) && (kb == 2 || kb == 4) && (op == Op::Add || IsComparison(op)))
+  if ((ka == kText || ka == kTextColumn) && (kb == kText || kb == kTextColumn) && (op == Op::Add || IsComparison(op)))
     return TextColumns(op, a, b, host);
   BadOperands(op, a, b);
 }
@@ -350,14 +350,14 @@ Value vm_eval(const Compiled& prog, Host& host) {
             stack.emplace_back(*d);
             break;
           }
-          if (v.index() == 0) throw Fault{kMsgNoValue, {vars_name(in.a)}};
+          if (v.index() == kNoValue) throw Fault{kMsgNoValue, {vars_name(in.a)}};
           stack.push_back(v);
           break;
         }
         case Op::StoreG: {
           Value& var = vars_at(in.a);
           double* d = std::get_if<double>(&stack.back());
-          if (d && var.index() == 1)
+          if (d && var.index() == kNumber)
             *std::get_if<double>(&var) = *d;
           else
             var = std::move(stack.back());
@@ -366,7 +366,7 @@ Value vm_eval(const Compiled& prog, Host& host) {
         }
         case Op::LoadL: {
           const Value& v = stack[fr->base + static_cast<size_t>(in.a)];
-          if (v.index() == 0) throw Fault{kMsgNoValue, {fr->f->locals[static_cast<size_t>(in.a)]}};
+          if (v.index() == kNoValue) throw Fault{kMsgNoValue, {fr->f->locals[static_cast<size_t>(in.a)]}};
           stack.push_back(v);
           break;
         }
@@ -429,7 +429,7 @@ Value vm_eval(const Compiled& prog, Host& host) {
         }
         case Op::ForCheck: {
           const Value& s = stack[fr->base + static_cast<size_t>(in.a)];
-          if (s.index() != 1 || IsMissing(std::get<double>(s)))
+          if (s.index() != kNumber || IsMissing(std::get<double>(s)))
             throw Fault{kMsgBadValue, {KindName(s), "the step of a FOR loop"}};
           if (std::get<double>(s) == 0) throw Fault{kMsgZeroStep, {}};
           break;
@@ -438,9 +438,9 @@ Value vm_eval(const Compiled& prog, Host& host) {
           const size_t n = stack.size();
           const Value& var = stack[n - 3];
           const Value& last = stack[n - 2];
-          if (var.index() != 1)
+          if (var.index() != kNumber)
             throw Fault{kMsgBadValue, {KindName(var), "the counter of a FOR loop"}};
-          if (last.index() != 1)
+          if (last.index() != kNumber)
             throw Fault{kMsgBadValue, {KindName(last), "the end of a FOR loop"}};
           double v = std::get<double>(var), l = std::get<double>(last);
           double s = std::get<double>(stack[n - 1]);
@@ -518,7 +518,7 @@ Value vm_eval(const Compiled& prog, Host& host) {
           for (SubCommand& s : call.subs) {
             if (s.kind != 3) continue;
             const Value& v = stack[first + std::stoul(s.value)];
-            if (v.index() != 1 && v.index() != 2)
+            if (v.index() != kNumber && v.index() != kText)
               throw Fault{kMsgBadValue, {KindName(v), "a command takes numbers and texts"}};
             s.value = ValueText(v);
           }
