@@ -553,8 +553,8 @@ void CQvScriptDoc::MapCommands() {
   MapCommand(46153, [this] {
     if (!m_pRunQueue || !QvTaskExists(m_pRunQueue->GetTaskId())) return;
     if (QvTaskGetExclusive(m_pRunQueue->GetTaskId()) == 1)
-      QvTaskSetExclusive(2, 0);
+      QvTaskSetExclusive(QV_SCHEDULE_SHARED, 0);
     else
-      QvTaskSetExclusive(1, m_pRunQueue->GetTaskId());
+      QvTaskSetExclusive(QV_SCHEDULE_EXCLUSIVE, m_pRunQueue->GetTaskId());
   });
 }

@@ -241,7 +241,7 @@ class CQvTaskManager {
   // move the tasks after it.
   size_t m_nCurrentAt = 0;
   CQvTask* m_pExclusive = nullptr;
-  int16_t m_nMode = 2;
+  int16_t m_nMode = QV_SCHEDULE_SHARED;
   unsigned m_nTimer = 0;
   uint32_t m_dwSliceDeadline = 0;
 
@@ -555,8 +555,8 @@ CQvTask* CQvTaskManager::Choose(CQvTask* task, int pickMode, size_t at) {
   m_nCurrentAt = at;
   // Only an exclusive-capable task takes exclusivity; otherwise the main
   // task, picked for waiting input, would keep it for good.
-  if (pickMode == 1 && task->m_nKind == QV_TASK_EXCLUSIVE) m_pExclusive = task;
-  else if (pickMode == 2 && m_pExclusive == task) m_pExclusive = nullptr;
+  if (pickMode == QV_SCHEDULE_EXCLUSIVE && task->m_nKind == QV_TASK_EXCLUSIVE) m_pExclusive = task;
+  else if (pickMode == QV_SCHEDULE_SHARED && m_pExclusive == task) m_pExclusive = nullptr;
   return task;
 }
 
@@ -576,7 +576,7 @@ CQvTask* CQvTaskManager::PickNextTask() {
     return Choose(m_pMain, pickMode, 0);
   // A stopped or waiting exclusive task gives way to the rotation rather
   // than failing every pass.
-  if (pickMode == 1 && m_pExclusive && m_pExclusive->IsRunnable())
+  if (pickMode == QV_SCHEDULE_EXCLUSIVE && m_pExclusive && m_pExclusive->IsRunnable())
     return Choose(m_pExclusive, pickMode);
 
   size_t start = 0;
@@ -949,8 +949,8 @@ int QvTaskSetExclusive(int16_t mode, QvTaskId id) {
     m.m_nMode = mode;
     if (CQvTask* t = m.Find(id)) {
       m.m_pCurrent = t;
-      if (mode == 1) m.m_pExclusive = t;
-      else if (mode == 2 && m.m_pExclusive == t) m.m_pExclusive = nullptr;
+      if (mode == QV_SCHEDULE_EXCLUSIVE) m.m_pExclusive = t;
+      else if (mode == QV_SCHEDULE_SHARED && m.m_pExclusive == t) m.m_pExclusive = nullptr;
     }
     return 0;
   });
@@ -958,7 +958,7 @@ int QvTaskSetExclusive(int16_t mode, QvTaskId id) {
 
 int QvTaskGetExclusive(QvTaskId id) {
   CQvTaskManager& m = Mgr();
-  if (m.m_nMode == 1 && m.m_pExclusive && m.m_pExclusive != m.Find(id)) return 0;
+  if (m.m_nMode == QV_SCHEDULE_EXCLUSIVE && m.m_pExclusive && m.m_pExclusive != m.Find(id)) return 0;
   return m.m_nMode;
 }
 

@@ -108,6 +108,9 @@ int QvTaskStep(QvTaskId id);
 int QvTaskGetMode(QvTaskId id);
 int QvTaskGetState(QvTaskId id);
 int QvTaskExists(QvTaskId id);
+// The scheduler's modes: with QV_SCHEDULE_EXCLUSIVE the task marked last
+// runs alone (a script window's own run); QV_SCHEDULE_SHARED takes turns.
+enum : int16_t { QV_SCHEDULE_EXCLUSIVE = 1, QV_SCHEDULE_SHARED = 2 };
 int QvTaskSetExclusive(int16_t mode, QvTaskId id);
 int QvTaskGetExclusive(QvTaskId id);
 int QvTaskGetKind(QvTaskId id);
