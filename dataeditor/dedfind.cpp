@@ -50,62 +50,7 @@ Qt::CaseSensitivity Case(bool matchCase) { return matchCase ? Qt::CaseSensitive 
 // ---------------------------------------------------------------- the dialog
 
 CQvDataEdFindDialog::CQvDataEdFindDialog(CQvDataEdView* view, bool findOnly)
-    : vexo::ui::CUiDialog(view), m_pView(view), m_bFindOnly(findOnly) {
-  setWindowTitle(findOnly ? QStringLiteral("Find") : QStringLiteral("Replace"));
-  auto* findEdit = new QLineEdit;
-  findEdit->setObjectName(QStringLiteral("findText"));
-  SetControl(IDC_FIND_TEXT, findEdit);
-  auto* form = new QVBoxLayout;
-  auto* row = new QHBoxLayout;
-  auto* findLabel = new QLabel(QStringLiteral("Fi&nd what:"));
-  findLabel->setBuddy(findEdit);
-  row->addWidget(findLabel);
-  row->addWidget(findEdit);
-  form->addLayout(row);
-  if (!findOnly) {
-    auto* replaceEdit = new QLineEdit;
-    replaceEdit->setObjectName(QStringLiteral("replaceText"));
-    SetControl(IDC_REPLACE_TEXT, replaceEdit);
-    row = new QHBoxLayout;
-    auto* replaceLabel = new QLabel(QStringLiteral("Re&place with:"));
-    replaceLabel->setBuddy(replaceEdit);
-    row->addWidget(replaceLabel);
-    row->addWidget(replaceEdit);
-    form->addLayout(row);
-  }
-  auto* matchBox = new QCheckBox(QStringLiteral("Match &case"));
-  SetControl(IDC_MATCH_CASE, matchBox);
-  form->addWidget(matchBox);
-  form->addStretch();
-  auto* buttons = new QVBoxLayout;
-  buttons->addWidget(AddButton(vexo::ui::ID_OK, QStringLiteral("&Find Next"), true));
-  if (!findOnly) {
-    buttons->addWidget(AddButton(IDC_REPLACE, QStringLiteral("&Replace")));
-    buttons->addWidget(AddButton(IDC_REPLACE_ALL, QStringLiteral("Replace &All")));
-  }
-  buttons->addWidget(AddButton(vexo::ui::ID_CANCEL, QStringLiteral("Cancel")));
-  buttons->addStretch();
-  auto* top = new QHBoxLayout(this);
-  top->addLayout(form);
-  top->addLayout(buttons);
-  // Nothing to look for, nothing to do.
-  auto enable = [this](const QString& text) {
-    for (int id : {static_cast<int>(vexo::ui::ID_OK), static_cast<int>(IDC_REPLACE),
-                   static_cast<int>(IDC_REPLACE_ALL)})
-      if (QWidget* b = GetControl(id)) b->setEnabled(!text.isEmpty());
-  };
-  connect(findEdit, &QLineEdit::textChanged, this, enable);
-  enable(QString());
-}
-
-QString CQvDataEdFindDialog::FindText() const { return Control<QLineEdit>(IDC_FIND_TEXT)->text(); }
-
-QString CQvDataEdFindDialog::ReplaceText() const {
-  auto* e = Control<QLineEdit>(IDC_REPLACE_TEXT);
-  return e ? e->text() : QString();
-}
-
-bool CQvDataEdFindDialog::MatchCase() const { return Control<QCheckBox>(IDC_MATCH_CASE)->isChecked(); }
+    : CUiFindReplaceDialog(view, findOnly, {}), m_pView(view) {}
 
 void CQvDataEdFindDialog::OnOK() {
   if (!m_pView || FindText().isEmpty()) return;

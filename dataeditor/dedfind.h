@@ -5,24 +5,13 @@
 
 #include <QPointer>
 
-#include "uidialog.h"
+#include "uifind.h"
 
 class CQvDataEdView;
 
-class CQvDataEdFindDialog : public vexo::ui::CUiDialog {
+class CQvDataEdFindDialog : public vexo::ui::CUiFindReplaceDialog {
  public:
-  enum : int {
-    IDC_FIND_TEXT = 1152,
-    IDC_REPLACE_TEXT = 1153,
-    IDC_MATCH_CASE = 1041,
-    IDC_REPLACE = 1024,
-    IDC_REPLACE_ALL = 1025,
-  };
   CQvDataEdFindDialog(CQvDataEdView* view, bool findOnly);
-  bool IsFindOnly() const { return m_bFindOnly; }
-  QString FindText() const;
-  QString ReplaceText() const;
-  bool MatchCase() const;
 
  protected:
   void OnOK() override;  // Find Next
@@ -31,5 +20,4 @@ class CQvDataEdFindDialog : public vexo::ui::CUiDialog {
 
  private:
   QPointer<CQvDataEdView> m_pView;
-  bool m_bFindOnly;
 };

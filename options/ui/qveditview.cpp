@@ -115,95 +115,24 @@ void CQvEditCtrl::changeEvent(QEvent* event) {
 
 CQvFindReplaceDialog::CQvFindReplaceDialog(CQvEditView* owner, bool findOnly, const QString& find,
                                            const QString& replace, bool down, bool matchCase)
-    : vexo::ui::CUiDialog(owner), m_pOwner(owner), m_bFindOnly(findOnly), m_bDown(down) {
-  setWindowTitle(findOnly ? QStringLiteral("Find") : QStringLiteral("Replace"));
-  auto* findEdit = new QLineEdit(find);
-  SetControl(IDC_FIND_TEXT, findEdit);
-  auto* form = new QVBoxLayout;
-  auto* row = new QHBoxLayout;
-  auto* findLabel = new QLabel(QStringLiteral("Fi&nd what:"));
-  findLabel->setBuddy(findEdit);
-  row->addWidget(findLabel);
-  row->addWidget(findEdit);
-  form->addLayout(row);
-  if (!findOnly) {
-    auto* replaceEdit = new QLineEdit(replace);
-    SetControl(IDC_REPLACE_TEXT, replaceEdit);
-    row = new QHBoxLayout;
-    auto* replaceLabel = new QLabel(QStringLiteral("Re&place with:"));
-    replaceLabel->setBuddy(replaceEdit);
-    row->addWidget(replaceLabel);
-    row->addWidget(replaceEdit);
-    form->addLayout(row);
-  }
-  auto* options = new QHBoxLayout;
-  auto* matchBox = new QCheckBox(QStringLiteral("Match &case"));
-  matchBox->setChecked(matchCase);
-  SetControl(IDC_MATCH_CASE, matchBox);
-  options->addWidget(matchBox);
-  if (findOnly) {
-    auto* direction = new QGroupBox(QStringLiteral("Direction"));
-    auto* up = new QRadioButton(QStringLiteral("&Up"));
-    auto* downButton = new QRadioButton(QStringLiteral("&Down"));
-    (down ? downButton : up)->setChecked(true);
-    SetControl(IDC_UP, up);
-    SetControl(IDC_DOWN, downButton);
-    auto* d = new QHBoxLayout(direction);
-    d->addWidget(up);
-    d->addWidget(downButton);
-    options->addWidget(direction);
-  }
-  form->addLayout(options);
-  auto* buttons = new QVBoxLayout;
-  QPushButton* next = AddButton(vexo::ui::ID_OK, QStringLiteral("&Find Next"), true);
-  buttons->addWidget(next);
-  if (!findOnly) {
-    buttons->addWidget(AddButton(IDC_REPLACE, QStringLiteral("&Replace")));
-    buttons->addWidget(AddButton(IDC_REPLACE_ALL, QStringLiteral("Replace &All")));
-  }
-  buttons->addWidget(AddButton(vexo::ui::ID_CANCEL, QStringLiteral("Cancel")));
-  buttons->addStretch();
-  auto* top = new QHBoxLayout(this);
-  top->addLayout(form);
-  top->addLayout(buttons);
-  // Nothing to look for, nothing to do.
-  auto enable = [this, findEdit](const QString& text) {
-    for (int id : {static_cast<int>(vexo::ui::ID_OK), static_cast<int>(IDC_REPLACE),
-                   static_cast<int>(IDC_REPLACE_ALL)})
-      if (QWidget* b = GetControl(id)) b->setEnabled(!text.isEmpty());
-  };
-  connect(findEdit, &QLineEdit::textChanged, this, enable);
-  enable(find);
-}
-
-QString CQvFindReplaceDialog::GetFindString() const {
-  return Control<QLineEdit>(IDC_FIND_TEXT)->text();
-}
-
-QString CQvFindReplaceDialog::GetReplaceString() const {
-  auto* e = Control<QLineEdit>(IDC_REPLACE_TEXT);
-  return e ? e->text() : QString();
-}
+    : CUiFindReplaceDialog(owner, findOnly, {find, replace, matchCase, findOnly, down}),
+      m_pOwner(owner),
+      m_bDown(down) {}
 
 bool CQvFindReplaceDialog::SearchDown() const {
-  auto* d = Control<QRadioButton>(IDC_DOWN);
-  return d ? d->isChecked() : m_bDown;
-}
-
-bool CQvFindReplaceDialog::MatchCase() const {
-  return Control<QCheckBox>(IDC_MATCH_CASE)->isChecked();
+  return IsFindOnly() ? CUiFindReplaceDialog::SearchDown() : m_bDown;
 }
 
 void CQvFindReplaceDialog::OnOK() {
-  if (!GetFindString().isEmpty()) m_pOwner->OnFindNext(GetFindString(), SearchDown(), MatchCase());
+  if (!FindText().isEmpty()) m_pOwner->OnFindNext(FindText(), SearchDown(), MatchCase());
 }
 
 void CQvFindReplaceDialog::OnCommand(int id) {
-  if (GetFindString().isEmpty()) return;
+  if (FindText().isEmpty()) return;
   if (id == IDC_REPLACE)
-    m_pOwner->OnReplaceSel(GetFindString(), SearchDown(), MatchCase(), GetReplaceString());
+    m_pOwner->OnReplaceSel(FindText(), SearchDown(), MatchCase(), ReplaceText());
   else if (id == IDC_REPLACE_ALL)
-    m_pOwner->OnReplaceAll(GetFindString(), GetReplaceString(), MatchCase());
+    m_pOwner->OnReplaceAll(FindText(), ReplaceText(), MatchCase());
 }
 
 void CQvFindReplaceDialog::OnCancel() {

@@ -14,6 +14,7 @@
 
 #include "qvwnddoc.h"
 #include "uidialog.h"
+#include "uifind.h"
 
 class CArchive;
 class CQvEditView;
@@ -35,24 +36,12 @@ class CQvEditCtrl : public QPlainTextEdit {
 
 // The find and replace dialog the edit views share. Its controls keep the
 // common dialog's ids.
-class CQvFindReplaceDialog : public vexo::ui::CUiDialog {
+class CQvFindReplaceDialog : public vexo::ui::CUiFindReplaceDialog {
  public:
-  enum : int {
-    IDC_FIND_TEXT = 1152,
-    IDC_REPLACE_TEXT = 1153,
-    IDC_MATCH_CASE = 1041,
-    IDC_UP = 1056,
-    IDC_DOWN = 1057,
-    IDC_REPLACE = 1024,
-    IDC_REPLACE_ALL = 1025,
-  };
   CQvFindReplaceDialog(CQvEditView* owner, bool findOnly, const QString& find,
                        const QString& replace, bool down, bool matchCase);
-  bool IsFindOnly() const { return m_bFindOnly; }
-  QString GetFindString() const;
-  QString GetReplaceString() const;
+  // A replace dialog offers no direction: it goes the way the find went.
   bool SearchDown() const;
-  bool MatchCase() const;
 
  protected:
   void OnOK() override;  // Find Next
@@ -61,7 +50,6 @@ class CQvFindReplaceDialog : public vexo::ui::CUiDialog {
 
  private:
   CQvEditView* m_pOwner;
-  bool m_bFindOnly;
   bool m_bDown;
 };
 
