@@ -12,6 +12,7 @@
 #include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvgrc.h"
+#include "qvstring.h"
 
 // ---------------------------------------------------------------- converters
 
@@ -260,13 +261,8 @@ void BuildCommands() {
 
 // ---------------------------------------------------------------- applying
 
-std::string Trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
 bool Number(const std::string& text, double& out) {
-  const std::string t = Trim(text);
+  const std::string t = QvTrim(text);
   char* end = nullptr;
   out = std::strtod(t.c_str(), &end);
   return !t.empty() && end && *end == '\0' && std::isfinite(out);
@@ -276,7 +272,7 @@ bool Same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b)
 
 // A keyword or number as the value of a 16-bit setting.
 bool ShortFromText(const std::string& text, double& out) {
-  const std::string t = Trim(text);
+  const std::string t = QvTrim(text);
   if (Number(t, out)) return true;
   static const std::pair<const char*, int> kWords[] = {
       {"Yes", 1}, {"No", 0}, {"On", 1}, {"Off", 0}, {"None", 0}, {"Transparent", -1},
@@ -311,7 +307,7 @@ bool ValueFromText(CQvAttrObject* target, uint16_t id, int16_t component, const 
                    CQvAttrValue& value) {
   const Qv3DFieldTable* table = TableOf(target);
   const Qv3DField* f = table ? table->Find(id) : nullptr;
-  const std::string t = Trim(text);
+  const std::string t = QvTrim(text);
   double d = 0;
   if (component >= 0) {
     // One part of a two-part value: the other part stays.

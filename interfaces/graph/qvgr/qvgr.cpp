@@ -18,6 +18,7 @@
 #include "optstore.h"
 #include "qvexcept.h"
 #include "qvint_sheet.h"
+#include "qvstring.h"
 
 // ---------------------------------------------------------------- fields
 
@@ -891,36 +892,19 @@ extern "C" int16_t QvGetScaleTextOption() {
   return GetOptionInt(4155, &v) ? v : 0;  // ResizeFonts
 }
 
-namespace {
-
-std::string Trimmed(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
-  return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-bool Equal(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-}  // namespace
-
 extern "C" int16_t QvCoordUnitsConverter(uint16_t, uint16_t, std::string& text) {
   // The units field names where the object's coordinates are given: on the
   // page or in the graph's axis units; 1013 takes it as a flag.
-  const std::string t = Trimmed(text);
-  if (Equal(t, "Graph") || Equal(t, "Yes") || t == "1") text = "1";
-  else if (Equal(t, "Page") || Equal(t, "No") || t == "0") text = "0";
+  const std::string t = QvTrim(text);
+  if (QvSameNoCase(t, "Graph") || QvSameNoCase(t, "Yes") || t == "1") text = "1";
+  else if (QvSameNoCase(t, "Page") || QvSameNoCase(t, "No") || t == "0") text = "0";
   else return 0;
   return 1;
 }
 
 extern "C" int16_t QvLineConverter(uint16_t, uint16_t, std::string& text) {
   // A width field holds points; the widths are whole points from 0 to 99.
-  const std::string t = Trimmed(text);
+  const std::string t = QvTrim(text);
   char* end = nullptr;
   const double v = std::strtod(t.c_str(), &end);
   if (t.empty() || !end || *end != '\0' || !std::isfinite(v) || v < 0) return 0;
