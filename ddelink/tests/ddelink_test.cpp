@@ -948,18 +948,20 @@ TEST_F(DdeLink, ConnectionsThatNeverAskAreCappedAndEndedAndTheFilesStillOpen) {
   QuietHere();
   rlimit was{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
-  if (was.rlim_max < 1500) GTEST_SKIP() << "the test needs 1500 descriptors";
-  // The peer gets the usual 1024, this process room for the idle ones.
-  rlimit peerLimit{1024, was.rlim_max};
+  // The peer gets 256 descriptors, which 400 idle connections would use up
+  // without the cap; this process room for them. Lowering a limit needs no
+  // rights, raising the soft one up to the hard one neither.
+  ASSERT_GE(was.rlim_max, 700u) << "the test needs 700 descriptors";
+  rlimit peerLimit{256, was.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &peerLimit), 0);
   Peer peer;
-  rlimit mine{1500, was.rlim_max};
+  rlimit mine{700, was.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
   ASSERT_TRUE(peer.Started());
   std::string path = peer.SocketPath(runtime_);
   ASSERT_FALSE(path.empty());
   std::vector<int> idle;
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 400; ++i) {
     int fd = ConnectTo(path);
     if (fd >= 0) idle.push_back(fd);
     if (i % 50 == 0) peer.Line(20);  // the peer gets its turns
@@ -989,12 +991,12 @@ TEST_F(DdeLink, AServerOutOfDescriptorsRestsInsteadOfSpinning) {
   QuietHere();
   rlimit was{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
-  if (was.rlim_max < 600) GTEST_SKIP() << "the test needs 600 descriptors";
+  ASSERT_GE(was.rlim_max, 300u) << "the test needs 300 descriptors";
   // So few that the peer's accepts fail before it reaches its own caps.
   rlimit peerLimit{40, was.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &peerLimit), 0);
   Peer peer;
-  rlimit mine{600, was.rlim_max};
+  rlimit mine{300, was.rlim_max};
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &mine), 0);
   ASSERT_TRUE(peer.Started());
   std::string path = peer.SocketPath(runtime_);
