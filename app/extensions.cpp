@@ -5,6 +5,7 @@
 
 #include "ddeqt.h"
 #include "dsdde.h"
+#include "dsstartup.h"
 #include "exports.h"
 #include "modentry.h"
 #include "modules.h"
@@ -63,22 +64,11 @@ void StartExtension(size_t i) {
   }
 }
 
-const char* const kDdeNames[30] = {
-    "ISDDESERVERSUPPORTON", "ISDDECLIENTSUPPORTON", "ISDDESERVEROPTIONON",
-    "GETCURRENTDDESERVERPOINTER", "GETCURRENTDDECLIENTPOINTER", "C_DDESERVERCREATESTRINGHANDLE",
-    "C_DDESERVERPOSTADVISE", "C_DDESERVERGETCONVTOPIC", "C_DDESERVERCREATEDATAHANDLE",
-    "C_DDESERVERFROMHANDLE", "C_DDESERVERADDDATA", "C_DDESERVERFREESTRINGHANDLE",
-    "C_DDECLIENTCREATESTRINGHANDLE", "C_DDECLIENTCREATEDATAHANDLE", "C_DDECLIENTADDDATA",
-    "C_DDECLIENTFREESTRINGHANDLE", "C_DDECLIENTFROMHANDLE", "PARSEVEXOITEMMONIKER", "DDEENABLE",
-    "DDEINITIATE", "DDETERMINATE", "DDEADVISE", "DDEWARM", "DDEEXECUTE", "DDEPOKE",
-    "DDEPOKEVEXOFLOATARRAYASASCII", "DDEREQUEST", "DDEREQUESTVEXOFLOATARRAY",
-    "DDECHANGECLIENTDSNAMEFORCONV", "C_DDESERVERDDEINITIALIZE"};
-
 struct Dde {
   HQVMODULE module = nullptr;
   int (*init)() = nullptr;
   void (*exit)() = nullptr;
-  void* table[30] = {};
+  vexo::datasys::DdeEntryTable table;
   // This program's own user of the shared DDE count, held while bound.
   bool bound = false;
   bool onLoop = false;
@@ -188,13 +178,7 @@ void BindDdeModule() {
   g_dde.onLoop = vexo::dde::AttachToQtLoop();
   // All or nothing: a module lacking one name leaves DDE off here, and
   // touches no other module's binding.
-  for (int i = 0; i < 30; ++i) {
-    g_dde.table[i] = QvGetOwnProcAddress(m, kDdeNames[i]);
-    if (!g_dde.table[i]) {
-      for (void*& p : g_dde.table) p = nullptr;
-      return;
-    }
-  }
+  if (!g_dde.table.Bind([m](const char* name) { return QvGetOwnProcAddress(m, name); })) return;
   QvAddDdeUser(1);
   g_dde.bound = true;
 }
@@ -212,7 +196,9 @@ bool IsDdeBound() { return g_dde.bound; }
 
 void DdeFilterConversationStarts() {
   if (!g_dde.bound || !QvIsDdeLoaded()) return;
-  auto clientOn = reinterpret_cast<vexo::datasys::DdeIsClientSupportOnFn>(g_dde.table[1]);
-  auto initialize = reinterpret_cast<vexo::datasys::DdeServerInitializeFn>(g_dde.table[29]);
+  auto clientOn = reinterpret_cast<vexo::datasys::DdeIsClientSupportOnFn>(
+      g_dde.table[vexo::datasys::kIsDdeClientSupportOn]);
+  auto initialize = reinterpret_cast<vexo::datasys::DdeServerInitializeFn>(
+      g_dde.table[vexo::datasys::kServerDdeInitialize]);
   if (clientOn && clientOn() && initialize) initialize(32);
 }

@@ -28,22 +28,8 @@
 
 namespace {
 
-// The DDE module's entry points, bound in this order; all of them or none.
-const char* const kDdeNames[30] = {
-    "ISDDESERVERSUPPORTON",         "ISDDECLIENTSUPPORTON",         "ISDDESERVEROPTIONON",
-    "GETCURRENTDDESERVERPOINTER",   "GETCURRENTDDECLIENTPOINTER",   "C_DDESERVERCREATESTRINGHANDLE",
-    "C_DDESERVERPOSTADVISE",        "C_DDESERVERGETCONVTOPIC",      "C_DDESERVERCREATEDATAHANDLE",
-    "C_DDESERVERFROMHANDLE",        "C_DDESERVERADDDATA",           "C_DDESERVERFREESTRINGHANDLE",
-    "C_DDECLIENTCREATESTRINGHANDLE", "C_DDECLIENTCREATEDATAHANDLE", "C_DDECLIENTADDDATA",
-    "C_DDECLIENTFREESTRINGHANDLE",  "C_DDECLIENTFROMHANDLE",        "PARSEVEXOITEMMONIKER",
-    "DDEENABLE",                    "DDEINITIATE",                  "DDETERMINATE",
-    "DDEADVISE",                    "DDEWARM",                      "DDEEXECUTE",
-    "DDEPOKE",                      "DDEPOKEVEXOFLOATARRAYASASCII", "DDEREQUEST",
-    "DDEREQUESTVEXOFLOATARRAY",     "DDECHANGECLIENTDSNAMEFORCONV", "C_DDESERVERDDEINITIALIZE",
-};
-
 struct ModuleState {
-  void* ddeTable[30] = {};
+  vexo::datasys::DdeEntryTable ddeTable;
   HQVMODULE dde = nullptr;
   // This module counted itself as a DDE user: only then does it let go at exit.
   bool ddeBound = false;
@@ -78,15 +64,11 @@ const QV_COMMAND_TIP kTips[] = {
 
 void BindDde() {
   ModuleState& m = M();
-  for (void*& p : m.ddeTable) p = nullptr;
+  m.ddeTable.Clear();
   m.dde = QvLoadModule("qvdde");
-  bool all = m.dde != nullptr;
-  for (int i = 0; all && i < 30; ++i) {
-    m.ddeTable[i] = QvGetProcAddress(m.dde, kDdeNames[i]);
-    all = m.ddeTable[i] != nullptr;
-  }
+  const bool all =
+      m.dde && m.ddeTable.Bind([&m](const char* name) { return QvGetProcAddress(m.dde, name); });
   if (!all) {
-    for (void*& p : m.ddeTable) p = nullptr;
     if (m.dde) QvFreeModule(m.dde);
     m.dde = nullptr;
     // Another module's good binding stays counted: a failure here takes
@@ -164,7 +146,7 @@ QVDED_EXPORT void EXITQVEXTENSION() {
     QvFreeModule(m.dde);
     m.dde = nullptr;
     m.ddeBound = false;
-    for (void*& p : m.ddeTable) p = nullptr;
+    m.ddeTable.Clear();
     QvRemoveDdeUser();
   }
 }

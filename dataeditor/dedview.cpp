@@ -102,6 +102,17 @@ GridModel& CQvDataEdView::Grid() const { return *m_pGrid; }
 
 // ---------------------------------------------------------------- updates
 
+namespace {
+// The switches a new view gives its control, in this order. Of these the grid
+// acts only on the second selection; the others mean nothing to it, and are
+// kept so that a caller that reads a switch back finds what the view set.
+const std::pair<int, int16_t> kInitialSwitches[] = {
+    {kSwitchSecondSelection, 0}, {10, 0}, {11, 0}, {18, 1}, {28, 1}, {29, 1},
+    {21, 1}, {7, 0}, {25, 0}, {22, 1}, {27, 0}};
+// Set once the columns are shown; the grid gives it no meaning either.
+constexpr int kSwitchAfterColumns = 30;
+}  // namespace
+
 void CQvDataEdView::OnInitialUpdate() {
   if (m_bInitialized) return;
   m_bInitialized = true;
@@ -110,9 +121,7 @@ void CQvDataEdView::OnInitialUpdate() {
   {
     RedrawOff off(g);
     g.SetColCount(std::min<int32_t>(kSheetMaxColumns, 2000000000));
-    const std::pair<int, int16_t> switches[] = {{26, 0}, {10, 0}, {11, 0}, {18, 1}, {28, 1}, {29, 1},
-                                                {21, 1}, {7, 0},  {25, 0}, {22, 1}, {27, 0}};
-    for (auto [n, v] : switches) g.SetSwitch(n, v);
+    for (auto [n, v] : kInitialSwitches) g.SetSwitch(n, v);
     CQvRef<CQvDataSheet> sheet(GetDataSheet());
     m_metaView.SetDataSheet(sheet.get());
     SetColors();
@@ -133,7 +142,7 @@ void CQvDataEdView::OnInitialUpdate() {
   RedrawOff off(g);
   FitRowHeaderWidth(1);
   UpdateScrollRanges();
-  g.SetSwitch(30, 0);
+  g.SetSwitch(kSwitchAfterColumns, 0);
   g.SetSelection(1, 1, 1, 1);
   g.SetCellText(kHeader, kHeader, " ");
   g.SetCellText(kHeader, kNameRow, " ");

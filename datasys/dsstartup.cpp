@@ -58,7 +58,7 @@ struct State {
   CQvTypeRecord* defaultColumnType = nullptr;
   DSKeywords keywords;
   void* ddeModule = nullptr;
-  void* dde[kDdeEntryCount] = {};
+  DdeEntryTable dde;
   void* graphRegistry = nullptr;
 };
 
@@ -104,21 +104,18 @@ void FindColumnTypes(State& s) {
 void BindDdeModule(State& s) {
   void* module = LoadProgramModule("qvdde");
   if (!module) return;
-  void* entries[kDdeEntryCount];
-  for (int i = 0; i < kDdeEntryCount; ++i) {
-    entries[i] = GetProgramModuleExport(module, kDdeEntryNames[i]);
-    if (!entries[i]) {
-      FreeProgramModule(module);
-      return;
-    }
+  DdeEntryTable entries;
+  if (!entries.Bind([&](const char* name) { return GetProgramModuleExport(module, name); })) {
+    FreeProgramModule(module);
+    return;
   }
-  for (int i = 0; i < kDdeEntryCount; ++i) s.dde[i] = entries[i];
+  s.dde = entries;
   s.ddeModule = module;
   QvAddDdeUser(1);
 }
 
 void UnbindDdeModule(State& s) {
-  for (void*& e : s.dde) e = nullptr;
+  s.dde.Clear();
   if (!s.ddeModule) return;
   FreeProgramModule(s.ddeModule);
   s.ddeModule = nullptr;

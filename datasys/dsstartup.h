@@ -54,6 +54,30 @@ enum DdeEntry : int {
   kDdeEntryCount
 };
 extern const char* const kDdeEntryNames[kDdeEntryCount];
+
+// One module's binding of the DDE module: the program, the data system and
+// the data sheet editor each bind the same names in the same order, through
+// their own loader.
+struct DdeEntryTable {
+  void* entries[kDdeEntryCount] = {};
+  void* operator[](DdeEntry e) const { return entries[e]; }
+  // Looks every name up in binding order; a name that is missing leaves the
+  // whole table empty and answers false.
+  template <class Lookup>
+  bool Bind(Lookup lookup) {
+    for (int i = 0; i < kDdeEntryCount; ++i) {
+      entries[i] = lookup(kDdeEntryNames[i]);
+      if (!entries[i]) {
+        Clear();
+        return false;
+      }
+    }
+    return true;
+  }
+  void Clear() {
+    for (void*& e : entries) e = nullptr;
+  }
+};
 // Null when DDE is off (no module, an incomplete one, or no DDE users).
 void* GetDdeEntry(DdeEntry entry);
 

@@ -336,7 +336,7 @@ int CQvRequestQueue::RunStep(QvQueueTaskLink* link) {
     throw;
   }
   Complete(link, false);
-  return 1;
+  return QV_TASK_BODY_DONE;
 }
 
 void CQvRequestQueue::AbandonCurrent(CQvQueueRequest* request) {

@@ -83,6 +83,14 @@ constexpr size_t kStatusLineWidth = 80;
 // is kept for whoever waits for the task.
 constexpr int16_t kFailedByException = 5;
 
+// How a task's stack hands control back to the scheduler: the value its
+// switch carries.
+enum SwitchBack : int { kYielded = 1, kBodyFinished = 2, kBodyFailed = 3, kBodyAgain = 4 };
+// What one run of a task tells the scheduler's pass.
+enum RunOutcome : int { kRunGoesOn = 0, kRunFinished = 1, kRunFailed = -1 };
+// What a yield answers the task it resumes.
+enum ResumeAnswer : intptr_t { kResumedNormally = 0, kResumedToAbort = -1 };
+
 template <class F>
 int Guarded(F f) {
   try {
@@ -147,8 +155,11 @@ class CQvTask {
   std::vector<QvTaskId> m_links;
   int16_t m_nKind = QV_TASK_CONCURRENT;
   bool m_bStarted = false;
-  int16_t m_nResult = 1;
-  int16_t m_nResumeCode = 1;
+  // The body's answer, or QV_TASK_ABORT once an abort is asked for; at the
+  // next switch-in it becomes the resume code, and any value but
+  // QV_TASK_BODY_DONE resumes the task to abort.
+  int16_t m_nResult = QV_TASK_BODY_DONE;
+  int16_t m_nResumeCode = QV_TASK_BODY_DONE;
   // The first exception that escaped the body or a switch callback; handed
   // to the end callback (QvTaskTakeFailure), else reported at the removal.
   std::exception_ptr m_failure;
@@ -333,7 +344,7 @@ inline int CQvTask::SwitchOutLow(int code) {
 // the body unwinds from the yield it is waiting in.
 void* CQvTask::UnwindOnTop(void*) {
   if (std::uncaught_exceptions() == 0) throw QvTaskUnwind{};
-  return reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+  return reinterpret_cast<void*>(kResumedToAbort);
 }
 
 void CQvTask::Entry(void* data) {
@@ -358,8 +369,10 @@ int CQvTask::RunBody() {
     if (!m_failure) m_failure = std::current_exception();
     m_nResult = kFailedByException;
   }
-  if (m_bUnwinding) return 3;
-  return m_nResult == 0 ? 4 : m_nResult == 1 ? 2 : 3;
+  if (m_bUnwinding) return kBodyFailed;
+  return m_nResult == QV_TASK_BODY_AGAIN  ? kBodyAgain
+         : m_nResult == QV_TASK_BODY_DONE ? kBodyFinished
+                                          : kBodyFailed;
 }
 
 inline int CQvTask::Run(uint64_t control) {
@@ -370,7 +383,7 @@ inline int CQvTask::Run(uint64_t control) {
   if (m_pfnIn && !CallSwitchCallback(m_pfnIn)) {
     // A task whose switch-in fails cannot run; it ends as failed.
     m_nState = QV_TASK_STOPPED;
-    return -1;
+    return kRunFailed;
   }
   void* data;
   if (!m_bStarted) {
@@ -380,35 +393,35 @@ inline int CQvTask::Run(uint64_t control) {
     m_pFake = nullptr;
     data = this;
   } else {
-    data = reinterpret_cast<void*>(static_cast<intptr_t>(m_nResumeCode == 1 ? 0 : -1));
+    data = reinterpret_cast<void*>(m_nResumeCode == QV_TASK_BODY_DONE ? kResumedNormally : kResumedToAbort);
   }
   int code = SwitchInLow(data, nullptr, control);
-  int result = 0;
+  int result = kRunGoesOn;
   // A yield is by far the most frequent way back.
-  if (code == 1) [[likely]] {
+  if (code == kYielded) [[likely]] {
     m_nState = m_nMode == QV_TASK_STEPPED ? QV_TASK_STOPPED : QV_TASK_READY;
-    if (m_pfnOut && !CallSwitchCallback(m_pfnOut)) [[unlikely]] return -1;
-    return 0;
+    if (m_pfnOut && !CallSwitchCallback(m_pfnOut)) [[unlikely]] return kRunFailed;
+    return kRunGoesOn;
   }
   switch (code) {
-    case 2:
+    case kBodyFinished:
       m_bStarted = false;
-      result = 1;
+      result = kRunFinished;
       break;
-    case 4:
+    case kBodyAgain:
       m_bStarted = false;
-      m_nResult = 1;
-      result = 0;
+      m_nResult = QV_TASK_BODY_DONE;
+      result = kRunGoesOn;
       break;
     default:
       m_bStarted = false;
-      result = -1;
+      result = kRunFailed;
       break;
   }
-  m_nState = (result != 0 || m_nMode == QV_TASK_STEPPED) ? QV_TASK_STOPPED : QV_TASK_READY;
+  m_nState = (result != kRunGoesOn || m_nMode == QV_TASK_STEPPED) ? QV_TASK_STOPPED : QV_TASK_READY;
   // A failed switch-out fails the task too, so that its removal (and its
   // waiter's completion) is never skipped.
-  if (m_pfnOut && !CallSwitchCallback(m_pfnOut)) result = -1;
+  if (m_pfnOut && !CallSwitchCallback(m_pfnOut)) result = kRunFailed;
   return result;
 }
 
@@ -430,9 +443,9 @@ bool CQvTask::CallSwitchCallback(QvTaskCallback callback) {
 inline int CQvTask::SwitchOut() {
   if (m_bUnwinding) [[unlikely]] {
     if (std::uncaught_exceptions() == 0) throw QvTaskUnwind{};
-    return -1;
+    return kResumedToAbort;
   }
-  return SwitchOutLow(1);
+  return SwitchOutLow(kYielded);
 }
 
 void CQvTask::Unwind() {
@@ -643,8 +656,8 @@ void CQvTaskManager::Schedule(uint32_t tick) {
         result = task->Run(control);
       }
       if (task->m_nDeferredRemoval) RemoveTask(task, static_cast<int16_t>(task->m_nDeferredRemoval - 1));
-      else if (result == 1) RemoveTask(task, 1);
-      else if (result == -1) RemoveTask(task, 0);
+      else if (result == kRunFinished) RemoveTask(task, 1);
+      else if (result == kRunFailed) RemoveTask(task, 0);
       if (IsSliceOver(nullptr)) break;
     }
   } catch (const CException&) {

@@ -28,7 +28,10 @@ struct QV_TASK_CREATE {
   uintptr_t dwEndData;
 };
 
-// 0: call again from the start at the next turn; 1: finished; else failed.
+// What a body answers: QV_TASK_BODY_AGAIN calls it again from the start at
+// the next turn, QV_TASK_BODY_DONE ends the task as completed, any other
+// value ends it as failed.
+enum : int16_t { QV_TASK_BODY_AGAIN = 0, QV_TASK_BODY_DONE = 1 };
 using QvTaskBody = int16_t (*)(QvTaskId id, QV_TASK_CREATE* create);
 using QvTaskCallback = void (*)(QvTaskId id);
 using QvTaskEndFn = void (*)(uintptr_t endData, int16_t completed);

@@ -174,7 +174,7 @@ struct FileRun : CQvObject {
 int16_t FileRunBody(QvTaskId id, QV_TASK_CREATE*) {
   auto* run = reinterpret_cast<FileRun*>(id);
   run->success = RunFileNow(run->path);
-  return 1;
+  return QV_TASK_BODY_DONE;
 }
 
 // A run on a task of its own: the task holds the record until it ends.
@@ -389,7 +389,7 @@ struct TextRun : CQvObject {
 int16_t TextRunBody(QvTaskId id, QV_TASK_CREATE*) {
   auto* run = reinterpret_cast<TextRun*>(id);
   run->success = RunCompiled(*run->code, 0) == 0;
-  return 1;
+  return QV_TASK_BODY_DONE;
 }
 
 void TextRunEnd(uintptr_t data, int16_t completed) {
