@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QToolBar>
+#include <QToolButton>
 #include <cstdio>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "qvinit.h"
 #include "qvpalette.h"
 #include "qvwnddoc.h"
+#include "toolbarart.h"
 #include "vexoapp.h"
 
 using vexo::ui::CUiCmdUI;
@@ -285,8 +287,16 @@ bool CMainFrame::LoadFrame() {
   m_pDocBar = addToolBar(QStringLiteral("Document"));
   m_pDocBar->setObjectName(QStringLiteral("documentToolBar"));
   m_pDocBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  // Always there, empty when the active window has no buttons: the windows'
-  // area keeps its size as windows are switched.
+  // Always there, empty when the active window has no buttons, and as high
+  // as with its pictures: the windows' area keeps its size as windows are
+  // switched.
+  {
+    QAction* probe = m_pDocBar->addAction(ToolBarStripIcon(28003, 0), QString());
+    if (auto* button = qobject_cast<QToolButton*>(m_pDocBar->widgetForAction(probe)))
+      button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_pDocBar->setMinimumHeight(m_pDocBar->sizeHint().height());
+    m_pDocBar->clear();
+  }
   QObject::connect(GetMdiArea(), &QMdiArea::subWindowActivated, this, [this] { RefreshDocumentToolBar(); });
   resize(1000, 720);
   return true;
@@ -303,13 +313,15 @@ void CMainFrame::RefreshDocumentToolBar() {
   if (buttons == m_pDocButtons) return;
   m_pDocButtons = buttons;
   m_pDocBar->clear();
+  int picture = 0;
   for (int16_t i = 0; buttons && i < count; ++i) {
     if (!buttons[i]) {
       m_pDocBar->addSeparator();
       continue;
     }
     // The command's action, so that the button is enabled and runs as the
-    // menu item would; its label is the command's tip.
+    // menu item would; its tip is the command's tip, its face the strip's
+    // picture (the text where the strip has none).
     QAction* a = GetAction(buttons[i]);
     if (a->text().isEmpty()) {
       const char* tip = LookupCommandTip(buttons[i]);
@@ -317,6 +329,11 @@ void CMainFrame::RefreshDocumentToolBar() {
       a->setToolTip(a->text());
     }
     m_pDocBar->addAction(a);
+    const QIcon icon = ToolBarStripIcon(bitmap, picture++);
+    if (auto* button = qobject_cast<QToolButton*>(m_pDocBar->widgetForAction(a))) {
+      button->setIcon(icon);
+      button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    }
   }
   UpdateCommandUI();
 }

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <bit>
 #include <functional>
 
@@ -447,7 +448,7 @@ TEST(AppCommands, AboutFeatureNoticeFileNewAndImportData) {
   EXPECT_EQ(notice, "This feature is not available in the release version of the product.");
 }
 
-TEST(AppCommands, TheDataSheetToolBarShowsWhileASheetIsActiveAndRunsItsCommands) {
+TEST(AppCommands, TheDataSheetToolBarShowsAPictureForEachButtonWhileASheetIsActiveAndRunsItsCommands) {
   World w;
   WriteSheet(w.start + "/bar.zyd", {{1, 2, 3}, {10, 20}});
   Program p(w);
@@ -456,6 +457,9 @@ TEST(AppCommands, TheDataSheetToolBarShowsWhileASheetIsActiveAndRunsItsCommands)
   int leftAfterClose = -1, before = -1;
   int32_t lengthBefore = -1, lengthAfter = -1;
   float kept = 0;
+  std::vector<QImage> faces;
+  QStringList tips;
+  bool iconOnly = true;
   p.Run([&](CMainFrame* frame) {
     QToolBar* bar = frame->GetDocumentToolBar();
     ASSERT_NE(bar, nullptr);
@@ -466,8 +470,15 @@ TEST(AppCommands, TheDataSheetToolBarShowsWhileASheetIsActiveAndRunsItsCommands)
     ASSERT_NE(g, nullptr);
     QApplication::processEvents();
     shownWithSheet = bar->isVisible();
-    for (QAction* a : bar->actions())
-      if (!a->isSeparator()) ids.push_back(a->data().toUInt());
+    for (QAction* a : bar->actions()) {
+      if (a->isSeparator()) continue;
+      ids.push_back(a->data().toUInt());
+      auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+      ASSERT_NE(button, nullptr);
+      faces.push_back(button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
+      tips.push_back(button->toolTip());
+      iconOnly = iconOnly && button->toolButtonStyle() == Qt::ToolButtonIconOnly;
+    }
     const int32_t sheet = dynamic_cast<CQvDataSheet*>(doc->GetMetaDoc())->GetSheetId();
     lengthBefore = DSGetColumnLength(sheet, 1);
     // Clear Column on the current column, from its button.
@@ -486,6 +497,18 @@ TEST(AppCommands, TheDataSheetToolBarShowsWhileASheetIsActiveAndRunsItsCommands)
     leftAfterClose = static_cast<int>(bar->actions().size());
   });
   EXPECT_TRUE(shownWithSheet);
+  // Each button shows a picture of its own, and says what it does in its tip.
+  EXPECT_TRUE(iconOnly);
+  ASSERT_EQ(faces.size(), 16u);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    int inked = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) inked += qAlpha(faces[i].pixel(x, y)) > 128;
+    EXPECT_GT(inked, 12) << "button " << i << " has no picture";
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(faces[i], faces[j]) << "buttons " << j << " and " << i;
+  }
+  EXPECT_EQ(tips.front(), QStringLiteral("Left Justify"));
+  EXPECT_EQ(tips.back(), QStringLiteral("Decrease column width"));
   EXPECT_EQ(ids, std::vector<unsigned>({41403, 41404, 41405, 41411, 41412, 44122, 44123, 41408, 46163,
                                         41409, 41410, 41406, 41407, 46182, 46183, 46184}));
   EXPECT_EQ(lengthBefore, 3);
