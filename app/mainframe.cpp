@@ -323,17 +323,17 @@ void CMainFrame::RefreshDocumentToolBar() {
     // menu item would; its tip is the command's tip, its face the strip's
     // picture (the text where the strip has none).
     QAction* a = GetAction(buttons[i]);
-    if (a->text().isEmpty()) {
-      const char* tip = LookupCommandTip(buttons[i]);
-      a->setText(QString::fromUtf8(tip && *tip ? tip : "?"));
-      a->setToolTip(a->text());
-    }
-    m_pDocBar->addAction(a);
+    const char* tip = LookupCommandTip(buttons[i]);
+    if (a->text().isEmpty()) a->setText(QString::fromUtf8(tip && *tip ? tip : "?"));
+    if (tip && *tip) a->setToolTip(QString::fromUtf8(tip));
+    // The picture goes on the action, which a button takes its face from
+    // again at every change of the action; the menus keep showing text.
     const QIcon icon = ToolBarStripIcon(bitmap, picture++);
-    if (auto* button = qobject_cast<QToolButton*>(m_pDocBar->widgetForAction(a))) {
-      button->setIcon(icon);
+    a->setIcon(icon);
+    a->setIconVisibleInMenu(false);
+    m_pDocBar->addAction(a);
+    if (auto* button = qobject_cast<QToolButton*>(m_pDocBar->widgetForAction(a)))
       button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
-    }
   }
   UpdateCommandUI();
 }

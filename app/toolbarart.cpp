@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <functional>
+#include <cmath>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -157,6 +159,36 @@ const Draw kDataSheetStrip[] = {
     [](QPainter& p) { Width(p, -1); },
 };
 
+// The script window's buttons: Check Syntax, Run, Pause, Stop, Find.
+const Draw kScriptStrip[] = {
+    [](QPainter& p) {
+      p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1.5, Qt::SolidLine, Qt::FlatCap));
+      for (int i = 0; i < 3; ++i) p.drawLine(QPointF(1.5, 3.5 + 3 * i), QPointF(9.5 - 2 * (i % 2), 3.5 + 3 * i));
+      p.setPen(QPen(kGreen, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPolyline(QPolygonF({QPointF(5.5, 10.5), QPointF(8.5, 13.5), QPointF(14.5, 6)}));
+    },
+    [](QPainter& p) {
+      QPainterPath play;
+      play.moveTo(4, 2.5);
+      play.lineTo(13.5, 8);
+      play.lineTo(4, 13.5);
+      play.closeSubpath();
+      p.fillPath(play, kGreen);
+    },
+    [](QPainter& p) {
+      p.fillRect(QRectF(4, 3, 3, 10), kBlue);
+      p.fillRect(QRectF(9, 3, 3, 10), kBlue);
+    },
+    [](QPainter& p) { p.fillRect(QRectF(3.5, 3.5, 9, 9), kRed); },
+    [](QPainter& p) {
+      p.setPen(QPen(kInk, 1.6));
+      p.setBrush(QColor(0xdd, 0xea, 0xf7));
+      p.drawEllipse(QPointF(6.5, 6.5), 4.2, 4.2);
+      p.setPen(QPen(kInk, 2.6, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(9.8, 9.8), QPointF(14, 14));
+    },
+};
+
 QPixmap Render(Draw draw, int pixels) {
   QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -172,13 +204,25 @@ QPixmap Render(Draw draw, int pixels) {
 }  // namespace
 
 QIcon ToolBarStripIcon(uint16_t bitmapId, int index) {
-  constexpr int kCount = static_cast<int>(std::size(kDataSheetStrip));
-  if (bitmapId != 28003 || index < 0 || index >= kCount) return {};
-  static QIcon cache[kCount];
-  QIcon& icon = cache[index];
-  if (icon.isNull()) {
-    icon.addPixmap(Render(kDataSheetStrip[index], 16));
-    icon.addPixmap(Render(kDataSheetStrip[index], 32));
+  struct Strip {
+    uint16_t id;
+    const Draw* pictures;
+    int count;
+  };
+  static const Strip kStrips[] = {
+      {28003, kDataSheetStrip, static_cast<int>(std::size(kDataSheetStrip))},
+      {28004, kScriptStrip, static_cast<int>(std::size(kScriptStrip))},
+  };
+  static std::map<std::pair<uint16_t, int>, QIcon> cache;
+  for (const Strip& strip : kStrips) {
+    if (strip.id != bitmapId) continue;
+    if (index < 0 || index >= strip.count) return {};
+    QIcon& icon = cache[{bitmapId, index}];
+    if (icon.isNull()) {
+      icon.addPixmap(Render(strip.pictures[index], 16));
+      icon.addPixmap(Render(strip.pictures[index], 32));
+    }
+    return icon;
   }
-  return icon;
+  return {};
 }

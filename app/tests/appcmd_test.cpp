@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <bit>
+#include <fstream>
 #include <functional>
 
 #include "app_fixture.h"
@@ -61,6 +62,42 @@ void WriteSheet(const std::string& path, const std::vector<std::vector<float>>& 
   EXPECT_EQ(DSSaveSheetFile(id, path.c_str()), 0);
   DSCloseSheet(id);
   CloseDsysContext(&context);
+}
+
+// What the user sees of a tool bar's buttons.
+struct BarButtons {
+  std::vector<unsigned> ids;
+  std::vector<QImage> faces;
+  QStringList tips;
+  bool iconOnly = true;
+};
+
+BarButtons ReadButtons(QToolBar* bar) {
+  BarButtons out;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    out.ids.push_back(a->data().toUInt());
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    if (!button) continue;
+    out.faces.push_back(button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
+    out.tips.push_back(button->toolTip());
+    out.iconOnly = out.iconOnly && button->toolButtonStyle() == Qt::ToolButtonIconOnly;
+  }
+  return out;
+}
+
+// Each button shows a picture, none the same as another's.
+void ExpectAPictureOfItsOwnOnEach(const BarButtons& bar) {
+  EXPECT_TRUE(bar.iconOnly);
+  ASSERT_EQ(bar.faces.size(), bar.ids.size());
+  for (size_t i = 0; i < bar.faces.size(); ++i) {
+    int inked = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) inked += qAlpha(bar.faces[i].pixel(x, y)) > 128;
+    EXPECT_GT(inked, 12) << "button " << bar.ids[i] << " has no picture";
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_NE(bar.faces[i], bar.faces[j]) << "buttons " << bar.ids[j] << " and " << bar.ids[i];
+  }
 }
 
 std::vector<CQvDocument*> Sheets() {
@@ -457,9 +494,7 @@ TEST(AppCommands, TheDataSheetToolBarShowsAPictureForEachButtonWhileASheetIsActi
   int leftAfterClose = -1, before = -1;
   int32_t lengthBefore = -1, lengthAfter = -1;
   float kept = 0;
-  std::vector<QImage> faces;
-  QStringList tips;
-  bool iconOnly = true;
+  BarButtons faces;
   p.Run([&](CMainFrame* frame) {
     QToolBar* bar = frame->GetDocumentToolBar();
     ASSERT_NE(bar, nullptr);
@@ -470,15 +505,7 @@ TEST(AppCommands, TheDataSheetToolBarShowsAPictureForEachButtonWhileASheetIsActi
     ASSERT_NE(g, nullptr);
     QApplication::processEvents();
     shownWithSheet = bar->isVisible();
-    for (QAction* a : bar->actions()) {
-      if (a->isSeparator()) continue;
-      ids.push_back(a->data().toUInt());
-      auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
-      ASSERT_NE(button, nullptr);
-      faces.push_back(button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32));
-      tips.push_back(button->toolTip());
-      iconOnly = iconOnly && button->toolButtonStyle() == Qt::ToolButtonIconOnly;
-    }
+    faces = ReadButtons(bar);
     const int32_t sheet = dynamic_cast<CQvDataSheet*>(doc->GetMetaDoc())->GetSheetId();
     lengthBefore = DSGetColumnLength(sheet, 1);
     // Clear Column on the current column, from its button.
@@ -497,23 +524,32 @@ TEST(AppCommands, TheDataSheetToolBarShowsAPictureForEachButtonWhileASheetIsActi
     leftAfterClose = static_cast<int>(bar->actions().size());
   });
   EXPECT_TRUE(shownWithSheet);
-  // Each button shows a picture of its own, and says what it does in its tip.
-  EXPECT_TRUE(iconOnly);
-  ASSERT_EQ(faces.size(), 16u);
-  for (size_t i = 0; i < faces.size(); ++i) {
-    int inked = 0;
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) inked += qAlpha(faces[i].pixel(x, y)) > 128;
-    EXPECT_GT(inked, 12) << "button " << i << " has no picture";
-    for (size_t j = 0; j < i; ++j) EXPECT_NE(faces[i], faces[j]) << "buttons " << j << " and " << i;
-  }
-  EXPECT_EQ(tips.front(), QStringLiteral("Left Justify"));
-  EXPECT_EQ(tips.back(), QStringLiteral("Decrease column width"));
-  EXPECT_EQ(ids, std::vector<unsigned>({41403, 41404, 41405, 41411, 41412, 44122, 44123, 41408, 46163,
+  ExpectAPictureOfItsOwnOnEach(faces);
+  EXPECT_EQ(faces.tips.front(), QStringLiteral("Left Justify"));
+  EXPECT_EQ(faces.tips.back(), QStringLiteral("Decrease column width"));
+  EXPECT_EQ(faces.ids, std::vector<unsigned>({41403, 41404, 41405, 41411, 41412, 44122, 44123, 41408, 46163,
                                         41409, 41410, 41406, 41407, 46182, 46183, 46184}));
   EXPECT_EQ(lengthBefore, 3);
   EXPECT_EQ(lengthAfter, 0);
   EXPECT_EQ(kept, 20.0f);
   EXPECT_EQ(before, 0);
   EXPECT_EQ(leftAfterClose, 0);
+}
+
+TEST(AppCommands, TheScriptWindowsToolBarShowsAPictureForEachButtonAndItsNameAsTheTip) {
+  World w;
+  {
+    std::ofstream(w.start + "/tool.zys") << "x = 1\n";
+  }
+  Program p(w);
+  BarButtons faces;
+  p.Run([&](CMainFrame* frame) {
+    ASSERT_NE(p.app->OpenDocumentFile(w.start + "/tool.zys"), nullptr);
+    QApplication::processEvents();
+    faces = ReadButtons(frame->GetDocumentToolBar());
+  });
+  EXPECT_EQ(faces.ids, std::vector<unsigned>({41503, 41504, 41511, 41510, 57636}));
+  ExpectAPictureOfItsOwnOnEach(faces);
+  EXPECT_EQ(faces.tips.join(QStringLiteral(", ")).toStdString(),
+            "Check Syntax, Run Script, Pause Script, Stop Script, Find Text");
 }
