@@ -169,7 +169,20 @@ TEST(Graph3DPlanes, ALinePlotDroppedOntoAPlaneLiesOnItAndIsDrawnFlatThere) {
       }
   EXPECT_GT(changed, 40) << "the line is drawn";
   EXPECT_EQ(outside, 0) << "nothing of it off the plane";
+
+  // Saved and opened again, it still lies there.
+  const std::string path = program.Path("onplane.zyg");
+  ASSERT_EQ(s.doc->OnSaveDocument(path.c_str()), 1);
   s.doc->OnCloseDocument();
+  auto* doc = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(path.c_str(), 1));
+  ASSERT_NE(doc, nullptr);
+  auto* back = qvtest::GraphOf<CQvGcGraph3D>(doc);
+  ASSERT_NE(back, nullptr);
+  CQvLine3DPlot* again = LinePlotIn(back);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->DataTexts().plane, 2);
+  EXPECT_EQ(again->GetLyingPlane(), back->GetPlane(2, false));
+  doc->OnCloseDocument();
 }
 
 TEST(Graph3DPlanes, ALinePlotOnAPlaneNeedsNoZAndWidensOnlyThePlanesAxes) {
