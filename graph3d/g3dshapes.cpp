@@ -218,6 +218,24 @@ class Part3DShape : public CQvEditShape {
     m_bounds = corners.boundingRect();
     m_valid = true;
   }
+  // Line or scatter plots pasted, or made by a palette tool, while a plane
+  // is selected lie on it, as if dropped there; anything else is left to
+  // the view.
+  int16_t DropOnTarget(CQvTransferData* data, CQvDropTarget* target) override {
+    auto* plane = dynamic_cast<CQv3DGrid*>(GetObject());
+    auto* graph = dynamic_cast<CQvGcGraph3D*>(m_graph->GetObject());
+    const std::string* bytes = data ? data->GetData(QV_TYPE_GRAPH_OBJECTS) : nullptr;
+    if (target || !plane || !graph || !bytes) return 0;
+    bool lies = false;
+    for (int32_t n = 0, count = QvReadTransferObjectCount(*bytes); n < count && !lies; ++n)
+      lies = dynamic_cast<CQvLine3DPlot*>(QvReadTransferObject(*bytes, n).get()) != nullptr;
+    for (int16_t i = 1; lies && i <= 8; ++i)
+      if (graph->GetPlane(i, false) == plane) {
+        CQvRef<CQvDropTarget> place(new CQvDropTarget(QPolygonF(), i));
+        return m_graph->DropOnTarget(data, place.get());
+      }
+    return 0;
+  }
   int16_t GetBounds(QRect& bounds) const override {
     if (dynamic_cast<CQv3DGrid*>(GetObject())) {
       if (!m_valid) return 0;

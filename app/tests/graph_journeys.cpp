@@ -461,12 +461,13 @@ TEST(GraphJourney, ASurfaceSelectedWithTabTakesTheKindOfThePaletteButtonClickedT
   EXPECT_EQ(zAfter, zBefore) << "the plot keeps its data";
 }
 
-TEST(GraphJourney, APlaneAndAScatterDraggedFromThePaletteOntoA3DGraphTheScatterLiesOnThePlane) {
+TEST(GraphJourney, APlaneDraggedIntoA3DGraphThenAScatterClickedAndDraggedOntoItLiesOnThePlane) {
   TProgram program;
   ASSERT_TRUE(program.Started());
   uint16_t lineKind = 0, planeKind = 0, turnedPlane = 0, scatterKind = 0;
-  int16_t lying = -1;
-  std::map<std::string, int> parts;
+  int16_t lying = -1, clickedLying = -1;
+  std::string clickedData;
+  std::map<std::string, int> parts, clicked;
   program.Run([&] {
     ASSERT_TRUE(NewDataSheet());
     TypeGridColumns();
@@ -494,6 +495,23 @@ TEST(GraphJourney, APlaneAndAScatterDraggedFromThePaletteOntoA3DGraphTheScatterL
     ClickTool(palette, 28119);
     turnedPlane = plane->GetCreationCommandId();
     Screenshot("journey-3d-plane-selected");
+    // With the plane still selected, the scatter button: a scatter of the
+    // columns selected in the data sheet, lying on the plane.
+    ASSERT_EQ(view->GetSelected(), plane);
+    ClickTool(palette, 28105);
+    clicked = Children(graph);
+    CQvAttrObject* made = nullptr;
+    CQvRef<CQvChildCursor> plots;
+    ASSERT_TRUE(graph->NewChildCursor("Plot", plots));
+    for (plots->Reset(); plots->More(); plots->Next())
+      if (auto* p = dynamic_cast<CQvAttrObject*>(plots->Current()); p && p != scatter) made = p;
+    ASSERT_NE(made, nullptr);
+    CQvAttrValue lies(ATTR_Z_AXIS_INDEX);
+    if (lies.GetFrom(made)) clickedLying = static_cast<int16_t>(lies.GetLong());
+    clickedData = TextOf(made, ATTR_DIMENSION_2);
+    Screenshot("journey-3d-scatter-clicked-onto-plane");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    Settle(200);
     // The scatter plot's tool dragged onto the middle of the plane.
     ASSERT_TRUE(SelectWithTab(view, plane));
     QRect bounds;
@@ -518,6 +536,9 @@ TEST(GraphJourney, APlaneAndAScatterDraggedFromThePaletteOntoA3DGraphTheScatterL
   EXPECT_EQ(planeKind, 28116);
   EXPECT_EQ(turnedPlane, 28119);
   EXPECT_EQ(scatterKind, 28105);
+  EXPECT_EQ(clicked, (std::map<std::string, int>{{"Axes3D", 1}, {"Grid3D", 1}, {"Plot", 2}}));
+  EXPECT_EQ(clickedLying, 1) << "the scatter the button made lies on the plane";
+  EXPECT_FALSE(clickedData.empty() || clickedData == "?") << "and plots the selected columns";
   EXPECT_EQ(lying, 1) << "the dropped scatter lies on the plane";
   EXPECT_EQ(parts, (std::map<std::string, int>{{"Axes3D", 1}, {"Grid3D", 1}, {"Plot", 2}}));
 }

@@ -19,6 +19,7 @@
 #include "qvgraphview.h"
 #include "qvtransfer.h"
 #include "tests/ui_test_support.h"
+#include "uicmd.h"
 
 namespace {
 
@@ -368,5 +369,43 @@ TEST(Graph3DEditor, TheTabKeySelectsTheAxesPlanesAndPlotsOfA3DGraphOneByOne) {
   const QTransform t = s.graph->PageToDrawing();
   graphBounds = t.mapRect(QRectF(L.origin[0], L.origin[1], L.size[0], L.size[1])).toAlignedRect();
   EXPECT_TRUE(graphBounds.contains(bounds));
+  s.doc->OnCloseDocument();
+}
+
+TEST(Graph3DPlanes, APlotCopiedThenPastedWithAPlaneSelectedLiesOnItThroughTheEditCommands) {
+  Program program;
+  Sheet s;
+  ASSERT_NO_FATAL_FAILURE(OpenSheet(s));
+  CQvRef<CQvLine3DPlot> plot(new CQvLine3DPlot);
+  plot->DataTexts().sheet = "Data1";
+  for (int d = 0; d < 3; ++d) plot->DataTexts().dims[d] = std::to_string(d + 1);
+  ASSERT_TRUE(s.graph->AddChild(plot.get()));
+  const CQvGcGraph::Data& L = s.graph->Layout();
+  const QPointF centre((L.origin[0] + L.areaOrigin[0] + L.areaSize[0] / 2) * 455,
+                       (L.origin[1] + L.areaOrigin[1] + L.areaSize[1] / 2) * 455);
+  auto selectWithTab = [&](CQvGraphDocObject* part) {
+    QTest::mouseClick(s.view, Qt::LeftButton, {}, s.view->Viewport().ToWindow(centre).toPoint());
+    for (int i = 0; i < 8 && s.view->GetSelected() != part; ++i) QTest::keyClick(s.view, Qt::Key_Tab);
+    return s.view->GetSelected() == part;
+  };
+  ASSERT_TRUE(selectWithTab(plot.get()));
+  s.view->OnCmdMsg(vexo::ui::ID_EDIT_COPY, nullptr);
+  ASSERT_TRUE(selectWithTab(s.graph->GetPlane(2, false)));
+  vexo::ui::CUiCmdUI pasteState(vexo::ui::ID_EDIT_PASTE);
+  ASSERT_TRUE(s.view->OnCmdMsg(vexo::ui::ID_EDIT_PASTE, &pasteState));
+  EXPECT_TRUE(pasteState.IsEnabled());
+  const int undo = QvGetUndoCount();
+  s.view->OnCmdMsg(vexo::ui::ID_EDIT_PASTE, nullptr);
+  ASSERT_EQ(s.graph->Get3DPlots().size(), 2u) << "the copy went into the graph";
+  CQvLine3DPlot* copy = nullptr;
+  for (CQvGcPlot* p : s.graph->Get3DPlots())
+    if (p != plot.get()) copy = dynamic_cast<CQvLine3DPlot*>(p);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetLyingPlane(), s.graph->GetPlane(2, false)) << "onto the selected plane";
+  EXPECT_EQ(copy->DataTexts().dims[1], "2") << "with the copied plot's data";
+  EXPECT_EQ(plot->GetLyingPlane(), nullptr) << "the original stays where it was";
+  EXPECT_EQ(QvGetUndoCount(), undo + 1);
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(s.graph->Get3DPlots().size(), 1u);
   s.doc->OnCloseDocument();
 }

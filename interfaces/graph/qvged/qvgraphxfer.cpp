@@ -167,6 +167,12 @@ int16_t CQvGraphSheetView::PasteFromClipboard() {
   CQvGraphDocument* doc = GetGraphDocument();
   CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(QGuiApplication::clipboard()->mimeData());
   if (!doc || !transfer) return 0;
+  // A selected place of its own (a plane of a 3D graph) takes what lies on it.
+  if (CQvRef<CQvEditShape> shape = m_selected)
+    if (const int16_t taken = shape->DropOnTarget(transfer.get(), nullptr)) {
+      Changed(doc);
+      return taken;
+    }
   const int16_t pasted = doc->Paste(transfer.get());
   if (pasted) Changed(doc);
   return pasted;
@@ -461,12 +467,21 @@ int16_t CQvGraphSheetView::PlotFromPalette(unsigned id) {
   if (CQvGraphDocObject* selected = doc ? GetSelected() : nullptr) {
     CQvRef<CQvGraphDocObject> keep(selected);
     CQvRef<CQvAttrObject> tool = NewToolObject(static_cast<uint16_t>(id & 0x7FFF));
+    CQvRef<CQvEditShape> shape = m_selected;
     if (tool && selected->ApplySettingsFrom(tool.get())) {
       Changed(doc);
       // Its outline where the object now is.
-      CQvRef<CQvEditShape> shape = m_selected;
       SelectShape(shape.get());
       return 1;
+    }
+    // A selected place of its own (a plane) may take the new plot.
+    if (tool && shape) {
+      CQvRef<CQvTransferData> offered(new CQvTransferData);
+      offered->SetData(QV_TYPE_GRAPH_OBJECTS, QvWriteTransferObjects({tool.get()}));
+      if (const int16_t taken = shape->DropOnTarget(offered.get(), nullptr)) {
+        Changed(doc);
+        return taken;
+      }
     }
   }
   CQvMetaDocument* raw = QvGetCurrentDataSheet();
