@@ -28,6 +28,7 @@
 #include "qvclip.h"
 #include "qvcmd.h"
 #include "qvcmddlg.h"
+#include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvinit.h"
 #include "qvint.h"
@@ -446,6 +447,9 @@ int CVexoApp::ExitInstance() {
   int code = 0;
   if (m_start.batch && m_pReporter && m_pReporter->GetErrorCount() > 0) code = 1;
   if (m_bStarted) CloseAllDocuments();
+  // The undo history holds objects whose code the extensions carry: it goes
+  // before they are unloaded.
+  if (m_bStarted) QvClearUndo();
   OnStep("templates");
   QvRemoveAllDocTemplates();
   RemoveReporters();

@@ -4,8 +4,15 @@
 // own fields after the base's.
 #pragma once
 
+#include <vector>
+
 #include "archive.h"
 #include "g3dobjects.h"
+
+// The values that make another plot's kind, applied to the plot as one
+// undoable change (none given: nothing changes); the plot, or null when the
+// change failed.
+CQvGcPlot* Qv3DApplyKind(CQvGcPlot* plot, const std::vector<CQvAttrValue*>& values);
 
 // The run-time class, the type record and the id map of the field table.
 // A copy between two objects of self's class: the base's attributes, then

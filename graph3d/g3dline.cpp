@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "g3dclass.h"
+#include "qvedit.h"
 #include "qvexcept.h"
 #include "qvgc.h"
 #include "qvgrsurface.h"
@@ -48,6 +49,33 @@ uint16_t CQvLine3DPlot::GetCreationCommandId() const {
 }
 
 const int16_t* CQvLine3DPlot::GetDataLayout() const { return kLayout; }
+
+CQvGcPlot* CQvLine3DPlot::TakeLineStateFrom(CQvGcPlot* source) {
+  auto* other = dynamic_cast<CQvLine3DPlot*>(source);
+  if (!other) return CQvGcPlot::TakeLineStateFrom(source);
+  if (!GetDocument()) return this;
+  const Settings& o = other->Get();
+  const std::pair<uint16_t, int16_t Settings::*> kinds[] = {
+      {ATTR_LINE_STYLE, &Settings::lineStyle},
+      {ATTR_SHOW_SYMBOLS, &Settings::showSymbols},
+      {ATTR_DROP_LINES, &Settings::dropLines},
+      {ATTR_SHOW_REGRESSION, &Settings::regression}};
+  std::vector<CQvAttrValue> made;
+  made.reserve(std::size(kinds));
+  for (const auto& [id, field] : kinds)
+    if (o.*field != m_s.*field) {
+      made.emplace_back(id);
+      made.back().SetLong(o.*field);
+    }
+  std::vector<CQvAttrValue*> values;
+  for (CQvAttrValue& v : made) values.push_back(&v);
+  return Qv3DApplyKind(this, values);
+}
+
+CQvAttrObject* CQvLine3DPlot::ApplySettingsFrom(CQvAttrObject* source) {
+  auto* other = dynamic_cast<CQvLine3DPlot*>(source);
+  return other ? TakeLineStateFrom(other) : CQvGcPlot::ApplySettingsFrom(source);
+}
 
 int16_t CQvLine3DPlot::ScaleBy(double factor, int16_t kind) {
   if (kind == 0 || (kind == 2 && QvGetScaleSymbolsOption()))
@@ -188,7 +216,28 @@ struct BlockState {
   bool planeValid = false;
   float abc[3] = {0, 0, 0};
   int blocks = 0;
+  // A plot lying on a plane: the plane's orientation (1 XY, 2 XZ, 3 YZ) and
+  // its place on the third axis; the block's points put on it.
+  int16_t lyingOn = 0;
+  float lyingAt = 0.0f;
+  std::vector<float> onPlane[3];
 };
+
+// The block's X and Y as points of the plane: its two axes take them, the
+// third axis the plane's place.
+void PutOnPlane(BlockState* b, int32_t k) {
+  // Which of the plot's values each axis takes: 0 its X, 1 its Y, 2 the place.
+  static const int kTakes[3][3] = {{0, 1, 2}, {0, 2, 1}, {2, 0, 1}};
+  const int* takes = kTakes[b->lyingOn - 1];
+  for (int axis = 0; axis < 3; ++axis) {
+    std::vector<float>& v = b->onPlane[axis];
+    if (takes[axis] == 2) v.assign(static_cast<size_t>(k), b->lyingAt);
+    else {
+      const float* from = takes[axis] == 0 ? b->x : b->y;
+      v.assign(from, from + k);
+    }
+  }
+}
 
 bool SetupLine(int16_t style, int16_t color, int16_t width) {
   if (style <= 0) return false;
@@ -244,10 +293,17 @@ void DrawRegressionPlane(const CQvLine3DPlot::Settings& s, const float abc[3]) {
 int16_t DrawBlock(int32_t k, int16_t, void* state, void*) {
   auto* b = static_cast<BlockState*>(state);
   const CQvLine3DPlot::Settings& s = b->plot->Get();
+  const float *x = b->x, *y = b->y, *z = b->z;
+  if (b->lyingOn) {
+    PutOnPlane(b, k);
+    x = b->onPlane[0].data();
+    y = b->onPlane[1].data();
+    z = b->onPlane[2].data();
+  }
   auto line = [&] {
     if (!SetupLine(s.lineStyle, s.lineColor, s.lineWidth)) return;
     SetDrawSwitch(s.drawOption);
-    QvDrawPolyline3D(b->x, b->y, b->z, k);
+    QvDrawPolyline3D(x, y, z, k);
   };
   if (s.lineFirst) line();
   if (s.showSymbols != 0 && s.symbolShape >= 0 && s.symbolSize >= 1e-6f) {
@@ -262,9 +318,14 @@ int16_t DrawBlock(int32_t k, int16_t, void* state, void*) {
     QvSetPenWidth(s.symbolLineWidth);
     QvSetLineWidth(s.symbolLineWidth);
     SetDrawSwitch(s.drawOption);
-    QvDrawSymbols3D(b->x, b->y, b->z, k, -std::abs(s.showSymbols), s.lineFirst);
+    QvDrawSymbols3D(x, y, z, k, -std::abs(s.showSymbols), s.lineFirst);
   }
   if (!s.lineFirst) line();
+  // Flat on a plane there is no height to drop from or fit.
+  if (b->lyingOn) {
+    ++b->blocks;
+    return 1;
+  }
   if (b->blocks == 0 && b->planeValid) DrawRegressionPlane(s, b->abc);
   if (SetupLine(s.dropLines, s.dropColor, s.dropWidth)) {
     const int step = s.showSymbols == 0 ? 1 : std::abs(s.showSymbols);
@@ -284,6 +345,7 @@ int16_t DrawBlock(int32_t k, int16_t, void* state, void*) {
 void CQvLine3DPlotPainter::Draw(CQvDrawContext*) {
   auto* plot = dynamic_cast<CQvLine3DPlot*>(GetObject());
   if (!plot) return;
+  if (plot->GetLyingPlane()) return DrawOnPlane(plot);
   const int32_t nz = plot->GetDataCount(2);
   if (nz <= 0) {
     if (plot->GetDataCount(0) > 0 || plot->GetDataCount(1) > 0)
@@ -309,4 +371,39 @@ void CQvLine3DPlotPainter::Draw(CQvDrawContext*) {
   }
   QvSetDrawSwitch(1);
   QvSetLineWidth(0);
+}
+
+void CQvLine3DPlotPainter::DrawOnPlane(CQvLine3DPlot* plot) {
+  // The graph puts the plane the plot says it uses into the drawing state.
+  plot->NotifyAxesUse();
+  QvGcState* st = QvGetDrawState();
+  if (plot->Get().hidden == 1 || !st || st->planeOrientation < 1 || st->planeOrientation > 3) return;
+  const int32_t n = std::min(plot->GetDataCount(0), plot->GetDataCount(1));
+  if (n <= 0) return;
+  BlockState state;
+  state.plot = plot;
+  state.view = GetView();
+  state.lyingOn = st->planeOrientation;
+  state.lyingAt = st->planeCoordinate;
+  const int32_t m = std::min<int32_t>(n, 16000);
+  std::vector<float> x(static_cast<size_t>(m)), y(x.size());
+  try {
+    state.x = x.data();
+    state.y = y.data();
+    IterateGraphData(plot, DrawBlock, plot, &state, m, 1, 1, plot->Get().dataOption,
+                     std::vector<QvDimensionSlot>{{0, 'F', x.data()}, {1, 'F', y.data()}});
+  } catch (CException&) {
+  }
+  QvSet3DPlane(0, 0.0f, 0);
+  QvSetDrawSwitch(1);
+  QvSetLineWidth(0);
+}
+
+CQv3DGrid* CQvLine3DPlot::GetLyingPlane() const {
+  int16_t index = 0, lock = 0;
+  GetAltAxisIndex(index);
+  GetAltAxisLock(lock);
+  auto* graph = dynamic_cast<CQvGcGraph3D*>(GetParent());
+  if (index < 1 || lock != 0 || !graph) return nullptr;
+  return graph->GetPlane(index, false);
 }

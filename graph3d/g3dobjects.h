@@ -47,7 +47,6 @@ enum : uint16_t {
   ATTR_PLANE_ORIENTATION = 1355,
   ATTR_PLANE_POSITION = 1171,
   ATTR_PLANE_AXES = 1338,
-  ATTR_Z_AXIS_INDEX = 1364,
 
   ATTR_DRAW_OPTION = 1083,
   ATTR_MESH_LINES = 1113,
@@ -267,6 +266,9 @@ class CQv3DGrid : public CQvGraphDocObject {
   uint16_t GetCreationCommandId() const override;
   Settings& Get() { return m_s; }
   const Settings& Get() const { return m_s; }
+  // Another plane's orientation and place (at its box minimum or maximum),
+  // as one undoable change; this plane.
+  CQvAttrObject* ApplySettingsFrom(CQvAttrObject* source) override;
 
   // The plane's coordinate on its normal axis in the current 3D box.
   static int16_t ResolvePlanePosition(int16_t mode, float value, int16_t orientation, float& out);
@@ -322,6 +324,11 @@ class CQvSurfacePlot : public CQvGcPlot, public Qv3DPlotRanges {
   uint16_t GetCreationCommandId() const override;
   const int16_t* GetDataLayout() const override;
   CQvEditShape* CreatePainter(CQvEditShape* parent);
+  // Another surface plot's kind (bars, filled, the output grids' kinds) as
+  // one undoable change, the data kept; this plot, null when it failed.
+  CQvGcPlot* TakeLineStateFrom(CQvGcPlot* source) override;
+  // A surface plot (a palette tool's) applied to this one gives its kind.
+  CQvAttrObject* ApplySettingsFrom(CQvAttrObject* source) override;
 
   int16_t GetDimensionKind(int16_t d) override;
   int16_t GetSourceDimensions(int16_t d, int16_t* list, int16_t& count) override;
@@ -374,6 +381,11 @@ class CQvContourPlot : public CQvSurfacePlot {
   Contour& GetContour() { return m_c; }
   const Contour& GetContour() const { return m_c; }
   uint16_t GetCreationCommandId() const override;
+  // A contour map is no kind of surface: it neither gives nor takes one.
+  CQvGcPlot* TakeLineStateFrom(CQvGcPlot* source) override { return CQvGcPlot::TakeLineStateFrom(source); }
+  CQvAttrObject* ApplySettingsFrom(CQvAttrObject* source) override {
+    return CQvGcPlot::ApplySettingsFrom(source);
+  }
 
  private:
   Contour m_c;
@@ -408,6 +420,13 @@ class CQvLine3DPlot : public CQvGcPlot, public Qv3DPlotRanges {
   int16_t ScaleBy(double factor, int16_t kind) override;
   CQvEditShape* CreatePainter(CQvEditShape* parent);
   const std::string& GetEquationText() const { return m_equation; }
+  // Another 3D line plot's kind (line, symbols, drop lines, regression) as
+  // one undoable change, the data kept; this plot, null when it failed.
+  CQvGcPlot* TakeLineStateFrom(CQvGcPlot* source) override;
+  CQvAttrObject* ApplySettingsFrom(CQvAttrObject* source) override;
+  // The plane of its graph the plot lies on (drawn flat there, its X and Y
+  // on the plane's two axes); null when it lies on none.
+  CQv3DGrid* GetLyingPlane() const;
 
   int16_t GetDimensionKind(int16_t d) override;
   int16_t GetSourceDimensions(int16_t d, int16_t* list, int16_t& count) override;
@@ -443,8 +462,14 @@ class CQvGraph3DShape : public CQvEditShape {
   // Plots and planes dragged over the graph may go onto one of its planes
   // (outlined a little wider than drawn) or into the graph as a whole.
   int16_t DropFeedback(CQvTransferData* data, std::vector<CQvRef<CQvDropTarget>>& targets) override;
-  // Dropped onto a plane: the copies lie on it, in graph units.
+  // Dropped onto a plane: the copies lie on it, in graph units; a plane
+  // (a palette tool's) gives the plane its orientation and place.
   int16_t DropOnTarget(CQvTransferData* data, CQvDropTarget* target) override;
+  // The axes, the planes and the plots, each selected alone (the Tab key):
+  // outlined, no handles.
+  std::vector<CQvGraphDocObject*> GetParts() const override;
+  CQvEditShape* GetPartShape(CQvGraphDocObject* part) override;
+  QRectF InnerRect() const { return m_inner; }
   int16_t HitMode() const { return m_hitMode; }
   int16_t GetDropCount() const { return m_drops; }
   bool HullValid() const { return m_hullValid; }
@@ -460,6 +485,7 @@ class CQvGraph3DShape : public CQvEditShape {
   bool m_hullValid = false;
   int16_t m_hitMode = 0;
   int16_t m_drops = 0;  // drop-feedback requests
+  std::vector<CQvRef<CQvEditShape>> m_parts;
 };
 
 // The graph's item in rotation mode: four handles at the corners of the
@@ -542,6 +568,10 @@ class CQvLine3DPlotPainter : public CQvGcPlotShape {
  public:
   CQvLine3DPlotPainter(CQvEditShape* parent, CQvLine3DPlot* plot) : CQvGcPlotShape(parent, plot) {}
   void Draw(CQvDrawContext* dc) override;
+
+ private:
+  // Its X and Y drawn flat on the plane it lies on: line and symbols.
+  void DrawOnPlane(CQvLine3DPlot* plot);
 };
 
 // One page unit of the object's document in inches (1 without one).

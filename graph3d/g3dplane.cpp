@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "g3dclass.h"
 #include "gsattr.h"
+#include "qvedit.h"
 #include "qvgc.h"
 
 using Plane3D = CQv3DGrid::Settings;
@@ -106,4 +108,30 @@ void CQv3DGrid::DrawPlane(CQvDrawContext* dc) {
                   m_s.grid2Color, m_s.grid2Style, m_s.grid2Width,
                   static_cast<int16_t>(m_s.axes & 0xff));
   QvSet3DPlane(0, 0.0f, 0);
+}
+
+CQvAttrObject* CQv3DGrid::ApplySettingsFrom(CQvAttrObject* source) {
+  auto* other = dynamic_cast<CQv3DGrid*>(source);
+  if (!other) return CQvGraphDocObject::ApplySettingsFrom(source);
+  if (!GetDocument()) return this;
+  const int16_t orientation = other->Get().orientation, mode = other->Get().position.mode;
+  // The orientation and whether the plane sits at the box's minimum or
+  // maximum are what a palette tool makes; a given position is the plane's
+  // own and goes with a new mode.
+  CQvAttrValue turn(ATTR_PLANE_ORIENTATION), place(ATTR_PLANE_POSITION);
+  std::vector<CQvAttrValue*> values;
+  if (orientation != m_s.orientation) {
+    turn.SetLong(orientation);
+    values.push_back(&turn);
+  }
+  if (mode != m_s.position.mode) {
+    const double at[2] = {0.0, static_cast<double>(mode)};
+    place.SetNumbers(at, 2);
+    values.push_back(&place);
+  }
+  if (!values.empty()) {
+    QvApplyValues(this, values.data(), static_cast<int>(values.size()));
+    m_cornersValid = 0;
+  }
+  return this;
 }

@@ -6,6 +6,7 @@
 #include "gsview.h"
 #include "gstransfer.h"
 #include "gsattr.h"
+#include "gsgraphdoc.h"
 #include "qvgc.h"
 
 namespace {
@@ -155,12 +156,20 @@ int16_t CQvGraph3DShape::DropOnTarget(CQvTransferData* data, CQvDropTarget* targ
   auto* view = dynamic_cast<CQvGraphView*>(m_context);
   if (!graph || !bytes || !target || target->GetIndex() < 1 || !view) return 0;
   // The copies that go in are told the plane and that they are placed in
-  // the graph's units; the dragged data itself stays as it was.
+  // the graph's units; the dragged data itself stays as it was. A plane
+  // dropped on a plane makes it what the dropped one is.
+  CQv3DGrid* onto = graph->GetPlane(target->GetIndex(), false);
+  bool applied = false;
   std::vector<CQvRef<CQvAttrObject>> objects;
   for (int32_t n = 0, count = QvReadTransferObjectCount(*bytes); n < count; ++n) {
     CQvRef<CQvAttrObject> o = QvReadTransferObject(*bytes, n);
     if (!o) break;
-    if (OnPlaneKind(o.get())) {
+    if (onto && dynamic_cast<CQv3DGrid*>(o.get()) && onto->ApplySettingsFrom(o.get())) {
+      applied = true;
+      continue;
+    }
+    // Only a line or scatter plot has a flat form to lie on the plane with.
+    if (dynamic_cast<CQvLine3DPlot*>(o.get())) {
       CQvAttrValue plane(ATTR_Z_AXIS_INDEX), units(ATTR_IN_GRAPH_UNITS);
       plane.SetLong(target->GetIndex());
       units.SetLong(1);
@@ -169,12 +178,103 @@ int16_t CQvGraph3DShape::DropOnTarget(CQvTransferData* data, CQvDropTarget* targ
     }
     objects.push_back(o);
   }
-  if (objects.empty()) return 0;
+  if (applied)
+    if (CQvGraphDocument* doc = graph->GetDocument()) {
+      doc->SetModified(1);
+      doc->OnUpdate(0);
+    }
+  if (objects.empty()) return applied ? 1 : 0;
   std::vector<CQvAttrObject*> raw;
   for (auto& o : objects) raw.push_back(o.get());
   CQvRef<CQvTransferData> placed(new CQvTransferData);
   placed->SetData(QV_TYPE_GRAPH_OBJECTS, QvWriteTransferObjects(raw));
   return view->DropData(placed.get(), graph);
+}
+
+namespace {
+
+// A part of the graph selected alone: outlined (a plane round its corners,
+// the others round the graph's inner area), no handles, never hit itself.
+class Part3DShape : public CQvEditShape {
+ public:
+  Part3DShape(CQvGraph3DShape* graph, CQvGraphDocObject* part)
+      : CQvEditShape(graph->GetView(), part), m_graph(graph) {}
+  CQvEditShape* HitTest(QPointF) override { return nullptr; }
+  void Recompute() override {
+    m_valid = false;
+    auto* plane = dynamic_cast<CQv3DGrid*>(GetObject());
+    auto* graph = dynamic_cast<CQvGcGraph3D*>(m_graph->GetObject());
+    if (!plane || !graph) return;
+    CQvGcScope scope(nullptr, QV_DRAWING_UNITS_PER_INCH);
+    if (!graph->PrepareProjection()) return;
+    float at = 0.0f;
+    CQv3DGrid::ResolvePlanePosition(plane->Get().position.mode, plane->Get().position.value,
+                                    plane->Get().orientation, at);
+    plane->SetCornersValid(0);
+    Qv3DPoint c[4];
+    if (!plane->GetPlaneCorners(c, plane->Get().orientation, at)) return;
+    QPolygon corners;
+    for (const Qv3DPoint& p : c) corners << QPoint(p.x, p.y);
+    m_bounds = corners.boundingRect();
+    m_valid = true;
+  }
+  // Line or scatter plots pasted, or made by a palette tool, while a plane
+  // is selected lie on it, as if dropped there; anything else is left to
+  // the view.
+  int16_t DropOnTarget(CQvTransferData* data, CQvDropTarget* target) override {
+    auto* plane = dynamic_cast<CQv3DGrid*>(GetObject());
+    auto* graph = dynamic_cast<CQvGcGraph3D*>(m_graph->GetObject());
+    const std::string* bytes = data ? data->GetData(QV_TYPE_GRAPH_OBJECTS) : nullptr;
+    if (target || !plane || !graph || !bytes) return 0;
+    bool lies = false;
+    for (int32_t n = 0, count = QvReadTransferObjectCount(*bytes); n < count && !lies; ++n)
+      lies = dynamic_cast<CQvLine3DPlot*>(QvReadTransferObject(*bytes, n).get()) != nullptr;
+    for (int16_t i = 1; lies && i <= 8; ++i)
+      if (graph->GetPlane(i, false) == plane) {
+        CQvRef<CQvDropTarget> place(new CQvDropTarget(QPolygonF(), i));
+        return m_graph->DropOnTarget(data, place.get());
+      }
+    return 0;
+  }
+  int16_t GetBounds(QRect& bounds) const override {
+    if (dynamic_cast<CQv3DGrid*>(GetObject())) {
+      if (!m_valid) return 0;
+      bounds = m_bounds;
+      return 1;
+    }
+    const QRectF inner = m_graph->InnerRect();
+    if (inner.isEmpty()) return 0;
+    bounds = inner.toAlignedRect();
+    return 1;
+  }
+
+ private:
+  CQvGraph3DShape* m_graph;
+  QRect m_bounds;
+  bool m_valid = false;
+};
+
+}  // namespace
+
+std::vector<CQvGraphDocObject*> CQvGraph3DShape::GetParts() const {
+  std::vector<CQvGraphDocObject*> parts;
+  CQvGcGraph3D* graph = Graph();
+  if (!graph) return parts;
+  if (CQvGcAxes3D* axes = graph->GetAxes3D(false)) parts.push_back(axes);
+  for (int16_t i = 1; i <= 8; ++i)
+    if (CQv3DGrid* plane = graph->GetPlane(i, false)) parts.push_back(plane);
+  for (CQvGcPlot* plot : graph->Get3DPlots()) parts.push_back(plot);
+  return parts;
+}
+
+CQvEditShape* CQvGraph3DShape::GetPartShape(CQvGraphDocObject* part) {
+  if (!part) return nullptr;
+  for (auto& s : m_parts)
+    if (s->GetObject() == part) return s.get();
+  const std::vector<CQvGraphDocObject*> parts = GetParts();
+  if (std::find(parts.begin(), parts.end(), part) == parts.end()) return nullptr;
+  m_parts.emplace_back(new Part3DShape(this, part));
+  return m_parts.back().get();
 }
 
 void CQvGraph3DShape::DrawBox(CQvDrawContext* dc) {

@@ -4,6 +4,7 @@
 
 #include "dsvector.h"
 #include "g3dclass.h"
+#include "qvedit.h"
 #include "qvexcept.h"
 #include "qvgc.h"
 #include "qvgrsurface.h"
@@ -116,6 +117,52 @@ uint16_t CQvSurfacePlot::GetCreationCommandId() const {
 }
 
 const int16_t* CQvSurfacePlot::GetDataLayout() const { return kLayout; }
+
+CQvGcPlot* Qv3DApplyKind(CQvGcPlot* plot, const std::vector<CQvAttrValue*>& values) {
+  if (values.empty()) return plot;
+  try {
+    QvApplyValues(plot, values.data(), static_cast<int>(values.size()));
+  } catch (CException&) {
+    return nullptr;
+  }
+  return plot;
+}
+
+CQvGcPlot* CQvSurfacePlot::TakeLineStateFrom(CQvGcPlot* source) {
+  auto* other = dynamic_cast<CQvSurfacePlot*>(source);
+  if (!other) return CQvGcPlot::TakeLineStateFrom(source);
+  if (!GetDocument()) return this;
+  const Settings& o = other->Get();
+  CQvAttrValue bars(ATTR_BAR_CHART), filled(ATTR_SURFACE_FILLED), xOut(ATTR_X_OUTPUT_GRID),
+      yOut(ATTR_Y_OUTPUT_GRID);
+  std::vector<CQvAttrValue*> values;
+  if (o.bars != m_s.bars) {
+    bars.SetLong(o.bars);
+    values.push_back(&bars);
+  }
+  if (o.filled != m_s.filled) {
+    filled.SetLong(o.filled);
+    values.push_back(&filled);
+  }
+  // An output grid's kind is its second word; the count goes with it.
+  if (o.xOut.flag != m_s.xOut.flag) {
+    const double v[2] = {static_cast<double>(o.xOut.count), static_cast<double>(o.xOut.flag)};
+    xOut.SetNumbers(v, 2);
+    values.push_back(&xOut);
+  }
+  if (o.yOut.flag != m_s.yOut.flag) {
+    const double v[2] = {static_cast<double>(o.yOut.count), static_cast<double>(o.yOut.flag)};
+    yOut.SetNumbers(v, 2);
+    values.push_back(&yOut);
+  }
+  return Qv3DApplyKind(this, values);
+}
+
+CQvAttrObject* CQvSurfacePlot::ApplySettingsFrom(CQvAttrObject* source) {
+  auto* other = dynamic_cast<CQvSurfacePlot*>(source);
+  if (!other || dynamic_cast<CQvContourPlot*>(other)) return CQvGcPlot::ApplySettingsFrom(source);
+  return TakeLineStateFrom(other);
+}
 
 CQvEditShape* CQvSurfacePlot::CreatePainter(CQvEditShape* parent) {
   return new CQvSurfacePlotPainter(parent, this);

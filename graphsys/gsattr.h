@@ -16,6 +16,7 @@ enum : uint16_t {
   ATTR_PLOT_DATA = 1088,         // text: a plot's data specification (data sheet)
   ATTR_X_AXIS_INDEX = 1362,      // 16-bit
   ATTR_Y_AXIS_INDEX = 1363,      // 16-bit
+  ATTR_Z_AXIS_INDEX = 1364,      // 16-bit: the plane of a 3D graph an object lies on, 0 none
   ATTR_DIMENSION_1 = 1480,       // text: the columns of a plot's first dimension
   ATTR_DIMENSION_2 = 1502,
   ATTR_DIMENSION_3 = 1521,

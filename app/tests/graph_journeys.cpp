@@ -17,10 +17,12 @@
 #include <QTimer>
 #include <map>
 
+#include "gsattr.h"
 #include "journey.h"
 #include "mainframe.h"
 #include "qvcmd.h"
 #include "qvgraphtype.h"
+#include "qvgraphview.h"
 #include "qvmetadoc.h"
 #include "qvpalette.h"
 #include "spreadgrid.h"
@@ -379,4 +381,164 @@ TEST(GraphJourney, CellsDraggedOntoAGraphPageWithTheMouseMakeTheirPlotThenUndo) 
   EXPECT_EQ(made, (std::map<std::string, int>{{"AxisX", 1}, {"AxisY", 1}, {"Plot", 1}}));
   EXPECT_GT(ink, 100);
   EXPECT_TRUE(afterUndo.empty());
+}
+
+namespace {
+
+// A 3 x 3 grid of x, y and z = x + 3 y + 1 typed into three columns.
+void TypeGridColumns() {
+  TypeColumns({{"0", "1", "2", "0", "1", "2", "0", "1", "2"},
+               {"0", "0", "0", "1", "1", "1", "2", "2", "2"},
+               {"1", "2", "3", "4", "5", "6", "7", "8", "9"}});
+}
+
+std::string TextOf(CQvAttrObject* object, uint16_t id) {
+  CQvAttrValue v(id);
+  return object && v.GetFrom(object) ? v.GetString() : std::string("?");
+}
+
+// The graph window's view with the graph clicked and then Tab pressed until
+// the part is selected alone; false when Tab never reached it.
+bool SelectWithTab(CQvGraphSheetView* view, CQvAttrObject* part) {
+  QTest::mouseClick(view, Qt::LeftButton, {}, view->mapFromGlobal(PageCentre()));
+  Settle(100);
+  for (int tabs = 0; tabs < 12 && view->GetSelected() != part; ++tabs) {
+    QTest::keyClick(view, Qt::Key_Tab);
+    Settle(50);
+  }
+  return view->GetSelected() == part;
+}
+
+}  // namespace
+
+TEST(GraphJourney, ASurfaceSelectedWithTabTakesTheKindOfThePaletteButtonClickedThenUndo) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  uint16_t made = 0, filled = 0, spline = 0, undone = 0;
+  std::string zBefore, zAfter;
+  std::map<std::string, int> parts;
+  bool redrawn = false;
+  program.Run([&] {
+    ASSERT_TRUE(NewDataSheet());
+    TypeGridColumns();
+    CQvToolPalette* palette = ShowPalette(41008, program.Frame());
+    ClickTool(palette, 28102);
+    ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
+    Settle(300);
+    auto* view = dynamic_cast<CQvGraphSheetView*>(ChildWidget(ActiveChild()));
+    ASSERT_NE(view, nullptr);
+    CQvAttrObject* graph = FirstChild(GraphSheets().front(), "Graph");
+    CQvAttrObject* plot = FirstChild(graph, "Plot");
+    ASSERT_NE(plot, nullptr);
+    made = plot->GetCreationCommandId();
+    zBefore = TextOf(plot, ATTR_DIMENSION_3);
+    ASSERT_TRUE(SelectWithTab(view, plot));
+    const QImage before = view->grab().toImage();
+    Screenshot("journey-3d-surface-selected");
+    // The filled surface's button with the plot selected: the plot is
+    // filled, no new plot is made.
+    ClickTool(palette, 28107);
+    filled = plot->GetCreationCommandId();
+    redrawn = view->grab().toImage() != before;
+    parts = Children(graph);
+    zAfter = TextOf(plot, ATTR_DIMENSION_3);
+    Screenshot("journey-3d-surface-filled");
+    ClickTool(palette, 28108);
+    spline = plot->GetCreationCommandId();
+    Screenshot("journey-3d-surface-filled-spline");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    Settle(200);
+    undone = plot->GetCreationCommandId();
+  });
+  EXPECT_EQ(made, 28102);
+  EXPECT_EQ(filled, 28107);
+  EXPECT_EQ(spline, 28108);
+  EXPECT_EQ(undone, 28102);
+  EXPECT_TRUE(redrawn) << "the window shows the filled surface";
+  EXPECT_EQ(parts, (std::map<std::string, int>{{"Axes3D", 1}, {"Plot", 1}}));
+  EXPECT_FALSE(zBefore.empty());
+  EXPECT_EQ(zAfter, zBefore) << "the plot keeps its data";
+}
+
+TEST(GraphJourney, APlaneDraggedIntoA3DGraphThenAScatterClickedAndDraggedOntoItLiesOnThePlane) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  uint16_t lineKind = 0, planeKind = 0, turnedPlane = 0, scatterKind = 0;
+  int16_t lying = -1, clickedLying = -1;
+  std::string clickedData;
+  std::map<std::string, int> parts, clicked;
+  program.Run([&] {
+    ASSERT_TRUE(NewDataSheet());
+    TypeGridColumns();
+    CQvToolPalette* palette = ShowPalette(41008, program.Frame());
+    ClickTool(palette, 28105);  // a scatter plot of the three columns
+    ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
+    Settle(300);
+    auto* view = dynamic_cast<CQvGraphSheetView*>(ChildWidget(ActiveChild()));
+    ASSERT_NE(view, nullptr);
+    CQvAttrObject* graph = FirstChild(GraphSheets().front(), "Graph");
+    CQvAttrObject* scatter = FirstChild(graph, "Plot");
+    ASSERT_NE(scatter, nullptr);
+    // The scatter made a line plot by the line plot's button.
+    ASSERT_TRUE(SelectWithTab(view, scatter));
+    ClickTool(palette, 28100);
+    lineKind = scatter->GetCreationCommandId();
+    // The XZ plane's tool dragged into the graph with the mouse.
+    MouseDrag(palette->mapToGlobal(palette->CommandRect(28116).center()), PageCentre());
+    ASSERT_TRUE(WaitUntil([&] { return FirstChild(graph, "Grid3D") != nullptr; }, 10000));
+    Settle(300);
+    CQvAttrObject* plane = FirstChild(graph, "Grid3D");
+    planeKind = plane->GetCreationCommandId();
+    // Selected with Tab, it takes the XY-at-the-top button's kind.
+    ASSERT_TRUE(SelectWithTab(view, plane));
+    ClickTool(palette, 28119);
+    turnedPlane = plane->GetCreationCommandId();
+    Screenshot("journey-3d-plane-selected");
+    // With the plane still selected, the scatter button: a scatter of the
+    // columns selected in the data sheet, lying on the plane.
+    ASSERT_EQ(view->GetSelected(), plane);
+    ClickTool(palette, 28105);
+    clicked = Children(graph);
+    CQvAttrObject* made = nullptr;
+    CQvRef<CQvChildCursor> plots;
+    ASSERT_TRUE(graph->NewChildCursor("Plot", plots));
+    for (plots->Reset(); plots->More(); plots->Next())
+      if (auto* p = dynamic_cast<CQvAttrObject*>(plots->Current()); p && p != scatter) made = p;
+    ASSERT_NE(made, nullptr);
+    CQvAttrValue lies(ATTR_Z_AXIS_INDEX);
+    if (lies.GetFrom(made)) clickedLying = static_cast<int16_t>(lies.GetLong());
+    clickedData = TextOf(made, ATTR_DIMENSION_2);
+    Screenshot("journey-3d-scatter-clicked-onto-plane");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    Settle(200);
+    // The scatter plot's tool dragged onto the middle of the plane.
+    ASSERT_TRUE(SelectWithTab(view, plane));
+    QRect bounds;
+    ASSERT_TRUE(view->GetSelectedShape()->GetBounds(bounds));
+    const QPoint onPlane = view->mapToGlobal(view->Viewport().ToWindow(QRectF(bounds).center()).toPoint());
+    view->Select(nullptr);
+    MouseDrag(palette->mapToGlobal(palette->CommandRect(28105).center()), onPlane);
+    ASSERT_TRUE(WaitUntil([&] { return Children(graph)["Plot"] == 2; }, 10000));
+    Settle(300);
+    parts = Children(graph);
+    CQvRef<CQvChildCursor> cursor;
+    ASSERT_TRUE(graph->NewChildCursor("Plot", cursor));
+    for (cursor->Reset(); cursor->More(); cursor->Next())
+      if (auto* p = dynamic_cast<CQvAttrObject*>(cursor->Current()); p && p != scatter) {
+        scatterKind = p->GetCreationCommandId();
+        CQvAttrValue v(ATTR_Z_AXIS_INDEX);
+        if (v.GetFrom(p)) lying = static_cast<int16_t>(v.GetLong());
+      }
+    Screenshot("journey-3d-scatter-on-plane");
+  });
+  EXPECT_EQ(lineKind, 28100);
+  EXPECT_EQ(planeKind, 28116);
+  EXPECT_EQ(turnedPlane, 28119);
+  EXPECT_EQ(scatterKind, 28105);
+  EXPECT_EQ(clicked, (std::map<std::string, int>{{"Axes3D", 1}, {"Grid3D", 1}, {"Plot", 2}}));
+  EXPECT_EQ(clickedLying, 1) << "the scatter the button made lies on the plane";
+  EXPECT_FALSE(clickedData.empty() || clickedData == "?") << "and plots the selected columns";
+  EXPECT_EQ(lying, 1) << "the dropped scatter lies on the plane";
+  EXPECT_EQ(parts, (std::map<std::string, int>{{"Axes3D", 1}, {"Grid3D", 1}, {"Plot", 2}}));
 }

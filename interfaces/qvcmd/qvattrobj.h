@@ -261,6 +261,10 @@ class CQvAttrObject : public CQvObject,
   virtual int16_t ScaleBy(double factor, int16_t direction) { return 0; }
   virtual int16_t GetDropEffect(int32_t keyState) const { return 0; }
   virtual int16_t AcceptDroppedData(CQvObject* data) { return 0; }
+  // Takes what makes another object of its kind what it is (a palette
+  // tool's new object applied to this one), as undoable changes: the object
+  // that took it, or null when this object takes nothing from that one.
+  virtual CQvAttrObject* ApplySettingsFrom(CQvAttrObject* source) { return nullptr; }
   virtual CQvAttrObject* GetHostObject() const { return nullptr; }
   virtual uint16_t GetCreationCommandId() const { return 59393; }
   virtual void SetObjectPointer(void* pointer) { m_pObjectField = pointer; }

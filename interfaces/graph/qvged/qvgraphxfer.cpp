@@ -34,15 +34,18 @@ namespace {
 // a plot becomes.
 constexpr uint16_t kLinePlotTool = 28051;
 
-CQvRef<CQvAttrObject> NewLinePlot() {
+// A new object of a palette tool, as its binding makes it.
+CQvRef<CQvAttrObject> NewToolObject(uint16_t tool) {
   CMapWordToPtr* registry = QvGetGraphBindings();
   CQvObList* list = nullptr;
-  if (!registry || !FindCommandBindings(kLinePlotTool, &list, registry) || !list || list->IsEmpty())
+  if (!registry || !FindCommandBindings(tool, &list, registry) || !list || list->IsEmpty())
     return nullptr;
   CQvObject* binding = list->GetHead();
   CQvRef<CQvObject> made(binding ? binding->CreateCopy() : nullptr);
   return CQvRef<CQvAttrObject>(dynamic_cast<CQvAttrObject*>(made.get()));
 }
+
+CQvRef<CQvAttrObject> NewLinePlot() { return NewToolObject(kLinePlotTool); }
 
 // The graph palettes' buttons.
 constexpr unsigned kFirstGallery = 28050, kLastGallery = 28205;
@@ -164,6 +167,12 @@ int16_t CQvGraphSheetView::PasteFromClipboard() {
   CQvGraphDocument* doc = GetGraphDocument();
   CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(QGuiApplication::clipboard()->mimeData());
   if (!doc || !transfer) return 0;
+  // A selected place of its own (a plane of a 3D graph) takes what lies on it.
+  if (CQvRef<CQvEditShape> shape = m_selected)
+    if (const int16_t taken = shape->DropOnTarget(transfer.get(), nullptr)) {
+      Changed(doc);
+      return taken;
+    }
   const int16_t pasted = doc->Paste(transfer.get());
   if (pasted) Changed(doc);
   return pasted;
@@ -453,6 +462,28 @@ void CQvGraphSheetView::DragOut() {
 
 int16_t CQvGraphSheetView::PlotFromPalette(unsigned id) {
   CQvGraphDocument* doc = GetGraphDocument();
+  // A tool of the selected object's own kind makes it that kind (a plot
+  // keeps its data); other tools make new plots.
+  if (CQvGraphDocObject* selected = doc ? GetSelected() : nullptr) {
+    CQvRef<CQvGraphDocObject> keep(selected);
+    CQvRef<CQvAttrObject> tool = NewToolObject(static_cast<uint16_t>(id & 0x7FFF));
+    CQvRef<CQvEditShape> shape = m_selected;
+    if (tool && selected->ApplySettingsFrom(tool.get())) {
+      Changed(doc);
+      // Its outline where the object now is.
+      SelectShape(shape.get());
+      return 1;
+    }
+    // A selected place of its own (a plane) may take the new plot.
+    if (tool && shape) {
+      CQvRef<CQvTransferData> offered(new CQvTransferData);
+      offered->SetData(QV_TYPE_GRAPH_OBJECTS, QvWriteTransferObjects({tool.get()}));
+      if (const int16_t taken = shape->DropOnTarget(offered.get(), nullptr)) {
+        Changed(doc);
+        return taken;
+      }
+    }
+  }
   CQvMetaDocument* raw = QvGetCurrentDataSheet();
   CQvRef<CQvMetaDocument> current(raw);
   if (raw) raw->Release();

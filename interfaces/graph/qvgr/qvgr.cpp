@@ -516,6 +516,7 @@ const QvGcField CQvGcPlot::kFields[] = {
     QVGC_FIELD(PlotTexts, ATTR_ROWS, Text, rows),
     QVGC_FIELD(PlotTexts, ATTR_X_AXIS_INDEX, Short, xAxis),
     QVGC_FIELD(PlotTexts, ATTR_Y_AXIS_INDEX, Short, yAxis),
+    QVGC_FIELD(PlotTexts, ATTR_Z_AXIS_INDEX, Short, plane),
 };
 const size_t CQvGcPlot::kFieldCount = std::size(CQvGcPlot::kFields);
 
@@ -540,6 +541,10 @@ int16_t CQvGcPlot::GetXAxisIndex(int16_t& index) const {
 }
 int16_t CQvGcPlot::GetYAxisIndex(int16_t& index) const {
   index = m_d.yAxis;
+  return 1;
+}
+int16_t CQvGcPlot::GetAltAxisIndex(int16_t& index) const {
+  index = m_d.plane;
   return 1;
 }
 

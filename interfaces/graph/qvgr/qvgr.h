@@ -237,6 +237,7 @@ class CQvGcPlot : public CQvPlot {
   struct Data {
     std::string sheet, dims[4], rows = "ALL";
     int16_t xAxis = 1, yAxis = 1;
+    int16_t plane = 0;  // the plane of a 3D graph the plot lies on; 0 none
   };
   CQvGcPlot() = default;
   CQvGcPlot(const CQvGcPlot& other) : CQvPlot(other), m_d(other.m_d) {}
@@ -249,11 +250,14 @@ class CQvGcPlot : public CQvPlot {
   // The registered type of the graph a plot put on the sheet itself goes
   // into; null for a 2D graph.
   virtual const char* GetGraphTypeName() const { return nullptr; }
-  // Takes on whether another plot draws its connecting line; the plot that
+  // Takes on another plot's kind (a polar line plot: whether it draws its
+  // connecting line; a 3D plot: what its palette tool makes); the plot that
   // took it (the base takes nothing and answers this plot).
   virtual CQvGcPlot* TakeLineStateFrom(CQvGcPlot* source) { return this; }
   int16_t GetXAxisIndex(int16_t& index) const override;
   int16_t GetYAxisIndex(int16_t& index) const override;
+  // The plane the plot lies on (its 1364).
+  int16_t GetAltAxisIndex(int16_t& index) const override;
 
   // ---- the data binding of dimensions 0 to 3
   void ForEachDimension(QvDimensionCallback callback, void* data) override;

@@ -97,6 +97,7 @@ const QV_ATTR_DESCRIPTOR kDescriptors[] = {
     TEXT(ATTR_ROWS, "Rows", "ALL", "&Rows:"),
     INT(ATTR_X_AXIS_INDEX, "XAxis", "1", "&X Axis:"),
     INT(ATTR_Y_AXIS_INDEX, "YAxis", "1", "&Y Axis:"),
+    INT(ATTR_Z_AXIS_INDEX, "Plane", "0", "&Plane:"),
     INT(ATTR_IN_GRAPH_UNITS, "InGraphUnits", "0", "In &Graph Units:"),
     {QV_ATTR_TABLE_END, nullptr, {}, 0, 0, 0, 0, 0, {}, nullptr, 0, nullptr, {}},
 };
