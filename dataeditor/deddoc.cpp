@@ -410,18 +410,56 @@ void QvBuildDataEdPrintSetupTemplate(vexo::ui::CUiDialog* dialog, QVBoxLayout* l
   }
 }
 
-void CQvDataEdPrintSetupDialog::DoDataExchange(vexo::ui::CUiDataExchange& dx) {
+void QvExchangeDataEdPrintFields(vexo::ui::CUiDataExchange& dx, float& top, float& bottom,
+                                 float& left, float& right, int& columnHeadings, int& gridLines,
+                                 int& rowHeadings) {
   auto margin = [&](int id, float& v) {
     dx.Float(id, v);
     dx.MinMax(id, v, 0.0, 9999.0);
   };
-  margin(4001, m_fBottom);
-  dx.Check(4004, m_bColumnHeadings);
-  dx.Check(4006, m_bGridLines);
-  margin(4002, m_fLeft);
-  margin(4003, m_fRight);
-  dx.Check(4005, m_bRowHeadings);
-  margin(4000, m_fTop);
+  margin(4001, bottom);
+  dx.Check(4004, columnHeadings);
+  dx.Check(4006, gridLines);
+  margin(4002, left);
+  margin(4003, right);
+  dx.Check(4005, rowHeadings);
+  margin(4000, top);
+}
+
+void CQvDataEdPrintSetupDialog::DoDataExchange(vexo::ui::CUiDataExchange& dx) {
+  QvExchangeDataEdPrintFields(dx, m_fTop, m_fBottom, m_fLeft, m_fRight, m_bColumnHeadings,
+                              m_bGridLines, m_bRowHeadings);
+}
+
+// ---------------------------------------------------------------- print
+
+CQvDataEdPrintDialog::CQvDataEdPrintDialog(CQvDataEdDoc* document, uint32_t flags, QWidget* parent)
+    : CQvPrintDialog(document, flags, parent), m_pDoc(document) {
+  if (!m_pDoc) QvThrowInternalError("a data sheet print without its document");
+  m_fTop = m_pDoc->m_fTopMargin;
+  m_fBottom = m_pDoc->m_fBottomMargin;
+  m_fLeft = m_pDoc->m_fLeftMargin;
+  m_fRight = m_pDoc->m_fRightMargin;
+  m_bColumnHeadings = m_pDoc->m_bPrintColumnHeadings;
+  m_bGridLines = m_pDoc->m_bPrintGridLines;
+  m_bRowHeadings = m_pDoc->m_bPrintRowHeadings;
+  if (!LoadTemplate(kDataEdModule, kPrintSetupTemplate))
+    QvThrowInternalError("the data sheet print template is not registered");
+}
+
+void CQvDataEdPrintDialog::DoDataExchange(vexo::ui::CUiDataExchange& dx) {
+  QvExchangeDataEdPrintFields(dx, m_fTop, m_fBottom, m_fLeft, m_fRight, m_bColumnHeadings,
+                              m_bGridLines, m_bRowHeadings);
+}
+
+void CQvDataEdPrintDialog::ApplyToDocument() const {
+  m_pDoc->m_fTopMargin = m_fTop;
+  m_pDoc->m_fBottomMargin = m_fBottom;
+  m_pDoc->m_fLeftMargin = m_fLeft;
+  m_pDoc->m_fRightMargin = m_fRight;
+  m_pDoc->m_bPrintColumnHeadings = static_cast<int16_t>(m_bColumnHeadings);
+  m_pDoc->m_bPrintRowHeadings = static_cast<int16_t>(m_bRowHeadings);
+  m_pDoc->m_bPrintGridLines = static_cast<int16_t>(m_bGridLines);
 }
 
 void CQvDataEdPrintSetupDialog::OnOK() {

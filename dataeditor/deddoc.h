@@ -73,6 +73,30 @@ inline constexpr const char* kDataEdModule = "QVDED";
 inline constexpr uint16_t kPrintSetupTemplate = 4104;
 void QvBuildDataEdPrintSetupTemplate(vexo::ui::CUiDialog* dialog, QVBoxLayout* layout);
 
+// The margins and print flags of the two dialogs, as template 4104 shows
+// them (the margins accepted from 0.0 to 9999.0).
+void QvExchangeDataEdPrintFields(vexo::ui::CUiDataExchange& dx, float& top, float& bottom,
+                                 float& left, float& right, int& columnHeadings, int& gridLines,
+                                 int& rowHeadings);
+
+// The data sheet's print dialog: the printer and pages, with the module's
+// template 4104 below them, so the margins and print flags can be changed
+// for the print; they are the document's once the user prints.
+class CQvDataEdPrintDialog : public CQvPrintDialog {
+ public:
+  CQvDataEdPrintDialog(CQvDataEdDoc* document, uint32_t flags, QWidget* parent);
+  // The fields back into the document (after the user printed).
+  void ApplyToDocument() const;
+  float m_fTop, m_fBottom, m_fLeft, m_fRight;
+  int m_bColumnHeadings, m_bGridLines, m_bRowHeadings;
+
+ protected:
+  void DoDataExchange(vexo::ui::CUiDataExchange& dx) override;
+
+ private:
+  CQvDataEdDoc* m_pDoc;
+};
+
 class CQvDataEdPrintSetupDialog : public CQvPrintSetupDialog {
  public:
   explicit CQvDataEdPrintSetupDialog(CQvDataEdDoc* document, QWidget* parent = nullptr);

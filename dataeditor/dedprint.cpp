@@ -80,8 +80,10 @@ int16_t CQvDataEdView::PrintSheet(const QV_PRINT_REQUEST* request) {
   if (interactive) {
     unsigned flags = vexo::ui::PD_USEDEVMODECOPIES | vexo::ui::PD_HIDEPRINTTOFILE;
     if (!selectionOffered) flags |= vexo::ui::PD_NOSELECTION;
-    if (!vexo::ui::UiRunPrintDialog(QvGetMainFrame(), printer, info, flags, "Print " + doc->GetTitle()))
-      return 0;
+    // The margins and print flags come with the dialog (template 4104).
+    CQvDataEdPrintDialog dialog(doc, flags, QvGetMainFrame());
+    if (dialog.DoModal(printer, info) != static_cast<int>(vexo::ui::ID_OK)) return 0;
+    dialog.ApplyToDocument();
     if (printer.printRange() == QPrinter::Selection && selectionOffered) {
       rec.kind = kPrintBlock;
       rec.firstCol = s1c;

@@ -236,7 +236,7 @@ CQvCoord2D CQvCommentShape::BoxSize() const {
 }
 
 int16_t CQvCommentShape::EditAction(int16_t code) {
-  if (code == 0) return StartTextEditing();
+  if (code == 0 || code == QV_EDIT_PROPERTIES) return StartTextEditing();
   if (code == 2) {
     Recompute();
     return StartTextEditing();

@@ -9,6 +9,8 @@
 
 #include "gsattr.h"
 #include "qvexcept.h"
+#include "qvstring.h"
+#include "uimsgbox.h"
 #include "qvgrattr.h"
 
 // ---------------------------------------------------------------- picture
@@ -240,6 +242,47 @@ int16_t CQvOverlayShape::Activate(int16_t argument) {
     return 1;
   }
   return o->ActivateObject(argument);
+}
+
+int16_t CQvOverlayShape::EditAction(int16_t code) {
+  if (code != QV_EDIT_PROPERTIES) return CQvEditShape::EditAction(code);
+  auto* o = dynamic_cast<CQvOverlay*>(GetObject());
+  CQvTextEditor* editor = GetView() ? GetView()->GetTextEditor() : nullptr;
+  if (!o || !editor || editor->IsEditing() || !o->GetDocument()) return 0;
+  if (!m_valid) Recompute();
+  // A picture that came with the sheet file has no file name to show.
+  if (!m_valid || !o->TakeText(editor)) return Activate(0);
+  const QRect box = m_rect.normalized();
+  editor->SetTextArea(box);
+  AddRef();
+  if (!QvBeginTextEdit(editor, box, [this](CQvTextEditor& e) { FinishNameEditing(e); })) {
+    Release();
+    return 0;
+  }
+  return 1;
+}
+
+void CQvOverlayShape::FinishNameEditing(CQvTextEditor& editor) {
+  // The reference taken when the edit began goes at the end.
+  CQvRef<CQvEditShape> self(this);
+  Release();
+  auto* o = dynamic_cast<CQvOverlay*>(GetObject());
+  if (!o) return;
+  const std::string path = QvTrim(editor.GetText());
+  if (path.empty() || path == o->D().sourceText) return;
+  CQvOverlayPicture* picture = CQvOverlayPicture::FromFile(QString::fromStdString(path));
+  if (!picture) {
+    vexo::ui::UiMessageBox(QApplication::activeWindow(),
+                           "The file " + path + " holds no picture that can be shown.", "",
+                           vexo::ui::MB_OK | vexo::ui::MB_ICONEXCLAMATION);
+    return;
+  }
+  o->SetItem(nullptr);
+  o->SetItem(picture);
+  o->D().sourceText = path;
+  o->SetExtraValue(static_cast<uint32_t>(picture->Bytes().size()));
+  if (CQvGraphDocument* doc = o->GetDocument()) doc->SetModified(1);
+  o->OnUpdate(0);
 }
 
 void CQvOverlayShape::Draw(CQvDrawContext* dc) {

@@ -116,8 +116,15 @@ class CQvOverlayShape : public CQvEditShape {
   // through the view's item site; without picture or site the object's
   // own activation answers.
   int16_t Activate(int16_t argument) override;
+  // The object's settings asked for (Format > Selected Object): the
+  // overlay hands its source text, the picture's file name, to the
+  // window's text editor (TakeText), which opens over the picture; another
+  // file's name typed there puts that file's picture in the same
+  // rectangle. Other codes (a double click): Activate.
+  int16_t EditAction(int16_t code) override;
 
  private:
+  void FinishNameEditing(CQvTextEditor& editor);
   QRect m_rect;
   int16_t m_valid = 0;
 };

@@ -124,6 +124,20 @@ bool QvResolveLinkSource(const std::string& displayName, std::string& text) {
   return RequestText(s, text);
 }
 
+bool QvLinkNameFromData(const std::string& bytes, std::string& displayName) {
+  std::string parts[3];
+  const size_t limits[3] = {64, 128, 128};
+  size_t at = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t end = bytes.find('\0', at);
+    if (end == std::string::npos || end == at || end - at >= limits[i]) return false;
+    parts[i] = bytes.substr(at, end - at);
+    at = end + 1;
+  }
+  displayName = QvLinkDisplayName(parts[0], parts[1], parts[2]);
+  return true;
+}
+
 void QvInstallLinkSources() { QvSetLinkSourceResolver(&Resolve); }
 
 void QvRemoveLinkSources() { QvSetLinkSourceResolver(nullptr); }

@@ -13,6 +13,10 @@ bool QvResolveLinkSource(const std::string& displayName, std::string& text);
 // The display name of a range: application, topic (the sheet) and item.
 std::string QvLinkDisplayName(const std::string& app, const std::string& topic,
                               const std::string& item);
+// The display name of link data as the clipboard ("Link") and drags ("Link
+// Source") carry them: application, topic and item, each ended by a NUL.
+// false when the bytes hold no such link.
+bool QvLinkNameFromData(const std::string& bytes, std::string& displayName);
 // Installed at the graph system's start, taken away at its end.
 void QvInstallLinkSources();
 void QvRemoveLinkSources();

@@ -40,13 +40,21 @@ class CQvPlot : public CQvGraphDataObject {
   virtual int16_t OnLinkNotify(uint32_t type, const void* data);
 
   // ---- data dropped or pasted on the plot (a CQvTransferData)
-  // The effect a drop of the data would have: 4 (link) for a cell block,
-  // else 0; 1 when there is an effect.
+  // The effect a drop of the data would have: 4 (link) for a cell block or
+  // for linked data (text with the link's source), else 0; 1 when there is
+  // an effect.
   virtual int16_t GetDropEffect(uint32_t& effect, CQvObject* data) const;
   using CQvGraphDataObject::GetDropEffect;
-  // A cell block becomes the plot's data (OnLinkNotify); 0 for anything
-  // else. Links to data of other programs do not exist on Linux.
+  // A cell block of this program becomes the plot's data (OnLinkNotify);
+  // linked data (another program's, or a sheet's offered as a link) are
+  // linked (LinkData). 0 for anything else.
   int16_t AcceptDroppedData(CQvObject* data) override;
+  // Links the plot to the data of a link source, given with the source's
+  // display name: a link item of the plot's graph sheet holds the data (its
+  // source's own when it answers) and the plot, with the copies its layout
+  // made, reads the item's sheet; a link the plot used before goes with its
+  // last user. 1 when linked; 0 without a graph sheet window document.
+  int16_t LinkData(const std::string& displayName, const std::string& text);
 };
 
 // Binds the block's columns to the plot's first four dimensions by the

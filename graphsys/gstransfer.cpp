@@ -21,6 +21,10 @@ const std::string* CQvTransferData::GetData(uint32_t type) const {
   return it == m_data.end() ? nullptr : &it->second;
 }
 
+bool QvOffersLinkedData(const CQvTransferData* transfer) {
+  return transfer && transfer->HasType(QV_TYPE_TEXT) && transfer->HasType(QV_TYPE_LINK_SOURCE);
+}
+
 std::vector<uint32_t> CQvTransferData::GetTypes() const {
   std::vector<uint32_t> types;
   for (const auto& entry : m_data) types.push_back(entry.first);

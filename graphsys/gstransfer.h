@@ -46,6 +46,10 @@ class CQvTransferData : public CQvObject {
   std::map<uint32_t, std::string> m_data;
 };
 
+// Whether the data are linked data: text, with the link's source naming
+// where it comes from.
+bool QvOffersLinkedData(const CQvTransferData* transfer);
+
 // ---- the transfer format of graph objects
 //
 //   32-bit object count n, then n entries, each: 32-bit byte count of the

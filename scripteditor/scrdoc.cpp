@@ -9,7 +9,10 @@
 #include "archive.h"
 #include "exceptions.h"
 #include "file.h"
+#include "qvclip.h"
 #include "qvcmd.h"
+#include "qvdragsrc.h"
+#include "messages.h"
 #include "qvint.h"
 #include "qvexcept.h"
 #include "qvinit.h"
@@ -150,6 +153,13 @@ int16_t CQvScriptMetaDoc::SetHeightAttr(CQvAttrValue* v) {
 }
 
 // ---------------------------------------------------------------- the object's edit verbs
+
+int16_t CQvScriptMetaDoc::CanAcceptData(const QMimeData* data) const {
+  return QvDataObjectHasFormat(data, static_cast<uint16_t>(vexo::win::CF_TEXT), nullptr) &&
+                 QvGetDataForType(data, QV_TYPE_TEXT)
+             ? 1
+             : 0;
+}
 
 int16_t CQvScriptMetaDoc::Cut() { return QvSendScriptEditMessage(QV_MSG_EDIT_CUT); }
 int16_t CQvScriptMetaDoc::Copy() { return QvSendScriptEditMessage(QV_MSG_EDIT_COPY); }

@@ -53,6 +53,13 @@ class CQvScriptMetaDoc : public CQvMetaDocument {
   int16_t SetHeightAttr(CQvAttrValue* value) override;
   std::string GetTypePrefix() const override { return "Script"; }
   CQvDocTemplate* GetDocTemplate() const override { return s_pTemplate; }
+  // A script takes plain text, and only text that can be read from the
+  // data: 1 then, else 0.
+  int16_t CanAcceptData(const QMimeData* data) const override;
+  // The kind's picture and name in the module ("Script"); the placement
+  // and drop queries keep the framework's answers (1, 0, 0, 0).
+  uint16_t GetCreationCommandId() const override { return kKindResourceId; }
+  static constexpr uint16_t kKindResourceId = 13395;
   // Addressed to a script, they act on the script window the user works in
   // (whichever script it shows); nothing when another window is active.
   int16_t Cut() override;

@@ -200,7 +200,7 @@ intptr_t CQvScriptView::OnWindowMessage(unsigned message, uintptr_t wParam, intp
       return 0;
     case QV_MSG_EDIT_PASTE:
       handled = true;
-      if (!edit->isReadOnly()) edit->paste();
+      PasteText();
       return 0;
     case QV_MSG_EDIT_CLEAR:
       handled = true;
@@ -299,6 +299,23 @@ bool CQvScriptView::DropAt(const QMimeData* data, int line, bool copy) {
   return true;
 }
 
+bool CQvScriptView::AcceptsText(const QMimeData* data) const {
+  CQvScriptDoc* doc = GetScriptDoc();
+  CQvMetaDocument* meta = doc ? doc->GetMetaDoc() : nullptr;
+  return meta && meta->CanAcceptData(data);
+}
+
+bool CQvScriptView::PasteText() {
+  CQvEditCtrl* edit = GetEditCtrl();
+  if (edit->isReadOnly()) return false;
+  if (!AcceptsText(QGuiApplication::clipboard()->mimeData())) {
+    QApplication::beep();
+    return false;
+  }
+  edit->paste();
+  return true;
+}
+
 bool CQvScriptView::eventFilter(QObject* watched, QEvent* event) {
   CQvEditCtrl* edit = GetEditCtrl();
   if (watched == edit && event->type() == QEvent::FocusIn) {
@@ -312,6 +329,11 @@ bool CQvScriptView::eventFilter(QObject* watched, QEvent* event) {
     // Esc is the window's Stop, whichever pane has the keys (the frame's
     // own key handling would take it otherwise).
     if (vexo::ui::CUiMainFrame* main = QvGetMainFrame()) main->ExecuteCommand(41510);
+    return true;
+  } else if (watched == edit && event->type() == QEvent::KeyPress &&
+             static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+    // A typed paste asks the script as Edit > Paste does.
+    PasteText();
     return true;
   } else if (watched == edit && event->type() == QEvent::KeyPress && m_bOutput) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -329,7 +351,12 @@ bool CQvScriptView::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* e = static_cast<QDragMoveEvent*>(event);
-        if (!CanTakeDrop(e->mimeData())) break;
+        if (!CanTakeDrop(e->mimeData())) {
+          // Text goes to the edit control when the script takes it.
+          if (AcceptsText(e->mimeData()) && !m_bOutput) break;
+          e->ignore();
+          return true;
+        }
         if (m_bOutput || edit->isReadOnly()) {
           e->ignore();
           return true;
@@ -347,7 +374,11 @@ bool CQvScriptView::eventFilter(QObject* watched, QEvent* event) {
         break;
       case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
-        if (!CanTakeDrop(e->mimeData())) break;
+        if (!CanTakeDrop(e->mimeData())) {
+          if (AcceptsText(e->mimeData()) && !m_bOutput) break;
+          e->ignore();
+          return true;
+        }
         bool move = e->modifiers() & Qt::ControlModifier;
         int line = edit->cursorForPosition(e->position().toPoint()).blockNumber();
         m_nDropLine = -1;

@@ -69,6 +69,11 @@ class CQvScriptView : public CQvEditView {
   static std::string DropText(const QMimeData* data, bool copy);
   // Inserts the text of the drop at the start of the 0-based line.
   bool DropAt(const QMimeData* data, int line, bool copy);
+  // Whether the script takes the data as text (its object is asked).
+  bool AcceptsText(const QMimeData* data) const;
+  // The clipboard's text at the caret when the script takes it; a refusal
+  // beeps. false when nothing was pasted.
+  bool PasteText();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -409,6 +409,20 @@ bool SelectWithTab(CQvGraphSheetView* view, CQvAttrObject* part) {
   return view->GetSelected() == part;
 }
 
+// The active window's picture.
+QImage WindowPicture() {
+  QWidget* view = ChildWidget(ActiveChild());
+  return view ? view->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
 }  // namespace
 
 TEST(GraphJourney, ASurfaceSelectedWithTabTakesTheKindOfThePaletteButtonClickedThenUndo) {
@@ -541,4 +555,75 @@ TEST(GraphJourney, APlaneDraggedIntoA3DGraphThenAScatterClickedAndDraggedOntoItL
   EXPECT_FALSE(clickedData.empty() || clickedData == "?") << "and plots the selected columns";
   EXPECT_EQ(lying, 1) << "the dropped scatter lies on the plane";
   EXPECT_EQ(parts, (std::map<std::string, int>{{"Axes3D", 1}, {"Grid3D", 1}, {"Plot", 2}}));
+}
+
+// A block of cells dragged with the mouse onto a graph's axes area becomes
+// a plot of it there; a later edit of one of its cells redraws the plot
+// with the new value, an edit of a cell outside the block changes nothing.
+TEST(GraphJourney, CellsDraggedOntoAGraphWithTheMouseArePlottedAndThePlotFollowsTheirEdits) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  std::map<std::string, int> made;
+  int changedByBlockEdit = -1, changedByOtherEdit = -1;
+  program.Run([&] {
+    ASSERT_TRUE(NewDataSheet());
+    TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
+    QMdiSubWindow* data = ActiveChild();
+    ASSERT_TRUE(NewGraphSheet());
+    QMdiSubWindow* page = ActiveChild();
+    const QRect area = program.Frame()->GetMdiArea()->viewport()->rect();
+    data->showNormal();
+    page->showNormal();
+    data->setGeometry(0, 0, area.width() / 2, area.height());
+    page->setGeometry(area.width() / 2, 0, area.width() - area.width() / 2, area.height());
+    program.Frame()->GetMdiArea()->setActiveSubWindow(data);
+    Settle(300);
+    auto* grid = ChildWidget(data)->findChild<vexo::spread::SpreadGrid*>();
+    ASSERT_NE(grid, nullptr);
+    auto drag = [&] {
+      const vexo::spread::GridRect cell = grid->GetCellRect(1, 3);
+      const QPoint from = grid->Client()->mapToGlobal(QPoint(cell.left, (cell.top + cell.bottom) / 2));
+      QWidget* view = ChildWidget(page);
+      MouseDrag(from, view->mapToGlobal(view->rect().center()));
+    };
+    // The first drag makes the graph; the second lands on its axes area.
+    drag();
+    ASSERT_TRUE(WaitUntil([] { return !Children(GraphSheets().front()).empty(); }, 10000));
+    Settle(300);
+    program.Frame()->GetMdiArea()->setActiveSubWindow(data);
+    Settle(200);
+    drag();
+    ASSERT_TRUE(WaitUntil([] { return Children(FirstChild(GraphSheets().front(), "Graph"))["Plot"] == 2; }, 10000));
+    Settle(300);
+    made = Children(FirstChild(GraphSheets().front(), "Graph"));
+    program.Frame()->GetMdiArea()->setActiveSubWindow(page);
+    Settle(300);
+    const QImage before = WindowPicture();
+    Screenshot("journey-cells-on-graph");
+
+    // B3 (9) becomes 30, typed into the data sheet.
+    auto typeAt = [&](int right, int down, const char* value) {
+      program.Frame()->GetMdiArea()->setActiveSubWindow(data);
+      Settle(200);
+      ChildWidget(data)->setFocus();
+      QTest::keyClick(Focused(), Qt::Key_Home, Qt::ControlModifier);
+      for (int i = 0; i < right; ++i) QTest::keyClick(Focused(), Qt::Key_Right);
+      for (int i = 0; i < down; ++i) QTest::keyClick(Focused(), Qt::Key_Down);
+      QTest::keyClicks(Focused(), value);
+      QTest::keyClick(Focused(), Qt::Key_Down);
+      Settle(200);
+      program.Frame()->GetMdiArea()->setActiveSubWindow(page);
+      Settle(400);
+    };
+    typeAt(1, 2, "30");
+    const QImage edited = WindowPicture();
+    changedByBlockEdit = DifferingPixels(before, edited);
+    Screenshot("journey-cells-on-graph-edited");
+    // Row 8, below the block.
+    typeAt(1, 7, "99");
+    changedByOtherEdit = DifferingPixels(edited, WindowPicture());
+  });
+  EXPECT_EQ(made, (std::map<std::string, int>{{"AxisX", 1}, {"AxisY", 1}, {"Plot", 2}}));
+  EXPECT_GT(changedByBlockEdit, 50) << "the plots redraw with the new value";
+  EXPECT_EQ(changedByOtherEdit, 0);
 }

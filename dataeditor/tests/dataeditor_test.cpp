@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QPointer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -757,6 +759,105 @@ TEST_F(DataEditor, PrintSetupShowsTheSheetsMarginsAndHeadingsAndKeepsWhatWasSet)
   EXPECT_EQ(second.top, "1.5") << "the margin set before";
   EXPECT_EQ(second.bottom, first.bottom);
   EXPECT_FALSE(second.grid) << "grid lines switched off before";
+}
+
+// File > Print of a data sheet shows the sheet's margins and print flags
+// below the printer and pages (the module's template 4104): what the user
+// sets there is the print's, and the document keeps it; Cancel keeps
+// nothing and prints nothing.
+TEST_F(DataEditor, PrintShowsTheSheetsMarginsAndFlagsAndKeepsWhatThePrintUsed) {
+  std::vector<float> a(150);
+  for (int i = 0; i < 150; ++i) a[i] = float(i);
+  Open(WriteSheetFile("margins.zyd", {a}));
+  vexo::ui::CUiMainFrame* frame = DedProgram::Get().frame;
+  struct Seen {
+    std::string top;
+    bool grid = false;
+    std::vector<int> missing;
+  };
+  auto print = [&](Seen& seen, const std::string& pdf, const char* top, bool grid, bool ok) {
+    auto answered = vexo::ui::testing::WhenModal<QDialog>([&](QDialog* d) {
+      ASSERT_EQ(d->objectName(), QStringLiteral("printDialog"));
+      auto* controls = d->findChild<vexo::ui::CUiDialog*>();
+      ASSERT_NE(controls, nullptr) << "the template's controls are in the print dialog";
+      for (int id = 4000; id <= 4006; ++id)
+        if (!controls->GetControl(id)) seen.missing.push_back(id);
+      auto* topEdit = controls->Control<QLineEdit>(4000);
+      auto* gridBox = controls->Control<QCheckBox>(4006);
+      ASSERT_TRUE(topEdit && gridBox);
+      EXPECT_TRUE(topEdit->isVisible());
+      seen.top = topEdit->text().toStdString();
+      seen.grid = gridBox->isChecked();
+      topEdit->selectAll();
+      QTest::keyClicks(topEdit, top);
+      if (gridBox->isChecked() != grid) QTest::mouseClick(gridBox, Qt::LeftButton, {}, QPoint(4, gridBox->height() / 2));
+      d->findChild<QLineEdit*>("filename")->setText(QString::fromStdString(pdf));
+      for (QPushButton* b : d->findChildren<QPushButton*>())
+        if (b->text() == (ok ? "Print" : "Cancel")) QTest::mouseClick(b, Qt::LeftButton);
+    });
+    frame->UpdateCommandUI();
+    QAction* action = frame->GetAction(vexo::ui::ID_FILE_PRINT);
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return *answered; }));
+  };
+  Seen first, second, third, fourth;
+  const std::string deep = Path("deep.pdf"), shallow = Path("shallow.pdf"), cancelled = Path("cancelled.pdf");
+  // A top margin of five inches leaves fewer rows a page.
+  print(first, deep, "5", false, true);
+  EXPECT_TRUE(first.missing.empty()) << first.missing.size() << " controls of the template missing";
+  EXPECT_EQ(first.top, "0.5");
+  EXPECT_TRUE(first.grid);
+  print(second, shallow, "0.5", false, true);
+  EXPECT_EQ(second.top, "5") << "the margin the print used";
+  EXPECT_FALSE(second.grid);
+  EXPECT_GT(vexo::ui::testing::PdfPageCount(deep), vexo::ui::testing::PdfPageCount(shallow));
+  EXPECT_GE(vexo::ui::testing::PdfPageCount(shallow), 1);
+  print(third, cancelled, "3", true, false);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(cancelled)));
+  print(fourth, cancelled, "", false, false);
+  EXPECT_EQ(fourth.top, "0.5") << "Cancel keeps nothing";
+  EXPECT_FALSE(fourth.grid);
+}
+
+// A print dialog shows a template a module registered, once, and frees it
+// with itself; an id the module does not hold leaves the dialog as it was.
+TEST_F(DataEditor, PrintTemplatesAreFoundByModuleAndId) {
+  constexpr uint32_t kNoSelection = 0x4;
+  struct Case {
+    const char* module;
+    uint16_t id;
+    int loaded;
+  } cases[] = {{"TESTMOD", 4104, 1}, {"TESTMOD", 4105, 0}, {"OTHER", 4104, 0}};
+  QvRegisterDialogTemplate("TESTMOD", 4104, [](vexo::ui::CUiDialog* d, QVBoxLayout* layout) {
+    auto* e = new QLineEdit(d);
+    d->SetControl(4000, e);
+    layout->addWidget(e);
+  });
+  for (const Case& c : cases) {
+    CQvPrintDialog dialog(nullptr, kNoSelection, nullptr);
+    EXPECT_EQ(dialog.LoadTemplate(c.module, c.id), c.loaded) << c.module << " " << c.id;
+    EXPECT_EQ(dialog.GetControl(4000) != nullptr, c.loaded == 1);
+    EXPECT_EQ(dialog.GetFlags(), c.loaded ? (kNoSelection | PD_ENABLEPRINTTEMPLATEHANDLE)
+                                          : uint32_t(kNoSelection));
+    EXPECT_EQ(dialog.GetTemplateId(), c.loaded ? c.id : 0);
+    if (c.loaded) {
+      QPointer<QWidget> control(dialog.GetControl(4000));
+      EXPECT_EQ(dialog.LoadTemplate(c.module, c.id), 1) << "loaded once";
+      EXPECT_EQ(dialog.GetControl(4000), control.data());
+    }
+  }
+  QPointer<QWidget> gone;
+  {
+    CQvPrintDialog dialog(nullptr, 0, nullptr);
+    ASSERT_EQ(dialog.LoadTemplate("TESTMOD", 4104), 1);
+    gone = dialog.GetControl(4000);
+  }
+  EXPECT_TRUE(gone.isNull()) << "the template goes with its dialog";
+  QvUnregisterDialogTemplate("TESTMOD", 4104);
+  CQvPrintDialog after(nullptr, 0, nullptr);
+  EXPECT_EQ(after.LoadTemplate("TESTMOD", 4104), 0);
+  EXPECT_EQ(after.GetFlags(), 0u);
 }
 
 // A template no module registered is not shown: the dialog stays as it was.

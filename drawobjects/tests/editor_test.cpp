@@ -1096,6 +1096,92 @@ TEST_F(Tools, AnOverlaysPictureOpensInAWindowOfItsOwn) {
   EXPECT_EQ(shape->Activate(0), o->ActivateObject(0));
 }
 
+// Format > Selected Object... on an overlay of a picture file: the overlay
+// hands its file's name to the window's text editor, which opens over the
+// picture with it; another picture file's name typed there (and Enter) puts
+// that picture in the same rectangle; a file that holds no picture is said
+// and changes nothing, and so does Escape. A double click still opens the
+// picture.
+TEST_F(Tools, SelectedObjectOnAPictureEditsItsFileNameAndAnotherFileReplacesThePicture) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString first = dir.filePath(QStringLiteral("first.png")), second = dir.filePath(QStringLiteral("second.png")),
+                text = dir.filePath(QStringLiteral("notes.txt"));
+  const QByteArray firstBytes = TestPicture();
+  QImage other(12, 20, QImage::Format_RGB32);
+  other.fill(Qt::blue);
+  ASSERT_TRUE(other.save(second, "PNG"));
+  QByteArray secondBytes;
+  for (auto [path, bytes] : {std::pair{first, firstBytes}, std::pair{text, QByteArray("no picture")}}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  {
+    QFile f(second);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    secondBytes = f.readAll();
+  }
+  auto* o = dynamic_cast<CQvOverlay*>(view->InsertPicture(first.toStdString()));
+  ASSERT_NE(o, nullptr);
+  ASSERT_EQ(view->GetSelected(), o);
+  const CQvCoord2D corner = o->D().position, size = o->D().size;
+  auto* editor = dynamic_cast<CQvWindowTextEditor*>(view->GetTextEditor());
+  ASSERT_NE(editor, nullptr);
+  auto properties = [this] {
+    frame.UpdateCommandUI();
+    QAction* action = frame.GetAction(46166);
+    EXPECT_NE(action, nullptr);
+    EXPECT_TRUE(action && action->isEnabled());
+    if (action) action->trigger();
+    QApplication::processEvents();
+  };
+  auto typeName = [editor](const QString& name, Qt::Key end) {
+    QPlainTextEdit* box = editor->Widget();
+    box->selectAll();
+    QTest::keyClicks(box, name);
+    QTest::keyClick(box, end);
+    QApplication::processEvents();
+  };
+
+  properties();
+  ASSERT_TRUE(editor->IsEditing());
+  ASSERT_NE(editor->Widget(), nullptr);
+  EXPECT_TRUE(editor->Widget()->isVisible());
+  EXPECT_EQ(editor->Widget()->toPlainText(), first);
+  typeName(second, Qt::Key_Return);
+  EXPECT_FALSE(editor->IsEditing());
+  ASSERT_NE(o->GetItem(), nullptr);
+  EXPECT_EQ(o->GetItem()->Bytes(), secondBytes);
+  EXPECT_EQ(o->GetItem()->PixelSize(), QSize(12, 20));
+  EXPECT_EQ(o->D().sourceText, second.toStdString());
+  EXPECT_EQ(o->GetExtraValue(), static_cast<uint32_t>(secondBytes.size()));
+  EXPECT_EQ(o->D().position.x, corner.x);
+  EXPECT_EQ(o->D().size.y, size.y) << "the picture keeps the rectangle the user gave it";
+
+  // A file of no picture: said, and the picture stays.
+  std::string said;
+  auto answered = vexo::ui::testing::AnswerMessageBox(QStringLiteral("OK"), &said);
+  properties();
+  typeName(text, Qt::Key_Return);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return *answered; }));
+  EXPECT_EQ(said, "The file " + text.toStdString() + " holds no picture that can be shown.");
+  EXPECT_EQ(o->GetItem()->Bytes(), secondBytes);
+  EXPECT_EQ(o->D().sourceText, second.toStdString());
+  // Escape keeps the picture too.
+  properties();
+  typeName(first, Qt::Key_Escape);
+  EXPECT_EQ(o->GetItem()->Bytes(), secondBytes);
+
+  // A double click opens the picture, as before.
+  CQvEditShape* shape = view->ShapeAt(QPointF(o->D().position.x * 455 + 10, o->D().position.y * 455 + 10));
+  ASSERT_NE(shape, nullptr);
+  ASSERT_EQ(shape->EditAction(0), 1);
+  EXPECT_FALSE(editor->IsEditing());
+  ASSERT_NE(o->GetItem()->GetWindow(), nullptr);
+  EXPECT_TRUE(o->GetItem()->GetWindow()->isVisible());
+}
+
 // Insert > Picture... of the graph window, the file chosen in its dialog:
 // an overlay of that picture lands in the middle of the page, knowing the
 // file it came from and the file's size, and the editor can take its

@@ -300,23 +300,26 @@ TEST_F(Transfer, PlotsTakeDroppedCellBlocks) {
     const char* name;
     std::vector<uint32_t> types;
     uint32_t effect;
+    bool block;
   } cases[] = {
-      {"a cell block links", {QV_TYPE_CELL_BLOCK}, 4},
-      {"graph objects", {QV_TYPE_GRAPH_OBJECTS}, 0},
-      {"text with a link source of another program", {QV_TYPE_TEXT, QV_TYPE_LINK_SOURCE}, 0},
-      {"nothing", {}, 0},
+      {"a cell block links", {QV_TYPE_CELL_BLOCK}, 4, true},
+      {"graph objects", {QV_TYPE_GRAPH_OBJECTS}, 0, false},
+      // Offered as a link, but its source names no range: nothing to link.
+      {"text with a link source of another program", {QV_TYPE_TEXT, QV_TYPE_LINK_SOURCE}, 4, false},
+      {"text alone", {QV_TYPE_TEXT}, 0, false},
+      {"nothing", {}, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CQvRef<CQvTransferData> data(new CQvTransferData);
     for (uint32_t t : c.types) data->SetData(t, "x");
-    if (c.effect) data->SetCellBlock(block);
+    if (c.block) data->SetCellBlock(block);
     uint32_t effect = 99;
     EXPECT_EQ(s.plot->GetDropEffect(effect, data.get()), c.effect ? 1 : 0);
     EXPECT_EQ(effect, c.effect);
     s.plot->texts[1] = "";
-    EXPECT_EQ(s.plot->AcceptDroppedData(data.get()), c.effect ? 1 : 0);
-    EXPECT_EQ(s.plot->texts[1], c.effect ? "X" : "");
+    EXPECT_EQ(s.plot->AcceptDroppedData(data.get()), c.block ? 1 : 0);
+    EXPECT_EQ(s.plot->texts[1], c.block ? "X" : "");
   }
   uint32_t effect = 99;
   EXPECT_EQ(s.plot->GetDropEffect(effect, nullptr), 0);

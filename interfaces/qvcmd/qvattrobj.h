@@ -16,6 +16,7 @@
 
 class CQvMetaDocument;
 class CQvAttrObject;
+class QMimeData;
 
 // Child cursors over an object's children of one type.
 class CQvChildCursor : public CQvObject {
@@ -275,7 +276,9 @@ class CQvAttrObject : public CQvObject,
   virtual int16_t Copy() { return 0; }
   virtual int16_t Paste() { return 0; }
   virtual int16_t Clear() { return 0; }
-  virtual int16_t CanAcceptData(CQvObject* data) const { return 0; }
+  // Whether the object takes what a drop or a paste offers (the dragged or
+  // the clipboard's data); a window of the object asks before it inserts.
+  virtual int16_t CanAcceptData(const QMimeData* data) const { return 0; }
   // The adapter an editor (asker) uses for a part of the object; none.
   virtual CQvObject* GetEditorAdapter(CQvObject* asker, CQvObject* part) { return nullptr; }
 

@@ -87,8 +87,8 @@ UiPrintResult UiPrintView(CUiView* view, CUiPrintInfo& info, QPrinter& printer,
 class CUiPrintDialog : public QDialog {
  public:
   CUiPrintDialog(QWidget* parent, QPrinter& printer, const CUiPrintInfo& info, unsigned flags,
-                 const std::string& title)
-      : QDialog(parent) {
+                 const std::string& title, QWidget* extra, std::function<bool()> accepting)
+      : QDialog(parent), m_accepting(std::move(accepting)) {
     setObjectName(QStringLiteral("printDialog"));
     setWindowTitle(title.empty() ? QStringLiteral("Print") : QString::fromStdString(title));
     auto* layout = new QVBoxLayout(this);
@@ -157,6 +157,11 @@ class CUiPrintDialog : public QDialog {
     copiesRow->addRow(QStringLiteral("&Copies:"), copiesField);
     if (auto* label = qobject_cast<QLabel*>(copiesRow->labelForField(copiesField))) label->setBuddy(m_pCopies);
     layout->addLayout(copiesRow);
+    if (extra) {
+      extra->setParent(this, Qt::Widget);
+      layout->addWidget(extra);
+      extra->show();
+    }
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Print"));
@@ -233,8 +238,11 @@ class CUiPrintDialog : public QDialog {
       m_pFrom->setFocus();
       return;
     }
+    if (m_accepting && !m_accepting()) return;
     accept();
   }
+
+  std::function<bool()> m_accepting;
 
   QComboBox* m_pDestination;
   QLineEdit* m_pFile;
@@ -248,8 +256,19 @@ class CUiPrintDialog : public QDialog {
 };
 
 bool UiRunPrintDialog(QWidget* parent, QPrinter& printer, CUiPrintInfo& info, unsigned flags,
-                      const std::string& title) {
-  CUiPrintDialog dialog(parent, printer, info, flags, title);
+                      const std::string& title, QWidget* extra,
+                      const std::function<bool()>& accepting) {
+  CUiPrintDialog dialog(parent, printer, info, flags, title, extra, accepting);
+  // The caller's controls are its own: they leave with the dialog's end.
+  struct GiveBack {
+    QWidget* w;
+    ~GiveBack() {
+      if (w) {
+        w->hide();
+        w->setParent(nullptr);
+      }
+    }
+  } giveBack{extra};
   if (dialog.exec() != QDialog::Accepted) return false;
   // A new output format starts from the engine's own paper: the document's
   // page layout is put back after it.

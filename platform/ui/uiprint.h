@@ -60,8 +60,12 @@ UiPrintResult UiPrintView(CUiView* view, CUiPrintInfo& info, QPrinter& printer,
 // printers the system has), which pages and how many copies. True on OK,
 // with the printer pointed there and the info's range, copies and output
 // file taken from it.
+// extra, when given, is shown below the copies (a caller's own controls)
+// and given back to no parent when the dialog ends; accepting, when given,
+// is asked when the user presses Print and keeps the dialog open with false.
 bool UiRunPrintDialog(QWidget* parent, QPrinter& printer, CUiPrintInfo& info, unsigned flags,
-                      const std::string& title);
+                      const std::string& title, QWidget* extra = nullptr,
+                      const std::function<bool()>& accepting = {});
 
 // The dialog UiRunPrintDialog shows (its widgets are named for tests:
 // "destination", "filename", "printAll", "printSelection", "printRange",

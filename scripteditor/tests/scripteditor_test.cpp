@@ -347,6 +347,77 @@ TEST(ScriptEditor, ACellBlockDroppedOnTheProgramPaneBecomesTheCommandThatCopiesI
   });
 }
 
+// Text dragged or pasted onto the program pane goes in when the script
+// object takes it (plain text it can read); a picture alone is refused, by
+// the drag and by Edit > Paste.
+TEST(ScriptEditor, TextDroppedOrPastedOnTheProgramPaneGoesInAndAPictureIsRefused) {
+  Program p;
+  p.Run([&](CMainFrame* frame) {
+    CQvScriptDoc* doc = OpenScript();
+    ASSERT_NE(doc, nullptr);
+    Type(doc, {"print 1"});
+    QPlainTextEdit* edit = ProgramEdit(doc);
+    QWidget* target = edit->viewport();
+    const QPoint at = edit->cursorRect(QTextCursor(edit->document()->findBlockByNumber(1))).center();
+    auto drag = [&](QMimeData* data) {
+      QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+      if (!enter.isAccepted()) return false;
+      QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &move);
+      QDropEvent drop(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &drop);
+      return drop.isAccepted();
+    };
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+
+    QMimeData text;
+    text.setText(QStringLiteral("print 2"));
+    EXPECT_TRUE(drag(&text));
+    EXPECT_EQ(edit->toPlainText().toStdString(), "print 1\nprint 2");
+    QMimeData image;
+    image.setImageData(picture);
+    EXPECT_FALSE(drag(&image));
+    EXPECT_EQ(edit->toPlainText().toStdString(), "print 1\nprint 2");
+
+    // Edit > Paste, as the menu item gives it.
+    QAction* paste = nullptr;
+    for (QAction* menu : frame->menuBar()->actions())
+      if (menu->text() == QStringLiteral("&Edit") && menu->menu())
+        for (QAction* a : menu->menu()->actions())
+          if (a->text().startsWith(QStringLiteral("&Paste"))) paste = a;
+    ASSERT_NE(paste, nullptr);
+    edit->moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(QStringLiteral(" + 3"));
+    frame->UpdateCommandUI();
+    ASSERT_TRUE(paste->isEnabled());
+    paste->trigger();
+    EXPECT_EQ(edit->toPlainText().toStdString(), "print 1\nprint 2 + 3");
+    QGuiApplication::clipboard()->setImage(picture);
+    frame->UpdateCommandUI();
+    paste->trigger();
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText().toStdString(), "print 1\nprint 2 + 3");
+    QGuiApplication::clipboard()->setText(QStringLiteral("!"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->toPlainText().toStdString(), "print 1\nprint 2 + 3!");
+
+    // What the script object answers the framework.
+    CQvMetaDocument* meta = doc->GetMetaDoc();
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->CanAcceptData(&text), 1);
+    EXPECT_EQ(meta->CanAcceptData(&image), 0);
+    EXPECT_EQ(meta->CanAcceptData(nullptr), 0);
+    EXPECT_EQ(meta->ActivateObject(0), 1);
+    EXPECT_EQ(meta->ScaleBy(2.0, 1), 0);
+    EXPECT_EQ(meta->GetDropEffect(0), 0);
+    EXPECT_EQ(meta->AcceptDroppedData(nullptr), 0);
+    EXPECT_EQ(meta->GetCreationCommandId(), 13395);
+    doc->SetModifiedFlag(0);
+  });
+}
+
 TEST(ScriptEditor, TheHistoryShowsInTheScriptHistoryAndASecondDisplayReplacesItsText) {
   Program p;
   p.Run([&](CMainFrame* frame) {

@@ -65,8 +65,50 @@ void CQvPrintingDialog::OnCancel() {
 
 // ---------------------------------------------------------------- CQvPrintDialog
 
+// The loaded template: the controls a module's builder adds, exchanging
+// their values through the print dialog that loaded it.
+class CQvPrintDialog::TemplatePanel : public vexo::ui::CUiDialog {
+ public:
+  explicit TemplatePanel(CQvPrintDialog* owner) : CUiDialog(nullptr), m_owner(owner) {
+    setWindowFlags(Qt::Widget);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+  }
+  QVBoxLayout* Layout() const { return m_layout; }
+
+ protected:
+  void DoDataExchange(vexo::ui::CUiDataExchange& dx) override { m_owner->DoDataExchange(dx); }
+
+ private:
+  CQvPrintDialog* m_owner;
+  QVBoxLayout* m_layout;
+};
+
 CQvPrintDialog::CQvPrintDialog(CQvPrintableDocument* document, uint32_t flags, QWidget* parent)
     : m_pDoc(document), m_flags(flags), m_pParent(parent) {}
+
+CQvPrintDialog::~CQvPrintDialog() {
+  if (!m_pTemplate) return;
+  delete m_pTemplate;
+  m_pTemplate = nullptr;
+  m_nTemplate = 0;
+  m_flags &= ~PD_ENABLEPRINTTEMPLATEHANDLE;
+}
+
+int CQvPrintDialog::LoadTemplate(const std::string& module, uint16_t id) {
+  QvDialogTemplateBuilder builder = QvFindDialogTemplate(module, id);
+  if (!builder) return 0;
+  if (m_pTemplate) return m_nTemplate == id ? 1 : 0;
+  m_pTemplate = new TemplatePanel(this);
+  builder(m_pTemplate, m_pTemplate->Layout());
+  m_flags |= PD_ENABLEPRINTTEMPLATEHANDLE;
+  m_nTemplate = id;
+  return 1;
+}
+
+QWidget* CQvPrintDialog::GetControl(int id) const {
+  return m_pTemplate ? m_pTemplate->GetControl(id) : nullptr;
+}
 
 std::string CQvPrintDialog::GetTitle() const {
   return "Print " + (m_pDoc ? m_pDoc->GetPrintTitle() : std::string());
@@ -77,7 +119,16 @@ int CQvPrintDialog::DoModal() {
   vexo::ui::CUiPrintInfo info;
   info.fromPage = m_nFromPage;
   info.toPage = m_nToPage;
-  if (!vexo::ui::UiRunPrintDialog(m_pParent, m_pDoc->GetPrinter(), info, m_flags, GetTitle()))
+  return DoModal(m_pDoc->GetPrinter(), info);
+}
+
+int CQvPrintDialog::DoModal(QPrinter& printer, vexo::ui::CUiPrintInfo& info) {
+  if (!m_pDoc) return vexo::ui::ID_CANCEL;
+  if (m_pTemplate) m_pTemplate->UpdateData(false);
+  TemplatePanel* panel = m_pTemplate;
+  const std::function<bool()> accepting = [panel] { return panel->UpdateData(true); };
+  if (!vexo::ui::UiRunPrintDialog(m_pParent, printer, info, m_flags & ~PD_ENABLEPRINTTEMPLATEHANDLE,
+                                  GetTitle(), m_pTemplate, panel ? accepting : std::function<bool()>()))
     return vexo::ui::ID_CANCEL;
   m_nFromPage = info.fromPage;
   m_nToPage = info.toPage;

@@ -34,7 +34,9 @@ void QvUnregisterDialogTemplate(const std::string& module, uint16_t id);
 // Null when the module holds no template of that id.
 QvDialogTemplateBuilder QvFindDialogTemplate(const std::string& module, uint16_t id);
 
-// The print settings' flag of a set-up dialog showing a custom template.
+// The print settings' flags of a print dialog and of a set-up dialog
+// showing a custom template.
+inline constexpr uint32_t PD_ENABLEPRINTTEMPLATEHANDLE = 0x00010000;
 inline constexpr uint32_t PD_ENABLESETUPTEMPLATEHANDLE = 0x00020000;
 
 int16_t QvGetPrintAbortFlag();
@@ -54,23 +56,52 @@ class CQvPrintingDialog : public vexo::ui::CUiDialog {
   void OnCancel() override;
 };
 
+namespace vexo::ui {
+class CUiDataExchange;
+struct CUiPrintInfo;
+}  // namespace vexo::ui
+
 class CQvPrintDialog {
  public:
   CQvPrintDialog(CQvPrintableDocument* document, uint32_t flags, QWidget* parent);
-  // No custom templates here: the standard dialog is shown; 0.
-  int LoadTemplate(void* module, uint16_t id) { return 0; }
+  // The loaded template goes with the dialog.
+  virtual ~CQvPrintDialog();
+  CQvPrintDialog(const CQvPrintDialog&) = delete;
+  CQvPrintDialog& operator=(const CQvPrintDialog&) = delete;
+  // Shows the module's template of that id below the dialog's own choices:
+  // its controls join the dialog (once; a second template replaces
+  // nothing) and PD_ENABLEPRINTTEMPLATEHANDLE is set. 1, or 0 when the
+  // module holds no such template, the dialog unchanged.
+  int LoadTemplate(const std::string& module, uint16_t id);
+  uint32_t GetFlags() const { return m_flags; }
+  uint16_t GetTemplateId() const { return m_nTemplate; }
+  // A control of the loaded template; null without one.
+  QWidget* GetControl(int id) const;
   // "Print " + the document's title.
   std::string GetTitle() const;
   // ID_OK or ID_CANCEL. On OK the document keeps the printer settings.
   int DoModal();
+  // The same on the caller's printer and print information (range, copies,
+  // output file): the template's controls are filled before the dialog
+  // shows and read (DoDataExchange) when the user prints; a value they
+  // refuse keeps the dialog open.
+  int DoModal(QPrinter& printer, vexo::ui::CUiPrintInfo& info);
   // The page range and copies chosen.
   int m_nFromPage = 1, m_nToPage = 0xFFFF, m_nCopies = 1;
   std::string m_strOutputFile;
 
+ protected:
+  // The template's controls and the dialog's fields.
+  virtual void DoDataExchange(vexo::ui::CUiDataExchange& dx) {}
+  CQvPrintableDocument* GetDocument() const { return m_pDoc; }
+
  private:
+  class TemplatePanel;
   CQvPrintableDocument* m_pDoc;
   uint32_t m_flags;
   QWidget* m_pParent;
+  TemplatePanel* m_pTemplate = nullptr;  // owned
+  uint16_t m_nTemplate = 0;
 };
 
 class CQvPrintSetupDialog : public vexo::ui::CUiDialog {

@@ -123,9 +123,11 @@ class CQvEditShape : public CQvObject {
   virtual CQvEditItem* CreateItem() { return nullptr; }
   // The object opened: the object's own activation.
   virtual int16_t Activate(int16_t argument);
-  // What a double click asks of the shape (code 0; 2: the object is new):
+  // What a double click asks of the shape (code 0; 2: the object is new;
+  // QV_EDIT_PROPERTIES: the user asked for the selected object's settings):
   // text objects edit their text in place; others are activated.
   virtual int16_t EditAction(int16_t code);
+  static constexpr int16_t QV_EDIT_PROPERTIES = 3;
   // The parts of the object that can be selected alone (a graph's axes and
   // plots) and their shapes; none by default.
   virtual std::vector<CQvGraphDocObject*> GetParts() const { return {}; }

@@ -289,7 +289,7 @@ void CQvGraphSheetView::ShowSelectedProperties() {
   if (!selected) return;
   if (CQvEditShape* shape = m_painter.ShapeOf(selected.get())) {
     CQvRef<CQvEditShape> keep(shape);
-    keep->EditAction(0);
+    keep->EditAction(CQvEditShape::QV_EDIT_PROPERTIES);
   } else {
     selected->ActivateObject(0);
   }

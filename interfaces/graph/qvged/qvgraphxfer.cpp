@@ -51,21 +51,11 @@ CQvRef<CQvAttrObject> NewLinePlot() { return NewToolObject(kLinePlotTool); }
 constexpr unsigned kFirstGallery = 28050, kLastGallery = 28205;
 constexpr unsigned kPasteLink = 57638;
 
-// The link the clipboard offers: application, topic and item, each ended by
-// a NUL, as a data sheet's Copy puts them there.
-bool ClipboardLink(std::string& app, std::string& topic, std::string& item) {
+// The link the clipboard offers (application, topic and item, each ended
+// by a NUL, as a data sheet's Copy puts them there), as its display name.
+bool ClipboardLink(std::string& name) {
   const QByteArray bytes = vexo::ui::UiGetClipboardData(vexo::ui::UiRegisterClipboardFormat("Link"));
-  const std::string data(bytes.constData(), static_cast<size_t>(bytes.size()));
-  std::string* parts[3] = {&app, &topic, &item};
-  const size_t limits[3] = {64, 128, 128};
-  size_t at = 0;
-  for (int i = 0; i < 3; ++i) {
-    const size_t end = data.find('\0', at);
-    if (end == std::string::npos || end == at || end - at >= limits[i]) return false;
-    *parts[i] = data.substr(at, end - at);
-    at = end + 1;
-  }
-  return true;
+  return QvLinkNameFromData(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), name);
 }
 
 // New objects on the sheet: the document is changed and its views redraw.
@@ -195,46 +185,17 @@ CQvPlot* LinkTarget(CQvGraphDocObject* selected) {
 }  // namespace
 
 bool CQvGraphSheetView::CanPasteLink() const {
-  std::string app, topic, item;
-  return LinkTarget(GetSelected()) && GetGraphDocument() && ClipboardLink(app, topic, item);
+  std::string name;
+  return LinkTarget(GetSelected()) && GetGraphDocument() && ClipboardLink(name);
 }
 
 int16_t CQvGraphSheetView::PasteLinkToSelectedPlot() {
   CQvPlot* plot = LinkTarget(GetSelected());
   CQvGraphDocument* doc = GetGraphDocument();
-  CGraphDocCore* core = doc ? CGraphDocCore::Of(doc->GetDocument()) : nullptr;
-  std::string app, topic, item;
-  if (!plot || !core || !ClipboardLink(app, topic, item)) return 0;
-  const std::string name = QvLinkDisplayName(app, topic, item);
-  // The cells as they are now; when the source answers, its own text.
-  std::string text = QGuiApplication::clipboard()->text().toStdString();
-  std::string fresh;
-  if (QvResolveLinkSource(name, fresh)) text = fresh;
-  CQvRef<CQvGraphDocObject> keep(plot);
-  CQvRef<CQvCntrDatumItem> link(new CQvCntrDatumItem(core));
-  core->AddItem(link.get());
-  try {
-    if (!link->LinkDataToTarget(name, text, plot)) {
-      core->RemoveItem(link.get());
-      return 0;
-    }
-  } catch (...) {
-    core->RemoveItem(link.get());
-    throw;
-  }
-  // The plots that now read the link's sheet (the one selected, and the
-  // copies a layout of one column a plot made) are its users.
-  if (auto* graph = dynamic_cast<CQvGraph*>(plot->GetParent())) {
-    const CQvObList& children = graph->GetOrderedChildren();
-    for (POSITION pos = children.GetHeadPosition(); pos;) {
-      auto* p = dynamic_cast<CQvPlot*>(children.GetNext(pos));
-      std::string spec;
-      if (p && QvGetAttributeText(p, ATTR_PLOT_DATA, spec))
-        core->RegisterLinks(spec, p->GetReference(), ATTR_PLOT_DATA);
-    }
-  }
-  // A plot that took no data of the link lets the item go.
-  if (link->SubscriberCount() == 0) core->RemoveItem(link.get());
+  std::string name;
+  if (!plot || !doc || !ClipboardLink(name)) return 0;
+  // The cells as they are now, when the source does not answer itself.
+  if (!plot->LinkData(name, QGuiApplication::clipboard()->text().toStdString())) return 0;
   Changed(doc);
   return 1;
 }
@@ -355,11 +316,26 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
     Changed(doc);
     return 1;
   }
-  if (!transfer->HasType(QV_TYPE_CELL_BLOCK)) return 0;
-  if (auto* plot = dynamic_cast<CQvPlot*>(target)) return plot->AcceptDroppedData(transfer);
+  auto* plot = dynamic_cast<CQvPlot*>(target);
+  if (!transfer->HasType(QV_TYPE_CELL_BLOCK)) {
+    // Linked data link the plot they are dropped on: a graph's plot is its
+    // selected one, else its first (as Paste Link takes it). Elsewhere
+    // nothing.
+    CQvPlot* linked = plot;
+    if (!linked && dynamic_cast<CQvGraph*>(target)) {
+      auto* selected = dynamic_cast<CQvPlot*>(GetSelected());
+      linked = selected && selected->GetParent() == target ? selected : LinkTarget(target);
+    }
+    uint32_t effect = 0;
+    if (!linked || !linked->GetDropEffect(effect, transfer) || !linked->AcceptDroppedData(transfer))
+      return 0;
+    Changed(doc);
+    return 1;
+  }
+  if (plot) return plot->AcceptDroppedData(transfer);
   // A graph takes a new line plot of the block; the page, a new graph with one.
   CQvRef<CQvAttrObject> made = NewLinePlot();
-  auto* plot = dynamic_cast<CQvPlot*>(made.get());
+  plot = dynamic_cast<CQvPlot*>(made.get());
   if (!plot) return 0;
   CQvAttrObject* into = target && QvTypeFitsInto(plot->GetTypeName(), target)
                             ? static_cast<CQvAttrObject*>(target)
@@ -379,7 +355,8 @@ bool CQvGraphSheetView::Accepts(const QMimeData* mime) {
   CQvGraphDocument* doc = GetGraphDocument();
   CQvRef<CQvTransferData> transfer = QvTransferDataFromMime(mime);
   if (!doc || !transfer) return false;
-  return transfer->HasType(QV_TYPE_CELL_BLOCK) || doc->CanPaste(transfer.get());
+  return transfer->HasType(QV_TYPE_CELL_BLOCK) || QvOffersLinkedData(transfer.get()) ||
+         doc->CanPaste(transfer.get());
 }
 
 void CQvGraphSheetView::dragEnterEvent(QDragEnterEvent* event) {

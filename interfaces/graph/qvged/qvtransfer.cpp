@@ -77,5 +77,14 @@ CQvRef<CQvTransferData> QvTransferDataFromMime(const QMimeData* mime) {
       any = true;
     }
   }
+  // Linked data of another program (or of a sheet offered as a link): the
+  // text, and the link's source naming where it comes from.
+  if (const uint16_t format = QvTypeToClipboardFormat(QV_TYPE_LINK_SOURCE);
+      format && vexo::ui::UiMimeHasFormat(mime, format) && mime->hasText()) {
+    const QByteArray link = vexo::ui::UiMimeData(mime, format);
+    transfer->SetData(QV_TYPE_LINK_SOURCE, std::string(link.constData(), static_cast<size_t>(link.size())));
+    transfer->SetData(QV_TYPE_TEXT, mime->text().toStdString());
+    any = true;
+  }
   return any ? transfer : nullptr;
 }

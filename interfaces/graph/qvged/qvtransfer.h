@@ -23,7 +23,7 @@ const std::vector<std::string>& QvGraphPictureTypes();
 bool QvFillGraphMimeData(QMimeData* mime, CQvGraphDocument* doc,
                          const std::vector<CQvAttrObject*>& objects);
 
-// The transfer data of what mime offers the program: graph objects, and a
-// cell block of a running drag of the data sheet editor. Null when it offers
-// neither.
+// The transfer data of what mime offers the program: graph objects, a cell
+// block of a running drag of the data sheet editor, and linked data (text
+// with a "Link Source" naming the link). Null when it offers none.
 CQvRef<CQvTransferData> QvTransferDataFromMime(const QMimeData* mime);

@@ -522,3 +522,75 @@ TEST_F(Transfer, PasteLinkOntoTheSelectedPlotDrawsTheCellsAndFollowsTheirEdits) 
   QGuiApplication::clipboard()->setText("1\t2");
   EXPECT_FALSE(pasteLink()->isEnabled());
 }
+
+// Linked data dragged onto a plot, as another program's drag carries them
+// (the cells' text and a "Link Source" naming the range): the plot links
+// them and draws the range; a source this program reaches (its own sheet)
+// gives its cells as they are and the plot follows their later edits; a
+// source that does not answer keeps the text the drag brought. A second
+// link replaces the first; text alone, or linked data dropped beside the
+// plot, link nothing.
+TEST_F(Transfer, LinkedDataDraggedOntoAPlotLinkItAndThePlotFollowsTheSourcesEdits) {
+  CGraphDoc* doc = NewSheet(0);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  QvSetCurrentDataSheet(nullptr);
+  DragColumns(1, 2, view, At(view, 5.5, 4.25));
+  ASSERT_EQ(GraphCount(doc), 1);
+  auto* plot = dynamic_cast<CQvGcPlot2D*>(GraphOf(doc)->GetPlots().front());
+  ASSERT_NE(plot, nullptr);
+  // Into the plot's axes area, where the graph shows its plots.
+  const QPoint onPlot = At(view, 5.5, 4.25);
+  CQvEditShape* under = view->ShapeAt(view->Viewport().ToDevice(QPointF(onPlot)));
+  ASSERT_NE(under, nullptr);
+  ASSERT_EQ(under->GetObject(), GraphOf(doc));
+  auto linked = [](const std::string& link, const char* text) {
+    auto* mime = new QMimeData;
+    mime->setText(QString::fromLatin1(text));
+    mime->setData(vexo::ui::UiMimeTypeOfFormat(QvTypeToClipboardFormat(QV_TYPE_LINK_SOURCE)),
+                  QByteArray(link.data(), static_cast<qsizetype>(link.size())));
+    return mime;
+  };
+  auto drag = [&](QMimeData* mime, QPoint at) {
+    MouseTo(view, at);
+    return vexo::ui::UiDoDragDrop(&frame, mime, Qt::CopyAction | Qt::LinkAction);
+  };
+  auto values = [plot](int16_t dimension) {
+    float v[8] = {};
+    const int32_t n = plot->ReadDimensionBlock(dimension, 'F', v, sizeof v, 0, 8, 0, 0);
+    return std::vector<float>(v, v + std::max<int32_t>(n, 0));
+  };
+  using namespace std::string_literals;
+
+  // This program's own sheet as the source: its cells, not the text carried.
+  doc->SetModifiedFlag(0);
+  EXPECT_NE(drag(linked("VEXO\0Data1\0R2C1:R4C2\0"s, "0\t0\n0\t0\n0\t0\n"), onPlot), Qt::IgnoreAction);
+  EXPECT_EQ(plot->DataTexts().sheet, "{VEXO|Data1!R2C1:R4C2}");
+  EXPECT_EQ(values(0), (std::vector<float>{2, 3, 4}));
+  EXPECT_EQ(values(1), (std::vector<float>{5, 2, 8}));
+  EXPECT_TRUE(doc->IsModified());
+  ASSERT_EQ(doc->GetItems().size(), 1u);
+  ASSERT_EQ(DSSetFloatCell(id, 2, 3, 42), 0);
+  QvUpdateLockedObjects();
+  EXPECT_EQ(values(1), (std::vector<float>{5, 42, 8}));
+
+  // Another program that does not answer: the text the drag brought. The
+  // first link goes with its last user.
+  EXPECT_NE(drag(linked("CALC\0Book1\0R1C1:R2C2\0"s, "7\t1\n8\t6\n"), onPlot), Qt::IgnoreAction);
+  EXPECT_EQ(plot->DataTexts().sheet, "{CALC|Book1!R1C1:R2C2}");
+  EXPECT_EQ(values(0), (std::vector<float>{7, 8}));
+  EXPECT_EQ(values(1), (std::vector<float>{1, 6}));
+  ASSERT_EQ(doc->GetItems().size(), 1u);
+  EXPECT_EQ(doc->GetItems().front()->GetLinkName(), "CALC|Book1!R1C1:R2C2");
+
+  // Text without its source, a link that names no range, and linked data
+  // beside the plot: nothing is linked.
+  auto* plain = new QMimeData;
+  plain->setText(QStringLiteral("1\t2\n"));
+  EXPECT_EQ(drag(plain, onPlot), Qt::IgnoreAction);
+  EXPECT_EQ(drag(linked("CALC\0\0R1C1\0"s, "1\n"), onPlot), Qt::IgnoreAction);
+  EXPECT_EQ(drag(linked("VEXO\0Data1\0R2C1:R4C2\0"s, "1\t2\n"), At(view, 0.3, 0.3)), Qt::IgnoreAction);
+  EXPECT_EQ(plot->DataTexts().sheet, "{CALC|Book1!R1C1:R2C2}");
+  EXPECT_EQ(doc->GetItems().size(), 1u);
+  EXPECT_EQ(GraphCount(doc), 1);
+}
