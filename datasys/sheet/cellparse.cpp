@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qvcommand.h"
+
 namespace vexo::datasys {
 
 namespace {
@@ -74,6 +76,10 @@ std::string FormatUndoCellNumber(float value) {
   return buf;
 }
 
+std::string FormatUndoCellValue(float value) {
+  return std::isfinite(value) ? FormatUndoCellNumber(value) : kMissingUndoText;
+}
+
 void FormatCellEditTexts(const CellEditTexts& edit, std::string out[6]) {
   out[0] = edit.sheetName;
   out[1] = std::to_string(static_cast<long>(edit.column));
@@ -96,6 +102,18 @@ bool ParseCellEditTexts(const std::string in[6], CellEditTexts* edit) {
   edit->oldText = in[4];
   edit->oldLength = static_cast<int32_t>(length);
   return true;
+}
+
+void PushCellEditRecord(const CellEditTexts& edit, bool flagged) {
+  CQvRef<CQvCellEditRecord> record(QvNewUndoRecord());
+  if (!record) return;
+  std::string t[6];
+  FormatCellEditTexts(edit, t);
+  QvSetUndoTexts(record.get(), t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(), t[4].c_str(),
+                 t[5].c_str());
+  if (flagged) QvSetObjectFlags(record.get(), 0x4000);
+  QvPushUndoRecord(record.get());
+  QvNotifyObjectChanged(record.get(), record.get(), 17);
 }
 
 }  // namespace vexo::datasys
