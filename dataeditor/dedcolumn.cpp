@@ -62,11 +62,11 @@ bool DataEdParseCell(std::string_view text, double& out) {
   const size_t b = s.find_last_not_of(" \t");
   s = a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
   if (s.empty() || s == "." || s == "-" || s == "+" || s == GetFloatMissingText()) {
-    out = vexo::datasys::MissingCellDouble();
+    out = QvGetMissingDouble();
     return true;
   }
   const double v = ParseCellNumber(s.c_str());
-  if (vexo::datasys::IsMissingCellDouble(v)) return false;
+  if (QvIsMissingDouble(v)) return false;
   out = v;
   return true;
 }
@@ -198,7 +198,7 @@ void CQvDataEdFloatCol::CommitCellEdit(int32_t row) {
     oldText = vexo::datasys::FormatUndoCellValue(old);
   }
   double v = 0;
-  if (!Grid().GetCellFloat(Number(), row, v)) v = vexo::datasys::MissingCellDouble();
+  if (!Grid().GetCellFloat(Number(), row, v)) v = QvGetMissingDouble();
   const float f = static_cast<float>(v);
   column->SetFloat(row, f);
   vexo::datasys::PushCellEditRecord(

@@ -5,11 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace vexo::datasys {
+#include "qvblock.h"  // the missing value ParseCellNumber answers
 
-// The missing value in double form: every bit set.
-double MissingCellDouble();
-bool IsMissingCellDouble(double value);
+namespace vexo::datasys {
 
 // The old value of a numeric cell as undo keeps it: enough digits that the
 // text reads back as the very same 32-bit float.

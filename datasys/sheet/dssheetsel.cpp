@@ -259,7 +259,7 @@ void CQvDataSheet::ClearCellWithUndo(int16_t c, int32_t r, bool deletion) {
       DSGetFloatCell(id, c, r, &value);
       oldText = FormatUndoCellValue(value);
     }
-    DSSetFloatCell(id, c, r, std::bit_cast<float>(kDSMissingFloatBits));
+    DSSetFloatCell(id, c, r, QvGetMissingFloat());
     newText = kMissingUndoText;
   }
   PushCellEditRecord({GetNameText(), c, r, newText, oldText, n}, deletion || type == 'S');
