@@ -18,7 +18,7 @@ constexpr size_t kRows = 10'000'000;
 std::shared_ptr<qvint::NumColumn> MakeColumn(float scale) {
   auto c = std::make_shared<qvint::NumColumn>(kRows);
   for (size_t i = 0; i < kRows; ++i)
-    (*c)[i] = (i % 97 == 0) ? qvint::MissingFloat() : static_cast<float>(i % 1000) * scale;
+    (*c)[i] = (i % 97 == 0) ? QvGetMissingFloat() : static_cast<float>(i % 1000) * scale;
   return c;
 }
 
@@ -31,7 +31,7 @@ void BM_PlainLoop(benchmark::State& state) {
     for (size_t i = 0; i < kRows; ++i) {
       double x = pa[i], y = pb[i];
       c[i] = (std::isfinite(x) && std::isfinite(y)) ? qvint::ToCell(x * 2 + std::sin(y))
-                                                    : qvint::MissingFloat();
+                                                    : QvGetMissingFloat();
     }
     benchmark::DoNotOptimize(c.data());
   }

@@ -35,8 +35,6 @@ std::string Fmt(const char* form, long n) {
   return buf;
 }
 
-bool IsMissing(float f) { return !std::isfinite(f); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- cell texts
@@ -64,16 +62,15 @@ bool DataEdParseCell(std::string_view text, double& out) {
   const size_t b = s.find_last_not_of(" \t");
   s = a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
   if (s.empty() || s == "." || s == "-" || s == "+" || s == GetFloatMissingText()) {
-    out = vexo::datasys::MissingCellDouble();
+    out = QvGetMissingDouble();
     return true;
   }
   const double v = ParseCellNumber(s.c_str());
-  if (vexo::datasys::IsMissingCellDouble(v)) return false;
+  if (QvIsMissingDouble(v)) return false;
   out = v;
   return true;
 }
 
-std::string DataEdUndoNumber(float value) { return vexo::datasys::FormatUndoCellNumber(value); }
 
 // ---------------------------------------------------------------- meta view
 
@@ -145,17 +142,6 @@ void CQvDataEdColumn::EndWithoutChange() {
   if (m_column) m_column->m_wState = 0;
 }
 
-void DataEdPushCellEdit(const std::string& sheet, int32_t col, int32_t row,
-                         const std::string& newText, const std::string& oldText, int32_t oldLength,
-                         bool characterFlag) {
-  CQvRef<CQvCellEditRecord> record(QvNewUndoRecord());
-  QvSetUndoTexts(record.get(), sheet.c_str(), Fmt("%ld", col).c_str(), Fmt("%ld", row).c_str(),
-                 newText.c_str(), oldText.c_str(), Fmt("%ld", oldLength).c_str());
-  if (characterFlag) QvSetObjectFlags(record.get(), 0x4000);
-  QvPushUndoRecord(record.get());
-  QvNotifyObjectChanged(record.get(), record.get(), 17);
-}
-
 // ---- numeric
 
 CellType CQvDataEdFloatCol::Type() const {
@@ -209,14 +195,15 @@ void CQvDataEdFloatCol::CommitCellEdit(int32_t row) {
   if (row <= length) {
     float old = 0;
     column->GetFloat(row, &old);
-    oldText = IsMissing(old) ? "MISSING" : DataEdUndoNumber(old);
+    oldText = vexo::datasys::FormatUndoCellValue(old);
   }
   double v = 0;
-  if (!Grid().GetCellFloat(Number(), row, v)) v = vexo::datasys::MissingCellDouble();
+  if (!Grid().GetCellFloat(Number(), row, v)) v = QvGetMissingDouble();
   const float f = static_cast<float>(v);
   column->SetFloat(row, f);
-  DataEdPushCellEdit(SheetName(), Number(), row, IsMissing(f) ? "MISSING" : DataEdUndoNumber(f), oldText,
-               length, false);
+  vexo::datasys::PushCellEditRecord(
+      {SheetName(), static_cast<int16_t>(Number()), row, vexo::datasys::FormatUndoCellValue(f), oldText, length},
+      false);
 }
 
 // ---- character
@@ -294,7 +281,8 @@ void CQvDataEdStringCol::CommitCellEdit(int32_t row) {
   Grid().GetCellText(Number(), row, text);
   if (text.size() > 256) text.resize(256);
   column->SetString(row, text.c_str());
-  DataEdPushCellEdit(SheetName(), Number(), row, text, oldText, length, true);
+  vexo::datasys::PushCellEditRecord({SheetName(), static_cast<int16_t>(Number()), row, text, oldText, length},
+                                    true);
 }
 
 // ---------------------------------------------------------------- factories

@@ -124,11 +124,3 @@ void DataEdDisplayCell(double value, int fieldLength, int decimals, char format,
 // the missing value. Anything else (a number no float holds included) is
 // refused.
 bool DataEdParseCell(std::string_view text, double& out);
-// Puts a cell edit on the undo list as the six texts the data system's
-// cell-edit handler reads back (sheet, column, row, new, old, old length);
-// characterFlag marks edits of character cells and deletions.
-void DataEdPushCellEdit(const std::string& sheet, int32_t col, int32_t row,
-                        const std::string& newText, const std::string& oldText, int32_t oldLength,
-                        bool characterFlag);
-// The undo text of a numeric value: enough digits to read back bit for bit.
-std::string DataEdUndoNumber(float value);

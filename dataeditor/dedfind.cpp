@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "cellparse.h"
 #include "dedcolumn.h"
 #include "deddoc.h"
 #include "dedview.h"
@@ -165,10 +166,10 @@ bool CQvDataEdView::ReplaceInCell(int32_t col, int32_t row, const QString& find,
     }
     float old = 0;
     f->GetFloat(row, &old);
-    oldText = std::isfinite(old) ? DataEdUndoNumber(old) : "MISSING";
+    oldText = vexo::datasys::FormatUndoCellValue(old);
     const float value = static_cast<float>(v);
     f->SetFloat(row, value);
-    newText = std::isfinite(value) ? DataEdUndoNumber(value) : "MISSING";
+    newText = vexo::datasys::FormatUndoCellValue(value);
   } else if (auto* s = dynamic_cast<CQvDSStringColumn*>(column)) {
     s->GetCellText(row, oldText);
     s->SetString(row, now.c_str());
@@ -176,8 +177,9 @@ bool CQvDataEdView::ReplaceInCell(int32_t col, int32_t row, const QString& find,
   } else {
     return false;
   }
-  DataEdPushCellEdit(sheet->GetNameText(), col, row, newText, oldText, length,
-                     column->GetDataType() == 'S');
+  vexo::datasys::PushCellEditRecord(
+      {sheet->GetNameText(), static_cast<int16_t>(col), row, newText, oldText, length},
+      column->GetDataType() == 'S');
   sheet->MarkChanged();
   CQvRef<CQvDSCellBlock> block = CQvDataSheet::NewBlock(static_cast<int16_t>(col), row,
                                                         static_cast<int16_t>(col), row);

@@ -31,10 +31,6 @@ class RedrawOff {
   int16_t m_old;
 };
 
-bool SingleText(const std::string& t) {
-  return t != "ALL" && t.find_first_of(",.") == std::string::npos;
-}
-
 std::string Fmt(const char* form, long n) {
   char buf[32];
   std::snprintf(buf, sizeof buf, form, n);
@@ -196,10 +192,7 @@ void CQvDataEdView::RunCommandAtCurrentCell(const char* name) {
 
 void CQvDataEdView::DeleteSelection() {
   CQvRef<CQvDataSheet> sheet(GetDataSheet());
-  std::string cols, rows;
-  sheet->GetSelectedColumnsText(cols, 0);
-  sheet->GetSelectedRowsText(rows);
-  if (!SingleText(cols) || !SingleText(rows)) {
+  if (!sheet->IsOneCellSelected()) {
     RunCommand("DeleteBlock");
     // The corners of the block: programs advised on them hear of it, links
     // from other programs over them go with the cells.
@@ -214,27 +207,8 @@ void CQvDataEdView::DeleteSelection() {
   int32_t c = 1, r = 1;
   Grid().GetActiveCell(c, r);
   if (c < 1 || c > kSheetMaxColumns || r < 1) return;
-  const char type = sheet->GetColumnType(static_cast<int16_t>(c));
-  CQvRef<CQvDSColumn> column;
-  sheet->GetColumn(static_cast<int16_t>(c), column);
-  const int32_t length = column->GetLength();
-  std::string oldText, newText;
-  if (type == 'S') {
-    auto* s = dynamic_cast<CQvDSStringColumn*>(column.get());
-    if (r <= length) s->GetCellText(r, oldText);
-    s->SetString(r, "");
-  } else {
-    auto* f = dynamic_cast<CQvDSFloatColumn*>(column.get());
-    if (r <= length) {
-      float old = 0;
-      f->GetFloat(r, &old);
-      oldText = std::isfinite(old) ? DataEdUndoNumber(old) : "MISSING";
-    }
-    f->SetFloat(r, QvGetMissingFloat());
-    newText = "MISSING";
-  }
+  sheet->ClearCellWithUndo(static_cast<int16_t>(c), r, true);
   sheet->MarkChanged();
-  DataEdPushCellEdit(sheet->GetNameText(), c, r, newText, oldText, length, true);
   CQvRef<CQvDSCellBlock> block = CQvDataSheet::NewBlock(static_cast<int16_t>(c), r,
                                                         static_cast<int16_t>(c), r);
   if (CQvDataEdDoc* doc = GetDataDoc()) doc->UpdateAllViews(nullptr, 0, block.get());

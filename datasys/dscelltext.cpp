@@ -35,7 +35,7 @@ std::string General(double v, int precision) {
 const std::string* SpecialText(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, 4);
-  if (bits == kDSEmptyFloatBits) return &GetFloatEmptyText();
+  if (bits == QvEmptyFloatBits) return &GetFloatEmptyText();
   if (IsNonFiniteFloatBits(bits)) return &GetFloatMissingText();
   return nullptr;
 }

@@ -313,9 +313,7 @@ void CQvDSFloatColumn::ShareValuesOf(CQvDSColumn* source) {
 void CQvDSFloatColumn::InsertRows(int32_t row, int32_t count) {
   if (m_pVector) {
     MakeUnique();
-    float missing;
-    std::memcpy(&missing, &kDSMissingFloatBits, 4);
-    int st = InsertDSVectorFloats(m_pVector, row, count, missing);
+    int st = InsertDSVectorFloats(m_pVector, row, count, QvGetMissingFloat());
     if (st != kDSOk) ThrowStatus(st);
   }
   NotifySheetChanged(1);
@@ -341,7 +339,7 @@ void CQvDSFloatColumn::GetCellText(int32_t row, std::string& text) {
   // empty pattern has a text of its own.
   uint32_t bits;
   std::memcpy(&bits, LocateDSVectorElement(m_pVector, row, nullptr, nullptr, nullptr), 4);
-  if (bits == kDSEmptyFloatBits) std::memcpy(&value, &bits, 4);
+  if (bits == QvEmptyFloatBits) std::memcpy(&value, &bits, 4);
   text = vexo::datasys::FormatCellText(value, m_nPrecision, m_cFormatType);
 }
 
@@ -356,7 +354,7 @@ int16_t CQvDSFloatColumn::IsCellMissing(int32_t row) {
 int16_t CQvDSFloatColumn::GetFloat(int32_t row, float* out) {
   int st = GetDSVectorFloat(m_pVector, row, out);
   if (st != kDSOk) {
-    std::memcpy(out, &kDSMissingFloatBits, 4);
+    std::memcpy(out, &QvMissingFloatBits, 4);
     return static_cast<int16_t>(st);
   }
   return 0;

@@ -431,14 +431,14 @@ int TrimDSVector(DSVector* vector) {
 int GetDSVectorFloat(const DSVector* vector, int32_t n, float* out) {
   if (!vector) return kDSNoVector;
   if (n < 1 || n > vector->count) {
-    std::memcpy(out, &kDSMissingFloatBits, 4);
+    std::memcpy(out, &QvMissingFloatBits, 4);
     return kDSOutOfRange;
   }
   const char* p = ElementAt(vector, n);
   if (!p) return kDSOutOfRange;
   uint32_t bits;
   std::memcpy(&bits, p, 4);
-  if (IsNonFiniteFloatBits(bits)) bits = kDSMissingFloatBits;
+  if (IsNonFiniteFloatBits(bits)) bits = QvMissingFloatBits;
   std::memcpy(out, &bits, 4);
   return kDSOk;
 }

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "qvblock.h"  // the missing and empty cell patterns
+
 extern "C" {
 
 struct DSVector {
@@ -35,10 +37,6 @@ enum : int {
   kDSOutOfMemory = 45504,
   kDSLayoutFailed = 65186,
 };
-
-// The bit patterns of a missing and of an empty numeric cell.
-inline constexpr uint32_t kDSMissingFloatBits = 0xFFFFFFFFu;
-inline constexpr uint32_t kDSEmptyFloatBits = 0xFFFFFFFEu;
 
 typedef void (*DSFloatCallback)(float* element, void* datum);
 typedef void (*DSStringCallback)(char* element, const char* text);

@@ -280,7 +280,7 @@ const void* CQvStringIndexReader::GetElement(int32_t i) {
       if (*static_cast<const char*>(p)) {
         m_fValue = static_cast<float>(i) + 1.0f;
       } else {
-        const uint32_t missing = kDSMissingFloatBits;
+        const uint32_t missing = QvMissingFloatBits;
         std::memcpy(&m_fValue, &missing, 4);
       }
       m_nLast = i;

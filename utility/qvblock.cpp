@@ -100,12 +100,6 @@ int QvTableRealloc(void** block, uint32_t newSize, uint32_t oldSize) {
 
 // ---------------------------------------------------------------- missing values
 
-const uint32_t QvMissingFloatBits = 0xFFFFFFFFu;
-const uint32_t QvEmptyFloatBits = 0xFFFFFFFEu;
-const uint32_t QvFloatPattern3Bits = 0xFFFFFFFDu;
-const uint32_t QvFloatPattern4Bits = 0xFFFFFFFCu;
-const uint64_t QvMissingDoubleBits = 0xFFFFFFFFFFFFFFFFull;
-
 namespace {
 float FromBits(uint32_t bits) {
   float f;
@@ -128,6 +122,12 @@ bool QvIsFloatPattern(float value, uint32_t bits) {
   uint32_t v;
   std::memcpy(&v, &value, sizeof v);
   return v == bits;
+}
+
+bool QvIsMissingDouble(double value) {
+  uint64_t v;
+  std::memcpy(&v, &value, sizeof v);
+  return v == QvMissingDoubleBits;
 }
 
 // ---------------------------------------------------------------- heaps

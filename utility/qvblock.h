@@ -36,13 +36,18 @@ int QvTableRealloc(void** block, uint32_t newSize, uint32_t oldSize);
 
 // ---------------------------------------------------------------- missing values
 
-// Produced and compared as bit patterns: as numbers they are NaNs, unequal
-// even to themselves.
-extern const uint32_t QvMissingFloatBits;   // 0xFFFFFFFF
-extern const uint32_t QvEmptyFloatBits;     // 0xFFFFFFFE
-extern const uint32_t QvFloatPattern3Bits;  // 0xFFFFFFFD
-extern const uint32_t QvFloatPattern4Bits;  // 0xFFFFFFFC
-extern const uint64_t QvMissingDoubleBits;  // all bits set
+// The one spelling of the missing value for every layer above (the data
+// system, the interpreter, the editors, the graph system): cells are made
+// and compared by these bit patterns, never by arithmetic, since as numbers
+// they are NaNs, unequal even to themselves.
+inline constexpr uint32_t QvMissingFloatBits = 0xFFFFFFFFu;
+inline constexpr uint32_t QvEmptyFloatBits = 0xFFFFFFFEu;
+inline constexpr uint32_t QvFloatPattern3Bits = 0xFFFFFFFDu;
+inline constexpr uint32_t QvFloatPattern4Bits = 0xFFFFFFFCu;
+inline constexpr uint64_t QvMissingDoubleBits = 0xFFFFFFFFFFFFFFFFull;
+// The text a missing cell is written as, and read back from, where cells
+// travel as text (DDE data, delimited files, the interpreter's cell texts).
+inline constexpr char QvMissingCellText[] = "M";
 float QvGetMissingFloat();
 float QvGetEmptyFloat();
 float QvGetFloatPattern3();
@@ -50,6 +55,8 @@ float QvGetFloatPattern4();
 double QvGetMissingDouble();
 // Bit comparison with a pattern.
 bool QvIsFloatPattern(float value, uint32_t bits);
+// True for the missing double exactly (every bit set).
+bool QvIsMissingDouble(double value);
 
 // ---------------------------------------------------------------- heaps of 32-bit values
 

@@ -9,6 +9,7 @@
 
 #include "errmsg.h"
 #include "modules.h"
+#include "qvblock.h"
 #include "qvreport.h"
 
 IMPLEMENT_DYNAMIC(CQvException, CException)
@@ -477,12 +478,9 @@ int QvReportMathError(QV_EXCEPTION_RECORD* record) {
     default: return 1;
   }
   if (record->type == QV_MATH_DOMAIN || record->type == QV_MATH_SING) {
-    // The missing float 0xFFFFFFFF is a NaN; widened, it stays the pattern a
-    // reader turns back into the missing value.
-    uint32_t bits = 0xFFFFFFFFu;
-    float missing;
-    std::memcpy(&missing, &bits, sizeof missing);
-    record->retval = static_cast<double>(missing);
+    // The missing float is a NaN; widened, it stays the pattern a reader
+    // turns back into the missing value.
+    record->retval = static_cast<double>(QvGetMissingFloat());
   }
   QvReportErrorNoArg(id, HookValue1(), -1);
   return 1;

@@ -359,6 +359,67 @@ TEST_F(DataEditor, KeysInsertAndDeleteBlocksRowsAndColumns) {
   EXPECT_EQ(col(1), (std::vector<float>{3})) << "DeleteBlock";
 }
 
+// The Delete key on one cell clears it in place (the cells below stay), and
+// its one undo record puts back the exact old value or text; a block goes
+// through DeleteBlock, whose undo puts the cells back where they were.
+TEST_F(DataEditor, TheDeleteKeyClearsTheCellsAndTheirUndoPutsThemBack) {
+  CQvDocument* doc = Open(WriteSheetFile("delete.zyd", {{1234567.0f, 2, 3}, {0.1f, 20, 30}}));
+  auto* g = GridOf(doc);
+  CQvDataSheet* s = SheetOf(doc);
+  const int32_t id = s->GetSheetId();
+  ASSERT_EQ(DSSetStringCell(id, 3, 1, "Ball"), 0);
+  s->UpdateViews(0, nullptr);
+  auto text = [&](int16_t c, int32_t r) {
+    char buffer[32] = {};
+    DSGetStringCell(id, c, r, buffer);
+    return std::string(buffer);
+  };
+  const int before = QvGetUndoCount();
+  ClickCell(g, 1, 1);
+  QTest::keyClick(g->Table(), Qt::Key_Delete);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Float(s, 1, 1)), 0xFFFFFFFFu) << "the missing value";
+  EXPECT_EQ(Float(s, 1, 2), 2.0f) << "the cells below stay where they are";
+  EXPECT_EQ(DSGetColumnLength(id, 1), 3);
+  EXPECT_EQ(Shown(g, 1, 1), "");
+  ClickCell(g, 3, 1);
+  QTest::keyClick(g->Table(), Qt::Key_Delete);
+  EXPECT_EQ(text(3, 1), "");
+  ASSERT_EQ(QvGetUndoCount(), before + 2) << "one record a cell";
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(text(3, 1), "Ball");
+  EXPECT_EQ(Shown(g, 3, 1), "Ball");
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Float(s, 1, 1)), std::bit_cast<uint32_t>(1234567.0f))
+      << "every digit of the float, not a rounded text";
+  EXPECT_EQ(Shown(g, 1, 1), "1234567.00");
+  ASSERT_EQ(QvRedoLastCommand(1), 1);
+  EXPECT_FALSE(std::isfinite(Float(s, 1, 1)));
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  // A block: the cells go, and come back with their values.
+  ClickCell(g, 2, 1);
+  ClickCell(g, 2, 2, Qt::ShiftModifier);
+  QTest::keyClick(g->Table(), Qt::Key_Delete);
+  EXPECT_EQ(Float(s, 2, 1), 30.0f);
+  EXPECT_EQ(DSGetColumnLength(id, 2), 1);
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Float(s, 2, 1)), std::bit_cast<uint32_t>(0.1f));
+  EXPECT_EQ(Float(s, 2, 2), 20.0f);
+  EXPECT_EQ(Float(s, 2, 3), 30.0f);
+  EXPECT_EQ(Shown(g, 2, 2), "20.00");
+  // A whole column: its cells come back in the column's own format.
+  CQvRef<CQvDSColumn> column;
+  s->GetColumn(2, column);
+  column->SetPrecision(3);
+  s->UpdateViews(0, nullptr);
+  ASSERT_EQ(Shown(g, 2, 2), "20.000");
+  ClickCell(g, 2, kHeader);
+  QTest::keyClick(g->Table(), Qt::Key_Delete);
+  EXPECT_EQ(DSGetColumnLength(id, 2), 0);
+  ASSERT_EQ(QvUndoLastCommand(1), 1);
+  EXPECT_EQ(Float(s, 2, 2), 20.0f);
+  EXPECT_EQ(Shown(g, 2, 2), "20.000");
+}
+
 namespace {
 // Drags from one client point to another with the left button, through the
 // window system as a user's mouse does (the drag runs its own loop, so the

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "qvblock.h"
+#include "qvcommand.h"
+
 namespace vexo::datasys {
 
 namespace {
 
-constexpr uint64_t kMissingBits = ~uint64_t{0};
 constexpr size_t kLongestCellText = 80;
 
 bool IsBlank(char c) {
@@ -64,14 +66,14 @@ bool ParseLong(const std::string& text, long min, long max, long* out) {
 
 }  // namespace
 
-double MissingCellDouble() { return std::bit_cast<double>(kMissingBits); }
-
-bool IsMissingCellDouble(double value) { return std::bit_cast<uint64_t>(value) == kMissingBits; }
-
 std::string FormatUndoCellNumber(float value) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(value));
   return buf;
+}
+
+std::string FormatUndoCellValue(float value) {
+  return std::isfinite(value) ? FormatUndoCellNumber(value) : kMissingUndoText;
 }
 
 void FormatCellEditTexts(const CellEditTexts& edit, std::string out[6]) {
@@ -98,23 +100,35 @@ bool ParseCellEditTexts(const std::string in[6], CellEditTexts* edit) {
   return true;
 }
 
+void PushCellEditRecord(const CellEditTexts& edit, bool flagged) {
+  CQvRef<CQvCellEditRecord> record(QvNewUndoRecord());
+  if (!record) return;
+  std::string t[6];
+  FormatCellEditTexts(edit, t);
+  QvSetUndoTexts(record.get(), t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(), t[4].c_str(),
+                 t[5].c_str());
+  if (flagged) QvSetObjectFlags(record.get(), 0x4000);
+  QvPushUndoRecord(record.get());
+  QvNotifyObjectChanged(record.get(), record.get(), 17);
+}
+
 }  // namespace vexo::datasys
 
 double ParseCellNumber(const char* text) {
   using namespace vexo::datasys;
-  if (!text || !*text) return MissingCellDouble();
+  if (!text || !*text) return QvGetMissingDouble();
   size_t length = std::strlen(text);
-  if (length > kLongestCellText) return MissingCellDouble();
+  if (length > kLongestCellText) return QvGetMissingDouble();
   const char* end = ScanDecimal(text);
-  if (!end || *end != '\0') return MissingCellDouble();
+  if (!end || *end != '\0') return QvGetMissingDouble();
   char* stop = nullptr;
   double value = strtod_l(text, &stop, CLocale());
-  if (stop != end) return MissingCellDouble();
-  if (length == 1 && text[0] != '0' && value == 0.0) return MissingCellDouble();
+  if (stop != end) return QvGetMissingDouble();
+  if (length == 1 && text[0] != '0' && value == 0.0) return QvGetMissingDouble();
   // Cells hold floats: a number no float can hold is no cell value. One that
   // rounds to the largest float is that float, so its text reads back to it.
   const double edge = FLT_MAX + std::ldexp(1.0, 103);  // half a float step above
-  if (!std::isfinite(value) || std::fabs(value) >= edge) return MissingCellDouble();
+  if (!std::isfinite(value) || std::fabs(value) >= edge) return QvGetMissingDouble();
   if (std::fabs(value) > FLT_MAX) return std::copysign(static_cast<double>(FLT_MAX), value);
   return value;
 }

@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <string>
 
-namespace vexo::datasys {
+#include "qvblock.h"  // the missing value ParseCellNumber answers
 
-// The missing value in double form: every bit set.
-double MissingCellDouble();
-bool IsMissingCellDouble(double value);
+namespace vexo::datasys {
 
 // The old value of a numeric cell as undo keeps it: enough digits that the
 // text reads back as the very same 32-bit float.
 std::string FormatUndoCellNumber(float value);
+// What a cell-edit record keeps for a missing number; read back it is no
+// number, so undo makes the cell missing again.
+inline constexpr char kMissingUndoText[] = "MISSING";
+// The undo text of a numeric cell's value: its exact digits, or the missing
+// text for a value that is not finite.
+std::string FormatUndoCellValue(float value);
 
 // The arguments of a cell-edit undo record, in the order the record keeps.
 struct CellEditTexts {
@@ -29,6 +33,12 @@ struct CellEditTexts {
 void FormatCellEditTexts(const CellEditTexts& edit, std::string out[6]);
 // Reads them back; false when a number is not a whole decimal in range.
 bool ParseCellEditTexts(const std::string in[6], CellEditTexts* edit);
+
+// Puts one cell edit on the framework's undo list, the one way every cell
+// edit is recorded: the six texts above in a cell-edit record, marked with
+// the framework flag 0x4000 when `flagged` (edits of character cells and
+// deletions), and the framework told of it (code 17).
+void PushCellEditRecord(const CellEditTexts& edit, bool flagged);
 
 }  // namespace vexo::datasys
 

@@ -120,7 +120,7 @@ DdeData BuildRangeData(CQvDataSheet* sheet, const DSDdeRange& range, bool server
     for (size_t i = 0; i < columns.size(); ++i) {
       cell.clear();
       if (columns[i] && r <= columns[i]->GetLength()) columns[i]->GetCellText(r, cell);
-      text += cell.empty() ? "M" : cell;
+      text += cell.empty() ? QvMissingCellText : cell;
       text += i + 1 < columns.size() ? "\t" : "\r\n";
     }
     if (text.size() > (500u << 20)) return 0;  // no peer takes more in one piece
@@ -146,10 +146,10 @@ bool Normalise(DSDdeRange& r) {
 
 // One cell's text as a numeric column stores it.
 float NumberOf(const std::string& t) {
-  const float missing = std::bit_cast<float>(kDSMissingFloatBits);
+  const float missing = QvGetMissingFloat();
   if (t.find('#') != std::string::npos || strcasecmp(t.c_str(), "m") == 0) return missing;
   double v = ParseCellNumber(t.c_str());
-  if (IsMissingCellDouble(v)) return missing;
+  if (QvIsMissingDouble(v)) return missing;
   if (std::fabs(v) >= 3.4028235e38) return missing;
   if (std::fabs(v) <= 1.1754944e-38) return 0.0f;
   return static_cast<float>(v);
@@ -166,7 +166,7 @@ std::vector<std::vector<std::string>> SplitReceived(const char* p, size_t n) {
     bool end = ch == '\n' || ch == '\r';
     if (end && lastWasEnd) continue;
     if (end || ch == '\t' || ch == ' ' || ch == ',') {
-      rows.back().push_back(cell.empty() ? "M" : cell);
+      rows.back().push_back(cell.empty() ? QvMissingCellText : cell);
       cell.clear();
       if (end) rows.emplace_back();
       lastWasEnd = end;
@@ -343,9 +343,9 @@ int16_t CQvDataSheet::ReceiveDDEData(uint32_t data, int16_t c1, int16_t c2, int3
         std::string old;
         if (r <= rec.oldLength) s->GetCellText(r, old);
         rec.oldTexts.push_back(old);
-        rec.newTexts.push_back(text ? (*text == "M" ? std::string() : *text) : old);
+        rec.newTexts.push_back(text ? (*text == QvMissingCellText ? std::string() : *text) : old);
       } else if (auto* f = dynamic_cast<CQvDSFloatColumn*>(column.get())) {
-        float old = std::bit_cast<float>(kDSMissingFloatBits);
+        float old = QvGetMissingFloat();
         if (r <= rec.oldLength) f->GetFloat(r, &old);
         rec.oldFloats.push_back(old);
         rec.newFloats.push_back(text ? NumberOf(*text) : old);

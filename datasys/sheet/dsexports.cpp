@@ -40,8 +40,6 @@ constexpr int kMsgColumnCountCut = 10591;
 constexpr int kMaxDescription = 75;
 constexpr int32_t kUnlockedFromNumber = 8192;
 
-float EmptyFloat() { return std::bit_cast<float>(kDSEmptyFloatBits); }
-
 bool IsColumnLetter(char c) { return c == 'F' || c == 'S'; }
 
 int MessageOf() { return QvExceptionToMessageId(std::current_exception()); }
@@ -862,7 +860,7 @@ int16_t DSSetStringCell(int32_t id, int16_t column, int32_t row, const char* tex
 
 void DSGetFloatCell(int32_t id, int16_t column, int32_t row, float* out) {
   if (!out) return;
-  *out = EmptyFloat();
+  *out = QvGetEmptyFloat();
   try {
     CQvDataSheet* sheet = DSLookupSheet(id, false);
     CQvDSColumn* c = sheet->PeekColumn(column);
@@ -872,7 +870,7 @@ void DSGetFloatCell(int32_t id, int16_t column, int32_t row, float* out) {
     float v;
     if (GetDSVectorFloat(c->GetVector(), row, &v) == kDSOk) *out = v;
   } catch (const CException&) {
-    *out = EmptyFloat();
+    *out = QvGetEmptyFloat();
   }
 }
 

@@ -149,6 +149,9 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   void SetSelectedRowsText(const char* text, int16_t append);
   void SelectColumns(int16_t first, int16_t last, int16_t extend);
   void SelectRows(int32_t first, int32_t last, int16_t extend);
+  // True when the selection is one cell: neither text lists or spans ("."
+  // or ",") nor is "ALL".
+  bool IsOneCellSelected() const;
 
   // ---- views
   void UpdateViews(int16_t kind, CQvObject* hint) override;
@@ -163,7 +166,15 @@ class CQvDataSheet : public CQvMetaDocument, public CQvDSColumnOwner {
   void RefreshColumn(int16_t number) override;
 
   // ---- editing commands
+  // Clears the selection: one cell with its undo, a block by the command
+  // "DeleteBlock".
   int16_t Clear() override;
+  // The one way a cell is cleared (Clear, the editor's Delete and Cut): a
+  // character cell becomes the empty text, a numeric one the missing value,
+  // with a cell-edit undo record holding the old text. The record carries
+  // the deletion flag for character cells, and for every cell when
+  // `deletion` (the editor's Delete). Telling the views is the caller's.
+  void ClearCellWithUndo(int16_t c, int32_t r, bool deletion);
   // A closed sheet may live on in undo records: its links end with the
   // close, so that no data arrives for it in a sheet that takes its name.
   void OnClose() override;

@@ -211,29 +211,39 @@ void CQvDataSheet::SelectRows(int32_t first, int32_t last, int16_t extend) {
 
 // ---------------------------------------------------------------- Clear
 
-int16_t CQvDataSheet::Clear() {
-  // The command clears this sheet's selection, whichever sheet the
-  // framework holds as current.
-  CQvRef<CQvDataSheet> self(this);
+bool CQvDataSheet::IsOneCellSelected() const {
   std::string columns, rows;
   GetSelectedColumnsText(columns, 0);
   GetSelectedRowsText(rows);
   auto isBlock = [](const std::string& t) {
     return t.find_first_of(".,") != std::string::npos || t == GetAllKeyword();
   };
-  if (isBlock(columns) || isBlock(rows)) {
+  return !isBlock(columns) && !isBlock(rows);
+}
+
+int16_t CQvDataSheet::Clear() {
+  // The command clears this sheet's selection, whichever sheet the
+  // framework holds as current.
+  CQvRef<CQvDataSheet> self(this);
+  if (!IsOneCellSelected()) {
     CQvRef<CQvCommand> command(QvCreateCommandByName("DeleteBlock"));
     if (command) QvExecuteCommand(command.get(), 1, 0);
     return 1;
   }
-  CQvRef<CQvCellEditRecord> record(QvNewUndoRecord());
-  int16_t c = m_nCurrentColumn;
-  int32_t r = m_nCurrentRow;
-  char type = GetColumnType(c);
+  const int16_t c = m_nCurrentColumn;
+  const int32_t r = m_nCurrentRow;
+  ClearCellWithUndo(c, r, false);
+  UpdateViews(0, NewBlock(c, r, c, r).get());
+  return 1;
+}
+
+void CQvDataSheet::ClearCellWithUndo(int16_t c, int32_t r, bool deletion) {
+  CQvRef<CQvDataSheet> self(this);
+  const char type = GetColumnType(c);
   CQvRef<CQvDSColumn> column;
   GetColumn(c, column);
-  int32_t n = column->GetLength();
-  int32_t id = GetSheetId();
+  const int32_t n = column->GetLength();
+  const int32_t id = GetSheetId();
   std::string oldText, newText;
   if (type == 'S') {
     if (n >= r) {
@@ -242,26 +252,15 @@ int16_t CQvDataSheet::Clear() {
       oldText = buffer;
     }
     DSSetStringCell(id, c, r, "");
-    if (record) QvSetObjectFlags(record.get(), 0x4000);
   } else {
+    // Enough digits that undo puts back the very same float.
     if (n >= r) {
       float value = 0;
       DSGetFloatCell(id, c, r, &value);
-      // Enough digits that undo puts back the very same float.
-      oldText = FormatUndoCellNumber(value);
+      oldText = FormatUndoCellValue(value);
     }
-    DSSetFloatCell(id, c, r, std::bit_cast<float>(kDSMissingFloatBits));
-    newText = "MISSING";
+    DSSetFloatCell(id, c, r, QvGetMissingFloat());
+    newText = kMissingUndoText;
   }
-  if (record) {
-    CellEditTexts e{GetName(), c, r, newText, oldText, n};
-    std::string t[6];
-    FormatCellEditTexts(e, t);
-    QvSetUndoTexts(record.get(), t[0].c_str(), t[1].c_str(), t[2].c_str(), t[3].c_str(),
-                   t[4].c_str(), t[5].c_str());
-    QvPushUndoRecord(record.get());
-    QvNotifyObjectChanged(record.get(), record.get(), 17);
-  }
-  UpdateViews(0, NewBlock(c, r, c, r).get());
-  return 1;
+  PushCellEditRecord({GetNameText(), c, r, newText, oldText, n}, deletion || type == 'S');
 }

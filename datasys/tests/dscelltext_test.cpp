@@ -119,10 +119,10 @@ TEST_F(CellText, FullPrecision) {
 TEST_F(CellText, SettingsGiveTheSpecialTexts) {
   // Read once: what the file says at the first display is kept.
   WriteSettings("[Data Sheets]\nFloatMissing=?\nFloatNaN = nan!\n");
-  EXPECT_EQ(Format(FromBits(kDSMissingFloatBits), 2, 'D'), "?");
+  EXPECT_EQ(Format(FromBits(QvMissingFloatBits), 2, 'D'), "?");
   EXPECT_EQ(Format(FromBits(0x7F800000u), 2, 'D'), "?");
   EXPECT_EQ(Format(FromBits(0x7FC00000u), 2, '$'), "?");
-  EXPECT_EQ(Format(FromBits(kDSEmptyFloatBits), 2, 'D'), " ");
+  EXPECT_EQ(Format(FromBits(QvEmptyFloatBits), 2, 'D'), " ");
   EXPECT_EQ(GetFloatNaNText(), "nan!");
   EXPECT_EQ(GetStringMissingText(), "_");
   WriteSettings("[Data Sheets]\nFloatMissing=#\nStringMissing=-\n");

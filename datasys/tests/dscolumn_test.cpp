@@ -99,7 +99,7 @@ TEST(Column, CellTexts) {
   CDynLinkLibrary program("vexo", ProgramStrings);
   Held<CQvDSFloatColumnObject> f;
   f->SetFloat(1, -1234.5f);
-  f->SetFloat(2, F(kDSEmptyFloatBits));
+  f->SetFloat(2, F(QvEmptyFloatBits));
   f->SetFloat(3, F(0x7F800000u));
   f->SetFormatType('$');
   std::string text;

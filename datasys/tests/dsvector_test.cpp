@@ -57,7 +57,7 @@ std::string Cell(const DSVector* v, int32_t n) {
   if (v->type == 'S') return Text(v, n);
   float f;
   if (GetDSVectorFloat(v, n, &f) != 0) return "?";
-  if (Bits(f) == kDSMissingFloatBits) return "M";
+  if (Bits(f) == QvMissingFloatBits) return "M";
   return std::to_string(static_cast<long>(f));
 }
 
@@ -119,7 +119,7 @@ TEST_P(BlockEdges, LayoutGetAndSet) {
   char buf[32] = "x";
   if (c.type == 'F') {
     EXPECT_EQ(GetDSVectorFloat(p.v, c.count + 1, &f), -7);
-    EXPECT_EQ(Bits(f), kDSMissingFloatBits);
+    EXPECT_EQ(Bits(f), QvMissingFloatBits);
     EXPECT_EQ(SetDSVectorFloat(p.v, 0, 1.0f), -7);
   } else {
     EXPECT_EQ(GetDSVectorString(p.v, 0, buf), -7);
@@ -256,21 +256,21 @@ TEST(DSVector, TenThousandFloatsLayOutInTwoBlocks) {
 TEST(DSVector, NonFinitePatternsReadAsMissing) {
   VectorPtr p;
   p.v = NewDSVector(4, 'F');
-  const uint32_t stored[] = {0x7F800000u, 0xFF800000u, 0x7FC00001u, kDSEmptyFloatBits};
+  const uint32_t stored[] = {0x7F800000u, 0xFF800000u, 0x7FC00001u, QvEmptyFloatBits};
   for (int32_t n = 1; n <= 4; ++n) ASSERT_EQ(SetDSVectorFloat(p.v, n, FromBits(stored[n - 1])), 0);
   // The bits are kept as stored; only reading turns them into the missing value.
   EXPECT_EQ(WalkFloats(p.v), std::vector<uint32_t>(std::begin(stored), std::end(stored)));
   for (int32_t n = 1; n <= 4; ++n) {
     float f = 0;
     ASSERT_EQ(GetDSVectorFloat(p.v, n, &f), 0);
-    EXPECT_EQ(Bits(f), kDSMissingFloatBits) << n;
+    EXPECT_EQ(Bits(f), QvMissingFloatBits) << n;
   }
   EXPECT_EQ(GetDSVectorFloat(nullptr, 1, nullptr), -4);
 }
 
 TEST(DSVector, PatternsAreTheUtilityLibrarys) {
-  EXPECT_EQ(kDSMissingFloatBits, QvMissingFloatBits);
-  EXPECT_EQ(kDSEmptyFloatBits, QvEmptyFloatBits);
+  EXPECT_EQ(QvMissingFloatBits, QvMissingFloatBits);
+  EXPECT_EQ(QvEmptyFloatBits, QvEmptyFloatBits);
   // A fill writes exactly the missing pattern.
   VectorPtr p;
   p.v = NewDSVector(2, 'F');
@@ -473,7 +473,7 @@ TEST(DSVector, TrimDropsTrailingEmptyElements) {
   VectorPtr p;
   p.v = NewDSVector(8195, 'F');
   FillSequence(p.v);
-  for (int32_t n = 8191; n <= 8195; ++n) SetDSVectorFloat(p.v, n, FromBits(kDSMissingFloatBits));
+  for (int32_t n = 8191; n <= 8195; ++n) SetDSVectorFloat(p.v, n, FromBits(QvMissingFloatBits));
   EXPECT_EQ(TrimDSVector(p.v), 1);
   EXPECT_EQ(p.v->count, 8190);
   EXPECT_EQ(TrimDSVector(p.v), 1);

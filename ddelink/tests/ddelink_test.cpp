@@ -288,8 +288,8 @@ TEST_F(DdeLink, RequestReadsTheCellsAndPokeWritesThemUndoably) {
   // and "#" for missing.
   EXPECT_TRUE(Send(c, "R3C1", XTYP_POKE, "9 M,#"));
   EXPECT_EQ(Cell(ds1_, 1, 3), 9);
-  EXPECT_EQ(std::bit_cast<uint32_t>(Cell(ds1_, 2, 3)), kDSMissingFloatBits);
-  EXPECT_EQ(std::bit_cast<uint32_t>(Cell(ds1_, 3, 3)), kDSMissingFloatBits);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Cell(ds1_, 2, 3)), QvMissingFloatBits);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Cell(ds1_, 3, 3)), QvMissingFloatBits);
   // Unknown sheets, empty pokes and a bare prefix are refused.
   EXPECT_EQ(Connect("NOSUCH"), 0u);
   EXPECT_EQ(Connect("[DATASHEET]"), 0u);

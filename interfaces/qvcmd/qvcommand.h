@@ -318,7 +318,9 @@ class CQvCellEditRecord : public CQvUndoRecord {
   Handler m_pfnHandler = nullptr;
 };
 
-// Collects the changes of one user action into one undo step.
+// Collects the changes of one user action into one undo step: only the
+// records added to it, which Cancel can take back. Changes through paths that
+// push their own records are grouped by CQvUndoGroup (qvundogroup.h).
 class CQvEditContext {
  public:
   explicit CQvEditContext(std::string description = {});

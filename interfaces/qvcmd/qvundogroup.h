@@ -11,6 +11,8 @@ class CQvTypeRecord;
 // While one is alive, the records pushed on the undo list go into one
 // record instead, pushed when the outermost group ends: a dialog whose OK
 // changes several objects through several paths is undone in one step.
+// Code that can hand its changes a context, or must be able to take them
+// back, uses CQvEditContext instead (the rule is in the folder's README).
 class CQvUndoGroup {
  public:
   explicit CQvUndoGroup(std::string description = {});

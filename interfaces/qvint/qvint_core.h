@@ -15,26 +15,22 @@
 #include <variant>
 #include <vector>
 
+#include "qvblock.h"
+
 namespace qvint {
 
 // ---------------------------------------------------------------- values
 
-// Cells use these exact patterns; they are NaNs, so they are tested by
-// finiteness and made by bit pattern, never by arithmetic.
-inline constexpr uint32_t kMissingFloatBits = 0xFFFFFFFFu;
-inline constexpr uint32_t kEmptyFloatBits = 0xFFFFFFFEu;
-inline constexpr uint64_t kMissingDoubleBits = 0xFFFFFFFFFFFFFFFFull;
-
-inline float MissingFloat() { return std::bit_cast<float>(kMissingFloatBits); }
-inline float EmptyFloat() { return std::bit_cast<float>(kEmptyFloatBits); }
-inline double MissingDouble() { return std::bit_cast<double>(kMissingDoubleBits); }
+// Cells use the utility library's missing and empty patterns (qvblock.h);
+// they are NaNs, so the interpreter tests them by finiteness: every value
+// that is not finite counts as missing.
 inline bool IsMissing(double v) { return !std::isfinite(v); }
 // A result that is not finite, or does not fit a cell, is stored as missing.
 inline float ToCell(double v) {
-  if (!std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38) return MissingFloat();
+  if (!std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38) return QvGetMissingFloat();
   return static_cast<float>(v);
 }
-inline double FromResult(double v) { return std::isfinite(v) ? v : MissingDouble(); }
+inline double FromResult(double v) { return std::isfinite(v) ? v : QvGetMissingDouble(); }
 
 using NumColumn = std::vector<float>;
 using TextColumn = std::vector<std::string>;

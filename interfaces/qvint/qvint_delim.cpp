@@ -46,6 +46,7 @@
 #include "exceptions.h"
 #include "qvexcept.h"
 #include "qvint_ds.h"
+#include "qvstring.h"
 #include "qvtask.h"
 #include "safesave.h"
 
@@ -99,8 +100,8 @@ bool ReadNumber(const char* b, const char* e, double* v) {
 
 float CellOf(const char* b, const char* e) {
   Trim(b, e);
-  if (b == e) return EmptyFloat();
-  if (e - b == 1 && (*b == 'M' || *b == 'm')) return MissingFloat();
+  if (b == e) return QvGetEmptyFloat();
+  if (e - b == 1 && QvSameNoCase(std::string_view(b, 1), QvMissingCellText)) return QvGetMissingFloat();
   double v;
   return ReadNumber(b, e, &v) ? ToCell(v) : TextMark();
 }
@@ -248,7 +249,7 @@ void ParseBlock(const Syntax& s, const char* b, const char* e, Parsed* out) {
         break;
       }
       if (p == e) {
-        out->cells.push_back(EmptyFloat());
+        out->cells.push_back(QvGetEmptyFloat());
         break;
       }
     }
@@ -755,7 +756,7 @@ class SheetFill {
     if (c.kind == 'S') {
       std::memset(cell, 0, kTextBytes);
     } else {
-      const float empty = EmptyFloat();
+      const float empty = QvGetEmptyFloat();
       std::memcpy(cell, &empty, 4);
     }
   }
@@ -770,10 +771,10 @@ class SheetFill {
       const size_t n = std::min(static_cast<size_t>(left), i1 - i);
       for (size_t k = 0; k < n; ++k, ++i) {
         const size_t first = p.firstCell[i];
-        float v = j < p.firstCell[i + 1] - first ? p.cells[first + j] : EmptyFloat();
+        float v = j < p.firstCell[i + 1] - first ? p.cells[first + j] : QvGetEmptyFloat();
         if (IsTextMark(v)) {
           if (!c.keepsKind) return TurnToText(c, row0 + static_cast<int64_t>(i - i0));
-          v = MissingFloat();
+          v = QvGetMissingFloat();
         }
         out[k] = v;
       }
@@ -956,10 +957,10 @@ char* PutTextCell(const TextRule& rule, const char* text, size_t n, char* out) {
 char* PutNumberCell(const char* element, char* out) {
   uint32_t bits;
   std::memcpy(&bits, element, 4);
-  if (bits == kEmptyFloatBits) return out;
+  if (bits == QvEmptyFloatBits) return out;
   const float v = std::bit_cast<float>(bits);
   if (!std::isfinite(v)) {
-    *out = 'M';
+    *out = QvMissingCellText[0];
     return out + 1;
   }
   if (v == 0) {

@@ -188,7 +188,7 @@ template <class F>
 Value MapNumbers(int fn, Value& v, Host& host, F f) {
   if (v.index() == kNumber) {
     double x = std::get<double>(v);
-    return IsMissing(x) ? MissingDouble() : FromResult(f(x));
+    return IsMissing(x) ? QvGetMissingDouble() : FromResult(f(x));
   }
   if (v.index() != kNumColumn) BadArg(fn, 1, v);
   // A column nobody else holds is written over in place; another (a
@@ -203,7 +203,7 @@ Value MapNumbers(int fn, Value& v, Host& host, F f) {
     const size_t end = std::min(n, start + kPollEvery);
     for (size_t i = start; i < end; ++i) {
       const float e = from[i];
-      to[i] = std::isfinite(e) ? ToCell(f(static_cast<double>(e))) : MissingFloat();
+      to[i] = std::isfinite(e) ? ToCell(f(static_cast<double>(e))) : QvGetMissingFloat();
     }
     if (end % kPollEvery == 0) host.Poll(false);
   }
@@ -254,13 +254,13 @@ std::string FixedText(double x, int decimals) {
 double TextNumber(const std::string& s) {
   size_t b = s.find_first_not_of(" \t");
   size_t e = s.find_last_not_of(" \t");
-  if (b == std::string::npos) return MissingDouble();
+  if (b == std::string::npos) return QvGetMissingDouble();
   const char* first = s.data() + b;
   const char* last = s.data() + e + 1;
   if (*first == '+') ++first;
   double d = 0;
   auto r = std::from_chars(first, last, d, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != last) return MissingDouble();
+  if (r.ec != std::errc() || r.ptr != last) return QvGetMissingDouble();
   return FromResult(d);
 }
 
@@ -286,8 +286,8 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
     if (y.index() == kNumber) {
       double yv = std::get<double>(y);
       if (IsMissing(yv)) {
-        if (x.index() == kNumber) return MissingDouble();
-        return std::make_shared<NumColumn>(std::get<NumColPtr>(x)->size(), MissingFloat());
+        if (x.index() == kNumber) return QvGetMissingDouble();
+        return std::make_shared<NumColumn>(std::get<NumColPtr>(x)->size(), QvGetMissingFloat());
       }
       return MapNumbers(fn, x, host, [f, yv](double v) { return f(v, yv); });
     }
@@ -295,12 +295,12 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
     NumColPtr xc = Column(fn, x);
     NumColPtr yc = std::get<NumColPtr>(y);
     const size_t n = std::max(x.index() == kNumColumn ? xc->size() : 0, yc->size());
-    auto out = std::make_shared<NumColumn>(n, MissingFloat());
+    auto out = std::make_shared<NumColumn>(n, QvGetMissingFloat());
     for (size_t i = 0; i < n; ++i) {
       double a = x.index() == kNumber
                      ? std::get<double>(x)
-                     : (i < xc->size() ? static_cast<double>((*xc)[i]) : MissingDouble());
-      double b = i < yc->size() ? static_cast<double>((*yc)[i]) : MissingDouble();
+                     : (i < xc->size() ? static_cast<double>((*xc)[i]) : QvGetMissingDouble());
+      double b = i < yc->size() ? static_cast<double>((*yc)[i]) : QvGetMissingDouble();
       if (std::isfinite(a) && std::isfinite(b)) (*out)[i] = ToCell(f(a, b));
       Poll(host, i);
     }
@@ -316,7 +316,7 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
           sum += e;
           e = ToCell(sum);
         } else {
-          e = MissingFloat();
+          e = QvGetMissingFloat();
         }
         Poll(host, i);
       }
@@ -325,7 +325,7 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
     case kDiff: {
       long long lag = Whole(fn, 2, args[1], 0, kMaxRows);
       NumColPtr c = Column(fn, x);
-      auto out = std::make_shared<NumColumn>(c->size(), MissingFloat());
+      auto out = std::make_shared<NumColumn>(c->size(), QvGetMissingFloat());
       for (size_t i = static_cast<size_t>(lag); i < c->size(); ++i) {
         float a = (*c)[i], b = (*c)[i - static_cast<size_t>(lag)];
         if (std::isfinite(a) && std::isfinite(b))
@@ -374,7 +374,7 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
       if (x.index() == kNumber) {
         double v = std::get<double>(x);
         if (fn == kMisstoreal) return IsMissing(v) ? a : v;
-        if (fn == kRealtomiss) return v == a ? MissingDouble() : v;
+        if (fn == kRealtomiss) return v == a ? QvGetMissingDouble() : v;
         return v == a ? b : v;
       }
       if (x.index() != kNumColumn) BadArg(fn, 1, x);
@@ -386,7 +386,7 @@ Value fn_call(int fn, std::vector<Value>& args, Host& host) {
         if (fn == kMisstoreal) {
           if (!std::isfinite(e)) e = ca;
         } else if (std::isfinite(e) && e == ca) {
-          e = fn == kRealtomiss ? MissingFloat() : cb;
+          e = fn == kRealtomiss ? QvGetMissingFloat() : cb;
         }
         Poll(host, i);
       }

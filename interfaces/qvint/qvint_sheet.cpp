@@ -120,7 +120,7 @@ Value ds_read_column(int32_t sheet, int n) {
     at += len;
   }
   // Whatever the blocks did not give stays a missing cell, never zero.
-  std::fill(out->begin() + static_cast<std::ptrdiff_t>(at), out->end(), MissingFloat());
+  std::fill(out->begin() + static_cast<std::ptrdiff_t>(at), out->end(), QvGetMissingFloat());
   return out;
 }
 

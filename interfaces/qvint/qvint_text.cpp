@@ -143,16 +143,16 @@ extern "C" int16_t QvCopyBlockToSheet(const QvRowSelection* rows, const QvBlock*
         auto col = std::make_shared<NumColumn>();
         if (old.index() == kNumColumn) *col = *std::get<NumColPtr>(old);
         if (mode == 2) {
-          if (col->size() < keep) col->resize(keep, EmptyFloat());
+          if (col->size() < keep) col->resize(keep, QvGetEmptyFloat());
           col->insert(col->begin() + static_cast<std::ptrdiff_t>(keep), static_cast<size_t>(rowCount),
-                      EmptyFloat());
+                      QvGetEmptyFloat());
         } else if (mode == 1) {
-          if (col->size() < len) col->resize(len, EmptyFloat());
+          if (col->size() < len) col->resize(len, QvGetEmptyFloat());
         } else {
-          col->resize(len, EmptyFloat());
+          col->resize(len, QvGetEmptyFloat());
         }
         eachRow([&](size_t i, size_t from) {
-          (*col)[keep + i] = from < s.size() ? s[from] : EmptyFloat();
+          (*col)[keep + i] = from < s.size() ? s[from] : QvGetEmptyFloat();
         });
         ds_write_column(id, n, col);
       }

@@ -24,7 +24,7 @@ const char* KindName(const Value& v) {
 }
 
 std::string NumberText(double v) {
-  if (IsMissing(v)) return "M";
+  if (IsMissing(v)) return QvMissingCellText;
   if (v == 0) return "0";  // also for -0
   char buf[32];
   // Numbers come from cells, which hold floats: a value a float holds
@@ -37,8 +37,8 @@ std::string NumberText(double v) {
 }
 
 std::string CellText(float v) {
-  if (std::bit_cast<uint32_t>(v) == kEmptyFloatBits) return "";
-  if (!std::isfinite(v)) return "M";
+  if (std::bit_cast<uint32_t>(v) == QvEmptyFloatBits) return "";
+  if (!std::isfinite(v)) return QvMissingCellText;
   if (v == 0) return "0";
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);

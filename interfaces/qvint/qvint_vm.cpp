@@ -64,7 +64,7 @@ constexpr size_t kPollEvery = 1u << 16;  // elements between the task's checks
 bool Truth(double v) { return std::isfinite(v) && v != 0; }
 
 double Scalar(Op op, double x, double y) {
-  if (IsMissing(x) || IsMissing(y)) return MissingDouble();
+  if (IsMissing(x) || IsMissing(y)) return QvGetMissingDouble();
   switch (op) {
     case Op::Add:
       return FromResult(x + y);
@@ -93,7 +93,7 @@ double Scalar(Op op, double x, double y) {
     case Op::Or:
       return x != 0 || y != 0;
     default:
-      return MissingDouble();
+      return QvGetMissingDouble();
   }
 }
 
@@ -120,7 +120,7 @@ NumColPtr Elementwise(Side& a, Side& b, Host& host, F f) {
   const float* pb = b.col ? b.col->data() : nullptr;
   const size_t na = a.Size(), nb = b.Size();
   float* po = out->data();
-  const float miss = MissingFloat();
+  const float miss = QvGetMissingFloat();
   for (size_t start = 0; start < n; start += kPollEvery) {
     const size_t end = std::min(n, start + kPollEvery);
     for (size_t i = start; i < end; ++i) {
@@ -199,7 +199,7 @@ Value TextColumns(Op op, const Value& a, const Value& b, Host& host) {
     const std::string& x = at(ca, sa, i);
     const std::string& y = at(cb, sb, i);
     (*out)[i] =
-        (x.empty() || y.empty()) ? MissingFloat() : static_cast<float>(CompareTexts(op, x, y));
+        (x.empty() || y.empty()) ? QvGetMissingFloat() : static_cast<float>(CompareTexts(op, x, y));
     if ((i + 1) % kPollEvery == 0) host.Poll(false);
   }
   return out;
@@ -212,7 +212,7 @@ Value TextColumns(Op op, const Value& a, const Value& b, Host& host) {
 Value Unary(Op op, Value v, Host& host) {
   if (v.index() == kNumber) {
     double x = std::get<double>(v);
-    if (IsMissing(x)) return MissingDouble();
+    if (IsMissing(x)) return QvGetMissingDouble();
     return op == Op::Neg ? -x : static_cast<double>(x == 0);
   }
   if (v.index() == kNumColumn) {
@@ -230,9 +230,9 @@ Value IndexOf(const Value& c, const Value& i) {
   if (!std::isfinite(r) || r < 1 || r != std::floor(r)) throw Fault{kMsgBadRow, {NumberText(r)}};
   if (c.index() == kNumColumn) {
     const NumColumn& col = *std::get<NumColPtr>(c);
-    if (r > static_cast<double>(col.size())) return MissingDouble();
+    if (r > static_cast<double>(col.size())) return QvGetMissingDouble();
     float f = col[static_cast<size_t>(r) - 1];
-    return std::isfinite(f) ? static_cast<double>(f) : MissingDouble();
+    return std::isfinite(f) ? static_cast<double>(f) : QvGetMissingDouble();
   }
   const TextColumn& col = *std::get<TextColPtr>(c);
   if (r > static_cast<double>(col.size())) return std::string();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,6 +95,14 @@ TEST(MissingValues, AreBitPatterns) {
   std::memcpy(&dbits, &d, sizeof dbits);
   EXPECT_EQ(dbits, QvMissingDoubleBits);
   EXPECT_EQ(QvMissingFloatBits, 0xFFFFFFFFu);
+  EXPECT_EQ(QvMissingDoubleBits, ~uint64_t{0});
+  // Only the pattern itself is the missing double: other NaNs and the
+  // widened missing float are not.
+  EXPECT_TRUE(QvIsMissingDouble(d));
+  EXPECT_FALSE(QvIsMissingDouble(std::nan("")));
+  EXPECT_FALSE(QvIsMissingDouble(static_cast<double>(QvGetMissingFloat())));
+  EXPECT_FALSE(QvIsMissingDouble(0.0));
+  EXPECT_STREQ(QvMissingCellText, "M");
 }
 
 int Ascending(uint32_t a, uint32_t b, uint16_t, uint16_t) { return a > b ? 2 : a == b ? 1 : 0; }

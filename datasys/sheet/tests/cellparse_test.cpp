@@ -51,19 +51,19 @@ TEST(ParseCellNumber, DecimalFormOnly) {
   for (const ParseCase& c : cases) {
     double v = ParseCellNumber(c.text);
     if (c.missing) {
-      EXPECT_TRUE(IsMissingCellDouble(v)) << '"' << c.text << '"';
+      EXPECT_TRUE(QvIsMissingDouble(v)) << '"' << c.text << '"';
     } else {
       EXPECT_EQ(v, c.value) << '"' << c.text << '"';
     }
   }
-  EXPECT_TRUE(IsMissingCellDouble(ParseCellNumber(nullptr)));
+  EXPECT_TRUE(QvIsMissingDouble(ParseCellNumber(nullptr)));
 }
 
 TEST(ParseCellNumber, LengthLimitIsEightyCharacters) {
   std::string eighty = std::string(79, '0') + "7";
   EXPECT_EQ(ParseCellNumber(eighty.c_str()), 7.0);
   std::string longer(81, '1');
-  EXPECT_TRUE(IsMissingCellDouble(ParseCellNumber(longer.c_str())));
+  EXPECT_TRUE(QvIsMissingDouble(ParseCellNumber(longer.c_str())));
 }
 
 TEST(ParseCellNumber, UserLocaleDoesNotChangeTheDecimalPoint) {
@@ -73,14 +73,14 @@ TEST(ParseCellNumber, UserLocaleDoesNotChangeTheDecimalPoint) {
   for (const char* n : names)
     if ((set = std::setlocale(LC_NUMERIC, n))) break;
   EXPECT_EQ(ParseCellNumber("1.5"), 1.5);
-  EXPECT_TRUE(IsMissingCellDouble(ParseCellNumber("1,5")));
+  EXPECT_TRUE(QvIsMissingDouble(ParseCellNumber("1,5")));
   std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(ParseCellNumber, MissingIsEveryBitSet) {
-  EXPECT_EQ(std::bit_cast<uint64_t>(MissingCellDouble()), ~uint64_t{0});
+  EXPECT_EQ(std::bit_cast<uint64_t>(QvGetMissingDouble()), ~uint64_t{0});
   // Narrowed to a cell's float it is the missing float pattern.
-  float f = static_cast<float>(MissingCellDouble());
+  float f = static_cast<float>(QvGetMissingDouble());
   EXPECT_EQ(std::bit_cast<uint32_t>(f) & 0x7F800000u, 0x7F800000u);
 }
 

@@ -30,7 +30,7 @@ VEXO_FUZZ_INPUT(data, size) {
   const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
   const double d = ParseCellNumber(text.c_str());
-  if (!IsMissingCellDouble(d)) {
+  if (!QvIsMissingDouble(d)) {
     VEXO_FUZZ_CHECK(std::isfinite(d) && std::fabs(d) <= FLT_MAX);
     const float f = static_cast<float>(d);
     const std::string exact = FormatUndoCellNumber(f);

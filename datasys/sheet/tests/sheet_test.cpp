@@ -174,6 +174,70 @@ TEST_F(SheetTest, ClearUndoRestoresTheExactValue) {
   EXPECT_EQ(BitsOf(v), 0xFFFFFFFFu);
 }
 
+namespace {
+// What the last cell-edit record handed to the handler held.
+std::vector<std::string> g_recordTexts;
+uint16_t g_recordFlags = 0;
+int32_t RecordingHandler(int16_t undo, CQvCellEditRecord* record) {
+  g_recordTexts.clear();
+  for (int i = 0; i < record->GetTextCount(); ++i) g_recordTexts.push_back(record->GetText(i));
+  g_recordFlags = record->m_wObjectFlags;
+  return CELLEDITUNDOREDO(undo, record);
+}
+}  // namespace
+
+// Clear and the editor's Delete write one record: the six texts, a missing
+// number as "MISSING", and the deletion flag on character cells (on every
+// cell for Delete).
+TEST_F(SheetTest, ClearedCellsRecordTheirSixTextsAndTheDeletionFlag) {
+  int32_t id = NewSheet("Clr2");
+  CQvDataSheet* s = Sheet(id);
+  ASSERT_EQ(DSSetFloatCell(id, 1, 2, 0.1f), 0);
+  ASSERT_EQ(DSSetFloatCell(id, 1, 3, std::bit_cast<float>(0xFFFFFFFFu)), 0);
+  ASSERT_EQ(DSSetStringCell(id, 2, 1, "abc"), 0);
+  struct Case {
+    int16_t c;
+    int32_t r;
+    bool deletion;
+    std::vector<std::string> texts;
+    uint16_t flags;
+  } cases[] = {
+      {1, 2, false, {"Clr2", "1", "2", "MISSING", "0.100000001", "3"}, 0},
+      {1, 3, false, {"Clr2", "1", "3", "MISSING", "MISSING", "3"}, 0},
+      {1, 5, false, {"Clr2", "1", "5", "MISSING", "", "3"}, 0},  // past the end: nothing old
+      {2, 1, false, {"Clr2", "2", "1", "", "abc", "1"}, 0x4000},
+      {1, 2, true, {"Clr2", "1", "2", "MISSING", "0.100000001", "3"}, 0x4000},
+  };
+  CQvCellEditRecord::Handler old = QvSetCellEditHandler(RecordingHandler);
+  for (const Case& c : cases) {
+    if (c.deletion) {
+      s->ClearCellWithUndo(c.c, c.r, true);
+    } else {
+      s->SetCurrentColumn(c.c);
+      s->SetCurrentRow(c.r);
+      s->SelectColumns(c.c, c.c, 0);
+      s->SelectRows(c.r, c.r, 0);
+      ASSERT_TRUE(s->IsOneCellSelected());
+      s->Clear();
+    }
+    g_recordTexts.clear();
+    ASSERT_EQ(QvUndoLastCommand(1), 1);
+    EXPECT_EQ(g_recordTexts, c.texts) << c.c << "," << c.r;
+    EXPECT_EQ(g_recordFlags & 0x4000, c.flags) << c.c << "," << c.r;
+  }
+  QvSetCellEditHandler(old);
+  float v = 0;
+  DSGetFloatCell(id, 1, 2, &v);
+  EXPECT_EQ(v, 0.1f);
+  char text[32] = {};
+  DSGetStringCell(id, 2, 1, text);
+  EXPECT_STREQ(text, "abc");
+  s->SelectRows(1, 2, 0);
+  EXPECT_FALSE(s->IsOneCellSelected());
+  s->SelectRows(-2, -2, 0);
+  EXPECT_FALSE(s->IsOneCellSelected()) << "ALL";
+}
+
 TEST_F(SheetTest, UndoOfAnEditThatLengthenedShortensOnlyThisColumn) {
   int32_t id = NewSheet("Und1");
   CQvDataSheet* s = Sheet(id);

@@ -16,46 +16,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-const std::vector<PlotTypeInfo> kTypes = {
-    // id, text, layout for 1..5+ columns, axes, line, symbols, fill
-    {QV_PLOT_SCATTER, "2D Scatter Plot", {2, 4, 5, 6, 6}, true, false, true, false},
-    {QV_PLOT_LINE, "2D Line Plot", {2, 4, 5, 6, 6}, true, true, false, false},
-    {QV_PLOT_LINE_SYMBOL, "2D Line and Symbol Plot", {2, 4, 5, 6, 6}, true, true, true, false},
-    {QV_PLOT_SPLINE, "2D Spline Plot", {2, 4, 5, 6, 6}, true, true, false, false},
-    {QV_PLOT_STEP_H, "2D Step Plot (Horizontal First)", {2, 4, 5, 6, 6}, true, true, false, false},
-    {QV_PLOT_STEP_V, "2D Step Plot (Vertical First)", {2, 4, 5, 6, 6}, true, true, false, false},
-    {QV_PLOT_VBAR, "2D Vertical Bar Chart", {2, 4, 5, 6, 6}, true, true, false, true},
-    {QV_PLOT_HBAR, "2D Horizontal Bar Chart", {2, 4, 5, 6, 6}, true, true, false, true},
-    {QV_PLOT_VSTACK, "2D Vertical Stacked Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-    {QV_PLOT_HSTACK, "2D Horizontal Stacked Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-    {QV_PLOT_VGROUP, "2D Vertical Grouped Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-    {QV_PLOT_HGROUP, "2D Horizontal Grouped Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-    {QV_PLOT_AREA, "2D Area Plot", {2, 4, 5, 6, 6}, true, true, false, true},
-    {QV_PLOT_STACK_AREA, "2D Stacked Area Plot", {2, 4, 3, 1, 1}, true, true, false, true},
-    {QV_PLOT_YERROR, "2D Y Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
-    {QV_PLOT_XERROR, "2D X Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
-    {QV_PLOT_XYERROR, "2D XY Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
-    {QV_PLOT_YERROR_ASYM, "2D Asymmetric Y Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
-    {QV_PLOT_HLC, "2D High-Low-Close Plot", {0, 0, 4, 3, 3}, true, true, false, false},
-    {QV_PLOT_OHLC, "2D Open-High-Low-Close Plot", {0, 0, 0, 3, 3}, true, true, false, false},
-    {QV_PLOT_HISTOGRAM, "2D Histogram", {1, 7, 6, 7, 7}, true, true, false, true},
-    {QV_PLOT_VBOX, "2D Vertical Box Plot", {1, 1, 1, 4, 4}, true, true, true, true},
-    {QV_PLOT_PIE, "2D Pie Chart", {1, 1, 1, 4, 4}, false, true, false, true},
-    {QV_PLOT_PIE_EXPLODED, "2D Exploded Pie Chart", {1, 1, 1, 4, 4}, false, true, false, true},
-    {QV_PLOT_BUBBLE, "2D Bubble Plot", {0, 0, 4, 3, 3}, true, true, false, true},
-    {QV_PLOT_VECTOR, "2D Vector Plot", {0, 0, 0, 3, 3}, true, true, false, false},
-    {QV_PLOT_FLOAT_BAR, "2D Floating Bar Chart", {0, 6, 4, 3, 3}, true, true, false, true},
-    {QV_PLOT_DROP_LINE, "2D Drop Line Plot", {2, 4, 5, 6, 6}, true, true, true, false},
-    {QV_PLOT_MULTI_Y, "2D Multiple Y Line Plot", {2, 4, 3, 1, 1}, true, true, false, false},
-    {QV_PLOT_PERCENT_BAR, "2D Percent Stacked Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-    {QV_PLOT_REGRESSION, "2D Linear Regression Plot", {2, 4, 5, 6, 6}, true, true, true, false},
-    {QV_PLOT_PROBABILITY, "2D Normal Probability Plot", {1, 7, 6, 7, 7}, true, false, true, false},
-    {QV_PLOT_CDF, "2D Cumulative Distribution Plot", {1, 7, 6, 7, 7}, true, true, false, false},
-    {QV_PLOT_MEAN_SD, "2D Mean and Standard Deviation Plot", {1, 1, 1, 4, 4}, true, true, false, true},
-    {QV_PLOT_ERROR_BAND, "2D Error Band Plot", {2, 4, 4, 3, 3}, true, true, false, true},
-    {QV_PLOT_HBOX, "2D Horizontal Box Plot", {1, 1, 1, 4, 4}, true, true, true, true},
-};
-
 // The fill and line colours users cycle through, after the plot's own.
 const int16_t kCycle[] = {9, 13, 14, 11, 5, 3, 1, 7, 12, 10};
 const int16_t kLineCycle[] = {4, 1, 5, 3, 8, 2, 6, 13};
@@ -387,9 +347,73 @@ void Symbol(const PlotStyle& s, QPointF p) {
   if (Finite(p.x()) && Finite(p.y())) QvDrawSymbol(static_cast<float>(p.x()), static_cast<float>(p.y()), s.symbolShape);
 }
 
-// ---------------------------------------------------------------- the types
+// ---------------------------------------------------------------- extents
 
-void DrawXY(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+void ExtentOf(const std::vector<double>& v, DataExtent* e) {
+  for (double d : v) e->Add(d);
+}
+
+void RowsExtent(const PlotData& d, DataExtent* x) {
+  if (d.Has(0)) {
+    ExtentOf(ReadDim(d, 0), x);
+    return;
+  }
+  int64_t n = 0;
+  for (const Series& s : d.dims[1]) n = std::max(n, s.count);
+  if (n > 0) {
+    x->Add(1.0);
+    x->Add(static_cast<double>(n));
+  }
+}
+
+// Sources without a copy: the extent of one column through its spans.
+void SpanExtent(const Series& s, DataExtent* e) {
+  SubSpans sub(s);
+  for (int64_t i = 0; i < sub.Count();) {
+    const float* p = nullptr;
+    const int64_t n = sub.Span(i, &p);
+    if (n <= 0 || !p) break;
+    for (int64_t k = 0; k < n; ++k) e->Add(p[k]);
+    i += n;
+  }
+}
+
+// ---------------------------------------------------------------- the kinds
+//
+// Each kind is one row of the table at the end: its palette entry, the
+// extent of its data and its drawing. The kinds that differ only in a
+// direction or a way of stacking share one function, told the difference
+// by a template argument in their rows.
+
+using Points = std::vector<std::pair<double, double>>;
+
+// The whole data range of the plots whose x is their first column (or the
+// row numbers), read where the columns keep their values.
+void XYExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  if (d.Has(0)) SpanExtent(d.dims[0][0], x);
+  else RowsExtent(d, x);
+  for (const Series& s : d.dims[1]) SpanExtent(s, y);
+}
+
+// The plots that stand on 0.
+void FromZeroExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  RowsExtent(d, x);
+  for (const Series& s : d.dims[1]) SpanExtent(s, y);
+  y->includeZero = true;
+}
+
+// Positions that bars are drawn at, with room for half a bar at both ends.
+void PositionsExtent(const std::vector<double>& at, DataExtent* e, bool ends) {
+  ExtentOf(at, e);
+  if (ends && e->any) {
+    const double room = Spacing(at) * 0.5;
+    e->Add(e->lo - room);
+    e->Add(e->hi + room);
+  }
+}
+
+template <bool cycleLines>
+void DrawXY(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   for (const Series& y : d.dims[1]) {
     const Series* x = First(d, 0);
     SubSpans ys(y);
@@ -399,8 +423,7 @@ void DrawXY(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame
       xx.count = std::min(xx.count, y.count);
       xs = std::make_unique<SubSpans>(xx);
     }
-    const int16_t color = kind == QV_PLOT_MULTI_Y ? SeriesLineColor(s.lineColor, &y - &d.dims[1][0])
-                                                  : s.lineColor;
+    const int16_t color = cycleLines ? SeriesLineColor(s.lineColor, &y - &d.dims[1][0]) : s.lineColor;
     if (LineOn(s)) {
       SetLine(s, color);
       QvDrawLinePlot(xs.get(), ys, f.mx, f.my);
@@ -412,41 +435,76 @@ void DrawXY(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame
   }
 }
 
-void DrawDerivedLine(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+template <bool horizontalFirst>
+Points StepPoints(const std::vector<double>& x, const std::vector<double>& y) {
+  Points pts;
+  for (size_t i = 0; i < y.size() && i < x.size(); ++i) {
+    if (i > 0) {
+      if (horizontalFirst) pts.emplace_back(x[i], y[i - 1]);
+      else pts.emplace_back(x[i - 1], y[i]);
+    }
+    pts.emplace_back(x[i], y[i]);
+  }
+  return pts;
+}
+
+// A line through points made from the data (a spline, steps), and the
+// data's own symbols.
+template <Points (*Make)(const std::vector<double>&, const std::vector<double>&)>
+void DrawDerivedLine(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   for (const Series& ys : d.dims[1]) {
     std::vector<double> y = Read(ys);
     std::vector<double> x = XValues(d, y.size());
-    std::vector<std::pair<double, double>> pts;
-    if (kind == QV_PLOT_SPLINE) {
-      pts = SplinePoints(x, y);
-    } else {
-      for (size_t i = 0; i < y.size() && i < x.size(); ++i) {
-        if (i > 0) {
-          if (kind == QV_PLOT_STEP_H) pts.emplace_back(x[i], y[i - 1]);
-          else pts.emplace_back(x[i - 1], y[i]);
-        }
-        pts.emplace_back(x[i], y[i]);
-      }
-    }
+    const Points pts = Make(x, y);
     if (LineOn(s)) {
       SetLine(s, s.lineColor);
       Runs(f, pts);
     }
   }
+  if (SymbolsOn(s)) {
+    PlotStyle symbolsOnly = s;
+    symbolsOnly.lineStyle = 0;
+    DrawXY<false>(d, symbolsOnly, f);
+  }
 }
 
-void DrawBars(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
-  const bool horizontal = kind == QV_PLOT_HBAR || kind == QV_PLOT_HSTACK || kind == QV_PLOT_HGROUP;
-  const bool stacked = kind == QV_PLOT_VSTACK || kind == QV_PLOT_HSTACK || kind == QV_PLOT_PERCENT_BAR;
-  const bool grouped = kind == QV_PLOT_VGROUP || kind == QV_PLOT_HGROUP;
-  const Stack st = MakeStack(d, kind == QV_PLOT_PERCENT_BAR);
+// What sets the bar charts (and the stacked area) apart.
+struct BarKind {
+  bool horizontal = false;  // along the Y axis
+  bool stacked = false;     // each series on the ones before it
+  bool grouped = false;     // the series side by side at each x
+  bool percent = false;     // stacked to 100 at each x
+  bool ends = true;         // half a bar's room beyond the first and last x
+};
+
+template <BarKind k>
+void StackExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  DataExtent* pos = k.horizontal ? y : x;
+  DataExtent* val = k.horizontal ? x : y;
+  const Stack st = MakeStack(d, k.percent);
+  PositionsExtent(st.x, pos, k.ends);
+  for (size_t s = 0; s < st.lo.size(); ++s)
+    for (size_t i = 0; i < st.x.size(); ++i) {
+      if (k.stacked) {
+        val->Add(st.lo[s][i]);
+        val->Add(st.hi[s][i]);
+      } else {
+        val->Add(st.hi[s][i] - st.lo[s][i]);
+      }
+    }
+  val->includeZero = true;
+}
+
+template <BarKind kind>
+void DrawBars(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+  const Stack st = MakeStack(d, kind.percent);
   const double room = Spacing(st.x) * 0.8;
   const size_t series = st.lo.size();
   for (size_t k = 0; k < series; ++k) {
     const int16_t fill = SeriesColor(s.fillColor, k);
     for (size_t i = 0; i < st.x.size(); ++i) {
       double lo = 0, hi;
-      if (stacked) {
+      if (kind.stacked) {
         lo = st.lo[k][i];
         hi = st.hi[k][i];
       } else {
@@ -454,16 +512,16 @@ void DrawBars(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFra
       }
       if (!Finite(hi) || !Finite(st.x[i])) continue;
       double c = st.x[i], w = room;
-      if (grouped && series > 1) {
+      if (kind.grouped && series > 1) {
         w = room / series;
         c = st.x[i] - room / 2 + w * (k + 0.5);
       }
       QRectF r;
-      if (horizontal) {
-        const double x0 = stacked || lo != 0 ? f.mx.Map(lo) : BaseX(f);
+      if (kind.horizontal) {
+        const double x0 = kind.stacked || lo != 0 ? f.mx.Map(lo) : BaseX(f);
         r = QRectF(QPointF(x0, f.my.Map(c - w / 2)), QPointF(f.mx.Map(hi), f.my.Map(c + w / 2)));
       } else {
-        const double y0 = stacked || lo != 0 ? f.my.Map(lo) : BaseY(f);
+        const double y0 = kind.stacked || lo != 0 ? f.my.Map(lo) : BaseY(f);
         r = QRectF(QPointF(f.mx.Map(c - w / 2), y0), QPointF(f.mx.Map(c + w / 2), f.my.Map(hi)));
       }
       FillBox(s, fill, r);
@@ -471,10 +529,10 @@ void DrawBars(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFra
   }
 }
 
-void DrawAreas(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+template <bool stacked>
+void DrawAreas(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   const Stack st = MakeStack(d, false);
   for (size_t k = 0; k < st.lo.size(); ++k) {
-    const bool stacked = kind == QV_PLOT_STACK_AREA;
     std::vector<QPointF> top, bottom;
     for (size_t i = 0; i < st.x.size(); ++i) {
       const double hi = stacked ? st.hi[k][i] : st.hi[k][i] - st.lo[k][i];
@@ -507,26 +565,62 @@ void ErrorBar(const PlotStyle& s, QPointF a, QPointF b, bool vertical, double ca
   }
 }
 
-void DrawErrors(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+// Which dimensions hold an error plot's errors (-1: none): the X error, and
+// the Y error below and above the point.
+struct ErrorKind {
+  int x = -1, below = -1, above = -1;
+};
+
+// The errors of the data dimensions 2 and 3, by dimension.
+struct Errors {
+  std::vector<double> dims[4];
+  explicit Errors(const PlotData& d) : dims{{}, {}, ReadDim(d, 2), ReadDim(d, 3)} {}
+  // The error of row i, or `none` where the dimension has none.
+  double At(int dim, size_t i, double none) const {
+    if (dim < 0 || dim > 3) return none;
+    return i < dims[dim].size() ? dims[dim][i] : none;
+  }
+};
+
+template <ErrorKind k>
+void ErrorExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  std::vector<double> yv = ReadDim(d, 1), xv = XValues(d, yv.size());
+  const Errors e(d);
+  for (size_t i = 0; i < yv.size() && i < xv.size(); ++i) {
+    if (!Finite(xv[i]) || !Finite(yv[i])) continue;
+    x->Add(xv[i]);
+    y->Add(yv[i]);
+    if (k.x >= 0) {
+      x->Add(xv[i] - e.At(k.x, i, 0.0));
+      x->Add(xv[i] + e.At(k.x, i, 0.0));
+    }
+    if (k.below >= 0) {
+      y->Add(yv[i] - e.At(k.below, i, 0.0));
+      y->Add(yv[i] + e.At(k.above, i, 0.0));
+    }
+  }
+}
+
+template <ErrorKind k>
+void DrawErrors(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   std::vector<double> y = ReadDim(d, 1);
   std::vector<double> x = XValues(d, y.size());
-  std::vector<double> e1 = ReadDim(d, 2), e2 = ReadDim(d, 3);
+  const Errors e(d);
+  const double none = std::nan("");
   const double cap = s.symbolSize * QvGetDrawState()->unitsPerInch / 2;
-  auto at = [](const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : std::nan(""); };
+  auto at = [none](const std::vector<double>& v, size_t i) { return i < v.size() ? v[i] : none; };
   if (LineOn(s)) {
     SetLine(s, s.lineColor);
     for (size_t i = 0; i < y.size(); ++i) {
       const double xi = at(x, i), yi = y[i];
       if (!Finite(xi) || !Finite(yi)) continue;
-      if (kind == QV_PLOT_YERROR || kind == QV_PLOT_XYERROR || kind == QV_PLOT_YERROR_ASYM) {
-        const double ye = kind == QV_PLOT_XYERROR ? at(e2, i) : at(e1, i);
-        const double lower = kind == QV_PLOT_YERROR_ASYM ? at(e1, i) : ye;
-        const double upper = kind == QV_PLOT_YERROR_ASYM ? at(e2, i) : ye;
+      if (k.below >= 0) {
+        const double lower = e.At(k.below, i, none), upper = e.At(k.above, i, none);
         if (Finite(lower) && Finite(upper))
           ErrorBar(s, Dev(f, xi, yi - lower), Dev(f, xi, yi + upper), true, cap);
       }
-      if (kind == QV_PLOT_XERROR || kind == QV_PLOT_XYERROR) {
-        const double xe = at(e1, i);
+      if (k.x >= 0) {
+        const double xe = e.At(k.x, i, none);
         if (Finite(xe)) ErrorBar(s, Dev(f, xi - xe, yi), Dev(f, xi + xe, yi), false, cap);
       }
     }
@@ -537,9 +631,24 @@ void DrawErrors(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotF
   }
 }
 
-void DrawHighLow(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
-  // HLC: x, high, low, close; OHLC: open, high, low, close at the row numbers.
-  const bool ohlc = kind == QV_PLOT_OHLC;
+// HLC: x, high, low, close; OHLC: open, high, low, close at the row numbers.
+template <bool ohlc>
+void HighLowExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  std::vector<double> high = ReadDim(d, 1);
+  if (ohlc) {
+    x->Add(0.5);
+    x->Add(high.size() + 0.5);
+    ExtentOf(ReadDim(d, 0), y);
+  } else {
+    PositionsExtent(XValues(d, high.size()), x, true);
+  }
+  ExtentOf(high, y);
+  ExtentOf(ReadDim(d, 2), y);
+  ExtentOf(ReadDim(d, 3), y);
+}
+
+template <bool ohlc>
+void DrawHighLow(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   std::vector<double> a = ReadDim(d, 0), high = ReadDim(d, 1), low = ReadDim(d, 2),
                       close = ReadDim(d, 3);
   const size_t n = std::min(high.size(), low.size());
@@ -569,6 +678,18 @@ void DrawHighLow(int16_t kind, const PlotData& d, const PlotStyle& s, const Plot
   }
 }
 
+void HistogramExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  for (const Series& s : d.dims[0]) {
+    Histogram h = MakeHistogram(Read(s));
+    if (h.counts.empty()) continue;
+    x->Add(h.start);
+    x->Add(h.start + h.width * h.counts.size());
+    y->Add(0.0);
+    y->Add(*std::max_element(h.counts.begin(), h.counts.end()));
+  }
+  y->includeZero = true;
+}
+
 void DrawHistogram(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   for (size_t k = 0; k < d.dims[0].size(); ++k) {
     Histogram h = MakeHistogram(Read(d.dims[0][k]));
@@ -581,7 +702,24 @@ void DrawHistogram(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   }
 }
 
-void DrawBoxes(bool horizontal, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+// The columns of the first dimension, one at each of the positions 1, 2, ...
+// on the axis `pos`.
+std::vector<std::vector<double>> ColumnsInARow(const PlotData& d, DataExtent* pos) {
+  std::vector<std::vector<double>> columns = Columns(d, 0);
+  if (!columns.empty()) {
+    pos->Add(0.5);
+    pos->Add(columns.size() + 0.5);
+  }
+  return columns;
+}
+
+template <bool horizontal>
+void BoxExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  for (const auto& c : ColumnsInARow(d, horizontal ? y : x)) ExtentOf(c, horizontal ? x : y);
+}
+
+template <bool horizontal>
+void DrawBoxes(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   const auto columns = Columns(d, 0);
   for (size_t k = 0; k < columns.size(); ++k) {
     const Box b = MakeBox(columns[k]);
@@ -608,7 +746,11 @@ void DrawBoxes(bool horizontal, const PlotData& d, const PlotStyle& s, const Plo
   }
 }
 
-void DrawPie(bool exploded, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+// Pies have no axes.
+void NoExtent(const PlotData&, DataExtent*, DataExtent*) {}
+
+template <bool exploded>
+void DrawPie(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   std::vector<double> v;
   for (double e : AllValues(d, 0))
     if (Finite(e) && e > 0) v.push_back(e);
@@ -633,6 +775,12 @@ void DrawPie(bool exploded, const PlotData& d, const PlotStyle& s, const PlotFra
     QvFillPath(slice);
     start += sweep;
   }
+}
+
+// The points' own x and y, whatever is drawn at them.
+void PointsExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  ExtentOf(ReadDim(d, 0), x);
+  ExtentOf(ReadDim(d, 1), y);
 }
 
 void DrawBubbles(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
@@ -722,32 +870,66 @@ void DrawRegression(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   }
 }
 
-void DrawDistribution(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+void FloatBarExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  std::vector<double> low = ReadDim(d, 1);
+  PositionsExtent(XValues(d, low.size()), x, true);
+  ExtentOf(low, y);
+  ExtentOf(ReadDim(d, 2), y);
+}
+
+void ProbabilityExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  for (const Series& s : d.dims[0]) {
+    std::vector<double> v = Sorted(Read(s));
+    if (v.empty()) continue;
+    std::vector<double> q = NormalScores(v.size());
+    x->Add(q.front());
+    x->Add(q.back());
+    y->Add(v.front());
+    y->Add(v.back());
+  }
+}
+
+void DrawProbability(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   for (size_t k = 0; k < d.dims[0].size(); ++k) {
     std::vector<double> v = Sorted(Read(d.dims[0][k]));
     if (v.empty()) continue;
-    if (kind == QV_PLOT_PROBABILITY) {
-      std::vector<double> q = NormalScores(v.size());
-      if (SymbolsOn(s)) {
-        SetSymbols(s, s.symbolColor);
-        for (size_t i = 0; i < v.size(); ++i) Symbol(s, Dev(f, q[i], v[i]));
-      }
-      Fit fit = LeastSquares(q, v);
-      if (fit.ok && LineOn(s)) {
-        SetLine(s, s.lineColor);
-        Runs(f, {{q.front(), fit.c0 + fit.c1 * q.front()}, {q.back(), fit.c0 + fit.c1 * q.back()}});
-      }
-    } else if (LineOn(s)) {
-      std::vector<std::pair<double, double>> pts;
-      const double n = static_cast<double>(v.size());
-      pts.emplace_back(v.front(), 0.0);
-      for (size_t i = 0; i < v.size(); ++i) {
-        if (i > 0) pts.emplace_back(v[i], i / n);
-        pts.emplace_back(v[i], (i + 1) / n);
-      }
-      SetLine(s, SeriesLineColor(s.lineColor, k));
-      Runs(f, pts);
+    std::vector<double> q = NormalScores(v.size());
+    if (SymbolsOn(s)) {
+      SetSymbols(s, s.symbolColor);
+      for (size_t i = 0; i < v.size(); ++i) Symbol(s, Dev(f, q[i], v[i]));
     }
+    Fit fit = LeastSquares(q, v);
+    if (fit.ok && LineOn(s)) {
+      SetLine(s, s.lineColor);
+      Runs(f, {{q.front(), fit.c0 + fit.c1 * q.front()}, {q.back(), fit.c0 + fit.c1 * q.back()}});
+    }
+  }
+}
+
+void CdfExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  for (const Series& s : d.dims[0]) {
+    std::vector<double> v = Sorted(Read(s));
+    if (v.empty()) continue;
+    x->Add(v.front());
+    x->Add(v.back());
+    y->Add(0.0);
+    y->Add(1.0);
+  }
+}
+
+void DrawCdf(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+  for (size_t k = 0; k < d.dims[0].size(); ++k) {
+    std::vector<double> v = Sorted(Read(d.dims[0][k]));
+    if (v.empty() || !LineOn(s)) continue;
+    Points pts;
+    const double n = static_cast<double>(v.size());
+    pts.emplace_back(v.front(), 0.0);
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (i > 0) pts.emplace_back(v[i], i / n);
+      pts.emplace_back(v[i], (i + 1) / n);
+    }
+    SetLine(s, SeriesLineColor(s.lineColor, k));
+    Runs(f, pts);
   }
 }
 
@@ -768,6 +950,16 @@ MeanSd Moments(const std::vector<double>& values) {
   return m;
 }
 
+void MeanSdExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  for (const auto& c : ColumnsInARow(d, x)) {
+    MeanSd m = Moments(c);
+    if (!m.any) continue;
+    y->Add(m.mean - m.sd);
+    y->Add(m.mean + m.sd);
+    y->includeZero = true;
+  }
+}
+
 void DrawMeanSd(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   const auto columns = Columns(d, 0);
   const double cap = s.symbolSize * QvGetDrawState()->unitsPerInch / 2;
@@ -780,6 +972,16 @@ void DrawMeanSd(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
       SetLine(s, s.lineColor);
       ErrorBar(s, Dev(f, c, m.mean - m.sd), Dev(f, c, m.mean + m.sd), true, cap);
     }
+  }
+}
+
+void ErrorBandExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
+  std::vector<double> yv = ReadDim(d, 1), e = ReadDim(d, 2), xv = XValues(d, yv.size());
+  for (size_t i = 0; i < yv.size() && i < xv.size(); ++i) {
+    x->Add(xv[i]);
+    const double ei = i < e.size() && Finite(e[i]) ? e[i] : 0;
+    y->Add(yv[i] - ei);
+    y->Add(yv[i] + ei);
   }
 }
 
@@ -806,43 +1008,118 @@ void DrawErrorBand(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   }
 }
 
-// ---------------------------------------------------------------- extents
+// ---------------------------------------------------------------- the table
 
-void ExtentOf(const std::vector<double>& v, DataExtent* e) {
-  for (double d : v) e->Add(d);
-}
+struct PlotKind {
+  PlotTypeInfo info;
+  void (*extent)(const PlotData& d, DataExtent* x, DataExtent* y);
+  void (*draw)(const PlotData& d, const PlotStyle& s, const PlotFrame& f);
+};
 
-void RowsExtent(const PlotData& d, DataExtent* x) {
-  if (d.Has(0)) {
-    ExtentOf(ReadDim(d, 0), x);
-    return;
-  }
-  int64_t n = 0;
-  for (const Series& s : d.dims[1]) n = std::max(n, s.count);
-  if (n > 0) {
-    x->Add(1.0);
-    x->Add(static_cast<double>(n));
-  }
-}
+constexpr BarKind kVertical{}, kHorizontal{.horizontal = true};
+constexpr BarKind kVStacked{.stacked = true}, kHStacked{.horizontal = true, .stacked = true};
+constexpr BarKind kVGrouped{.grouped = true}, kHGrouped{.horizontal = true, .grouped = true};
+constexpr BarKind kPercent{.stacked = true, .percent = true};
+constexpr BarKind kStackedArea{.stacked = true, .ends = false};
+constexpr ErrorKind kYError{.below = 2, .above = 2}, kXError{.x = 2};
+constexpr ErrorKind kXYError{.x = 2, .below = 3, .above = 3}, kYErrorAsym{.below = 2, .above = 3};
 
-// Sources without a copy: the extent of one column through its spans.
-void SpanExtent(const Series& s, DataExtent* e) {
-  SubSpans sub(s);
-  for (int64_t i = 0; i < sub.Count();) {
-    const float* p = nullptr;
-    const int64_t n = sub.Span(i, &p);
-    if (n <= 0 || !p) break;
-    for (int64_t k = 0; k < n; ++k) e->Add(p[k]);
-    i += n;
-  }
+// In palette order. Each row: id, text, layout for 1..5+ columns, axes,
+// what a new plot shows (line, symbols, fill), extent, drawing.
+const PlotKind kKinds[] = {
+    {{QV_PLOT_SCATTER, "2D Scatter Plot", {2, 4, 5, 6, 6}, true, false, true, false},
+     XYExtent, DrawXY<false>},
+    {{QV_PLOT_LINE, "2D Line Plot", {2, 4, 5, 6, 6}, true, true, false, false},
+     XYExtent, DrawXY<false>},
+    {{QV_PLOT_LINE_SYMBOL, "2D Line and Symbol Plot", {2, 4, 5, 6, 6}, true, true, true, false},
+     XYExtent, DrawXY<false>},
+    {{QV_PLOT_SPLINE, "2D Spline Plot", {2, 4, 5, 6, 6}, true, true, false, false},
+     XYExtent, DrawDerivedLine<SplinePoints>},
+    {{QV_PLOT_STEP_H, "2D Step Plot (Horizontal First)", {2, 4, 5, 6, 6}, true, true, false, false},
+     XYExtent, DrawDerivedLine<StepPoints<true>>},
+    {{QV_PLOT_STEP_V, "2D Step Plot (Vertical First)", {2, 4, 5, 6, 6}, true, true, false, false},
+     XYExtent, DrawDerivedLine<StepPoints<false>>},
+    {{QV_PLOT_VBAR, "2D Vertical Bar Chart", {2, 4, 5, 6, 6}, true, true, false, true},
+     StackExtent<kVertical>, DrawBars<kVertical>},
+    {{QV_PLOT_HBAR, "2D Horizontal Bar Chart", {2, 4, 5, 6, 6}, true, true, false, true},
+     StackExtent<kHorizontal>, DrawBars<kHorizontal>},
+    {{QV_PLOT_VSTACK, "2D Vertical Stacked Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
+     StackExtent<kVStacked>, DrawBars<kVStacked>},
+    {{QV_PLOT_HSTACK, "2D Horizontal Stacked Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
+     StackExtent<kHStacked>, DrawBars<kHStacked>},
+    {{QV_PLOT_VGROUP, "2D Vertical Grouped Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
+     StackExtent<kVGrouped>, DrawBars<kVGrouped>},
+    {{QV_PLOT_HGROUP, "2D Horizontal Grouped Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
+     StackExtent<kHGrouped>, DrawBars<kHGrouped>},
+    {{QV_PLOT_AREA, "2D Area Plot", {2, 4, 5, 6, 6}, true, true, false, true},
+     FromZeroExtent, DrawAreas<false>},
+    {{QV_PLOT_STACK_AREA, "2D Stacked Area Plot", {2, 4, 3, 1, 1}, true, true, false, true},
+     StackExtent<kStackedArea>, DrawAreas<true>},
+    {{QV_PLOT_YERROR, "2D Y Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
+     ErrorExtent<kYError>, DrawErrors<kYError>},
+    {{QV_PLOT_XERROR, "2D X Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
+     ErrorExtent<kXError>, DrawErrors<kXError>},
+    {{QV_PLOT_XYERROR, "2D XY Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
+     ErrorExtent<kXYError>, DrawErrors<kXYError>},
+    {{QV_PLOT_YERROR_ASYM, "2D Asymmetric Y Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
+     ErrorExtent<kYErrorAsym>, DrawErrors<kYErrorAsym>},
+    {{QV_PLOT_HLC, "2D High-Low-Close Plot", {0, 0, 4, 3, 3}, true, true, false, false},
+     HighLowExtent<false>, DrawHighLow<false>},
+    {{QV_PLOT_OHLC, "2D Open-High-Low-Close Plot", {0, 0, 0, 3, 3}, true, true, false, false},
+     HighLowExtent<true>, DrawHighLow<true>},
+    {{QV_PLOT_HISTOGRAM, "2D Histogram", {1, 7, 6, 7, 7}, true, true, false, true},
+     HistogramExtent, DrawHistogram},
+    {{QV_PLOT_VBOX, "2D Vertical Box Plot", {1, 1, 1, 4, 4}, true, true, true, true},
+     BoxExtent<false>, DrawBoxes<false>},
+    {{QV_PLOT_PIE, "2D Pie Chart", {1, 1, 1, 4, 4}, false, true, false, true},
+     NoExtent, DrawPie<false>},
+    {{QV_PLOT_PIE_EXPLODED, "2D Exploded Pie Chart", {1, 1, 1, 4, 4}, false, true, false, true},
+     NoExtent, DrawPie<true>},
+    {{QV_PLOT_BUBBLE, "2D Bubble Plot", {0, 0, 4, 3, 3}, true, true, false, true},
+     PointsExtent, DrawBubbles},
+    {{QV_PLOT_VECTOR, "2D Vector Plot", {0, 0, 0, 3, 3}, true, true, false, false},
+     PointsExtent, DrawVectors},
+    {{QV_PLOT_FLOAT_BAR, "2D Floating Bar Chart", {0, 6, 4, 3, 3}, true, true, false, true},
+     FloatBarExtent, DrawFloatBars},
+    {{QV_PLOT_DROP_LINE, "2D Drop Line Plot", {2, 4, 5, 6, 6}, true, true, true, false},
+     FromZeroExtent, DrawDropLines},
+    {{QV_PLOT_MULTI_Y, "2D Multiple Y Line Plot", {2, 4, 3, 1, 1}, true, true, false, false},
+     XYExtent, DrawXY<true>},
+    {{QV_PLOT_PERCENT_BAR, "2D Percent Stacked Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
+     StackExtent<kPercent>, DrawBars<kPercent>},
+    {{QV_PLOT_REGRESSION, "2D Linear Regression Plot", {2, 4, 5, 6, 6}, true, true, true, false},
+     XYExtent, DrawRegression},
+    {{QV_PLOT_PROBABILITY, "2D Normal Probability Plot", {1, 7, 6, 7, 7}, true, false, true, false},
+     ProbabilityExtent, DrawProbability},
+    {{QV_PLOT_CDF, "2D Cumulative Distribution Plot", {1, 7, 6, 7, 7}, true, true, false, false},
+     CdfExtent, DrawCdf},
+    {{QV_PLOT_MEAN_SD, "2D Mean and Standard Deviation Plot", {1, 1, 1, 4, 4}, true, true, false, true},
+     MeanSdExtent, DrawMeanSd},
+    {{QV_PLOT_ERROR_BAND, "2D Error Band Plot", {2, 4, 4, 3, 3}, true, true, false, true},
+     ErrorBandExtent, DrawErrorBand},
+    {{QV_PLOT_HBOX, "2D Horizontal Box Plot", {1, 1, 1, 4, 4}, true, true, true, true},
+     BoxExtent<true>, DrawBoxes<true>},
+};
+
+const PlotKind* FindKind(int16_t id) {
+  for (const PlotKind& k : kKinds)
+    if (k.info.id == id) return &k;
+  return nullptr;
 }
 
 }  // namespace
 
-const std::vector<PlotTypeInfo>& PlotTypes() { return kTypes; }
+const std::vector<PlotTypeInfo>& PlotTypes() {
+  static const std::vector<PlotTypeInfo> types = [] {
+    std::vector<PlotTypeInfo> out;
+    for (const PlotKind& k : kKinds) out.push_back(k.info);
+    return out;
+  }();
+  return types;
+}
 
 const PlotTypeInfo* FindPlotType(int16_t id) {
-  for (const PlotTypeInfo& t : kTypes)
+  for (const PlotTypeInfo& t : PlotTypes())
     if (t.id == id) return &t;
   return nullptr;
 }
@@ -875,277 +1152,12 @@ double PlotMarkRoom(int16_t kind, const PlotStyle& s) {
 
 void PlotExtent(int16_t kind, const PlotData& d, DataExtent* x, DataExtent* y) {
   if (!x || !y) return;
-  switch (kind) {
-    case QV_PLOT_SCATTER:
-    case QV_PLOT_LINE:
-    case QV_PLOT_LINE_SYMBOL:
-    case QV_PLOT_MULTI_Y:
-    case QV_PLOT_SPLINE:
-    case QV_PLOT_STEP_H:
-    case QV_PLOT_STEP_V:
-    case QV_PLOT_REGRESSION:
-      if (d.Has(0)) SpanExtent(d.dims[0][0], x);
-      else RowsExtent(d, x);
-      for (const Series& s : d.dims[1]) SpanExtent(s, y);
-      return;
-    case QV_PLOT_DROP_LINE:
-    case QV_PLOT_AREA:
-      RowsExtent(d, x);
-      for (const Series& s : d.dims[1]) SpanExtent(s, y);
-      y->includeZero = true;
-      return;
-    case QV_PLOT_VBAR:
-    case QV_PLOT_HBAR:
-    case QV_PLOT_VSTACK:
-    case QV_PLOT_HSTACK:
-    case QV_PLOT_VGROUP:
-    case QV_PLOT_HGROUP:
-    case QV_PLOT_PERCENT_BAR:
-    case QV_PLOT_STACK_AREA: {
-      const bool horizontal = kind == QV_PLOT_HBAR || kind == QV_PLOT_HSTACK || kind == QV_PLOT_HGROUP;
-      DataExtent* pos = horizontal ? y : x;
-      DataExtent* val = horizontal ? x : y;
-      const Stack st = MakeStack(d, kind == QV_PLOT_PERCENT_BAR);
-      ExtentOf(st.x, pos);
-      if (kind != QV_PLOT_STACK_AREA && pos->any) {
-        // Room for the bars at both ends.
-        const double room = Spacing(st.x) * 0.5;
-        pos->Add(pos->lo - room);
-        pos->Add(pos->hi + room);
-      }
-      const bool stacked = kind != QV_PLOT_VBAR && kind != QV_PLOT_HBAR && kind != QV_PLOT_VGROUP &&
-                           kind != QV_PLOT_HGROUP;
-      for (size_t k = 0; k < st.lo.size(); ++k)
-        for (size_t i = 0; i < st.x.size(); ++i) {
-          if (stacked) {
-            val->Add(st.lo[k][i]);
-            val->Add(st.hi[k][i]);
-          } else {
-            val->Add(st.hi[k][i] - st.lo[k][i]);
-          }
-        }
-      val->includeZero = true;
-      return;
-    }
-    case QV_PLOT_YERROR:
-    case QV_PLOT_XERROR:
-    case QV_PLOT_XYERROR:
-    case QV_PLOT_YERROR_ASYM: {
-      std::vector<double> yv = ReadDim(d, 1), xv = XValues(d, yv.size());
-      std::vector<double> e1 = ReadDim(d, 2), e2 = ReadDim(d, 3);
-      for (size_t i = 0; i < yv.size() && i < xv.size(); ++i) {
-        if (!Finite(xv[i]) || !Finite(yv[i])) continue;
-        x->Add(xv[i]);
-        y->Add(yv[i]);
-        auto at = [](const std::vector<double>& v, size_t j) { return j < v.size() ? v[j] : 0.0; };
-        if (kind == QV_PLOT_XERROR || kind == QV_PLOT_XYERROR) {
-          x->Add(xv[i] - at(e1, i));
-          x->Add(xv[i] + at(e1, i));
-        }
-        if (kind == QV_PLOT_YERROR) {
-          y->Add(yv[i] - at(e1, i));
-          y->Add(yv[i] + at(e1, i));
-        } else if (kind == QV_PLOT_XYERROR) {
-          y->Add(yv[i] - at(e2, i));
-          y->Add(yv[i] + at(e2, i));
-        } else if (kind == QV_PLOT_YERROR_ASYM) {
-          y->Add(yv[i] - at(e1, i));
-          y->Add(yv[i] + at(e2, i));
-        }
-      }
-      return;
-    }
-    case QV_PLOT_HLC:
-    case QV_PLOT_OHLC: {
-      std::vector<double> high = ReadDim(d, 1);
-      if (kind == QV_PLOT_OHLC) {
-        x->Add(0.5);
-        x->Add(high.size() + 0.5);
-        ExtentOf(ReadDim(d, 0), y);
-      } else {
-        std::vector<double> xv = XValues(d, high.size());
-        ExtentOf(xv, x);
-        if (x->any) {
-          const double room = Spacing(xv) * 0.5;
-          x->Add(x->lo - room);
-          x->Add(x->hi + room);
-        }
-      }
-      ExtentOf(high, y);
-      ExtentOf(ReadDim(d, 2), y);
-      ExtentOf(ReadDim(d, 3), y);
-      return;
-    }
-    case QV_PLOT_HISTOGRAM:
-      for (const Series& s : d.dims[0]) {
-        Histogram h = MakeHistogram(Read(s));
-        if (h.counts.empty()) continue;
-        x->Add(h.start);
-        x->Add(h.start + h.width * h.counts.size());
-        y->Add(0.0);
-        y->Add(*std::max_element(h.counts.begin(), h.counts.end()));
-      }
-      y->includeZero = true;
-      return;
-    case QV_PLOT_VBOX:
-    case QV_PLOT_HBOX:
-    case QV_PLOT_MEAN_SD: {
-      DataExtent* pos = kind == QV_PLOT_HBOX ? y : x;
-      DataExtent* val = kind == QV_PLOT_HBOX ? x : y;
-      const auto columns = Columns(d, 0);
-      if (columns.empty()) return;
-      pos->Add(0.5);
-      pos->Add(columns.size() + 0.5);
-      for (const auto& c : columns) {
-        if (kind == QV_PLOT_MEAN_SD) {
-          MeanSd m = Moments(c);
-          if (!m.any) continue;
-          val->Add(m.mean - m.sd);
-          val->Add(m.mean + m.sd);
-          val->includeZero = true;
-        } else {
-          ExtentOf(c, val);
-        }
-      }
-      return;
-    }
-    case QV_PLOT_PIE:
-    case QV_PLOT_PIE_EXPLODED:
-      return;
-    case QV_PLOT_BUBBLE:
-    case QV_PLOT_VECTOR:
-      ExtentOf(ReadDim(d, 0), x);
-      ExtentOf(ReadDim(d, 1), y);
-      return;
-    case QV_PLOT_FLOAT_BAR: {
-      std::vector<double> low = ReadDim(d, 1);
-      std::vector<double> xv = XValues(d, low.size());
-      ExtentOf(xv, x);
-      if (x->any) {
-        const double room = Spacing(xv) * 0.5;
-        x->Add(x->lo - room);
-        x->Add(x->hi + room);
-      }
-      ExtentOf(low, y);
-      ExtentOf(ReadDim(d, 2), y);
-      return;
-    }
-    case QV_PLOT_PROBABILITY:
-    case QV_PLOT_CDF:
-      for (const Series& s : d.dims[0]) {
-        std::vector<double> v = Sorted(Read(s));
-        if (v.empty()) continue;
-        if (kind == QV_PLOT_PROBABILITY) {
-          std::vector<double> q = NormalScores(v.size());
-          x->Add(q.front());
-          x->Add(q.back());
-        } else {
-          x->Add(v.front());
-          x->Add(v.back());
-          y->Add(0.0);
-          y->Add(1.0);
-          continue;
-        }
-        y->Add(v.front());
-        y->Add(v.back());
-      }
-      return;
-    case QV_PLOT_ERROR_BAND: {
-      std::vector<double> yv = ReadDim(d, 1), e = ReadDim(d, 2), xv = XValues(d, yv.size());
-      for (size_t i = 0; i < yv.size() && i < xv.size(); ++i) {
-        x->Add(xv[i]);
-        const double ei = i < e.size() && Finite(e[i]) ? e[i] : 0;
-        y->Add(yv[i] - ei);
-        y->Add(yv[i] + ei);
-      }
-      return;
-    }
-    default:
-      return;
-  }
+  if (const PlotKind* k = FindKind(kind)) k->extent(d, x, y);
 }
 
 void DrawPlot(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   if (!QvGetDrawState()) return;
-  switch (kind) {
-    case QV_PLOT_SCATTER:
-    case QV_PLOT_LINE:
-    case QV_PLOT_LINE_SYMBOL:
-    case QV_PLOT_MULTI_Y:
-      DrawXY(kind, d, s, f);
-      break;
-    case QV_PLOT_SPLINE:
-    case QV_PLOT_STEP_H:
-    case QV_PLOT_STEP_V:
-      DrawDerivedLine(kind, d, s, f);
-      if (SymbolsOn(s)) {
-        PlotStyle symbolsOnly = s;
-        symbolsOnly.lineStyle = 0;
-        DrawXY(QV_PLOT_SCATTER, d, symbolsOnly, f);
-      }
-      break;
-    case QV_PLOT_VBAR:
-    case QV_PLOT_HBAR:
-    case QV_PLOT_VSTACK:
-    case QV_PLOT_HSTACK:
-    case QV_PLOT_VGROUP:
-    case QV_PLOT_HGROUP:
-    case QV_PLOT_PERCENT_BAR:
-      DrawBars(kind, d, s, f);
-      break;
-    case QV_PLOT_AREA:
-    case QV_PLOT_STACK_AREA:
-      DrawAreas(kind, d, s, f);
-      break;
-    case QV_PLOT_YERROR:
-    case QV_PLOT_XERROR:
-    case QV_PLOT_XYERROR:
-    case QV_PLOT_YERROR_ASYM:
-      DrawErrors(kind, d, s, f);
-      break;
-    case QV_PLOT_HLC:
-    case QV_PLOT_OHLC:
-      DrawHighLow(kind, d, s, f);
-      break;
-    case QV_PLOT_HISTOGRAM:
-      DrawHistogram(d, s, f);
-      break;
-    case QV_PLOT_VBOX:
-    case QV_PLOT_HBOX:
-      DrawBoxes(kind == QV_PLOT_HBOX, d, s, f);
-      break;
-    case QV_PLOT_PIE:
-    case QV_PLOT_PIE_EXPLODED:
-      DrawPie(kind == QV_PLOT_PIE_EXPLODED, d, s, f);
-      break;
-    case QV_PLOT_BUBBLE:
-      DrawBubbles(d, s, f);
-      break;
-    case QV_PLOT_VECTOR:
-      DrawVectors(d, s, f);
-      break;
-    case QV_PLOT_FLOAT_BAR:
-      DrawFloatBars(d, s, f);
-      break;
-    case QV_PLOT_DROP_LINE:
-      DrawDropLines(d, s, f);
-      break;
-    case QV_PLOT_REGRESSION:
-      DrawRegression(d, s, f);
-      break;
-    case QV_PLOT_PROBABILITY:
-    case QV_PLOT_CDF:
-      DrawDistribution(kind, d, s, f);
-      break;
-    case QV_PLOT_MEAN_SD:
-      DrawMeanSd(d, s, f);
-      break;
-    case QV_PLOT_ERROR_BAND:
-      DrawErrorBand(d, s, f);
-      break;
-    default:
-      break;
-  }
+  if (const PlotKind* k = FindKind(kind)) k->draw(d, s, f);
   QvResetStroke(0);
 }
 

@@ -239,7 +239,7 @@ Table ReadFascii(const std::string& path, const std::string& format, const Args&
       } else {
         char* end = nullptr;
         const double x = std::strtod(v.c_str(), &end);
-        if (v.empty() || v == "M" || *end)
+        if (v.empty() || v == QvMissingCellText || *end)
           b[col].put(row, 0, 0, {});
         else
           b[col].number(row, x);
@@ -358,7 +358,7 @@ void Import(const Args& a) {
         const Cells& c = t.columns[k];
         const size_t r = static_cast<size_t>(nameRow - 1);
         if (r < c.size())
-          t.names[k] = c.text ? c.s[r] : (is_missing(c.f[r]) ? "" : CellText(c.f[r]));
+          t.names[k] = c.text ? c.s[r] : (IsMissing(c.f[r]) ? "" : CellText(c.f[r]));
       }
     for (Cells& c : t.columns) {
       const size_t first = static_cast<size_t>(startRow - 1);
@@ -368,7 +368,7 @@ void Import(const Args& a) {
       // A text column whose texts are all numbers once the names are gone
       // reads as numbers.
       if (c.text) {
-        std::vector<float> f(c.size(), MissingFloat());
+        std::vector<float> f(c.size(), QvGetMissingFloat());
         bool numbers = true;
         for (size_t i = 0; i < c.size() && numbers; ++i) {
           if (c.s[i].empty()) continue;
@@ -410,7 +410,7 @@ void Import(const Args& a) {
         if (k > startCol) line += '\t';
         if (r < c.size()) {
           any = true;
-          line += c.text ? c.s[r] : (is_missing(c.f[r]) ? "M" : CellText(c.f[r]));
+          line += c.text ? c.s[r] : (IsMissing(c.f[r]) ? QvMissingCellText : CellText(c.f[r]));
         }
       }
       if (!any) break;

@@ -109,7 +109,7 @@ void FillNumCol(const Args& a) {
         break;
       }
       case 1:
-        std::fill(out.begin(), out.end(), MissingFloat());
+        std::fill(out.begin(), out.end(), QvGetMissingFloat());
         break;
       case 2: {
         const double lo = arg(1, 0), hi = arg(2, 1);
@@ -305,7 +305,7 @@ void Sort(const Args& a) {
           if (perm[i] < s.size()) t[i] = std::move(s[perm[i]]);
         r.values = make_texts(t);
       } else {
-        std::vector<float> f = read_floats(c), g(rows, MissingFloat());
+        std::vector<float> f = read_floats(c), g(rows, QvGetMissingFloat());
         for (size_t i = 0; i < rows; ++i)
           if (perm[i] < f.size()) g[i] = f[perm[i]];
         r.values = make_floats(g);

@@ -58,7 +58,7 @@ Variable Numeric(const Image& im, int n) {
   v.total = f.size();
   v.values.reserve(f.size());
   for (float x : f)
-    if (!is_missing(x)) v.values.push_back(x);
+    if (!IsMissing(x)) v.values.push_back(x);
   return v;
 }
 
@@ -213,7 +213,7 @@ std::vector<int> Levels(const Image& im, int n, std::vector<std::string>* names)
   if (c.text()) {
     for (const std::string& t : read_texts(c)) out.push_back(t.empty() ? -1 : level(t));
   } else {
-    for (float f : read_floats(c)) out.push_back(is_missing(f) ? -1 : level(CellText(f)));
+    for (float f : read_floats(c)) out.push_back(IsMissing(f) ? -1 : level(CellText(f)));
   }
   return out;
 }
@@ -240,7 +240,7 @@ void Anova(const Args& a) {
   std::vector<double> y;
   std::vector<std::vector<int>> used(fcols.size());
   for (size_t r = 0; r < yf.size(); ++r) {
-    if (is_missing(yf[r])) continue;
+    if (IsMissing(yf[r])) continue;
     bool ok = true;
     for (const auto& l : levels) ok = ok && r < l.size() && l[r] >= 0;
     if (!ok) continue;
@@ -378,7 +378,7 @@ void Correlations(const Args& a) {
   std::vector<std::vector<double>> data(cols.size());
   for (size_t r = 0; r < rows; ++r) {
     bool ok = true;
-    for (const auto& c : cols) ok = ok && r < c.size() && !is_missing(c[r]);
+    for (const auto& c : cols) ok = ok && r < c.size() && !IsMissing(c[r]);
     if (!ok) continue;
     for (size_t j = 0; j < cols.size(); ++j) data[j].push_back(cols[j][r]);
   }

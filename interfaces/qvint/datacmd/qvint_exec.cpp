@@ -158,12 +158,12 @@ std::vector<float> read_floats(const Column& c) {
       std::memcpy(out.data() + at, block, len * sizeof(float));
       at += len;
     }
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), MissingFloat());
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), QvGetMissingFloat());
     return out;
   }
   for (int32_t r = 1; r <= count; ++r)
     if (d.getVectorFloat(v, r, &out[static_cast<size_t>(r - 1)]) != 0)
-      out[static_cast<size_t>(r - 1)] = MissingFloat();
+      out[static_cast<size_t>(r - 1)] = QvGetMissingFloat();
   return out;
 }
 
@@ -237,7 +237,7 @@ void Cells::resize(size_t n) {
   if (text)
     s.resize(n);
   else
-    f.resize(n, MissingFloat());
+    f.resize(n, QvGetMissingFloat());
 }
 
 Cells Cells::slice(size_t pos, size_t n) const {
@@ -272,7 +272,7 @@ void Cells::overwrite(size_t pos, const Cells& c) {
     std::copy(c.f.begin(), c.f.end(), f.begin() + static_cast<std::ptrdiff_t>(pos));
 }
 
-bool Cells::missing(size_t i) const { return text ? s[i].empty() : is_missing(f[i]); }
+bool Cells::missing(size_t i) const { return text ? s[i].empty() : IsMissing(f[i]); }
 
 Cells load_cells(const Column& c) {
   Cells x;
@@ -296,7 +296,6 @@ Cells empty_cells(bool text, size_t n) {
 }
 
 float cell(double v) { return ToCell(v); }
-bool is_missing(float v) { return !std::isfinite(v); }
 
 std::vector<std::string> split_list(const std::string& text) {
   std::vector<std::string> out;

@@ -195,9 +195,9 @@ int column_arg(const Args& a, uint16_t id, int32_t sheet, bool allowNew);
 std::vector<std::string> new_column_names(const std::string& list, int32_t sheet, size_t count);
 std::vector<QvRowRange> rows_arg(const std::string& text, int32_t sheet, int32_t last = -1);
 
-// A number as a cell (missing when not finite or beyond a float).
+// A number as a cell (missing when not finite or beyond a float); a cell is
+// tested with the interpreter's IsMissing (qvint_core.h).
 float cell(double v);
-bool is_missing(float v);
 
 // Values split at commas (blanks around them dropped).
 std::vector<std::string> split_list(const std::string& text);

@@ -26,28 +26,28 @@ NumColumn Compute(const char* text, NumColumn input) {
 }
 
 TEST(Cells, MissingResultsHoldTheMissingPattern) {
-  NumColumn in = {4.0f, -1.0f, EmptyFloat(), MissingFloat(), 0.0f};
+  NumColumn in = {4.0f, -1.0f, QvGetEmptyFloat(), QvGetMissingFloat(), 0.0f};
   NumColumn out = Compute("out = sqrt(inp) / inp\n", in);
   ASSERT_EQ(out.size(), 5u);
   EXPECT_EQ(out[0], 0.5f);
-  for (size_t i : {1u, 2u, 3u, 4u}) EXPECT_EQ(Bits(out[i]), kMissingFloatBits) << i;
+  for (size_t i : {1u, 2u, 3u, 4u}) EXPECT_EQ(Bits(out[i]), QvMissingFloatBits) << i;
 }
 
 TEST(Cells, EmptyCellsReadAsMissingAndMisstorealFillsThem) {
-  NumColumn in = {1.5f, EmptyFloat(), MissingFloat()};
+  NumColumn in = {1.5f, QvGetEmptyFloat(), QvGetMissingFloat()};
   NumColumn out = Compute("out = misstoreal(inp, -2)\n", in);
   EXPECT_EQ(out, (NumColumn{1.5f, -2.0f, -2.0f}));
   // A column passed through unchanged keeps its empty cells as they were.
   NumColumn same = Compute("out = inp\n", in);
-  EXPECT_EQ(Bits(same[1]), kEmptyFloatBits);
-  EXPECT_EQ(Bits(same[2]), kMissingFloatBits);
+  EXPECT_EQ(Bits(same[1]), QvEmptyFloatBits);
+  EXPECT_EQ(Bits(same[2]), QvMissingFloatBits);
 }
 
 TEST(Cells, ResultsBeyondAFloatAreMissing) {
   NumColumn out = Compute("out = inp * 1e30\n", NumColumn{1.0f, 1e10f, -1e10f});
   EXPECT_EQ(out[0], 1e30f);
-  EXPECT_EQ(Bits(out[1]), kMissingFloatBits);
-  EXPECT_EQ(Bits(out[2]), kMissingFloatBits);
+  EXPECT_EQ(Bits(out[1]), QvMissingFloatBits);
+  EXPECT_EQ(Bits(out[2]), QvMissingFloatBits);
 }
 
 TEST(Cells, LongColumnsGiveTheTaskItsTurns) {
