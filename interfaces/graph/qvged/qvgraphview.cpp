@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "gsgraph.h"
 #include "qvgedmodule.h"
@@ -45,6 +46,7 @@ CQvGraphSheetView::CQvGraphSheetView() {
 CQvGraphSheetView::~CQvGraphSheetView() {
   // An edit still open when the window goes keeps the text it had.
   m_textEditor->EndEdit(false);
+  m_others.clear();
   m_item = nullptr;
   m_selected = nullptr;
   m_painter.Forget();
@@ -63,7 +65,39 @@ void CQvGraphSheetView::Select(CQvGraphDocObject* object) {
   SelectShape(object ? m_painter.ShapeOf(object) : nullptr);
 }
 
+std::vector<CQvGraphDocObject*> CQvGraphSheetView::GetSelection() const {
+  std::vector<CQvGraphDocObject*> selection;
+  if (CQvGraphDocObject* first = GetSelected()) selection.push_back(first);
+  for (const auto& [shape, item] : m_others)
+    if (CQvGraphDocObject* o = shape->GetObject()) selection.push_back(o);
+  return selection;
+}
+
+bool CQvGraphSheetView::SelectAll() {
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  std::vector<CQvEditShape*> shapes;
+  if (sheet) {
+    const CQvObList& children = sheet->GetOrderedChildren();
+    for (POSITION pos = children.GetHeadPosition(); pos;)
+      if (auto* o = dynamic_cast<CQvGraphDocObject*>(children.GetNext(pos)))
+        if (CQvEditShape* shape = m_painter.ShapeOf(o)) shapes.push_back(shape);
+  }
+  if (shapes.empty()) {
+    Select(nullptr);
+    return false;
+  }
+  SelectShape(shapes.front());
+  for (size_t i = 1; i < shapes.size(); ++i) {
+    shapes[i]->Recompute();
+    m_others.emplace_back(CQvRef<CQvEditShape>(shapes[i]), CQvRef<CQvEditItem>(shapes[i]->CreateItem()));
+  }
+  update();
+  return true;
+}
+
 void CQvGraphSheetView::SelectShape(CQvEditShape* shape) {
+  m_others.clear();
   m_item = nullptr;
   m_selected = shape;
   if (m_selected) {
@@ -108,15 +142,7 @@ CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPoi
   cs->MapInverse(CQvCoord2D(static_cast<float>(a.x()), static_cast<float>(a.y())), pa);
   cs->MapInverse(CQvCoord2D(static_cast<float>(b.x()), static_cast<float>(b.y())), pb);
   if (a == b) {
-    // A click puts the object's own extent round the point; an object
-    // without one is given a page unit across.
-    float w = 0, h = 0;
-    object->GetObjectSize(w, h);
-    if (w == 0 && h == 0) {
-      w = 1;
-      placement->ResizeObject(w, h, nullptr, object);
-    }
-    placement->MoveTo(CQvCoord2D(pa.x - w / 2, pa.y - h / 2), nullptr, object);
+    CentreOnPoint(object, a);
   } else {
     CQvCoord2D origin;
     if (!placement->NormaliseDragRect(pa, pb, origin)) return nullptr;
@@ -133,15 +159,41 @@ CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPoi
   return object;
 }
 
+bool CQvGraphSheetView::CentreOnPoint(CQvGraphDocObject* object, QPointF device) {
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  // A drawing inside a graph is placed in the graph's units.
+  CQvCoordSystem* cs = object && object->GetParent() && object->GetParent() != sheet
+                           ? object->GetCoordSystem()
+                           : sheet ? sheet->GetContainerCoordSystem() : nullptr;
+  auto* placement = dynamic_cast<CQvPlacement*>(object);
+  if (!cs || !placement) return false;
+  CQvCoord2D at;
+  cs->MapInverse(CQvCoord2D(static_cast<float>(device.x()), static_cast<float>(device.y())), at);
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return false;
+  // The object's own extent round the point; an object without one is
+  // given a page unit across.
+  float w = 0, h = 0;
+  object->GetObjectSize(w, h);
+  if (w == 0 && h == 0) {
+    w = 1;
+    placement->ResizeObject(w, h, nullptr, object);
+  }
+  return placement->MoveTo(CQvCoord2D(at.x - w / 2, at.y - h / 2), nullptr, object) != 0;
+}
+
 void CQvGraphSheetView::OnInitialUpdate() {
   m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
-  UpdateScrollBars();
+  if (m_fitting) FitInWindow();
+  else UpdateScrollBars();
   CQvViewWnd::OnInitialUpdate();
 }
 
 void CQvGraphSheetView::OnUpdate(CQvView* sender, int32_t hint, CQvObject* object) {
+  const QSizeF page = m_viewport.PageInches();
   m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
-  UpdateScrollBars();
+  if (m_fitting && page != m_viewport.PageInches()) FitInWindow();
+  else UpdateScrollBars();
   CQvViewWnd::OnUpdate(sender, hint, object);
 }
 
@@ -154,10 +206,19 @@ void CQvGraphSheetView::OnObjectNotify(CQvAttrObject* object, CQvObject* sender,
     auto* owner = dynamic_cast<CQvGraphDocObject*>(m_textEditor->GetTextOwner());
     if (!sheet || !owner || owner->GetParent() != sheet) m_textEditor->EndEdit(false);
   }
+  std::erase_if(m_others, [this](const auto& other) {
+    return !other.first->GetObject() || !OnSheet(other.first->GetObject());
+  });
   if (m_selected && m_selected->GetObject()) {
     if (!OnSheet(m_selected->GetObject())) {
       m_item = nullptr;
       m_selected = nullptr;
+      // One of several gone: the next takes the first place.
+      if (!m_others.empty()) {
+        m_selected = m_others.front().first;
+        m_item = m_others.front().second;
+        m_others.erase(m_others.begin());
+      }
     }
   }
   update();
@@ -176,6 +237,8 @@ void CQvGraphSheetView::OnDraw(vexo::ui::CUiDC& dc) {
   m_painter.DrawPage(GetGraphDocument(), *p, 0);
   p->setClipping(false);
   m_textEditor->Reposition();
+  for (const auto& [shape, item] : m_others)
+    if (item) item->DrawHandles(*p, m_viewport.DeviceToWindow());
   if (m_item) {
     m_item->DrawHandles(*p, m_viewport.DeviceToWindow());
     m_item->DrawFeedback(*p, m_viewport.DeviceToWindow());
