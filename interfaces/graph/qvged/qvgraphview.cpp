@@ -118,12 +118,20 @@ bool CQvGraphSheetView::OnSheet(CQvGraphDocObject* object) const {
 
 CQvEditShape* CQvGraphSheetView::ShapeAt(QPointF device) {
   std::vector<CQvEditShape*> shapes = m_painter.Shapes(GetGraphDocument());
-  // The topmost first: the last drawn.
+  // The topmost first: the last drawn. A shape hit only as a whole that
+  // shows what is below lets a part seen through it (a plot's line, an
+  // axis) take the click.
+  CQvEditShape* whole = nullptr;
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
     (*it)->Recompute();
-    if (CQvEditShape* hit = (*it)->HitTest(device)) return hit;
+    CQvEditShape* hit = (*it)->HitTest(device);
+    if (!hit) continue;
+    if (hit != *it) return hit;
+    if (whole) continue;
+    if (!hit->ShowsWhatIsBelow()) return hit;
+    whole = hit;
   }
-  return nullptr;
+  return whole;
 }
 
 CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPointF b) {

@@ -357,6 +357,14 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
     else if (device && QvReadTransferObjectCount(*bytes) == 1) placeNew(false, true);
     QvRecordAddedGraphObjects(sheet, before, "Drop");
     Changed(doc);
+    // A drawing dropped on the page is selected, as one placed by its tool.
+    if (device && !plotsOnly)
+      for (CQvGraphDocObject* object : QvSheetObjects(sheet))
+        if (std::find(before.begin(), before.end(), object) == before.end() && object->GetParent() == sheet &&
+            !dynamic_cast<CQvGraph*>(object)) {
+          Select(object);
+          break;
+        }
     return 1;
   }
   if (!transfer->HasType(QV_TYPE_CELL_BLOCK)) return 0;

@@ -359,6 +359,8 @@ class CQvGcGraphShape : public CQvEditShape {
   // A point on an axis (its line, ticks and labels beside the axes area)
   // hits that axis alone; elsewhere in the frame, the graph.
   CQvEditShape* HitTest(QPointF device) override;
+  // Without a fill of its frame or its axes area.
+  bool ShowsWhatIsBelow() const override;
   // The shape of one of the graph's axes or plots, selected alone: no
   // handles, its band or the axes area as its bounds; made on first use.
   CQvEditShape* PartShape(CQvGraphDocObject* part);

@@ -174,6 +174,11 @@ CQvEditShape* CQvGcGraphShape::HitTest(QPointF device) {
   return CQvEditShape::HitTest(device);
 }
 
+bool CQvGcGraphShape::ShowsWhatIsBelow() const {
+  auto* graph = dynamic_cast<CQvGcGraph*>(GetObject());
+  return graph && graph->Layout().fillColor == QV_COLOR_NONE && graph->Layout().axesFillColor == QV_COLOR_NONE;
+}
+
 CQvGcPlotShape::CQvGcPlotShape(CQvEditShape* parent, CQvGcPlot* plot)
     : CQvEditShape(parent ? parent->GetView() : nullptr, plot), m_parent(parent) {}
 

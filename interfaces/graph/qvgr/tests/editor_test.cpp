@@ -295,3 +295,35 @@ TEST_F(Editor, ASecondGraphIsPlacedApartFromTheFirst) {
   EXPECT_LE(placed.bottom(), 8.5 + 1e-4);
   EXPECT_NEAR(placed.top(), 0.0, 1e-4) << "the first free place, from the top";
 }
+
+// Two graphs one over the other: the line of a plot seen through the upper
+// graph's unfilled frame takes a click on it; behind a filled frame it is
+// hidden, and the click goes to the upper graph.
+TEST_F(Editor, APlotSeenThroughAGraphWithoutAFillIsChosenByAClickOnItsLine) {
+  view->SetZoom(100);
+  CQvRef<CQvGcPlot2D> lowerPlot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE_SYMBOL));
+  lowerPlot->DataTexts().sheet = "Data1";
+  lowerPlot->DataTexts().dims[0] = "1";
+  lowerPlot->DataTexts().dims[1] = "2";
+  ASSERT_TRUE(graphs->GetSheetContainer()->SetChildAt("Plot", 1, lowerPlot.get(), ""));
+  auto* lower = dynamic_cast<CQvGcGraph*>(lowerPlot->GetParent());
+  ASSERT_NE(lower, nullptr);
+  // The first graph drawn over the new one.
+  graphs->GetSheetContainer()->MoveChildToTail(graph);
+  view->grab();
+  const QPoint at = DataPointAt(lower, view, 4, 5);
+  const CQvGcGraph::Data& L = graph->Layout();
+  ASSERT_TRUE(QRectF(At(L.origin[0], L.origin[1]), At(L.origin[0] + L.size[0], L.origin[1] + L.size[1])).contains(at))
+      << "the point lies inside the upper graph";
+  QTest::mouseClick(view, Qt::LeftButton, {}, at);
+  EXPECT_EQ(view->GetSelected(), lowerPlot.get());
+  // A fill hides what is below.
+  CQvAttrValue fill(ATTR_FILL_COLOR);
+  const double white = 15;
+  fill.SetNumbers(&white, 1);
+  QvGetSetAttribute(graph, &fill, 0);
+  ASSERT_EQ(graph->Layout().fillColor, 15);
+  QTest::keyClick(view, Qt::Key_Escape);
+  QTest::mouseClick(view, Qt::LeftButton, {}, at);
+  EXPECT_EQ(view->GetSelected(), graph);
+}
