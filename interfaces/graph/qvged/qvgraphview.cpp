@@ -250,6 +250,19 @@ void CQvGraphSheetView::OnDraw(vexo::ui::CUiDC& dc) {
   if (m_item) {
     m_item->DrawHandles(*p, m_viewport.DeviceToWindow());
     m_item->DrawFeedback(*p, m_viewport.DeviceToWindow());
+  } else if (const std::vector<QPointF> marks = m_selected ? m_selected->GetSelectionMarks() : std::vector<QPointF>();
+             !marks.empty()) {
+    // A plot selected alone: small squares on its points.
+    p->setTransform(QTransform());
+    QPen pen(QColor(0, 90, 200), 0);
+    pen.setCosmetic(true);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->setRenderHint(QPainter::Antialiasing, false);
+    for (const QPointF& at : marks) {
+      const QPoint w = m_viewport.ToWindow(at).toPoint();
+      p->drawRect(QRect(w.x() - 4, w.y() - 4, 8, 8));
+    }
   } else if (QRect bounds; m_selected && m_selected->GetBounds(bounds)) {
     // A part selected alone (an axis, a plot) has no handles: its outline.
     p->setTransform(QTransform());

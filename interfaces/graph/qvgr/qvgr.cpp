@@ -358,6 +358,66 @@ CQvGcPlot* CQvGcGraph::PlotAt(QPointF device, double radius, double pixel) {
   return nullptr;
 }
 
+std::vector<QPointF> CQvGcGraph::PlotPoints(CQvGcPlot* plot, size_t most) {
+  std::vector<QPointF> points;
+  std::unique_ptr<Drawing> d = MakeDrawing(this, PageToDrawing(), QV_DRAWING_UNITS_PER_INCH);
+  size_t index = 0;
+  bool found = false;
+  for (CQvGcPlot* p : GetPlots()) {
+    if (!dynamic_cast<CQvGcPlot2D*>(p)) continue;
+    if (p == plot) {
+      found = true;
+      break;
+    }
+    ++index;
+  }
+  if (!found || index >= d->spec.plots.size() || most == 0) return points;
+  const qvgr::PlotSpec& spec = d->spec.plots[index];
+  switch (spec.kind) {
+    case qvgr::QV_PLOT_SCATTER: case qvgr::QV_PLOT_LINE: case qvgr::QV_PLOT_LINE_SYMBOL:
+    case qvgr::QV_PLOT_SPLINE: case qvgr::QV_PLOT_STEP_H: case qvgr::QV_PLOT_STEP_V:
+    case qvgr::QV_PLOT_REGRESSION: case qvgr::QV_PLOT_MULTI_Y: case qvgr::QV_PLOT_DROP_LINE:
+    case qvgr::QV_PLOT_AREA:
+      break;
+    default:
+      return points;
+  }
+  if (spec.hidden || !spec.data.Has(1) || d->spec.axes.size() < 2) return points;
+  const std::vector<qvgr::AxisScale> scales = qvgr::ResolveScales(d->spec);
+  // The plot's own axes, else the first of each kind.
+  auto axisOf = [&](int16_t kind, int16_t wanted) -> size_t {
+    size_t first = d->spec.axes.size();
+    for (size_t i = 0; i < d->spec.axes.size(); ++i)
+      if (d->spec.axes[i].kind == kind) {
+        if (d->spec.axes[i].index == wanted) return i;
+        if (first == d->spec.axes.size()) first = i;
+      }
+    return first;
+  };
+  const size_t xa = axisOf(0, spec.xAxis), ya = axisOf(1, spec.yAxis);
+  if (xa >= scales.size() || ya >= scales.size()) return points;
+  const QvAxisMap mx = qvgr::MapOf(d->spec.axes[xa], scales[xa], d->spec.area);
+  const QvAxisMap my = qvgr::MapOf(d->spec.axes[ya], scales[ya], d->spec.area);
+  auto valueAt = [](const qvgr::Series& s, int64_t k, double& v) {
+    const float* data = nullptr;
+    if (!s.source || k >= s.count || s.source->Span(s.first + k, &data) < 1 || !data) return false;
+    v = data[0];
+    return std::isfinite(v);
+  };
+  const qvgr::Series& ys = spec.data.dims[1][0];
+  const bool hasX = spec.data.Has(0);
+  const int64_t n = hasX ? std::min(ys.count, spec.data.dims[0][0].count) : ys.count;
+  const int64_t step = std::max<int64_t>(1, (n + static_cast<int64_t>(most) - 1) / static_cast<int64_t>(most));
+  const QRectF area = d->spec.area.adjusted(-1, -1, 1, 1);
+  for (int64_t k = 0; k < n; k += step) {
+    double x = static_cast<double>(k + 1), y = 0;
+    if ((hasX && !valueAt(spec.data.dims[0][0], k, x)) || !valueAt(ys, k, y)) continue;
+    const QPointF at(mx.Map(x), my.Map(y));
+    if (std::isfinite(at.x()) && std::isfinite(at.y()) && area.contains(at)) points.push_back(at);
+  }
+  return points;
+}
+
 int16_t CQvGcGraph::CreateAxisCoordSystem(int16_t, int16_t, int16_t,
                                           CQvRef<CQvCoordSystem>& out) {
   out = new CQvCoordSystem2D;

@@ -116,6 +116,10 @@ class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   // `radius` of a drawing-unit point, looked at in pixels of `pixel`
   // drawing units (the screen's); null when none does.
   CQvGcPlot* PlotAt(QPointF device, double radius, double pixel);
+  // Where a plot of points (scatter, line, spline, step, area and the like)
+  // has its points in drawing units, at most `most` of them spread over the
+  // data; none for the other kinds.
+  std::vector<QPointF> PlotPoints(CQvGcPlot* plot, size_t most);
 
   // The two colour indices a plug-in falls back on (frame, axes area).
   int16_t GetColorIndex(int which) const {

@@ -90,6 +90,11 @@ class PartShape : public CQvEditShape {
   PartShape(CQvGcGraphShape* graph, CQvGraphDocObject* part)
       : CQvEditShape(graph->GetView(), part), m_graph(graph) {}
   CQvEditShape* HitTest(QPointF) override { return nullptr; }
+  std::vector<QPointF> GetSelectionMarks() const override {
+    auto* plot = dynamic_cast<CQvGcPlot*>(GetObject());
+    auto* graph = dynamic_cast<CQvGcGraph*>(m_graph->GetObject());
+    return plot && graph ? graph->PlotPoints(plot, 60) : std::vector<QPointF>();
+  }
   int16_t GetBounds(QRect& bounds) const override {
     auto* axis = dynamic_cast<CQvGcAxis2D*>(GetObject());
     const QRectF r = axis ? m_graph->AxisBand(axis) : m_graph->AxesAreaRect();

@@ -327,3 +327,29 @@ TEST_F(Editor, APlotSeenThroughAGraphWithoutAFillIsChosenByAClickOnItsLine) {
   QTest::mouseClick(view, Qt::LeftButton, {}, at);
   EXPECT_EQ(view->GetSelected(), graph);
 }
+
+// A plot chosen alone shows small squares on its points, where the user
+// sees them.
+TEST_F(Editor, APlotChosenAloneIsMarkedOnItsPoints) {
+  view->grab();
+  QTest::mouseClick(view, Qt::LeftButton, {}, DataPointAt(graph, view, 4, 5));
+  ASSERT_EQ(view->GetSelected(), graph->GetPlots().front());
+  const std::vector<QPointF> marks = view->GetSelectedShape()->GetSelectionMarks();
+  ASSERT_EQ(marks.size(), 5u);
+  const float x[] = {1, 2, 3, 4, 5}, y[] = {2, 4, 3, 5, 1};
+  const QImage shot = view->grab().toImage();
+  QDir().mkpath(QVGR_ARTEFACT_DIR);
+  shot.save(QString(QVGR_ARTEFACT_DIR) + "/editor-plot-marked.png");
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const QPoint at = DataPointAt(graph, view, x[i], y[i]);
+    EXPECT_LE((view->Viewport().ToWindow(marks[i]).toPoint() - at).manhattanLength(), 1) << i;
+    // The square's blue edge four pixels left of the point (a pixel either
+    // way for the rounding).
+    bool blue = false;
+    for (int dx = -5; dx <= -3; ++dx) {
+      const QColor edge = shot.pixelColor(at + QPoint(dx, 0));
+      blue = blue || (edge.blue() > 150 && edge.red() < 100);
+    }
+    EXPECT_TRUE(blue) << i;
+  }
+}
