@@ -408,6 +408,10 @@ void CQvGraphSheetView::keyPressEvent(QKeyEvent* event) {
     SelectNextPart(event->key() == Qt::Key_Tab);
     return;
   }
+  if (event->matches(QKeySequence::SelectAll)) {
+    OnCmdMsg(vexo::ui::ID_EDIT_SELECT_ALL, nullptr);
+    return;
+  }
   if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && GetSelected()) {
     if (m_item && m_item->IsDragging()) m_item->CancelDrag();
     OnCmdMsg(vexo::ui::ID_EDIT_CLEAR, nullptr);

@@ -198,7 +198,7 @@ void CQvGraphSheetView::MapWindowCommands() {
     MapCommand(z.id, [this, percent] { percent ? SetZoom(percent) : FitInWindow(); });
     MapUpdate(z.id, [this, percent](CUiCmdUI& ui) {
       ui.Enable(true);
-      ui.SetCheck(percent == m_viewport.Zoom() ? 1 : 0);
+      ui.SetCheck((percent ? !m_fitting && percent == m_viewport.Zoom() : m_fitting) ? 1 : 0);
     });
   }
   MapCommand(42393, [this] { SetZoom(m_viewport.NextZoom(1)); });

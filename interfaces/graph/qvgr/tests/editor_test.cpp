@@ -353,3 +353,20 @@ TEST_F(Editor, APlotChosenAloneIsMarkedOnItsPoints) {
     EXPECT_TRUE(blue) << i;
   }
 }
+
+// Ctrl+A in the window selects every object of the sheet; Del then takes
+// them all off as one step, which one undo brings back.
+TEST_F(Editor, CtrlASelectsEveryObjectAndDelTakesThemOffInOneUndoStep) {
+  CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE));
+  ASSERT_TRUE(graphs->GetSheetContainer()->SetChildAt("Plot", 1, plot.get(), ""));
+  CQvGraphSheet* sheet = graphs->GetSheetContainer();
+  ASSERT_EQ(sheet->GetOrderedChildren().GetCount(), 2);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(view->GetSelection().size(), 2u);
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(sheet->GetOrderedChildren().GetCount(), 0);
+  EXPECT_TRUE(view->GetSelection().empty());
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(sheet->GetOrderedChildren().GetCount(), 2);
+}
