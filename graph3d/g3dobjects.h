@@ -402,7 +402,7 @@ class CQvLine3DPlot : public CQvGcPlot, public Qv3DPlotRanges {
   const char* GetGraphTypeName() const override { return "Graph3D"; }
   struct Settings {
     int16_t hidden = 0, drawOption = 0, lineStyle = 1, lineColor = 1, lineWidth = 0;
-    int16_t dataOption = 0, lineFirst = 0, symbolShape = 0, symbolColor = 4;
+    int16_t dataOption = 0, lineFirst = 0, symbolShape = QV_SYM_CIRCLE, symbolColor = 4;
     float symbolSize = 0.08f;
     int16_t symbolLineWidth = 0, showSymbols = 1, dropLines = 0, dropColor = 0, dropWidth = 0;
     float dropBase = 0.0f;

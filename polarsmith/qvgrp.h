@@ -197,7 +197,7 @@ struct QvChartLineLook {
   int16_t hidden = 0, drawOption = 0;
   int16_t lineStyle = 1, lineColor = 1, lineWidth = 0;
   int16_t dataOption = 0, lineFirst = 1;
-  int16_t symbolShape = 0, symbolColor = 4;
+  int16_t symbolShape = QV_SYM_CIRCLE, symbolColor = 4;
   float symbolSize = 0.08f;
   int16_t symbolLineWidth = 0, showSymbols = 1;
 };

@@ -1239,3 +1239,68 @@ TEST_F(Tools, InsertPictureFromTheMenuPlacesAnOverlayOfTheChosenFile) {
   CQvRef<CQvObject> copy(o->CreateCopy());
   EXPECT_EQ(static_cast<CQvOverlay*>(copy.get())->GetExtraValue(), 0u);
 }
+
+// Each symbol tool of the palette, clicked onto the page, draws the symbol
+// its name says: the page's pixels at points of the symbol's square (in
+// halves of its side from the centre) are inked or left white as that
+// shape has them.
+TEST_F(Tools, EachSymbolToolPlacesTheSymbolItsNameSays) {
+  struct Probe {
+    double u, v;
+    bool inked;
+  };
+  struct Case {
+    uint16_t tool;
+    const char* name;
+    std::vector<Probe> probes;
+  };
+  const std::vector<Case> cases = {
+      {41200, "Filled Triangle", {{0, 0, true}, {0, -0.6, true}, {-0.7, 0.6, true}, {0.7, 0.6, true}, {-0.7, -0.6, false}, {0.7, -0.6, false}}},
+      {41201, "Filled Inverted Triangle", {{0, 0, true}, {0, 0.6, true}, {-0.7, -0.6, true}, {0.7, -0.6, true}, {-0.7, 0.6, false}, {0.7, 0.6, false}}},
+      {41202, "Filled Circle", {{0, 0, true}, {0.5, 0.5, true}, {0, -0.85, true}, {0.9, 0.9, false}, {-0.9, -0.9, false}}},
+      {41203, "Filled Square", {{0, 0, true}, {0.75, 0.75, true}, {-0.75, -0.75, true}, {-0.75, 0.75, true}}},
+      {41204, "Filled Diamond", {{0, 0, true}, {0, -0.8, true}, {0.8, 0, true}, {0.7, 0.7, false}, {-0.7, -0.7, false}}},
+      {41205, "Plus", {{0, 0, true}, {0, -0.9, true}, {0.9, 0, true}, {0.5, 0.5, false}, {-0.5, -0.5, false}}},
+      {41206, "Bar Cross", {{0, -0.9, true}, {0, 0.9, true}, {0.35, 0, true}, {-0.35, -0.7, true}, {0.8, 0, false}, {0.35, 0.35, false}}},
+      {41207, "Dash", {{0, 0, true}, {0.8, 0, true}, {-0.8, 0, true}, {0, 0.5, false}, {0, -0.5, false}}},
+      {41208, "Open Triangle", {{0, 0.73, true}, {0, 0.2, false}, {-0.7, -0.6, false}, {0.7, -0.6, false}}},
+      {41209, "Open Inverted Triangle", {{0, -0.73, true}, {0, -0.2, false}, {-0.7, 0.6, false}, {0.7, 0.6, false}}},
+      {41210, "Open Circle", {{0, -1, true}, {1, 0, true}, {0, 0, false}, {0.9, 0.9, false}}},
+      {41211, "Open Square", {{0.85, 0, true}, {0.85, 0.85, true}, {-0.85, -0.85, true}, {0, 0, false}}},
+      {41212, "Open Diamond", {{0.5, 0.5, true}, {0, -1, true}, {0, 0, false}, {0.7, 0.7, false}}},
+      {41213, "Barred Cross", {{0, 0, true}, {-1, 0.3, true}, {1, -0.3, true}, {0.3, -1, true}, {0.5, 0.5, false}}},
+      {41214, "Cross", {{0, 0, true}, {0.5, 0.5, true}, {-0.5, 0.5, true}, {0, -0.7, false}, {0.7, 0, false}}},
+      {41215, "Vertical Bar", {{0, 0, true}, {0, 0.8, true}, {0, -0.8, true}, {0.5, 0, false}, {-0.5, 0, false}}},
+  };
+  view->SetZoom(400);
+  const double pixelsPerInch = view->Viewport().PixelsPerInch();
+  QDir().mkpath(QVGRA_ARTEFACT_DIR);
+  for (const Case& c : cases) {
+    for (CQvSymbol* old : All<CQvSymbol>()) {
+      view->Select(old);
+      view->DeleteSelected();
+    }
+    // The button's command picks the tool; a click on the page places it.
+    ASSERT_TRUE(view->OnCmdMsg(c.tool, nullptr)) << c.name;
+    ASSERT_EQ(view->GetTool(), c.tool) << c.name;
+    const QPoint at = view->rect().center();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    ASSERT_EQ(All<CQvSymbol>().size(), 1u) << c.name;
+    CQvSymbol* symbol = All<CQvSymbol>().front();
+    // Its handles would ink the corners.
+    QTest::keyClick(view, Qt::Key_Escape);
+    const QImage img = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    img.save(QString(QVGRA_ARTEFACT_DIR) + "/symbol-tool-" + QString::number(c.tool) + ".png");
+    const double r = symbol->D().size * pixelsPerInch / 2;
+    ASSERT_GT(r, 12) << "the symbol large enough to look at";
+    for (const Probe& p : c.probes) {
+      // The darkest pixel of the three by three round the point.
+      const QPoint q(static_cast<int>(std::lround(at.x() + p.u * r)), static_cast<int>(std::lround(at.y() + p.v * r)));
+      int darkest = 255;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) darkest = std::min(darkest, QColor(img.pixel(q + QPoint(dx, dy))).lightness());
+      if (p.inked) EXPECT_LT(darkest, 160) << c.name << " inked at (" << p.u << ", " << p.v << ")";
+      else EXPECT_GT(darkest, 200) << c.name << " white at (" << p.u << ", " << p.v << ")";
+    }
+  }
+}

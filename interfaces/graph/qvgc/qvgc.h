@@ -50,24 +50,29 @@ class QPainter;
 
 // ---------------------------------------------------------------- numbers
 
+// The symbol numbers stored with every object that draws symbols (plots,
+// symbols placed on a page) and taken by the drawing tools: 0 to 15 as the
+// symbol tools give them, then two of this module's own.
 enum QvSymbolShape : int16_t {
-  QV_SYM_CIRCLE = 0,
-  QV_SYM_TRIANGLE_UP = 1,
-  QV_SYM_BOX = 2,
-  QV_SYM_DIAMOND = 3,
-  QV_SYM_TRIANGLE_DOWN = 4,
-  QV_SYM_CIRCLE_EMPTY = 5,
+  QV_SYM_BOX_EMPTY = 0,
+  QV_SYM_CIRCLE_EMPTY = 1,
+  QV_SYM_TRIANGLE_DOWN_EMPTY = 2,
+  QV_SYM_PLUS = 3,
+  QV_SYM_CROSS = 4,               // diagonal
+  QV_SYM_DIAMOND_EMPTY = 5,
   QV_SYM_TRIANGLE_UP_EMPTY = 6,
-  QV_SYM_BOX_EMPTY = 7,
-  QV_SYM_DIAMOND_EMPTY = 8,
-  QV_SYM_TRIANGLE_DOWN_EMPTY = 9,
-  QV_SYM_PLUS = 10,
-  QV_SYM_CROSS = 11,
-  QV_SYM_STAR = 12,
-  QV_SYM_DOT = 13,
-  QV_SYM_DASH = 14,
-  QV_SYM_BAR = 15,
-  QV_SYM_COUNT = 16,
+  QV_SYM_BARRED_STROKE = 7,       // a vertical stroke with three short cross strokes
+  QV_SYM_BARRED_CROSS = 8,        // a plus with a bar across each of its four ends
+  QV_SYM_DASH = 9,                // horizontal
+  QV_SYM_BAR = 10,                // vertical
+  QV_SYM_BOX = 11,
+  QV_SYM_CIRCLE = 12,
+  QV_SYM_TRIANGLE_DOWN = 13,
+  QV_SYM_DIAMOND = 14,
+  QV_SYM_TRIANGLE_UP = 15,
+  QV_SYM_STAR = 16,
+  QV_SYM_DOT = 17,
+  QV_SYM_COUNT = 18,
 };
 
 enum QvArrowHeadStyle : int16_t {
@@ -125,7 +130,7 @@ struct QvGcState {
   int16_t lineStyle = 1;
   int16_t penWidth = 0;       // pen of symbol outlines (kept beside the line width)
   float symbolSize = 0.1f;    // inches, full width of a symbol
-  int16_t symbolShape = 0;
+  int16_t symbolShape = QV_SYM_CIRCLE;
   int16_t drawSwitch = 1;     // 1: drawing is clipped to the plot area
   QPainterPath stroke;        // the stroke QvDrawLine builds until it ends
   bool strokeOpen = false;

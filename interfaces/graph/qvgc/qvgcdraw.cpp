@@ -22,12 +22,13 @@ QPainterPath Polygon(std::initializer_list<QPointF> points) {
 }  // namespace
 
 bool QvSymbolIsFilled(int16_t shape) {
-  return (shape >= QV_SYM_CIRCLE && shape <= QV_SYM_TRIANGLE_DOWN) || shape == QV_SYM_DOT;
+  return (shape >= QV_SYM_BOX && shape <= QV_SYM_TRIANGLE_UP) || shape == QV_SYM_DOT;
 }
 
 bool QvSymbolIsStroke(int16_t shape) {
   return shape == QV_SYM_PLUS || shape == QV_SYM_CROSS || shape == QV_SYM_STAR ||
-         shape == QV_SYM_DASH || shape == QV_SYM_BAR;
+         shape == QV_SYM_DASH || shape == QV_SYM_BAR || shape == QV_SYM_BARRED_STROKE ||
+         shape == QV_SYM_BARRED_CROSS;
 }
 
 QPainterPath QvSymbolPath(int16_t shape, double size) {
@@ -78,6 +79,30 @@ QPainterPath QvSymbolPath(int16_t shape, double size) {
       path.lineTo(d, d);
       path.moveTo(-d, d);
       path.lineTo(d, -d);
+      break;
+    }
+    case QV_SYM_BARRED_STROKE:
+      path.moveTo(0, -r);
+      path.lineTo(0, r);
+      for (double y : {-r * 0.7, 0.0, r * 0.7}) {
+        path.moveTo(-r * 0.45, y);
+        path.lineTo(r * 0.45, y);
+      }
+      break;
+    case QV_SYM_BARRED_CROSS: {
+      const double b = r * 0.4;
+      path.moveTo(-r, 0);
+      path.lineTo(r, 0);
+      path.moveTo(0, -r);
+      path.lineTo(0, r);
+      path.moveTo(-r, -b);
+      path.lineTo(-r, b);
+      path.moveTo(r, -b);
+      path.lineTo(r, b);
+      path.moveTo(-b, -r);
+      path.lineTo(b, -r);
+      path.moveTo(-b, r);
+      path.lineTo(b, r);
       break;
     }
     case QV_SYM_DOT:

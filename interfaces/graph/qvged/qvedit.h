@@ -119,6 +119,13 @@ class CQvEditShape : public CQvObject {
   virtual CQvEditShape* HitTest(QPointF device);
   // The device rectangle the shape covers; 0 when it has none.
   virtual int16_t GetBounds(QRect& bounds) const;
+  // Whether the objects under the shape show through it (a frame without
+  // a fill): a click that hits only the shape as a whole may then go to a
+  // part of one below (the line of a plot seen through it).
+  virtual bool ShowsWhatIsBelow() const { return false; }
+  // Device points a selection of the shape is marked at when it has no
+  // handles (a plot's points); none: its bounds are outlined.
+  virtual std::vector<QPointF> GetSelectionMarks() const { return {}; }
   // The handles that edit the object; null when it cannot be edited.
   virtual CQvEditItem* CreateItem() { return nullptr; }
   // The object opened: the object's own activation.

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "gsgraph.h"
 #include "qvgedmodule.h"
@@ -45,6 +46,7 @@ CQvGraphSheetView::CQvGraphSheetView() {
 CQvGraphSheetView::~CQvGraphSheetView() {
   // An edit still open when the window goes keeps the text it had.
   m_textEditor->EndEdit(false);
+  m_others.clear();
   m_item = nullptr;
   m_selected = nullptr;
   m_painter.Forget();
@@ -63,7 +65,39 @@ void CQvGraphSheetView::Select(CQvGraphDocObject* object) {
   SelectShape(object ? m_painter.ShapeOf(object) : nullptr);
 }
 
+std::vector<CQvGraphDocObject*> CQvGraphSheetView::GetSelection() const {
+  std::vector<CQvGraphDocObject*> selection;
+  if (CQvGraphDocObject* first = GetSelected()) selection.push_back(first);
+  for (const auto& [shape, item] : m_others)
+    if (CQvGraphDocObject* o = shape->GetObject()) selection.push_back(o);
+  return selection;
+}
+
+bool CQvGraphSheetView::SelectAll() {
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  std::vector<CQvEditShape*> shapes;
+  if (sheet) {
+    const CQvObList& children = sheet->GetOrderedChildren();
+    for (POSITION pos = children.GetHeadPosition(); pos;)
+      if (auto* o = dynamic_cast<CQvGraphDocObject*>(children.GetNext(pos)))
+        if (CQvEditShape* shape = m_painter.ShapeOf(o)) shapes.push_back(shape);
+  }
+  if (shapes.empty()) {
+    Select(nullptr);
+    return false;
+  }
+  SelectShape(shapes.front());
+  for (size_t i = 1; i < shapes.size(); ++i) {
+    shapes[i]->Recompute();
+    m_others.emplace_back(CQvRef<CQvEditShape>(shapes[i]), CQvRef<CQvEditItem>(shapes[i]->CreateItem()));
+  }
+  update();
+  return true;
+}
+
 void CQvGraphSheetView::SelectShape(CQvEditShape* shape) {
+  m_others.clear();
   m_item = nullptr;
   m_selected = shape;
   if (m_selected) {
@@ -84,12 +118,20 @@ bool CQvGraphSheetView::OnSheet(CQvGraphDocObject* object) const {
 
 CQvEditShape* CQvGraphSheetView::ShapeAt(QPointF device) {
   std::vector<CQvEditShape*> shapes = m_painter.Shapes(GetGraphDocument());
-  // The topmost first: the last drawn.
+  // The topmost first: the last drawn. A shape hit only as a whole that
+  // shows what is below lets a part seen through it (a plot's line, an
+  // axis) take the click.
+  CQvEditShape* whole = nullptr;
   for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
     (*it)->Recompute();
-    if (CQvEditShape* hit = (*it)->HitTest(device)) return hit;
+    CQvEditShape* hit = (*it)->HitTest(device);
+    if (!hit) continue;
+    if (hit != *it) return hit;
+    if (whole) continue;
+    if (!hit->ShowsWhatIsBelow()) return hit;
+    whole = hit;
   }
-  return nullptr;
+  return whole;
 }
 
 CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPointF b) {
@@ -108,15 +150,7 @@ CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPoi
   cs->MapInverse(CQvCoord2D(static_cast<float>(a.x()), static_cast<float>(a.y())), pa);
   cs->MapInverse(CQvCoord2D(static_cast<float>(b.x()), static_cast<float>(b.y())), pb);
   if (a == b) {
-    // A click puts the object's own extent round the point; an object
-    // without one is given a page unit across.
-    float w = 0, h = 0;
-    object->GetObjectSize(w, h);
-    if (w == 0 && h == 0) {
-      w = 1;
-      placement->ResizeObject(w, h, nullptr, object);
-    }
-    placement->MoveTo(CQvCoord2D(pa.x - w / 2, pa.y - h / 2), nullptr, object);
+    CentreOnPoint(object, a);
   } else {
     CQvCoord2D origin;
     if (!placement->NormaliseDragRect(pa, pb, origin)) return nullptr;
@@ -133,15 +167,41 @@ CQvGraphDocObject* CQvGraphSheetView::PlaceFromTool(uint16_t id, QPointF a, QPoi
   return object;
 }
 
+bool CQvGraphSheetView::CentreOnPoint(CQvGraphDocObject* object, QPointF device) {
+  CQvGraphDocument* doc = GetGraphDocument();
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  // A drawing inside a graph is placed in the graph's units.
+  CQvCoordSystem* cs = object && object->GetParent() && object->GetParent() != sheet
+                           ? object->GetCoordSystem()
+                           : sheet ? sheet->GetContainerCoordSystem() : nullptr;
+  auto* placement = dynamic_cast<CQvPlacement*>(object);
+  if (!cs || !placement) return false;
+  CQvCoord2D at;
+  cs->MapInverse(CQvCoord2D(static_cast<float>(device.x()), static_cast<float>(device.y())), at);
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) return false;
+  // The object's own extent round the point; an object without one is
+  // given a page unit across.
+  float w = 0, h = 0;
+  object->GetObjectSize(w, h);
+  if (w == 0 && h == 0) {
+    w = 1;
+    placement->ResizeObject(w, h, nullptr, object);
+  }
+  return placement->MoveTo(CQvCoord2D(at.x - w / 2, at.y - h / 2), nullptr, object) != 0;
+}
+
 void CQvGraphSheetView::OnInitialUpdate() {
   m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
-  UpdateScrollBars();
+  if (m_fitting) FitInWindow();
+  else UpdateScrollBars();
   CQvViewWnd::OnInitialUpdate();
 }
 
 void CQvGraphSheetView::OnUpdate(CQvView* sender, int32_t hint, CQvObject* object) {
+  const QSizeF page = m_viewport.PageInches();
   m_viewport.SetPage(CQvSheetPainter::PageInches(GetGraphDocument()));
-  UpdateScrollBars();
+  if (m_fitting && page != m_viewport.PageInches()) FitInWindow();
+  else UpdateScrollBars();
   CQvViewWnd::OnUpdate(sender, hint, object);
 }
 
@@ -154,10 +214,19 @@ void CQvGraphSheetView::OnObjectNotify(CQvAttrObject* object, CQvObject* sender,
     auto* owner = dynamic_cast<CQvGraphDocObject*>(m_textEditor->GetTextOwner());
     if (!sheet || !owner || owner->GetParent() != sheet) m_textEditor->EndEdit(false);
   }
+  std::erase_if(m_others, [this](const auto& other) {
+    return !other.first->GetObject() || !OnSheet(other.first->GetObject());
+  });
   if (m_selected && m_selected->GetObject()) {
     if (!OnSheet(m_selected->GetObject())) {
       m_item = nullptr;
       m_selected = nullptr;
+      // One of several gone: the next takes the first place.
+      if (!m_others.empty()) {
+        m_selected = m_others.front().first;
+        m_item = m_others.front().second;
+        m_others.erase(m_others.begin());
+      }
     }
   }
   update();
@@ -176,9 +245,24 @@ void CQvGraphSheetView::OnDraw(vexo::ui::CUiDC& dc) {
   m_painter.DrawPage(GetGraphDocument(), *p, 0);
   p->setClipping(false);
   m_textEditor->Reposition();
+  for (const auto& [shape, item] : m_others)
+    if (item) item->DrawHandles(*p, m_viewport.DeviceToWindow());
   if (m_item) {
     m_item->DrawHandles(*p, m_viewport.DeviceToWindow());
     m_item->DrawFeedback(*p, m_viewport.DeviceToWindow());
+  } else if (const std::vector<QPointF> marks = m_selected ? m_selected->GetSelectionMarks() : std::vector<QPointF>();
+             !marks.empty()) {
+    // A plot selected alone: small squares on its points.
+    p->setTransform(QTransform());
+    QPen pen(QColor(0, 90, 200), 0);
+    pen.setCosmetic(true);
+    p->setPen(pen);
+    p->setBrush(Qt::NoBrush);
+    p->setRenderHint(QPainter::Antialiasing, false);
+    for (const QPointF& at : marks) {
+      const QPoint w = m_viewport.ToWindow(at).toPoint();
+      p->drawRect(QRect(w.x() - 4, w.y() - 4, 8, 8));
+    }
   } else if (QRect bounds; m_selected && m_selected->GetBounds(bounds)) {
     // A part selected alone (an axis, a plot) has no handles: its outline.
     p->setTransform(QTransform());
@@ -322,6 +406,10 @@ void CQvGraphSheetView::keyPressEvent(QKeyEvent* event) {
     // The parts of the selected graph one after the other: its axes, then
     // its plots, then the graph again.
     SelectNextPart(event->key() == Qt::Key_Tab);
+    return;
+  }
+  if (event->matches(QKeySequence::SelectAll)) {
+    OnCmdMsg(vexo::ui::ID_EDIT_SELECT_ALL, nullptr);
     return;
   }
   if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && GetSelected()) {

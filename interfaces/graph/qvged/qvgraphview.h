@@ -52,10 +52,14 @@ class CQvGraphSheetView : public CQvViewWnd,
   ~CQvGraphSheetView() override;
 
   CQvViewport& Viewport() { return m_viewport; }
-  // View > Zoom: the middle of the window stays where it is.
+  // View > Zoom: the middle of the window stays where it is. The zoom is
+  // the user's from then on: the window keeps it when it is resized.
   void SetZoom(int percent);
-  // View > Zoom > Fit in Window: the whole page in view.
+  // View > Zoom > Fit in Window: the whole page in view, and kept in view
+  // as the window is resized, until another zoom is chosen. A new window
+  // starts so.
   void FitInWindow();
+  bool IsFitting() const { return m_fitting; }
   // The window without its scroll bars.
   QRect VisibleRect() const;
   QScrollBar* HorizontalBar() const { return m_pHBar; }
@@ -74,10 +78,15 @@ class CQvGraphSheetView : public CQvViewWnd,
   void Restack(bool front);
   // Format > Selected Object: the properties of the selected object.
   void ShowSelectedProperties();
-  // The object selected now, or null.
+  // The object selected now, or null (with several selected: the first).
   CQvGraphDocObject* GetSelected() const;
+  // Every object selected now, the first one first.
+  std::vector<CQvGraphDocObject*> GetSelection() const;
   // Selects an object of the sheet (null: nothing) and shows its handles.
   void Select(CQvGraphDocObject* object);
+  // Edit > Select All: every object of the sheet, each with its handles;
+  // false when the sheet has none.
+  bool SelectAll();
   // Selects what a click hit: an object of the sheet, or an axis or a plot
   // of a graph alone.
   void SelectShape(CQvEditShape* shape);
@@ -96,6 +105,9 @@ class CQvGraphSheetView : public CQvViewWnd,
   // units; a click when they are equal) and selects it; the object, or null
   // when the tool makes none that can be placed on the sheet.
   CQvGraphDocObject* PlaceFromTool(uint16_t id, QPointF a, QPointF b);
+  // Moves a drawing object (one a tool places) so that its extent is
+  // centred on a device point of the page; false for other objects.
+  bool CentreOnPoint(CQvGraphDocObject* object, QPointF device);
   // A graph palette's button (its gallery id, 0x8000 added with Shift)
   // while this sheet is active: the current data sheet's selection plotted
   // into the selected graph, else into a new graph of this sheet. 0 when
@@ -150,12 +162,12 @@ class CQvGraphSheetView : public CQvViewWnd,
   // selected plot's data, linked to their source.
   int16_t PasteLinkToSelectedPlot();
   bool CanPasteLink() const;
-  // Edit > Clear and the Del key: the selected object leaves the sheet as
-  // one undo step (undo brings it back with its attributes and data); 1
-  // when it went.
+  // Edit > Clear and the Del key: the selected objects leave the sheet as
+  // one undo step (undo brings them back with their attributes and data);
+  // 1 when they went.
   int16_t DeleteSelected();
-  // Edit > Cut: the selected object on the clipboard as Copy puts it, then
-  // deleted as one undo step; 1 when it went.
+  // Edit > Cut: the selected objects on the clipboard as Copy puts them,
+  // then deleted as one undo step; 1 when they went.
   int16_t CutToClipboard();
 
  protected:
@@ -204,6 +216,9 @@ class CQvGraphSheetView : public CQvViewWnd,
   CQvSheetPainter m_painter{this};
   CQvRef<CQvEditShape> m_selected;
   CQvRef<CQvEditItem> m_item;
+  // The others selected with it (Select All), each shape with its handles.
+  std::vector<std::pair<CQvRef<CQvEditShape>, CQvRef<CQvEditItem>>> m_others;
+  bool m_fitting = true;
   CQvRef<CQvWindowTextEditor> m_textEditor;
   uint16_t m_tool = 0;
   bool m_placing = false;

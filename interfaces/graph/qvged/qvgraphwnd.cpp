@@ -84,6 +84,7 @@ UiMenu QvGraphSheetMenu() {
 // ---------------------------------------------------------------- zoom and scrolling
 
 void CQvGraphSheetView::SetZoom(int percent) {
+  m_fitting = false;
   // The point at the middle of the window stays there.
   const QRect visible = VisibleRect();
   const QPointF middle = m_viewport.ToDevice(QPointF(visible.center()));
@@ -97,7 +98,9 @@ void CQvGraphSheetView::SetZoom(int percent) {
 }
 
 void CQvGraphSheetView::FitInWindow() {
-  m_viewport.SetZoom(m_viewport.FitZoom(VisibleRect().size()));
+  m_fitting = true;
+  // A page that fits needs no scroll bars: the whole window counts.
+  m_viewport.SetZoom(m_viewport.FitZoom(rect().size()));
   m_viewport.SetScroll(QPoint(0, 0));
   UpdateScrollBars();
   ShowZoom();
@@ -163,7 +166,8 @@ void CQvGraphSheetView::MakeScrollBars() {
 
 void CQvGraphSheetView::resizeEvent(QResizeEvent* event) {
   CQvViewWnd::resizeEvent(event);
-  UpdateScrollBars();
+  if (m_fitting) FitInWindow();
+  else UpdateScrollBars();
 }
 
 void CQvGraphSheetView::wheelEvent(QWheelEvent* event) {
@@ -194,7 +198,7 @@ void CQvGraphSheetView::MapWindowCommands() {
     MapCommand(z.id, [this, percent] { percent ? SetZoom(percent) : FitInWindow(); });
     MapUpdate(z.id, [this, percent](CUiCmdUI& ui) {
       ui.Enable(true);
-      ui.SetCheck(percent == m_viewport.Zoom() ? 1 : 0);
+      ui.SetCheck((percent ? !m_fitting && percent == m_viewport.Zoom() : m_fitting) ? 1 : 0);
     });
   }
   MapCommand(42393, [this] { SetZoom(m_viewport.NextZoom(1)); });

@@ -86,6 +86,12 @@ void CQvGraphSheetView::MapCommands() {
   MapUpdate(ID_EDIT_CUT, [this](CUiCmdUI& ui) { ui.Enable(GetSelected() != nullptr); });
   MapCommand(ID_EDIT_CLEAR, [this] { Reported([this] { return DeleteSelected(); }, int16_t(0)); });
   MapUpdate(ID_EDIT_CLEAR, [this](CUiCmdUI& ui) { ui.Enable(GetSelected() != nullptr); });
+  MapCommand(ID_EDIT_SELECT_ALL, [this] { SelectAll(); });
+  MapUpdate(ID_EDIT_SELECT_ALL, [this](CUiCmdUI& ui) {
+    CQvGraphDocument* doc = GetGraphDocument();
+    CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+    ui.Enable(sheet && !sheet->GetOrderedChildren().IsEmpty());
+  });
   for (unsigned shift : {0u, 0x8000u})
     MapCommandRange(kFirstGallery | shift, kLastGallery | shift,
                     [this](unsigned id) { Reported([this, id] { return PlotFromPalette(id); }, int16_t(0)); });
@@ -99,8 +105,8 @@ void CQvGraphSheetView::MapCommands() {
 
 std::vector<CQvAttrObject*> CQvGraphSheetView::ObjectsToCopy() const {
   std::vector<CQvAttrObject*> objects;
-  if (CQvGraphDocObject* selected = GetSelected()) {
-    objects.push_back(selected);
+  if (GetSelected()) {
+    for (CQvGraphDocObject* selected : GetSelection()) objects.push_back(selected);
     return objects;
   }
   CQvGraphDocument* doc = GetGraphDocument();
@@ -125,26 +131,26 @@ bool CQvGraphSheetView::CopyToClipboard() {
 }
 
 int16_t CQvGraphSheetView::DeleteSelected() {
-  CQvGraphDocObject* selected = GetSelected();
-  if (!selected) return 0;
-  CQvRef<CQvGraphDocObject> keep(selected);
+  const std::vector<CQvGraphDocObject*> selected = GetSelection();
+  if (selected.empty()) return 0;
+  const std::vector<CQvRef<CQvGraphDocObject>> keep(selected.begin(), selected.end());
   Select(nullptr);
-  return QvRemoveGraphObjects({selected}, "Delete");
+  return QvRemoveGraphObjects(selected, "Delete");
 }
 
 int16_t CQvGraphSheetView::CutToClipboard() {
-  CQvGraphDocObject* selected = GetSelected();
+  const std::vector<CQvGraphDocObject*> selected = GetSelection();
   CQvGraphDocument* doc = GetGraphDocument();
-  if (!selected || !doc) return 0;
+  if (selected.empty() || !doc) return 0;
   auto* mime = new QMimeData;
-  if (!QvFillGraphMimeData(mime, doc, {selected})) {
+  if (!QvFillGraphMimeData(mime, doc, std::vector<CQvAttrObject*>(selected.begin(), selected.end()))) {
     delete mime;
     return 0;
   }
   QGuiApplication::clipboard()->setMimeData(mime);
-  CQvRef<CQvGraphDocObject> keep(selected);
+  const std::vector<CQvRef<CQvGraphDocObject>> keep(selected.begin(), selected.end());
   Select(nullptr);
-  return QvRemoveGraphObjects({selected}, "Cut");
+  return QvRemoveGraphObjects(selected, "Cut");
 }
 
 bool CQvGraphSheetView::CanPasteFromClipboard() {
@@ -287,12 +293,16 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
   CQvGraphSheet* sheet = doc->GetSheetContainer();
   const std::vector<CQvGraphDocObject*> before = QvSheetObjects(sheet);
   // What the drop made: new graphs on the page go where the drop was.
-  auto placeNew = [&](bool bindPlots) {
+  auto placeNew = [&](bool bindPlots, bool drawingsOnly = false) {
     const QSizeF page = CQvSheetPainter::PageInches(doc) * QV_DRAWING_UNITS_PER_INCH;
     for (CQvGraphDocObject* object : QvSheetObjects(sheet)) {
       if (std::find(before.begin(), before.end(), object) != before.end()) continue;
-      if (device && object->GetParent() == sheet && dynamic_cast<CQvGraph*>(object))
+      const bool graph = dynamic_cast<CQvGraph*>(object) != nullptr;
+      if (device && object->GetParent() == sheet && graph && !drawingsOnly)
         CentreOn(object, sheet, *device, page);
+      else if (device && !graph && !dynamic_cast<CQvPlot*>(object) &&
+               (object->GetParent() == sheet || object->GetParent() == target))
+        CentreOnPoint(object, *device);
       if (bindPlots) BindToCurrentSelection(dynamic_cast<CQvPlot*>(object));
     }
   };
@@ -307,13 +317,24 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
       return 0;
     // Graphs carried over keep their place; plots alone (a palette tool's)
     // get a new graph, placed at the drop, and take what the user selected.
+    // A drawing alone (a drawing tool's, or one carried from another
+    // sheet) lands where it was dropped.
     bool plotsOnly = true;
     std::string type;
     for (int32_t i = 0; i < QvReadTransferObjectCount(*bytes); ++i)
       if (!QvReadTransferObjectType(*bytes, i, type) || type != "Plot") plotsOnly = false;
     if (plotsOnly) placeNew(true);
+    else if (device && QvReadTransferObjectCount(*bytes) == 1) placeNew(false, true);
     QvRecordAddedGraphObjects(sheet, before, "Drop");
     Changed(doc);
+    // A drawing dropped on the page is selected, as one placed by its tool.
+    if (device && !plotsOnly)
+      for (CQvGraphDocObject* object : QvSheetObjects(sheet))
+        if (std::find(before.begin(), before.end(), object) == before.end() && object->GetParent() == sheet &&
+            !dynamic_cast<CQvGraph*>(object)) {
+          Select(object);
+          break;
+        }
     return 1;
   }
   auto* plot = dynamic_cast<CQvPlot*>(target);

@@ -3,6 +3,8 @@
 #include "qvgrc.h"
 
 #include <QTransform>
+#include <QPainter>
+#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "optstore.h"
 #include "qvexcept.h"
 #include "qvint_sheet.h"
+#include "qvsheetpaint.h"
 #include "qvstring.h"
 
 // ---------------------------------------------------------------- fields
@@ -320,6 +323,99 @@ void CQvGcGraph::Draw(const QTransform& pageToDevice) {
     RefreshAxisCoordSystems();
   }
   qvgr::DrawGraph(d->spec, scales);
+}
+
+CQvGcPlot* CQvGcGraph::PlotAt(QPointF device, double radius, double pixel) {
+  if (!(pixel > 0) || !(radius >= 0)) return nullptr;
+  std::unique_ptr<Drawing> d = MakeDrawing(this, PageToDrawing(), QV_DRAWING_UNITS_PER_INCH);
+  if (!d->spec.area.adjusted(-radius, -radius, radius, radius).contains(device)) return nullptr;
+  std::vector<CQvGcPlot*> plots;
+  for (CQvGcPlot* plot : GetPlots())
+    if (dynamic_cast<CQvGcPlot2D*>(plot)) plots.push_back(plot);
+  if (plots.size() != d->spec.plots.size()) return nullptr;
+  const std::vector<qvgr::AxisScale> scales = qvgr::ResolveScales(d->spec);
+  // Each plot drawn alone into a few pixels round the point, as the
+  // screen shows it: what it drew there is what the user pointed at.
+  const int r = std::max(1, static_cast<int>(std::ceil(radius / pixel)));
+  const int side = 2 * r + 1;
+  for (size_t i = plots.size(); i-- > 0;) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+      QPainter painter(&image);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.translate(r + 0.5, r + 0.5);
+      painter.scale(1.0 / pixel, 1.0 / pixel);
+      painter.translate(-device);
+      CQvGcScope scope(&painter, QV_DRAWING_UNITS_PER_INCH);
+      qvgr::DrawGraphPlot(d->spec, scales, i);
+    }
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x)
+        if ((x - r) * (x - r) + (y - r) * (y - r) <= r * r && qAlpha(image.pixel(x, y)) > 24)
+          return plots[i];
+  }
+  return nullptr;
+}
+
+std::vector<QPointF> CQvGcGraph::PlotPoints(CQvGcPlot* plot, size_t most) {
+  std::vector<QPointF> points;
+  std::unique_ptr<Drawing> d = MakeDrawing(this, PageToDrawing(), QV_DRAWING_UNITS_PER_INCH);
+  size_t index = 0;
+  bool found = false;
+  for (CQvGcPlot* p : GetPlots()) {
+    if (!dynamic_cast<CQvGcPlot2D*>(p)) continue;
+    if (p == plot) {
+      found = true;
+      break;
+    }
+    ++index;
+  }
+  if (!found || index >= d->spec.plots.size() || most == 0) return points;
+  const qvgr::PlotSpec& spec = d->spec.plots[index];
+  switch (spec.kind) {
+    case qvgr::QV_PLOT_SCATTER: case qvgr::QV_PLOT_LINE: case qvgr::QV_PLOT_LINE_SYMBOL:
+    case qvgr::QV_PLOT_SPLINE: case qvgr::QV_PLOT_STEP_H: case qvgr::QV_PLOT_STEP_V:
+    case qvgr::QV_PLOT_REGRESSION: case qvgr::QV_PLOT_MULTI_Y: case qvgr::QV_PLOT_DROP_LINE:
+    case qvgr::QV_PLOT_AREA:
+      break;
+    default:
+      return points;
+  }
+  if (spec.hidden || !spec.data.Has(1) || d->spec.axes.size() < 2) return points;
+  const std::vector<qvgr::AxisScale> scales = qvgr::ResolveScales(d->spec);
+  // The plot's own axes, else the first of each kind.
+  auto axisOf = [&](int16_t kind, int16_t wanted) -> size_t {
+    size_t first = d->spec.axes.size();
+    for (size_t i = 0; i < d->spec.axes.size(); ++i)
+      if (d->spec.axes[i].kind == kind) {
+        if (d->spec.axes[i].index == wanted) return i;
+        if (first == d->spec.axes.size()) first = i;
+      }
+    return first;
+  };
+  const size_t xa = axisOf(0, spec.xAxis), ya = axisOf(1, spec.yAxis);
+  if (xa >= scales.size() || ya >= scales.size()) return points;
+  const QvAxisMap mx = qvgr::MapOf(d->spec.axes[xa], scales[xa], d->spec.area);
+  const QvAxisMap my = qvgr::MapOf(d->spec.axes[ya], scales[ya], d->spec.area);
+  auto valueAt = [](const qvgr::Series& s, int64_t k, double& v) {
+    const float* data = nullptr;
+    if (!s.source || k >= s.count || s.source->Span(s.first + k, &data) < 1 || !data) return false;
+    v = data[0];
+    return std::isfinite(v);
+  };
+  const qvgr::Series& ys = spec.data.dims[1][0];
+  const bool hasX = spec.data.Has(0);
+  const int64_t n = hasX ? std::min(ys.count, spec.data.dims[0][0].count) : ys.count;
+  const int64_t step = std::max<int64_t>(1, (n + static_cast<int64_t>(most) - 1) / static_cast<int64_t>(most));
+  const QRectF area = d->spec.area.adjusted(-1, -1, 1, 1);
+  for (int64_t k = 0; k < n; k += step) {
+    double x = static_cast<double>(k + 1), y = 0;
+    if ((hasX && !valueAt(spec.data.dims[0][0], k, x)) || !valueAt(ys, k, y)) continue;
+    const QPointF at(mx.Map(x), my.Map(y));
+    if (std::isfinite(at.x()) && std::isfinite(at.y()) && area.contains(at)) points.push_back(at);
+  }
+  return points;
 }
 
 int16_t CQvGcGraph::CreateAxisCoordSystem(int16_t, int16_t, int16_t,
@@ -743,6 +839,74 @@ void CQvGcGraphSheet::UpdateCoordSystem() {
   CQvGraphSheet::UpdateCoordSystem();
 }
 
+namespace {
+
+// A graph's frame on the sheet (page units), from its corner and size.
+bool FrameOf(CQvAttrObject* graph, QRectF& frame) {
+  CQvAttrValue corner(ATTR_GRAPH_ORIGIN), size(ATTR_GRAPH_SIZE);
+  double c[2], z[2];
+  if (!graph || !corner.GetFrom(graph) || !size.GetFrom(graph) || corner.GetNumbers(c, 2) != 2 ||
+      size.GetNumbers(z, 2) != 2 || !(z[0] > 0) || !(z[1] > 0))
+    return false;
+  frame = QRectF(c[0], c[1], z[0], z[1]);
+  return true;
+}
+
+}  // namespace
+
+void CQvGcGraphSheet::PlaceApart(CQvAttrObject* graph) {
+  QRectF frame;
+  if (!FrameOf(graph, frame)) return;
+  std::vector<QRectF> taken;
+  const CQvObList& children = GetOrderedChildren();
+  for (POSITION pos = children.GetHeadPosition(); pos;) {
+    QRectF other;
+    if (auto* o = dynamic_cast<CQvAttrObject*>(children.GetNext(pos)); o && o != graph && FrameOf(o, other))
+      taken.push_back(other);
+  }
+  auto free = [&](const QRectF& r) {
+    for (const QRectF& t : taken)
+      if (t.intersects(r)) return false;
+    return true;
+  };
+  if (free(frame)) return;
+  const float unit = PageUnitInches();
+  const QSizeF page = CQvSheetPainter::PageInches(GetDocument()) / unit;
+  QPointF to;
+  bool found = false;
+  // The first free place on the page, row by row from the top left, in
+  // steps of a quarter inch.
+  const double step = 0.25 / unit;
+  for (double y = 0; !found && y + frame.height() <= page.height() + 1e-6; y += step)
+    for (double x = 0; !found && x + frame.width() <= page.width() + 1e-6; x += step)
+      if (free(QRectF(QPointF(x, y), frame.size()))) {
+        to = QPointF(x, y);
+        found = true;
+      }
+  if (!found) {
+    // No room for it whole: down and to the right of the graphs there, a
+    // half inch for each, so that every graph's title and corner stay in
+    // view and can be clicked; round to the start when the page ends.
+    const double offset = 0.5 / unit;
+    const int most = std::max(1, static_cast<int>(std::min((page.width() - frame.width()) / offset,
+                                                           (page.height() - frame.height()) / offset)));
+    int k = 1;
+    for (; k <= most; ++k) {
+      const QPointF at = frame.topLeft() + QPointF(k * offset, k * offset);
+      const bool used = std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) {
+        return std::fabs(t.left() - at.x()) < offset / 2 && std::fabs(t.top() - at.y()) < offset / 2;
+      });
+      if (!used) break;
+    }
+    if (k > most) k = static_cast<int>(taken.size() % static_cast<size_t>(most)) + 1;
+    to = frame.topLeft() + QPointF(k * offset, k * offset);
+  }
+  CQvAttrValue corner(ATTR_GRAPH_ORIGIN);
+  const double moved[2] = {to.x(), to.y()};
+  corner.SetNumbers(moved, 2);
+  QvGetSetAttribute(graph, &corner, 0);
+}
+
 int16_t CQvGcGraphSheet::SetChildAt(const char* list, int16_t index, CQvObject* child,
                                     const char* name) {
   // A plot put on the sheet itself gets a graph of its own.
@@ -755,7 +919,10 @@ int16_t CQvGcGraphSheet::SetChildAt(const char* list, int16_t index, CQvObject* 
         type ? dynamic_cast<CQvGraphObjectContainer*>(QvCreateObjectByTypeName(type, &cache[0],
                                                                                &cache[1]))
              : QvNewGraph2D());
-    if (!graph || !AddChild(graph.get())) return 0;
+    if (!graph) return 0;
+    // The new graph goes where it covers none of the sheet's graphs.
+    PlaceApart(graph.get());
+    if (!AddChild(graph.get())) return 0;
     return graph->AddChild(plot);
   }
   return CQvGraphSheet::SetChildAt(list, index, child, name);

@@ -112,6 +112,14 @@ class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   CQvEditShape* CreateShape(CQvEditorContext* context) override;
   // The page mapped to drawing units as the graph's parent maps it.
   QTransform PageToDrawing() const;
+  // The topmost shown plot whose drawn lines, marks or fills come within
+  // `radius` of a drawing-unit point, looked at in pixels of `pixel`
+  // drawing units (the screen's); null when none does.
+  CQvGcPlot* PlotAt(QPointF device, double radius, double pixel);
+  // Where a plot of points (scatter, line, spline, step, area and the like)
+  // has its points in drawing units, at most `most` of them spread over the
+  // data; none for the other kinds.
+  std::vector<QPointF> PlotPoints(CQvGcPlot* plot, size_t most);
 
   // The two colour indices a plug-in falls back on (frame, axes area).
   int16_t GetColorIndex(int which) const {
@@ -287,7 +295,7 @@ class CQvGcPlot2D : public CQvGcPlot {
     int16_t kind = qvgr::QV_PLOT_LINE;
     int16_t hidden = 0;
     int16_t lineColor = 1, lineStyle = 1, lineWidth = 0;
-    int16_t showSymbols = 0, symbolShape = 0, symbolColor = 4, symbolLineWidth = 0;
+    int16_t showSymbols = 0, symbolShape = QV_SYM_CIRCLE, symbolColor = 4, symbolLineWidth = 0;
     float symbolSize = 0.08f;  // page units
     int16_t fillColor = 9, fillPattern = 0, patternColor = 0;
   };
@@ -337,6 +345,11 @@ class CQvGcGraphSheet : public CQvGraphSheet {
                      const char* name) override;
   // Page units of the sheet's document in inches (1 when it has none).
   float PageUnitInches() const;
+  // Moves a new graph, before it joins the sheet, to where it covers none
+  // of the sheet's graphs: its own place when that is free, else the first
+  // free place on the page, else a half inch down and right of the graphs
+  // that cover its place.
+  void PlaceApart(CQvAttrObject* graph);
 };
 
 // ---------------------------------------------------------------- shapes
@@ -354,6 +367,8 @@ class CQvGcGraphShape : public CQvEditShape {
   // A point on an axis (its line, ticks and labels beside the axes area)
   // hits that axis alone; elsewhere in the frame, the graph.
   CQvEditShape* HitTest(QPointF device) override;
+  // Without a fill of its frame or its axes area.
+  bool ShowsWhatIsBelow() const override;
   // The shape of one of the graph's axes or plots, selected alone: no
   // handles, its band or the axes area as its bounds; made on first use.
   CQvEditShape* PartShape(CQvGraphDocObject* part);

@@ -180,6 +180,25 @@ void DrawAxis(const GraphSpec& spec, const AxisSpec& a, const AxisScale& s) {
 
 }  // namespace
 
+void DrawGraphPlot(const GraphSpec& spec, const std::vector<AxisScale>& scales, size_t index) {
+  QvGcState* st = QvGetDrawState();
+  if (!st || !st->painter || index >= spec.plots.size() || scales.size() < spec.axes.size()) return;
+  const PlotSpec& plot = spec.plots[index];
+  size_t xa, ya;
+  if (plot.hidden || !PlotAxes(spec, plot, &xa, &ya)) return;
+  PlotFrame frame;
+  frame.area = spec.area;
+  frame.mx = MapOf(spec.axes[xa], scales[xa], spec.area);
+  frame.my = MapOf(spec.axes[ya], scales[ya], spec.area);
+  QvSetDrawSwitch(1);
+  st->plotDrawing = true;
+  st->painter->save();
+  st->painter->setClipRect(spec.area, Qt::IntersectClip);
+  DrawPlot(plot.kind, plot.data, plot.style, frame);
+  st->painter->restore();
+  st->plotDrawing = false;
+}
+
 void DrawGraph(const GraphSpec& spec, const std::vector<AxisScale>& scales) {
   QvGcState* st = QvGetDrawState();
   if (!st || !st->painter) return;
@@ -205,22 +224,7 @@ void DrawGraph(const GraphSpec& spec, const std::vector<AxisScale>& scales) {
     if (!type || type->axes) axesWanted = true;
   }
   if (spec.plots.empty()) axesWanted = true;
-  for (const PlotSpec& plot : spec.plots) {
-    if (plot.hidden) continue;
-    size_t xa, ya;
-    if (!PlotAxes(spec, plot, &xa, &ya)) continue;
-    PlotFrame frame;
-    frame.area = spec.area;
-    frame.mx = MapOf(spec.axes[xa], scales[xa], spec.area);
-    frame.my = MapOf(spec.axes[ya], scales[ya], spec.area);
-    QvSetDrawSwitch(1);
-    st->plotDrawing = true;
-    st->painter->save();
-    st->painter->setClipRect(spec.area, Qt::IntersectClip);
-    DrawPlot(plot.kind, plot.data, plot.style, frame);
-    st->painter->restore();
-    st->plotDrawing = false;
-  }
+  for (size_t i = 0; i < spec.plots.size(); ++i) DrawGraphPlot(spec, scales, i);
   if (axesWanted) {
     if (spec.areaColor != QV_COLOR_NONE && spec.areaStyle > 0) {
       QvSetFill(QV_COLOR_NONE, 0, 0);

@@ -2,6 +2,9 @@
 
 #include "gsattr.h"
 #include "gsvalues.h"
+#include "qvgc.h"
+
+#include <iterator>
 
 namespace {
 
@@ -20,7 +23,16 @@ const char* const kSymbolItems[] = {
     "Circle, Solid",   "Triangle, Up, Solid",  "Box, Solid",          "Diamond, Solid",
     "Triangle, Dn, Solid", "Circle, Empty",   "Triangle, Up, Empty", "Box, Empty",
     "Diamond, Empty",  "Triangle, Dn, Empty", "Plus",                "Cross",
-    "Star",            "Dot",                  "Dash",                "Bar"};
+    "Star",            "Dot",                  "Dash",                "Bar",
+    "Barred Bar",      "Barred Plus"};
+// The symbol numbers the objects keep, in the order of the items.
+const int16_t kSymbolValues[] = {
+    QV_SYM_CIRCLE,       QV_SYM_TRIANGLE_UP,       QV_SYM_BOX,   QV_SYM_DIAMOND,
+    QV_SYM_TRIANGLE_DOWN, QV_SYM_CIRCLE_EMPTY,     QV_SYM_TRIANGLE_UP_EMPTY, QV_SYM_BOX_EMPTY,
+    QV_SYM_DIAMOND_EMPTY, QV_SYM_TRIANGLE_DOWN_EMPTY, QV_SYM_PLUS, QV_SYM_CROSS,
+    QV_SYM_STAR,         QV_SYM_DOT,               QV_SYM_DASH,  QV_SYM_BAR,
+    QV_SYM_BARRED_STROKE, QV_SYM_BARRED_CROSS};
+static_assert(std::size(kSymbolItems) == std::size(kSymbolValues));
 const char* const kScaleItems[] = {"Linear", "Log"};
 const char* const kTickItems[] = {"None", "Outside", "Inside", "Cross"};
 const char* const kAutoItems[] = {"Auto"};
@@ -112,6 +124,6 @@ struct Registration {
 const QV_CHOICE_LIST QV_GRAPH_COLOR_LIST = List(kColorItems, kColorValues);
 const QV_CHOICE_LIST QV_GRAPH_LINESTYLE_LIST = List(kStyleItems);
 const QV_CHOICE_LIST QV_GRAPH_FILL_LIST = List(kFillItems);
-const QV_CHOICE_LIST QV_GRAPH_SYMBOL_LIST = List(kSymbolItems);
+const QV_CHOICE_LIST QV_GRAPH_SYMBOL_LIST = List(kSymbolItems, kSymbolValues);
 const QV_CHOICE_LIST QV_AXIS_SCALE_LIST = List(kScaleItems);
 const QV_CHOICE_LIST QV_TICK_STYLE_LIST = List(kTickItems);

@@ -90,6 +90,11 @@ class PartShape : public CQvEditShape {
   PartShape(CQvGcGraphShape* graph, CQvGraphDocObject* part)
       : CQvEditShape(graph->GetView(), part), m_graph(graph) {}
   CQvEditShape* HitTest(QPointF) override { return nullptr; }
+  std::vector<QPointF> GetSelectionMarks() const override {
+    auto* plot = dynamic_cast<CQvGcPlot*>(GetObject());
+    auto* graph = dynamic_cast<CQvGcGraph*>(m_graph->GetObject());
+    return plot && graph ? graph->PlotPoints(plot, 60) : std::vector<QPointF>();
+  }
   int16_t GetBounds(QRect& bounds) const override {
     auto* axis = dynamic_cast<CQvGcAxis2D*>(GetObject());
     const QRectF r = axis ? m_graph->AxisBand(axis) : m_graph->AxesAreaRect();
@@ -151,12 +156,32 @@ CQvEditShape* CQvGcGraphShape::PartShape(CQvGraphDocObject* part) {
 
 CQvEditShape* CQvGcGraphShape::HitTest(QPointF device) {
   auto* graph = dynamic_cast<CQvGcGraph*>(GetObject());
-  if (graph && !m_alternate)
-    for (CQvGraphDocObject* part : Parts()) {
-      auto* axis = dynamic_cast<CQvGcAxis2D*>(part);
-      if (axis && AxisBand(axis).contains(device)) return PartShape(axis);
-    }
+  if (!graph || m_alternate) return CQvEditShape::HitTest(device);
+  // A few pixels of the screen round the point.
+  const double pixel = m_context ? m_context->DevicePixel() : 1.0;
+  const double near = 3.0 * pixel;
+  // What is drawn last is on top: a plot's lines and marks inside the
+  // axes area, then an axis's line, ticks and labels, then the graph.
+  const QRectF area = AxesAreaRect();
+  const QRectF inside = area.adjusted(near, near, -near, -near);
+  if (inside.contains(device))
+    if (CQvGcPlot* plot = graph->PlotAt(device, near, pixel)) return PartShape(plot);
+  for (CQvGraphDocObject* part : Parts()) {
+    auto* axis = dynamic_cast<CQvGcAxis2D*>(part);
+    if (!axis || axis->Settings().hidden) continue;
+    // The axis's line on the edge of the area, within reach either side.
+    const QRectF line = axis->Kind() == 0 ? QRectF(area.left() - near, area.bottom() - near, area.width() + 2 * near, 2 * near)
+                                          : QRectF(area.left() - near, area.top() - near, 2 * near, area.height() + 2 * near);
+    if (AxisBand(axis).contains(device) || line.contains(device)) return PartShape(axis);
+  }
+  if (!inside.contains(device))
+    if (CQvGcPlot* plot = graph->PlotAt(device, near, pixel)) return PartShape(plot);
   return CQvEditShape::HitTest(device);
+}
+
+bool CQvGcGraphShape::ShowsWhatIsBelow() const {
+  auto* graph = dynamic_cast<CQvGcGraph*>(GetObject());
+  return graph && graph->Layout().fillColor == QV_COLOR_NONE && graph->Layout().axesFillColor == QV_COLOR_NONE;
 }
 
 CQvGcPlotShape::CQvGcPlotShape(CQvEditShape* parent, CQvGcPlot* plot)

@@ -86,7 +86,7 @@ struct PlotData {
 struct PlotStyle {
   int16_t lineColor = 1, lineStyle = 1, lineWidth = 0;
   int16_t showSymbols = 0;  // symbols are drawn when above 0
-  int16_t symbolShape = 0, symbolColor = 1, symbolLineWidth = 0;
+  int16_t symbolShape = QV_SYM_CIRCLE, symbolColor = 1, symbolLineWidth = 0;
   float symbolSize = 0.08f;  // inches
   int16_t fillColor = 9, fillPattern = 0, patternColor = 0;
 };

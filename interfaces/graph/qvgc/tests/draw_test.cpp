@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "canvas.h"
 #include "imagecompare.h"
@@ -221,9 +222,16 @@ TEST(GcPictures, PrimitivesMatchTheirReferencePicture) {
     CQvGcScope scope(&p, 455.0f);
     const float u = 455.0f;
     QvSetSymbolSize(0.18f);
-    for (int16_t k = 0; k < QV_SYM_COUNT; ++k) {
+    // Filled shapes, their hollow twins, then the strokes.
+    const int16_t row[] = {QV_SYM_CIRCLE,        QV_SYM_TRIANGLE_UP,  QV_SYM_BOX,
+                           QV_SYM_DIAMOND,       QV_SYM_TRIANGLE_DOWN, QV_SYM_CIRCLE_EMPTY,
+                           QV_SYM_TRIANGLE_UP_EMPTY, QV_SYM_BOX_EMPTY, QV_SYM_DIAMOND_EMPTY,
+                           QV_SYM_TRIANGLE_DOWN_EMPTY, QV_SYM_PLUS,  QV_SYM_CROSS,
+                           QV_SYM_STAR,          QV_SYM_DOT,           QV_SYM_DASH,
+                           QV_SYM_BAR};
+    for (int16_t k = 0; k < static_cast<int16_t>(std::size(row)); ++k) {
       QvSetColor(static_cast<int16_t>(k % 15));
-      QvDrawSymbol(u * (0.3f + 0.28f * k), u * 0.3f, k);
+      QvDrawSymbol(u * (0.3f + 0.28f * k), u * 0.3f, row[k]);
     }
     QvSetColor(0);
     for (int16_t style = 1; style <= 9; ++style) {

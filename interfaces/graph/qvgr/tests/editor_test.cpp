@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
 #include <cmath>
 
@@ -17,6 +18,7 @@
 #include "gsattr.h"
 #include "imagecompare.h"
 #include "qvgr.h"
+#include "qvgraph2d.h"
 #include "qvgraphview.h"
 #include "qvint.h"
 #include "qvreport.h"
@@ -132,7 +134,7 @@ TEST_F(Editor, AGraphIsMovedByItsBodyAndResizedByAHandle) {
 
 TEST_F(Editor, AClickBesideTheGraphSelectsNothingAndEscapeLetsGo) {
   const CQvGcGraph::Data& L = graph->Layout();
-  QTest::mouseClick(view, Qt::LeftButton, {}, At(L.origin[0] + 1, L.origin[1] + 1));
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(L.origin[0] + 0.5, L.origin[1] + 0.3));
   ASSERT_EQ(view->GetSelected(), graph);
   QTest::keyClick(view, Qt::Key_Escape);
   EXPECT_EQ(view->GetSelected(), nullptr);
@@ -162,4 +164,209 @@ TEST_F(Editor, ThePagePrintsToAPdfFileAndGivesItsPictures) {
   EXPECT_EQ(img.size(), QSize(1056, 816)) << "11 x 8.5 inches at 96 pixels an inch";
   std::string none;
   EXPECT_FALSE(QvRenderSheetPicture(graphs.get(), "image/gif", 0, 0, none));
+}
+
+namespace {
+
+// Where a data point of the graph's first plot lies in the view's pixels.
+QPoint DataPointAt(CQvGcGraph* graph, CQvGraphSheetView* view, double x, double y) {
+  const qvgr::GraphSpec spec = graph->BuildSpec(graph->PageToDrawing(), QV_DRAWING_UNITS_PER_INCH);
+  const std::vector<qvgr::AxisScale> scales = graph->Scales();
+  EXPECT_EQ(scales.size(), spec.axes.size());
+  const QvAxisMap mx = qvgr::MapOf(spec.axes[0], scales[0], spec.area);
+  const QvAxisMap my = qvgr::MapOf(spec.axes[1], scales[1], spec.area);
+  return view->Viewport().ToWindow(QPointF(mx.Map(x), my.Map(y))).toPoint();
+}
+
+}  // namespace
+
+// A click on a plot's line or on one of its marks selects that plot alone;
+// on an axis's line or labels, that axis; elsewhere in the graph, the graph.
+TEST_F(Editor, AClickOnAPlotOrAnAxisSelectsItAloneAndElsewhereTheGraph) {
+  view->SetZoom(100);
+  view->grab();  // drawn once: the scales are known
+  CQvGcPlot* plot = graph->GetPlots().front();
+  CQvGcAxis2D* x = graph->GetAxis2D(0, 1);
+  CQvGcAxis2D* y = graph->GetAxis2D(1, 1);
+  const qvgr::GraphSpec spec = graph->BuildSpec(graph->PageToDrawing(), QV_DRAWING_UNITS_PER_INCH);
+  const QRectF area = view->Viewport().DeviceToWindow().mapRect(spec.area);
+  struct Case {
+    const char* where;
+    QPoint at;
+    CQvGraphDocObject* selected;
+  };
+  const Case cases[] = {
+      {"a mark of the plot", DataPointAt(graph, view, 4, 5), plot},
+      {"the plot's line between two marks", (DataPointAt(graph, view, 2, 4) + DataPointAt(graph, view, 3, 3)) / 2, plot},
+      {"two pixels off the line", DataPointAt(graph, view, 4.5, 3) + QPoint(0, 2), plot},
+      {"the axes area away from the line", DataPointAt(graph, view, 1.5, 4.8), graph},
+      {"the X axis's line", QPoint(static_cast<int>(area.center().x()), static_cast<int>(area.bottom()) + 1), x},
+      {"the X axis's labels", QPoint(static_cast<int>(area.center().x()), static_cast<int>(area.bottom() + 0.15 * ppi * 2)), x},
+      {"the Y axis's line", QPoint(static_cast<int>(area.left()) - 1, static_cast<int>(area.center().y())), y},
+      {"the graph's title margin", QPoint(static_cast<int>(area.center().x()), static_cast<int>(area.top()) - 10), graph},
+  };
+  for (const Case& c : cases) {
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::mouseClick(view, Qt::LeftButton, {}, c.at);
+    EXPECT_EQ(view->GetSelected(), c.selected) << c.where;
+  }
+  // A hidden plot is not drawn, so not hit.
+  dynamic_cast<CQvGcPlot2D*>(plot)->Settings().hidden = 1;
+  QTest::keyClick(view, Qt::Key_Escape);
+  QTest::mouseClick(view, Qt::LeftButton, {}, DataPointAt(graph, view, 4, 5));
+  EXPECT_EQ(view->GetSelected(), graph);
+}
+
+// A new window shows the whole page, its zoom the fitting one, and keeps it
+// fitted as it is resized, until the user picks a zoom of their own.
+TEST_F(Editor, TheWindowOpensWithTheWholePageAndKeepsTheUsersZoom) {
+  auto* fresh = new CQvGraphSheetView;
+  fresh->SetDocument(window.get());
+  fresh->resize(640, 400);
+  fresh->show();
+  fresh->OnInitialUpdate();
+  auto whole = [&] {
+    const QRectF page = fresh->Viewport().PageInWindow();
+    return QRectF(fresh->rect()).contains(page) && !fresh->HorizontalBar()->isVisible() &&
+           !fresh->VerticalBar()->isVisible();
+  };
+  EXPECT_TRUE(whole()) << fresh->Viewport().Zoom();
+  EXPECT_EQ(fresh->Viewport().Zoom(), fresh->Viewport().FitZoom(fresh->size()));
+  EXPECT_LT(fresh->Viewport().Zoom(), 100);
+  EXPECT_EQ(fresh->ZoomText(), QStringLiteral("Zoom %1%").arg(fresh->Viewport().Zoom()));
+  fresh->resize(1000, 760);
+  QApplication::processEvents();
+  EXPECT_TRUE(whole());
+  EXPECT_EQ(fresh->Viewport().Zoom(), fresh->Viewport().FitZoom(fresh->size())) << "refitted";
+  // The View menu's 200%: kept through a resize, with scroll bars.
+  ASSERT_TRUE(fresh->OnCmdMsg(42111, nullptr));
+  EXPECT_EQ(fresh->Viewport().Zoom(), 200);
+  fresh->resize(700, 500);
+  QApplication::processEvents();
+  EXPECT_EQ(fresh->Viewport().Zoom(), 200);
+  EXPECT_TRUE(fresh->HorizontalBar()->isVisible());
+  // Fit in Window again.
+  ASSERT_TRUE(fresh->OnCmdMsg(42148, nullptr));
+  EXPECT_TRUE(whole());
+  delete fresh;
+}
+
+// A second graph made from a plot given to the sheet goes where it does not
+// lie over the first: a free place when the page has one, else down and to
+// the right of it.
+TEST_F(Editor, ASecondGraphIsPlacedApartFromTheFirst) {
+  const CQvGcGraph::Data first = graph->Layout();
+  auto addGraph = [&] {
+    CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE));
+    EXPECT_TRUE(graphs->GetSheetContainer()->SetChildAt("Plot", 1, plot.get(), ""));
+    return dynamic_cast<CQvGcGraph*>(plot->GetParent());
+  };
+  CQvGcGraph* second = addGraph();
+  ASSERT_NE(second, nullptr);
+  ASSERT_NE(second, graph);
+  const CQvGcGraph::Data& L = second->Layout();
+  EXPECT_NEAR(L.origin[0], first.origin[0] + 0.5, 1e-4);
+  EXPECT_NEAR(L.origin[1], first.origin[1] + 0.5, 1e-4);
+  CQvGcGraph* third = addGraph();
+  ASSERT_NE(third, nullptr);
+  EXPECT_NEAR(third->Layout().origin[0], first.origin[0] + 1.0, 1e-4) << "past the second";
+  // Small graphs side by side: the next free place of the page.
+  for (CQvGcGraph* g : {second, third}) {
+    CQvRef<CQvGcGraph> keep(g);
+    graphs->GetSheetContainer()->RemoveChild(g, 0);
+  }
+  CQvAttrValue size(ATTR_GRAPH_SIZE), corner(ATTR_GRAPH_ORIGIN);
+  const double small[2] = {4, 3}, at[2] = {1, 0.75};
+  size.SetNumbers(small, 2);
+  corner.SetNumbers(at, 2);
+  QvGetSetAttribute(graph, &size, 0);
+  QvGetSetAttribute(graph, &corner, 0);
+  // A new graph of that size beside it (the page is 11 by 8.5 inches).
+  CQvRef<CQvGcGraph> probe(QvNewGraph2D());
+  QvGetSetAttribute(probe.get(), &size, 0);
+  QvGetSetAttribute(probe.get(), &corner, 0);
+  auto* sheet = dynamic_cast<CQvGcGraphSheet*>(graphs->GetSheetContainer());
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_EQ(sheet->GetOrderedChildren().GetCount(), 1);
+  sheet->PlaceApart(probe.get());
+  const QRectF placed(probe->Layout().origin[0], probe->Layout().origin[1], 4, 3);
+  EXPECT_FALSE(placed.intersects(QRectF(1, 0.75, 4, 3))) << placed.x() << ", " << placed.y();
+  EXPECT_LE(placed.right(), 11.0 + 1e-4);
+  EXPECT_LE(placed.bottom(), 8.5 + 1e-4);
+  EXPECT_NEAR(placed.top(), 0.0, 1e-4) << "the first free place, from the top";
+}
+
+// Two graphs one over the other: the line of a plot seen through the upper
+// graph's unfilled frame takes a click on it; behind a filled frame it is
+// hidden, and the click goes to the upper graph.
+TEST_F(Editor, APlotSeenThroughAGraphWithoutAFillIsChosenByAClickOnItsLine) {
+  view->SetZoom(100);
+  CQvRef<CQvGcPlot2D> lowerPlot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE_SYMBOL));
+  lowerPlot->DataTexts().sheet = "Data1";
+  lowerPlot->DataTexts().dims[0] = "1";
+  lowerPlot->DataTexts().dims[1] = "2";
+  ASSERT_TRUE(graphs->GetSheetContainer()->SetChildAt("Plot", 1, lowerPlot.get(), ""));
+  auto* lower = dynamic_cast<CQvGcGraph*>(lowerPlot->GetParent());
+  ASSERT_NE(lower, nullptr);
+  // The first graph drawn over the new one.
+  graphs->GetSheetContainer()->MoveChildToTail(graph);
+  view->grab();
+  const QPoint at = DataPointAt(lower, view, 4, 5);
+  const CQvGcGraph::Data& L = graph->Layout();
+  ASSERT_TRUE(QRectF(At(L.origin[0], L.origin[1]), At(L.origin[0] + L.size[0], L.origin[1] + L.size[1])).contains(at))
+      << "the point lies inside the upper graph";
+  QTest::mouseClick(view, Qt::LeftButton, {}, at);
+  EXPECT_EQ(view->GetSelected(), lowerPlot.get());
+  // A fill hides what is below.
+  CQvAttrValue fill(ATTR_FILL_COLOR);
+  const double white = 15;
+  fill.SetNumbers(&white, 1);
+  QvGetSetAttribute(graph, &fill, 0);
+  ASSERT_EQ(graph->Layout().fillColor, 15);
+  QTest::keyClick(view, Qt::Key_Escape);
+  QTest::mouseClick(view, Qt::LeftButton, {}, at);
+  EXPECT_EQ(view->GetSelected(), graph);
+}
+
+// A plot chosen alone shows small squares on its points, where the user
+// sees them.
+TEST_F(Editor, APlotChosenAloneIsMarkedOnItsPoints) {
+  view->grab();
+  QTest::mouseClick(view, Qt::LeftButton, {}, DataPointAt(graph, view, 4, 5));
+  ASSERT_EQ(view->GetSelected(), graph->GetPlots().front());
+  const std::vector<QPointF> marks = view->GetSelectedShape()->GetSelectionMarks();
+  ASSERT_EQ(marks.size(), 5u);
+  const float x[] = {1, 2, 3, 4, 5}, y[] = {2, 4, 3, 5, 1};
+  const QImage shot = view->grab().toImage();
+  QDir().mkpath(QVGR_ARTEFACT_DIR);
+  shot.save(QString(QVGR_ARTEFACT_DIR) + "/editor-plot-marked.png");
+  for (size_t i = 0; i < marks.size(); ++i) {
+    const QPoint at = DataPointAt(graph, view, x[i], y[i]);
+    EXPECT_LE((view->Viewport().ToWindow(marks[i]).toPoint() - at).manhattanLength(), 1) << i;
+    // The square's blue edge four pixels left of the point (a pixel either
+    // way for the rounding).
+    bool blue = false;
+    for (int dx = -5; dx <= -3; ++dx) {
+      const QColor edge = shot.pixelColor(at + QPoint(dx, 0));
+      blue = blue || (edge.blue() > 150 && edge.red() < 100);
+    }
+    EXPECT_TRUE(blue) << i;
+  }
+}
+
+// Ctrl+A in the window selects every object of the sheet; Del then takes
+// them all off as one step, which one undo brings back.
+TEST_F(Editor, CtrlASelectsEveryObjectAndDelTakesThemOffInOneUndoStep) {
+  CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE));
+  ASSERT_TRUE(graphs->GetSheetContainer()->SetChildAt("Plot", 1, plot.get(), ""));
+  CQvGraphSheet* sheet = graphs->GetSheetContainer();
+  ASSERT_EQ(sheet->GetOrderedChildren().GetCount(), 2);
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(view->GetSelection().size(), 2u);
+  QTest::keyClick(view, Qt::Key_Delete);
+  EXPECT_EQ(sheet->GetOrderedChildren().GetCount(), 0);
+  EXPECT_TRUE(view->GetSelection().empty());
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(sheet->GetOrderedChildren().GetCount(), 2);
 }

@@ -220,7 +220,7 @@ TEST(Graph2D, AutoscaledAxesGiveThePlotsMarksRoomInsideTheArea) {
     p.data = a.data;
     p.style.showSymbols = c.symbols;
     p.style.symbolSize = 0.1f;
-    p.style.symbolShape = 1;
+    p.style.symbolShape = QV_SYM_CIRCLE_EMPTY;
     g.plots = {p};
     const std::vector<AxisScale> s = ResolveScales(g);
     ASSERT_EQ(s.size(), 2u);

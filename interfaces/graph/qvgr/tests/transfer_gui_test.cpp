@@ -278,7 +278,7 @@ TEST_F(Transfer, CopyGivesTheGraphAndThePicturesAndPasteMakesTheSamePicture) {
   DragColumns(1, 2, view, At(view, 5.5, 4.25));
   ASSERT_EQ(GraphCount(first), 1);
   const CQvGcGraph::Data& L = GraphOf(first)->Layout();
-  QTest::mouseClick(view, Qt::LeftButton, {}, At(view, L.origin[0] + 1, L.origin[1] + 1));
+  QTest::mouseClick(view, Qt::LeftButton, {}, At(view, L.origin[0] + 0.5, L.origin[1] + 0.3));
   ASSERT_EQ(view->GetSelected(), GraphOf(first));
   vexo::ui::CUiCmdUI copyState(vexo::ui::ID_EDIT_COPY);
   ASSERT_TRUE(view->OnCmdMsg(vexo::ui::ID_EDIT_COPY, &copyState));
@@ -342,7 +342,7 @@ TEST_F(Transfer, AGraphCarriedOutOfItsWindowLeavesAsADragOfItAndItsPicture) {
 
   // Pressed on the graph's body and carried past the edge of its sheet's
   // window into the next: still a move, which the release ends.
-  const QPoint inside = At(view, L.origin[0] + 1, L.origin[1] + 1);
+  const QPoint inside = At(view, L.origin[0] + 0.5, L.origin[1] + 0.3);
   QTest::mousePress(view, Qt::LeftButton, {}, inside);
   QTest::mouseMove(view, inside + QPoint(view->width() / 2, 0));
   QTest::mouseMove(view, QPoint(view->width() + 20, inside.y()));

@@ -1,0 +1,265 @@
+// Editing a graph sheet in the running program, under an X server of the
+// test's own: every object chosen with Edit > Select All, deleted and
+// brought back; a drawing tool dragged from its palette landing where it was
+// let go; a second graph from a palette click placed apart from the first; a
+// plot chosen alone by a click on its line and its properties opened by a
+// double click; the window opening with the whole page in view and its zoom
+// in the status bar.
+#include <QApplication>
+#include <QDialog>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QTest>
+
+#include "gsgraph.h"
+#include "journey.h"
+#include "mainframe.h"
+#include "qvgr.h"
+#include "qvgraph2d.h"
+#include "qvgraphview.h"
+#include "qvmetadoc.h"
+#include "qvpalette.h"
+
+using namespace vexo::journey;
+
+namespace {
+
+constexpr unsigned kPalette2D = 41007, kDrawingPalette = 41314;
+
+bool NewDocument(const QString& kind) {
+  WhenDialog("New", [kind](QDialog* d) {
+    auto* list = d->findChild<QListWidget*>("choiceList");
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == kind) list->setCurrentRow(i);
+    ClickButton(d, "OK");
+  });
+  QMdiSubWindow* before = ActiveChild();
+  if (!Choose({"File", "New"})) return false;
+  return WaitUntil([before] { return ActiveChild() && ActiveChild() != before; });
+}
+
+CQvGraphSheetView* GraphView() { return dynamic_cast<CQvGraphSheetView*>(ChildWidget(ActiveChild())); }
+
+std::vector<CQvGraphDocObject*> SheetObjects(CQvGraphSheetView* view) {
+  std::vector<CQvGraphDocObject*> out;
+  CQvGraphDocument* doc = view ? view->GetGraphDocument() : nullptr;
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  if (!sheet) return out;
+  const CQvObList& children = sheet->GetOrderedChildren();
+  for (POSITION pos = children.GetHeadPosition(); pos;)
+    if (auto* o = dynamic_cast<CQvGraphDocObject*>(children.GetNext(pos))) out.push_back(o);
+  return out;
+}
+
+CQvToolPalette* ShowPalette(unsigned command, CMainFrame* frame) {
+  if (!frame->GetPalette(command) || !frame->GetPalette(command)->IsShown()) frame->ExecuteCommand(command);
+  Settle(100);
+  return frame->GetPalette(command);
+}
+
+void ClickTool(CQvToolPalette* palette, uint16_t tool) {
+  ASSERT_NE(palette, nullptr);
+  const QRect button = palette->CommandRect(tool);
+  ASSERT_FALSE(button.isEmpty()) << tool;
+  QTest::mouseClick(palette, Qt::LeftButton, {}, button.center());
+  Settle(200);
+}
+
+// The X server's own pointer pressed at `from`, moved to `to` and let go
+// (screen coordinates), while the program goes on: the window system's drag
+// follows the pointer, not the program's events.
+void MouseDrag(QPoint from, QPoint to) {
+  QStringList a{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
+                "mousedown", "1", "sleep", "0.3"};
+  for (int i = 1; i <= 6; ++i) {
+    const QPoint p = from + (to - from) * i / 6;
+    a << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.15";
+  }
+  a << "sleep" << "0.3" << "mouseup" << "1";
+  QProcess::startDetached("xdotool", a);
+}
+
+// Two typed columns, x = 1..5 and y = x * x, selected in a new data sheet.
+void TypedColumns() {
+  ASSERT_TRUE(NewDocument("Data Sheet"));
+  QMdiSubWindow* child = ActiveChild();
+  child->showMaximized();
+  Settle(100);
+  ChildWidget(child)->setFocus();
+  Settle(50);
+  const char* columns[2][5] = {{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}};
+  for (int c = 0; c < 2; ++c) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+    if (c) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    for (const char* v : columns[c]) {
+      QTest::keyClicks(QApplication::focusWidget(), v);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    }
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+  for (int r = 1; r < 5; ++r) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ShiftModifier);
+  Settle(100);
+}
+
+// A drawing tool picked on its palette and clicked onto the view.
+void PlaceDrawing(CMainFrame* frame, uint16_t tool, QPoint at) {
+  ClickTool(ShowPalette(kDrawingPalette, frame), tool);
+  QTest::mouseClick(GraphView(), Qt::LeftButton, {}, at);
+  Settle(100);
+}
+
+}  // namespace
+
+TEST(GraphEditJourney, SelectAllFromTheEditMenuTakesEveryObjectForDeleteAndUndoBringsThemBack) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  size_t selected = 0, afterDelete = 99, afterUndo = 0;
+  program.Run([&] {
+    ASSERT_TRUE(NewDocument("GraphSheet"));
+    ActiveChild()->showMaximized();
+    Settle(200);
+    CQvGraphSheetView* view = GraphView();
+    ASSERT_NE(view, nullptr);
+    PlaceDrawing(program.Frame(), 41263, QPoint(view->width() / 3, view->height() / 3));
+    PlaceDrawing(program.Frame(), 41265, QPoint(view->width() * 2 / 3, view->height() * 2 / 3));
+    ASSERT_EQ(SheetObjects(view).size(), 2u);
+    QTest::keyClick(view, Qt::Key_Escape);
+    ASSERT_TRUE(Choose({"Edit", "Select All"}));
+    Settle(100);
+    selected = view->GetSelection().size();
+    Screenshot("graph-edit-select-all");
+    ASSERT_TRUE(Choose({"Edit", "Delete"}));
+    Settle(100);
+    afterDelete = SheetObjects(view).size();
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    Settle(100);
+    afterUndo = SheetObjects(view).size();
+  });
+  EXPECT_EQ(selected, 2u) << "both drawings selected, each with its handles";
+  EXPECT_EQ(afterDelete, 0u);
+  EXPECT_EQ(afterUndo, 2u) << "one undo step brings both back";
+}
+
+TEST(GraphEditJourney, ADrawingToolDraggedFromItsPaletteLandsWhereItIsLetGo) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  QPoint dropped, centre;
+  program.Run([&] {
+    ASSERT_TRUE(NewDocument("GraphSheet"));
+    ActiveChild()->showMaximized();
+    Settle(200);
+    CQvGraphSheetView* view = GraphView();
+    ASSERT_NE(view, nullptr);
+    CQvToolPalette* palette = ShowPalette(kDrawingPalette, program.Frame());
+    ASSERT_NE(palette, nullptr);
+    const QRect tool = palette->CommandRect(41263);
+    ASSERT_FALSE(tool.isEmpty());
+    // Well away from the page's top left corner.
+    dropped = view->mapToGlobal(QPoint(view->width() * 7 / 10, view->height() * 6 / 10));
+    MouseDrag(palette->mapToGlobal(tool.center()), dropped);
+    ASSERT_TRUE(WaitUntil([&] { return SheetObjects(view).size() == 1; }, 10000));
+    Settle(300);
+    Screenshot("graph-edit-drawing-dropped");
+    view->Select(SheetObjects(view).front());
+    QRect bounds;
+    ASSERT_TRUE(view->GetSelectedShape() && view->GetSelectedShape()->GetBounds(bounds));
+    centre = view->mapToGlobal(view->Viewport().ToWindow(QRectF(bounds).center()).toPoint());
+  });
+  EXPECT_LE((centre - dropped).manhattanLength(), 6) << "centred on (" << dropped.x() << ", " << dropped.y()
+                                                     << "), not (" << centre.x() << ", " << centre.y() << ")";
+}
+
+TEST(GraphEditJourney, ASecondGraphFromAPaletteClickGoesApartFromTheFirstAndAPlotIsChosenByItsLine) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  std::vector<QRectF> frames;
+  CQvGraphDocObject* clicked = nullptr;
+  CQvGraphDocObject* plot = nullptr;
+  bool propertiesShown = false;
+  program.Run([&] {
+    TypedColumns();
+    CQvToolPalette* palette = ShowPalette(kPalette2D, program.Frame());
+    ClickTool(palette, 28051);
+    ASSERT_TRUE(WaitUntil([] { return GraphView() && SheetObjects(GraphView()).size() == 1; }));
+    CQvGraphSheetView* view = GraphView();
+    auto* first = dynamic_cast<CQvGcGraph*>(SheetObjects(view).front());
+    ASSERT_NE(first, nullptr);
+    QTest::keyClick(view, Qt::Key_Escape);
+    Settle(50);
+    // With the graph sheet in front and nothing selected: a new graph.
+    ClickTool(palette, 28051);
+    ASSERT_TRUE(WaitUntil([&] { return SheetObjects(view).size() == 2; }));
+    view->FitInWindow();
+    Settle(200);
+    Screenshot("graph-edit-second-graph");
+    CQvGcGraph* second = nullptr;
+    for (CQvGraphDocObject* o : SheetObjects(view))
+      if (o != first) second = dynamic_cast<CQvGcGraph*>(o);
+    ASSERT_NE(second, nullptr);
+    for (CQvGcGraph* g : {first, second})
+      frames.emplace_back(g->Layout().origin[0], g->Layout().origin[1], g->Layout().size[0], g->Layout().size[1]);
+    // A click on the line of the first graph's plot, between its third and
+    // fourth points, chooses that plot.
+    plot = first->GetPlots().front();
+    const qvgr::GraphSpec spec = first->BuildSpec(first->PageToDrawing(), QV_DRAWING_UNITS_PER_INCH);
+    const std::vector<qvgr::AxisScale>& scales = first->Scales();
+    ASSERT_EQ(scales.size(), spec.axes.size());
+    const QvAxisMap mx = qvgr::MapOf(spec.axes[0], scales[0], spec.area);
+    const QvAxisMap my = qvgr::MapOf(spec.axes[1], scales[1], spec.area);
+    const QPointF mid((mx.Map(3) + mx.Map(4)) / 2, (my.Map(9) + my.Map(16)) / 2);
+    const QPoint at = view->Viewport().ToWindow(mid).toPoint();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    Settle(100);
+    clicked = view->GetSelected();
+    Screenshot("graph-edit-plot-chosen");
+    WhenDialog("Properties", [&](QDialog* d) {
+      propertiesShown = true;
+      d->reject();
+    });
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+    WaitUntil([&] { return propertiesShown; });
+  });
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_FALSE(frames[1].topLeft() == frames[0].topLeft()) << "not over the first";
+  EXPECT_GE(frames[1].left() - frames[0].left(), 0.5 - 1e-4);
+  EXPECT_GE(frames[1].top() - frames[0].top(), 0.5 - 1e-4);
+  EXPECT_EQ(clicked, plot) << "the plot alone";
+  EXPECT_TRUE(propertiesShown) << "a double click on the plot opens its properties";
+}
+
+TEST(GraphEditJourney, TheGraphWindowOpensWithTheWholePageAndItsZoomInTheStatusBar) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  bool whole = false, kept = false;
+  QString pane, expected;
+  int zoomAfter = 0;
+  program.Run([&] {
+    ASSERT_TRUE(NewDocument("GraphSheet"));
+    Settle(300);
+    CQvGraphSheetView* view = GraphView();
+    ASSERT_NE(view, nullptr);
+    whole = QRectF(view->rect()).contains(view->Viewport().PageInWindow());
+    expected = view->ZoomText();
+    program.Frame()->UpdateCommandUI();
+    Settle(100);
+    for (int i = 0; i < 6; ++i)
+      if (program.Frame()->GetPaneText(i).startsWith(QStringLiteral("Zoom"))) pane = program.Frame()->GetPaneText(i);
+    Screenshot("graph-edit-opened-whole-page");
+    // The user's zoom stays when the window is resized.
+    ASSERT_TRUE(Choose({"View", "Zoom", "200%"}));
+    Settle(100);
+    ActiveChild()->resize(ActiveChild()->size() + QSize(120, 80));
+    Settle(200);
+    zoomAfter = view->Viewport().Zoom();
+    kept = !view->IsFitting();
+  });
+  EXPECT_TRUE(whole) << "the whole page in the window";
+  EXPECT_EQ(pane, expected) << "the zoom in the status bar";
+  EXPECT_NE(expected, QStringLiteral("Zoom 100%"));
+  EXPECT_EQ(zoomAfter, 200);
+  EXPECT_TRUE(kept);
+}
