@@ -94,6 +94,10 @@ void CloseSheet(const char* name) {
     }
   }
   QApplication::processEvents();
+  // The closed window and what it holds of the sheet go as the program's
+  // event loop lets them go: a bench that runs no loop of its own must say
+  // so, or every closed sheet stays and each import fills fresh pages.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The window of a sheet, opened and filled.
