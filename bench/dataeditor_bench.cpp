@@ -9,6 +9,11 @@
 //   to the reader (they copy nothing); the reader's own goals against the
 //   loop are the text benchmark's. The command alone is measured too, to tell
 //   the command's share from the window's.
+//   Peak memory: the largest resident set of `vexo -Q` running a script
+//   that imports the 10 million rows, against that of this program's own
+//   process (the same libraries, a main frame) calling the reader directly
+//   into a sheet, each a first import in a process of its own (goal 1.1x:
+//   the command keeps no second copy of the cells).
 //   Type and undo: a value typed into a cell of a sheet of 1 and of 10
 //   million rows (the control's editor, the edit's commit and undo record,
 //   the windows' refresh) and undone. Goal: 10 million rows cost what 1
@@ -16,6 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -201,6 +208,50 @@ void BM_ImportCommandAndWindow(benchmark::State& state) {
   CloseSheet("BENCH");
 }
 
+constexpr char kReaderPeakFlag[] = "--reader-peak";
+
+// The largest resident set of a process started with argv, in KB; -1 when
+// it could not run or failed.
+long PeakKb(std::vector<std::string> args, bool offscreen) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (offscreen) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+void BM_ImportPeak(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  MakeFile(rows);
+  const std::string script = std::string(VEXO_BENCH_DATA) + "/dataeditor-import.zys";
+  std::ofstream(script) << "Import FileName=\"" << DataFile(rows)
+                        << "\", FileType=ASCII, 15=BENCH, Delimiters=\",\"\n";
+  char self[4096] = {};
+  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) state.SkipWithError("no self");
+  long vexo = 0, reader = 0;
+  for (auto _ : state) {
+    vexo = PeakKb({std::string(VEXO_BENCH_BIN) + "/vexo", "-Q", script}, true);
+    reader = PeakKb({self, kReaderPeakFlag, std::to_string(rows)}, true);
+  }
+  if (vexo <= 0 || reader <= 0) state.SkipWithError("a process failed");
+  state.counters["vexo_MB"] = static_cast<double>(vexo) / 1024;
+  state.counters["reader_MB"] = static_cast<double>(reader) / 1024;
+  state.counters["peak_ratio"] = reader > 0 ? static_cast<double>(vexo) / static_cast<double>(reader) : 0;
+}
+
 void BM_TypeAndUndo(benchmark::State& state) {
   const int32_t rows = static_cast<int32_t>(state.range(0));
   CloseSheet("TYPING");
@@ -230,6 +281,7 @@ BENCHMARK(BM_FromCharsLoop)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kM
 BENCHMARK(BM_ReaderDirect)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportCommand)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportCommandAndWindow)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportPeak)->Arg(10'000'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeAndUndo)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
@@ -263,6 +315,16 @@ int main(int argc, char** argv) {
   };
   call("INITQVEXTENSION");
   call("BINDEXTENSIONS");
+  // In a process started for it: one import, straight from the reader.
+  if (argc == 3 && std::strcmp(argv[1], kReaderPeakFlag) == 0) {
+    int32_t id = -1;
+    DSCreateSheet(g_context, "BENCH", &id, 0);
+    const int16_t read = QvImportFileIntoSheet(0, DataFile(std::atoll(argv[2])).c_str(), "BENCH", 1,
+                                               0, 0, 1, -1, 0, 0, ",", 0,
+                                               static_cast<int32_t>(kBlock), -1);
+    std::fflush(nullptr);
+    ::_exit(read == 1 ? 0 : 1);
+  }
   const int result = vexo_bench::RunWithRatios(
       argc, argv,
       {{"BM_ImportCommandAndWindow/1000000", "BM_ReaderDirect/1000000", 1.05},
