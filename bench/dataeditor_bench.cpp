@@ -118,6 +118,29 @@ vexo::spread::SpreadGrid* OpenWindow(CQvMetaDocument* sheet) {
   return g;
 }
 
+// The whole process's processor time and page faults of what is timed, per
+// iteration, beside the wall time: under a heavy load the wall time of work
+// on several cores says little, these say what the work cost.
+class ProcessCost {
+ public:
+  void Start() { ::getrusage(RUSAGE_SELF, &m_start); }
+  void Stop() {
+    struct rusage end {};
+    ::getrusage(RUSAGE_SELF, &end);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    m_cpuMs += ms(end.ru_utime) - ms(m_start.ru_utime) + ms(end.ru_stime) - ms(m_start.ru_stime);
+    m_faults += double(end.ru_minflt - m_start.ru_minflt);
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["cpu_ms"] = benchmark::Counter(m_cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["faults"] = benchmark::Counter(m_faults, benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  struct rusage m_start {};
+  double m_cpuMs = 0, m_faults = 0;
+};
+
 void BM_FromCharsLoop(benchmark::State& state) {
   const int64_t rows = state.range(0);
   MakeFile(rows);
@@ -153,6 +176,7 @@ void BM_FromCharsLoop(benchmark::State& state) {
 }
 
 void BM_ReaderDirect(benchmark::State& state) {
+  ProcessCost cost;
   const int64_t rows = state.range(0);
   MakeFile(rows);
   for (auto _ : state) {
@@ -161,9 +185,12 @@ void BM_ReaderDirect(benchmark::State& state) {
     int32_t id = -1;
     DSCreateSheet(g_context, "BENCH", &id, 0);
     state.ResumeTiming();
+    cost.Start();
     QvImportFileIntoSheet(0, DataFile(rows).c_str(), "BENCH", 1, 0, 0, 1, -1, 0, 0, ",", 0,
                           static_cast<int32_t>(kBlock), -1);
+    cost.Stop();
   }
+  cost.Report(state);
   CloseSheet("BENCH");
 }
 
@@ -179,19 +206,24 @@ void RunImportCommand(int64_t rows) {
 
 // The command alone, to tell its share from the window's.
 void BM_ImportCommand(benchmark::State& state) {
+  ProcessCost cost;
   const int64_t rows = state.range(0);
   MakeFile(rows);
   for (auto _ : state) {
     state.PauseTiming();
     CloseSheet("BENCH");
     state.ResumeTiming();
+    cost.Start();
     RunImportCommand(rows);
+    cost.Stop();
   }
+  cost.Report(state);
   CloseSheet("BENCH");
 }
 
 // Into a sheet whose window is open: the window takes the new cells in.
 void BM_ImportCommandAndWindow(benchmark::State& state) {
+  ProcessCost cost;
   const int64_t rows = state.range(0);
   MakeFile(rows);
   for (auto _ : state) {
@@ -201,10 +233,13 @@ void BM_ImportCommandAndWindow(benchmark::State& state) {
     DSCreateSheet(g_context, "BENCH", &id, 0);
     vexo::spread::SpreadGrid* g = OpenWindow(QvFindDataSheet("BENCH"));
     state.ResumeTiming();
+    cost.Start();
     RunImportCommand(rows);
     QApplication::processEvents();
     for (int i = 0; g && i < 1000 && g->HasPendingRequests(); ++i) QApplication::processEvents();
+    cost.Stop();
   }
+  cost.Report(state);
   CloseSheet("BENCH");
 }
 
