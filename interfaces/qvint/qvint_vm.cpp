@@ -258,7 +258,8 @@ const float* ColumnChunk(Node& n, size_t first, size_t len, float* room) {
 inline bool Finite(double v) { return std::fabs(v) <= std::numeric_limits<double>::max(); }
 inline float CellOf(bool operandsFinite, double r) {
   const float cell = static_cast<float>(r);
-  return operandsFinite & (std::fabs(r) <= 3.4028234663852886e38) ? cell : MissingFloat();
+  const bool fits = std::fabs(r) <= 3.4028234663852886e38;
+  return (operandsFinite & fits) ? cell : MissingFloat();
 }
 
 template <class F>
@@ -267,19 +268,22 @@ void BinaryChunk(const float* x, double xs, const float* y, double ys, float* ou
   if (x && y) {
     for (size_t i = 0; i < len; ++i) {
       const double u = x[i], v = y[i];
-      out[i] = CellOf(Finite(u) & Finite(v), f(u, v));
+      const bool fu = Finite(u), fv = Finite(v);
+      out[i] = CellOf(fu & fv, f(u, v));
     }
   } else if (x) {
     const bool finite = Finite(ys);
     for (size_t i = 0; i < len; ++i) {
       const double u = x[i];
-      out[i] = CellOf(Finite(u) & finite, f(u, ys));
+      const bool fu = Finite(u);
+      out[i] = CellOf(fu & finite, f(u, ys));
     }
   } else {
     const bool finite = Finite(xs);
     for (size_t i = 0; i < len; ++i) {
       const double v = y[i];
-      out[i] = CellOf(finite & Finite(v), f(xs, v));
+      const bool fv = Finite(v);
+      out[i] = CellOf(finite & fv, f(xs, v));
     }
   }
 }
