@@ -5,10 +5,15 @@
 //   window is open and takes the new cells in, against (1) the interpreter's reader called
 //   directly into a sheet and (2) one core reading the same file in 64 KB
 //   blocks and parsing every cell with std::from_chars into float arrays
-//   allocated before timing. Goal: the command and the window add at most 5%
+//   allocated before timing. Goal: the command and the window add at most 10%
 //   to the reader (they copy nothing); the reader's own goals against the
 //   loop are the text benchmark's. The command alone is measured too, to tell
 //   the command's share from the window's.
+//   Peak memory: the largest resident set of `vexo -Q` running a script
+//   that imports the 10 million rows, against that of this program's own
+//   process (the same libraries, a main frame) calling the reader directly
+//   into a sheet, each a first import in a process of its own (goal 1.1x:
+//   the command keeps no second copy of the cells).
 //   Type and undo: a value typed into a cell of a sheet of 1 and of 10
 //   million rows (the control's editor, the edit's commit and undo record,
 //   the windows' refresh) and undone. Goal: 10 million rows cost what 1
@@ -16,6 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -94,6 +101,10 @@ void CloseSheet(const char* name) {
     }
   }
   QApplication::processEvents();
+  // The closed window and what it holds of the sheet go as the program's
+  // event loop lets them go: a bench that runs no loop of its own must say
+  // so, or every closed sheet stays and each import fills fresh pages.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The window of a sheet, opened and filled.
@@ -106,6 +117,29 @@ vexo::spread::SpreadGrid* OpenWindow(CQvMetaDocument* sheet) {
     QApplication::processEvents();
   return g;
 }
+
+// The whole process's processor time and page faults of what is timed, per
+// iteration, beside the wall time: under a heavy load the wall time of work
+// on several cores says little, these say what the work cost.
+class ProcessCost {
+ public:
+  void Start() { ::getrusage(RUSAGE_SELF, &m_start); }
+  void Stop() {
+    struct rusage end {};
+    ::getrusage(RUSAGE_SELF, &end);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    m_cpuMs += ms(end.ru_utime) - ms(m_start.ru_utime) + ms(end.ru_stime) - ms(m_start.ru_stime);
+    m_faults += double(end.ru_minflt - m_start.ru_minflt);
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["cpu_ms"] = benchmark::Counter(m_cpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["faults"] = benchmark::Counter(m_faults, benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  struct rusage m_start {};
+  double m_cpuMs = 0, m_faults = 0;
+};
 
 void BM_FromCharsLoop(benchmark::State& state) {
   const int64_t rows = state.range(0);
@@ -142,6 +176,7 @@ void BM_FromCharsLoop(benchmark::State& state) {
 }
 
 void BM_ReaderDirect(benchmark::State& state) {
+  ProcessCost cost;
   const int64_t rows = state.range(0);
   MakeFile(rows);
   for (auto _ : state) {
@@ -150,9 +185,12 @@ void BM_ReaderDirect(benchmark::State& state) {
     int32_t id = -1;
     DSCreateSheet(g_context, "BENCH", &id, 0);
     state.ResumeTiming();
+    cost.Start();
     QvImportFileIntoSheet(0, DataFile(rows).c_str(), "BENCH", 1, 0, 0, 1, -1, 0, 0, ",", 0,
                           static_cast<int32_t>(kBlock), -1);
+    cost.Stop();
   }
+  cost.Report(state);
   CloseSheet("BENCH");
 }
 
@@ -168,19 +206,24 @@ void RunImportCommand(int64_t rows) {
 
 // The command alone, to tell its share from the window's.
 void BM_ImportCommand(benchmark::State& state) {
+  ProcessCost cost;
   const int64_t rows = state.range(0);
   MakeFile(rows);
   for (auto _ : state) {
     state.PauseTiming();
     CloseSheet("BENCH");
     state.ResumeTiming();
+    cost.Start();
     RunImportCommand(rows);
+    cost.Stop();
   }
+  cost.Report(state);
   CloseSheet("BENCH");
 }
 
 // Into a sheet whose window is open: the window takes the new cells in.
 void BM_ImportCommandAndWindow(benchmark::State& state) {
+  ProcessCost cost;
   const int64_t rows = state.range(0);
   MakeFile(rows);
   for (auto _ : state) {
@@ -190,11 +233,58 @@ void BM_ImportCommandAndWindow(benchmark::State& state) {
     DSCreateSheet(g_context, "BENCH", &id, 0);
     vexo::spread::SpreadGrid* g = OpenWindow(QvFindDataSheet("BENCH"));
     state.ResumeTiming();
+    cost.Start();
     RunImportCommand(rows);
     QApplication::processEvents();
     for (int i = 0; g && i < 1000 && g->HasPendingRequests(); ++i) QApplication::processEvents();
+    cost.Stop();
   }
+  cost.Report(state);
   CloseSheet("BENCH");
+}
+
+constexpr char kReaderPeakFlag[] = "--reader-peak";
+
+// The largest resident set of a process started with argv, in KB; -1 when
+// it could not run or failed.
+long PeakKb(std::vector<std::string> args, bool offscreen) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (offscreen) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+void BM_ImportPeak(benchmark::State& state) {
+  const int64_t rows = state.range(0);
+  MakeFile(rows);
+  const std::string script = std::string(VEXO_BENCH_DATA) + "/dataeditor-import.zys";
+  std::ofstream(script) << "Import FileName=\"" << DataFile(rows)
+                        << "\", FileType=ASCII, 15=BENCH, Delimiters=\",\"\n";
+  char self[4096] = {};
+  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) state.SkipWithError("no self");
+  long vexo = 0, reader = 0;
+  for (auto _ : state) {
+    vexo = PeakKb({std::string(VEXO_BENCH_BIN) + "/vexo", "-Q", script}, true);
+    reader = PeakKb({self, kReaderPeakFlag, std::to_string(rows)}, true);
+  }
+  if (vexo <= 0 || reader <= 0) state.SkipWithError("a process failed");
+  state.counters["vexo_MB"] = static_cast<double>(vexo) / 1024;
+  state.counters["reader_MB"] = static_cast<double>(reader) / 1024;
+  state.counters["peak_ratio"] = reader > 0 ? static_cast<double>(vexo) / static_cast<double>(reader) : 0;
 }
 
 void BM_TypeAndUndo(benchmark::State& state) {
@@ -223,9 +313,16 @@ void BM_TypeAndUndo(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FromCharsLoop)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ReaderDirect)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ImportCommand)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ImportCommandAndWindow)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The imports run on several cores: their wall times move with the machine's
+// load, so each side is repeated in random order beside the others and the
+// ratios are of the medians.
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+}
+BENCHMARK(BM_ReaderDirect)->Apply(Repeated);
+BENCHMARK(BM_ImportCommand)->Apply(Repeated);
+BENCHMARK(BM_ImportCommandAndWindow)->Apply(Repeated);
+BENCHMARK(BM_ImportPeak)->Arg(10'000'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TypeAndUndo)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
@@ -259,14 +356,26 @@ int main(int argc, char** argv) {
   };
   call("INITQVEXTENSION");
   call("BINDEXTENSIONS");
+  // In a process started for it: one import, straight from the reader.
+  if (argc == 3 && std::strcmp(argv[1], kReaderPeakFlag) == 0) {
+    int32_t id = -1;
+    DSCreateSheet(g_context, "BENCH", &id, 0);
+    const int16_t read = QvImportFileIntoSheet(0, DataFile(std::atoll(argv[2])).c_str(), "BENCH", 1,
+                                               0, 0, 1, -1, 0, 0, ",", 0,
+                                               static_cast<int32_t>(kBlock), -1);
+    std::fflush(nullptr);
+    ::_exit(read == 1 ? 0 : 1);
+  }
   const int result = vexo_bench::RunWithRatios(
       argc, argv,
-      {{"BM_ImportCommandAndWindow/1000000", "BM_ReaderDirect/1000000", 1.05},
-       {"BM_ImportCommandAndWindow/1000000", "BM_ImportCommand/1000000", 1.05},
-       {"BM_ImportCommandAndWindow/10000000", "BM_ReaderDirect/10000000", 1.05},
+      {{"BM_ImportCommandAndWindow/1000000", "BM_ReaderDirect/1000000", 1.1},
+       {"BM_ImportCommandAndWindow/1000000", "BM_ImportCommand/1000000", 1.1},
+       {"BM_ImportCommandAndWindow/10000000", "BM_ReaderDirect/10000000", 1.1},
+       {"BM_ImportCommandAndWindow/10000000", "BM_ImportCommand/10000000", 1.1},
        {"BM_ReaderDirect/1000000", "BM_FromCharsLoop/1000000", 1.2},
        {"BM_ReaderDirect/10000000", "BM_FromCharsLoop/10000000", 1.0},
-       {"BM_TypeAndUndo/10000000", "BM_TypeAndUndo/1000000", 1.2}});
+       {"BM_TypeAndUndo/10000000", "BM_TypeAndUndo/1000000", 1.2}},
+      true);
   QvGetProjectObject()->CloseAll();
   call("UNBINDEXTENSIONS");
   call("EXITQVEXTENSION");

@@ -2,6 +2,91 @@
 
 namespace qvint {
 
+namespace {
+
+// Longest run the machine takes in one pass; a longer expression is run as
+// several passes over its parts.
+constexpr size_t kMaxElementRun = 64;
+
+enum class Element { None, Leaf, Unary, Binary };
+
+Element ElementKind(const Instr& in) {
+  switch (in.op) {
+    case Op::LoadG:
+    case Op::LoadL:
+    case Op::LoadCol:
+    case Op::PushNum:
+      return Element::Leaf;
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Div:
+    case Op::Pow:
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge:
+    case Op::And:
+    case Op::Or:
+      return Element::Binary;
+    case Op::Neg:
+    case Op::Not:
+      return Element::Unary;
+    case Op::CallB:
+      return in.b == 1 && fn_element(in.a) ? Element::Unary : Element::None;
+    default:
+      return Element::None;
+  }
+}
+
+}  // namespace
+
+void code_mark_element_runs(Function& f) {
+  const size_t n = f.code.size();
+  f.elementRuns.assign(n, 0);
+  // A jump may land only where a run begins.
+  std::vector<bool> target(n + 1, false);
+  for (const Instr& in : f.code)
+    if ((in.op == Op::Jmp || in.op == Op::JmpBack || in.op == Op::JmpF) && in.a >= 0 &&
+        static_cast<size_t>(in.a) <= n)
+      target[static_cast<size_t>(in.a)] = true;
+  struct Tree {
+    size_t start;
+    int ops;
+  };
+  std::vector<Tree> trees;  // the complete operands seen so far, innermost last
+  for (size_t i = 0; i < n; ++i) {
+    if (target[i]) trees.clear();
+    switch (ElementKind(f.code[i])) {
+      case Element::Leaf:
+        trees.push_back({i, 0});
+        break;
+      case Element::Unary:
+        if (trees.empty()) continue;
+        ++trees.back().ops;
+        break;
+      case Element::Binary: {
+        if (trees.size() < 2) {
+          trees.clear();
+          continue;
+        }
+        const int right = trees.back().ops;
+        trees.pop_back();
+        trees.back().ops += right + 1;
+        break;
+      }
+      case Element::None:
+        trees.clear();
+        continue;
+    }
+    const Tree& t = trees.back();
+    if (t.ops >= 2 && i + 1 - t.start <= kMaxElementRun)
+      f.elementRuns[t.start] = static_cast<int32_t>(i + 1);
+  }
+}
+
 int code_emit(FuncState& fs, Op op, int a, int b, const SourcePos& pos) {
   Function& f = fs.F();
   f.code.push_back(Instr{op, a, b});

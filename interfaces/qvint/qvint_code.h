@@ -36,5 +36,10 @@ void code_store_var(FuncState& fs, const std::string& key, const SourcePos& pos)
 int code_local(FuncState& fs, const std::string& key);
 // A slot no script name can reach, for loop bounds.
 int code_temp(FuncState& fs, const char* what);
+// Marks, once a function's code is complete, the expressions of numbers and
+// numeric columns built of operators and element-wise built-ins alone (at
+// least two of them), which the machine may then evaluate in one pass over
+// the rows instead of one pass per operator.
+void code_mark_element_runs(Function& f);
 
 }  // namespace qvint

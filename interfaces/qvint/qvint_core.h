@@ -179,6 +179,10 @@ struct Function {
   std::vector<std::string> locals;  // names of the local slots, parameters first
   std::vector<Instr> code;
   std::vector<SourcePos> pos;  // one per instruction
+  // Element-by-element expressions the machine may run in one pass: for the
+  // instruction where one begins, the index just past it; 0 elsewhere
+  // (code_mark_element_runs).
+  std::vector<int32_t> elementRuns;
 };
 
 // One sub-command of a command statement: a literal text, or the index of an
@@ -238,6 +242,17 @@ class Host {
   // A data-sheet column by its reference (a name, a number, or END,
   // CURRENT), as a numeric or character column. Throws Fault.
   virtual Value ReadColumn(const std::string& ref) { throw Fault{kMsgNoSheet, {ref}}; }
+  // A numeric column's values where they are, to be read while a statement
+  // runs: its blocks in order, and a holder that keeps them as they were
+  // read, whatever changes the sheet in the meantime. False for a column
+  // that has to be read with ReadColumn (characters); throws as it does.
+  struct ColumnBlocks {
+    std::vector<const float*> blocks;
+    std::vector<size_t> lengths;
+    size_t size = 0;  // rows; those past the blocks are missing
+    std::shared_ptr<void> keep;
+  };
+  virtual bool ReadColumnInPlace(const std::string& ref, ColumnBlocks* out) { return false; }
   // Writes a column, making it when the sheet has none of that reference.
   virtual void WriteColumn(const std::string& ref, Value) { throw Fault{kMsgNoSheet, {ref}}; }
   // A function of another library that scripts may call by that exact
@@ -292,6 +307,10 @@ const Builtin& fn_info(int index);
 int fn_count();
 // Throws Fault for arguments it cannot use.
 Value fn_call(int index, std::vector<Value>& args, Host& host);
+// The function of one number behind a built-in that maps each element of a
+// column on its own (sin, sqrt ...); null for the others.
+using ElementFn = double (*)(double);
+ElementFn fn_element(int index);
 
 // Element-by-element arithmetic shared by the operators and the functions.
 Value vm_binary(Op op, Value a, Value b, Host& host);

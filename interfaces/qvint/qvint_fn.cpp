@@ -268,6 +268,8 @@ double TextNumber(const std::string& s) {
 
 int fn_count() { return kCount; }
 
+ElementFn fn_element(int index) { return index >= 0 && index < kCount ? Unary(index) : nullptr; }
+
 const Builtin& fn_info(int index) { return kBuiltins[index]; }
 
 int fn_find(std::string_view name) {

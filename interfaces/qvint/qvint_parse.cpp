@@ -679,6 +679,7 @@ std::unique_ptr<Compiled> parse_expression(std::string_view text, const CheckOpt
   for (const CallSite& c : p.calls)
     error_raise(kMsgNoFunction, c.pos, {c.name}, c.source);
   code_emit(p.main, Op::Ret, 0, 0, pos);
+  for (Function& f : prog->funcs) code_mark_element_runs(f);
   return prog;
 }
 
@@ -699,6 +700,7 @@ std::unique_ptr<Compiled> parse_program(std::string_view text, const CheckOption
       error_raise(kMsgArgCount, c.pos, {c.name, std::to_string(f.nparams), std::to_string(c.nargs)},
                   c.source);
   }
+  for (Function& f : prog->funcs) code_mark_element_runs(f);
   return prog;
 }
 

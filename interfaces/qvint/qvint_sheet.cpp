@@ -134,8 +134,13 @@ void ds_write_column(int32_t sheet, int n, const Value& v) {
     int16_t r = d.createColumn(sheet, static_cast<int16_t>(n), type);
     if (r != 0) throw Fault{r, {std::to_string(n)}};
   }
-  DSVector* vec = d.newVector(static_cast<int32_t>(count), type);
+  // Every number is written below, so its vector is not cleared first.
+  DSVector* vec = d.newVector(text ? static_cast<int32_t>(count) : 0, type);
   if (!vec) throw Fault{kMsgNoMemory, {}};
+  if (!text && count > 0 && d.growVectorUnset(vec, static_cast<int32_t>(count)) != 0) {
+    d.freeVector(&vec);
+    throw Fault{kMsgNoMemory, {}};
+  }
   if (text) {
     const TextColumn& c = *std::get<TextColPtr>(v);
     for (size_t i = 0; i < count; ++i)
@@ -209,6 +214,37 @@ void ds_report_error(const ScriptError& e) {
 }
 
 Value TaskHost::ReadColumn(const std::string& ref) { return ds_read_ref(sheet, ref); }
+
+// A holder of the vector: a column that is changed afterwards gets a copy
+// of its own first, so these blocks stay as they were read.
+bool TaskHost::ReadColumnInPlace(const std::string& ref, ColumnBlocks* out) {
+  const QvDataSystemBinding& d = ds_bound();
+  int32_t id = ds_sheet(sheet, ref);
+  int n = ds_column_ref(id, ref);
+  if (!ds_column_exists(id, n)) throw Fault{kMsgNoColumn, {ds_sheet_name(id), ref}};
+  char type = 'F';
+  d.getColumnType(id, static_cast<int16_t>(n), &type);
+  DSVector* v = d.getColumnVector(id, static_cast<int16_t>(n));
+  if (type == 'S' || !v || d.vectorType(v) != 'F') return false;
+  d.shareVector(v);
+  out->keep = std::shared_ptr<void>(v, [](void* held) {
+    auto* vector = static_cast<DSVector*>(held);
+    ds_bound().releaseVector(&vector);
+  });
+  out->size = static_cast<size_t>(std::max(0, d.vectorLength(v)));
+  size_t at = 0;
+  const int32_t blocks = d.getVectorBlockCount(v);
+  for (int32_t k = 0; k < blocks && at < out->size; ++k) {
+    const void* block = d.getVectorBlock(v, k);
+    if (!block) throw Fault{kMsgNoMemory, {}};
+    const size_t len =
+        std::min(static_cast<size_t>(std::max(0, d.getVectorBlockLength(v, k))), out->size - at);
+    out->blocks.push_back(static_cast<const float*>(block));
+    out->lengths.push_back(len);
+    at += len;
+  }
+  return true;
+}
 
 void TaskHost::WriteColumn(const std::string& ref, Value v) {
   ds_write_ref(sheet, ref, std::move(v));

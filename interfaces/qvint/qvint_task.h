@@ -22,6 +22,7 @@ class TaskHost : public Host {
   bool IsCommand(std::string_view name) override;
   int RunCommand(const CommandCall& call, std::string* error) override;
   Value ReadColumn(const std::string& ref) override;
+  bool ReadColumnInPlace(const std::string& ref, ColumnBlocks* out) override;
   void WriteColumn(const std::string& ref, Value v) override;
   int DllArgCount(const std::string& name) override;
   Value CallDll(const std::string& name, std::vector<Value>& args) override;

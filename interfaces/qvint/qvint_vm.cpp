@@ -1,7 +1,9 @@
 // Runs compiled code: a value stack, one frame per call, and the element-by-
 // element operators.
 #include <algorithm>
+#include <limits>
 #include <map>
+#include <optional>
 
 #include "qvint.h"
 #include "qvint_core.h"
@@ -205,6 +207,348 @@ Value TextColumns(Op op, const Value& a, const Value& b, Host& host) {
   return out;
 }
 
+// ---------------------------------------------------------------- one pass
+
+// An element-by-element expression run over the rows in chunks: each
+// operator's chunk is made from its operands' chunks, so a statement over
+// whole columns reads them once and makes one column, not one per
+// operator. Every element goes through the same steps as in the operator
+// or function that the code names (each result a cell, missing where an
+// operand is), so the values are the same to the bit.
+constexpr size_t kChunk = 2048;
+
+struct Node {
+  enum Kind : uint8_t { Number, Column, Binary, Map, Neg, Not } kind = Number;
+  Op op = Op::Add;
+  ElementFn fn = nullptr;
+  int a = -1, b = -1;  // operands, earlier nodes
+  double number = 0;   // Number
+  // Column: its rows in blocks, those past the blocks missing; the block
+  // the chunks have reached.
+  std::vector<const float*> blocks;
+  std::vector<size_t> lengths;
+  size_t size = 0;
+  size_t block = 0, blockStart = 0;
+  const float* chunk = nullptr;  // this chunk's values, column nodes
+};
+
+// Rows [first, first + len) of a column node: in its block where one holds
+// them all, else gathered into `room`.
+const float* ColumnChunk(Node& n, size_t first, size_t len, float* room) {
+  while (n.block < n.blocks.size() && n.blockStart + n.lengths[n.block] <= first)
+    n.blockStart += n.lengths[n.block++];
+  if (n.block < n.blocks.size() && first + len <= n.blockStart + n.lengths[n.block])
+    return n.blocks[n.block] + (first - n.blockStart);
+  size_t k = 0;
+  for (size_t b = n.block, start = n.blockStart; k < len && b < n.blocks.size();
+       start += n.lengths[b++]) {
+    const size_t at = first + k;
+    if (at >= start + n.lengths[b]) continue;
+    const size_t take = std::min(len - k, start + n.lengths[b] - at);
+    std::copy(n.blocks[b] + (at - start), n.blocks[b] + (at - start) + take, room + k);
+    k += take;
+  }
+  std::fill(room + k, room + len, MissingFloat());
+  return room;
+}
+
+// A result as a cell, as ToCell makes it, and the operands' test, written
+// as selections rather than branches so that the loops below run on vector
+// registers (the file is built without trapping math for that).
+inline bool Finite(double v) { return std::fabs(v) <= std::numeric_limits<double>::max(); }
+inline float CellOf(bool operandsFinite, double r) {
+  const float cell = static_cast<float>(r);
+  const bool fits = std::fabs(r) <= 3.4028234663852886e38;
+  return (operandsFinite & fits) ? cell : MissingFloat();
+}
+
+template <class F>
+void BinaryChunk(const float* x, double xs, const float* y, double ys, float* out, size_t len,
+                 F f) {
+  if (x && y) {
+    for (size_t i = 0; i < len; ++i) {
+      const double u = x[i], v = y[i];
+      const bool fu = Finite(u), fv = Finite(v);
+      out[i] = CellOf(fu & fv, f(u, v));
+    }
+  } else if (x) {
+    const bool finite = Finite(ys);
+    for (size_t i = 0; i < len; ++i) {
+      const double u = x[i];
+      const bool fu = Finite(u);
+      out[i] = CellOf(fu & finite, f(u, ys));
+    }
+  } else {
+    const bool finite = Finite(xs);
+    for (size_t i = 0; i < len; ++i) {
+      const double v = y[i];
+      const bool fv = Finite(v);
+      out[i] = CellOf(finite & fv, f(xs, v));
+    }
+  }
+}
+
+// The same for +, - and *, whose result is never finite where an operand is
+// not (an infinity times zero being no number either), so that the result's
+// test says it all.
+template <class F>
+void ArithmeticChunk(const float* x, double xs, const float* y, double ys, float* out,
+                     size_t len, F f) {
+  if (x && y) {
+    for (size_t i = 0; i < len; ++i) out[i] = CellOf(true, f(double{x[i]}, double{y[i]}));
+  } else if (x) {
+    for (size_t i = 0; i < len; ++i) out[i] = CellOf(true, f(double{x[i]}, ys));
+  } else {
+    for (size_t i = 0; i < len; ++i) out[i] = CellOf(true, f(xs, double{y[i]}));
+  }
+}
+
+void BinaryChunk(Op op, const float* x, double xs, const float* y, double ys, float* out,
+                 size_t len) {
+  switch (op) {
+    case Op::Add:
+      return ArithmeticChunk(x, xs, y, ys, out, len, [](double u, double v) { return u + v; });
+    case Op::Sub:
+      return ArithmeticChunk(x, xs, y, ys, out, len, [](double u, double v) { return u - v; });
+    case Op::Mul:
+      return ArithmeticChunk(x, xs, y, ys, out, len, [](double u, double v) { return u * v; });
+    case Op::Div:
+      return BinaryChunk(x, xs, y, ys, out, len, [](double u, double v) { return u / v; });
+    default:
+      return BinaryChunk(x, xs, y, ys, out, len,
+                         [op](double u, double v) { return Scalar(op, u, v); });
+  }
+}
+
+template <class F>
+void MapChunk(const float* x, float* out, size_t len, F f) {
+  const float miss = MissingFloat();
+  for (size_t i = 0; i < len; ++i) {
+    const float e = x[i];
+    out[i] = std::isfinite(e) ? ToCell(f(static_cast<double>(e))) : miss;
+  }
+}
+
+// The number an operator or function gives for numbers alone.
+double NumberResult(const Node& n, double x, double y) {
+  switch (n.kind) {
+    case Node::Binary:
+      return Scalar(n.op, x, y);
+    case Node::Map:
+      return IsMissing(x) ? MissingDouble() : FromResult(n.fn(x));
+    case Node::Neg:
+      return IsMissing(x) ? MissingDouble() : -x;
+    default:
+      return IsMissing(x) ? MissingDouble() : static_cast<double>(x == 0);
+  }
+}
+
+// The last large column a variable let go, kept for the next one-pass
+// result instead of new pages from the system: one column at most, and let
+// go itself once a whole outermost run has passed without taking it.
+constexpr size_t kSpareRows = size_t{1} << 20;
+
+struct Spare {
+  NumColPtr column;
+  bool keptThisRun = false;
+};
+
+Spare& TheSpare() {
+  static Spare spare;
+  return spare;
+}
+
+// A value about to be written over: its column, if nothing else holds it.
+void KeepSpare(Value& old) {
+  NumColPtr* c = std::get_if<NumColPtr>(&old);
+  if (!c || !*c || c->use_count() != 1 || (*c)->size() < kSpareRows) return;
+  Spare& spare = TheSpare();
+  spare.column = std::move(*c);
+  spare.keptThisRun = true;
+}
+
+NumColPtr TakeSpare(size_t rows) {
+  Spare& spare = TheSpare();
+  if (!spare.column || spare.column->capacity() < rows || spare.column->capacity() / 2 > rows)
+    return nullptr;
+  NumColPtr c = std::move(spare.column);
+  c->resize(rows);
+  return c;
+}
+
+void EndOfOutermostRun() {
+  Spare& spare = TheSpare();
+  if (!spare.keptThisRun) spare.column.reset();
+  spare.keptThisRun = false;
+}
+
+// Whether a run that begins at `at` reads a numeric column: only then is the
+// one pass worth making.
+bool ReadsColumn(const Function& f, size_t at, size_t end, const std::vector<Value>& stack,
+                 size_t base) {
+  for (size_t i = at; i < end; ++i) {
+    const Instr& in = f.code[i];
+    if (in.op == Op::LoadCol) return true;
+    if (in.op == Op::LoadG && vars_at(in.a).index() == kNumColumn) return true;
+    if (in.op == Op::LoadL && stack[base + static_cast<size_t>(in.a)].index() == kNumColumn)
+      return true;
+  }
+  return false;
+}
+
+// Runs code [at, end) of f, an element-by-element run, in one pass and
+// answers its value; *pc follows the instruction being run, as the machine
+// keeps it for the position of an error or a stop. Answers nothing (and
+// leaves *pc at `at`) when an operand is not a number or numeric column:
+// the machine then runs the code as it stands, and says what is wrong.
+std::optional<Value> RunElements(const Compiled& prog, const Function& f, size_t at, size_t end,
+                                 const std::vector<Value>& stack, size_t base, size_t* pc,
+                                 Host& host) {
+  std::vector<Node> nodes;
+  nodes.reserve(end - at);
+  std::vector<Value> held;  // the columns read, kept while they are read
+  std::vector<std::shared_ptr<void>> sheetColumns;  // the same, read where they are
+  std::vector<int> operands;
+  auto leafValue = [&](const Value& v) -> bool {
+    Node n;
+    if (const double* d = std::get_if<double>(&v)) {
+      n.number = *d;
+    } else if (v.index() == kNumColumn) {
+      const NumColumn& c = *std::get<NumColPtr>(v);
+      n.kind = Node::Column;
+      n.blocks.push_back(c.data());
+      n.lengths.push_back(c.size());
+      n.size = c.size();
+      held.push_back(v);
+    } else {
+      return false;
+    }
+    operands.push_back(static_cast<int>(nodes.size()));
+    nodes.push_back(std::move(n));
+    return true;
+  };
+  auto sheetLeaf = [&](Host::ColumnBlocks& c) {
+    Node n;
+    n.kind = Node::Column;
+    n.blocks = std::move(c.blocks);
+    n.lengths = std::move(c.lengths);
+    n.size = c.size;
+    sheetColumns.push_back(std::move(c.keep));
+    operands.push_back(static_cast<int>(nodes.size()));
+    nodes.push_back(std::move(n));
+  };
+  for (size_t i = at; i < end; ++i) {
+    const Instr& in = f.code[i];
+    bool ok = true;
+    switch (in.op) {
+      case Op::PushNum:
+        ok = leafValue(prog.consts[static_cast<size_t>(in.a)]);
+        break;
+      case Op::LoadG:
+        ok = leafValue(vars_at(in.a));
+        break;
+      case Op::LoadL:
+        ok = leafValue(stack[base + static_cast<size_t>(in.a)]);
+        break;
+      case Op::LoadCol: {
+        const std::string& ref = std::get<std::string>(prog.consts[static_cast<size_t>(in.a)]);
+        Host::ColumnBlocks inPlace;
+        *pc = i + 1;
+        if (host.ReadColumnInPlace(ref, &inPlace))
+          sheetLeaf(inPlace);
+        else
+          ok = leafValue(host.ReadColumn(ref));
+        *pc = at;
+        break;
+      }
+      default: {
+        Node n;
+        if (in.op == Op::Neg || in.op == Op::Not) {
+          n.kind = in.op == Op::Neg ? Node::Neg : Node::Not;
+        } else if (in.op == Op::CallB) {
+          n.kind = Node::Map;
+          n.fn = fn_element(in.a);
+        } else {
+          n.kind = Node::Binary;
+          n.op = in.op;
+          n.b = operands.back();
+          operands.pop_back();
+        }
+        n.a = operands.back();
+        operands.pop_back();
+        const Node& x = nodes[static_cast<size_t>(n.a)];
+        const bool numbers =
+            x.kind == Node::Number &&
+            (n.kind != Node::Binary || nodes[static_cast<size_t>(n.b)].kind == Node::Number);
+        if (numbers) {
+          const double y = n.kind == Node::Binary ? nodes[static_cast<size_t>(n.b)].number : 0;
+          n.number = NumberResult(n, x.number, y);
+          n.kind = Node::Number;
+        }
+        operands.push_back(static_cast<int>(nodes.size()));
+        nodes.push_back(n);
+      }
+    }
+    if (!ok) return std::nullopt;
+  }
+  const Node& root = nodes.back();
+  if (root.kind == Node::Number) return root.number;
+  *pc = end;
+  size_t rows = 0;
+  for (const Node& n : nodes)
+    if (n.kind == Node::Column) rows = std::max(rows, n.size);
+  // A column read for this alone and as long as the result is written over.
+  NumColPtr out;
+  for (Value& v : held) {
+    NumColPtr& c = std::get<NumColPtr>(v);
+    if (c.use_count() == 1 && c->size() == rows) out = c;
+  }
+  if (!out) out = TakeSpare(rows);
+  if (!out) out = std::make_shared<NumColumn>(rows);
+  std::vector<float> chunks(nodes.size() * kChunk);
+  size_t work = 0, sincePoll = 0;  // element steps a row, and since the last turn
+  for (const Node& n : nodes) work += n.kind != Node::Number && n.kind != Node::Column;
+  for (size_t first = 0; first < rows; first += kChunk) {
+    const size_t len = std::min(kChunk, rows - first);
+    for (size_t k = 0; k < nodes.size(); ++k) {
+      Node& n = nodes[k];
+      float* mine = chunks.data() + k * kChunk;
+      switch (n.kind) {
+        case Node::Number:
+          break;
+        case Node::Column:
+          n.chunk = ColumnChunk(n, first, len, mine);
+          break;
+        default: {
+          float* to = k + 1 == nodes.size() ? out->data() + first : mine;
+          const Node& x = nodes[static_cast<size_t>(n.a)];
+          const float* xc = x.kind == Node::Number ? nullptr : x.chunk;
+          if (n.kind == Node::Binary) {
+            const Node& y = nodes[static_cast<size_t>(n.b)];
+            BinaryChunk(n.op, xc, x.number, y.kind == Node::Number ? nullptr : y.chunk, y.number,
+                        to, len);
+          } else if (n.kind == Node::Map) {
+            MapChunk(xc, to, len, n.fn);
+          } else if (n.kind == Node::Neg) {
+            BinaryChunk(xc, 0, nullptr, 0, to, len, [](double u, double) { return -u; });
+          } else {
+            BinaryChunk(xc, 0, nullptr, 0, to, len,
+                        [](double u, double) { return u == 0 ? 1.0 : 0.0; });
+          }
+          n.chunk = to;
+        }
+      }
+    }
+    // The task's turns come as often as one pass per operator gave them.
+    sincePoll += len * work;
+    if (first + len < rows && sincePoll >= kPollEvery) {
+      sincePoll = 0;
+      host.Poll(false);
+    }
+  }
+  return Value(std::move(out));
+}
+
 [[noreturn]] void BadOperands(Op op, const Value& a, const Value& b) {
   throw Fault{kMsgOperands, {vm_opname(op), KindName(a), KindName(b)}};
 }
@@ -313,7 +657,9 @@ Value vm_eval(const Compiled& prog, Host& host) {
   struct RunCount {
     int& n;
     explicit RunCount(int& runs) : n(runs) { ++n; }
-    ~RunCount() { --n; }
+    ~RunCount() {
+      if (--n == 0) EndOfOutermostRun();
+    }
   } counted(runs);
   struct Frame {
     const Function* f;
@@ -331,6 +677,23 @@ Value vm_eval(const Compiled& prog, Host& host) {
     stack.pop_back();
     return v;
   };
+  // At the first operand of an element-by-element run over a column: the
+  // whole run in one pass, its value pushed.
+  auto elementRun = [&]() -> bool {
+    const size_t at = fr->pc - 1;
+    const std::vector<int32_t>& runs = fr->f->elementRuns;
+    if (at >= runs.size() || runs[at] == 0) return false;
+    const size_t end = static_cast<size_t>(runs[at]);
+    if (!ReadsColumn(*fr->f, at, end, stack, fr->base)) return false;
+    std::optional<Value> v = RunElements(prog, *fr->f, at, end, stack, fr->base, &fr->pc, host);
+    if (!v) {
+      fr->pc = at + 1;
+      return false;
+    }
+    stack.push_back(std::move(*v));
+    fr->pc = end;
+    return true;
+  };
   try {
     for (;;) {
       const Instr& in = fr->f->code[fr->pc++];
@@ -342,9 +705,11 @@ Value vm_eval(const Compiled& prog, Host& host) {
           stack.push_back(prog.consts[static_cast<size_t>(in.a)]);
           break;
         case Op::PushNum:
+          if (elementRun()) break;
           stack.emplace_back(*std::get_if<double>(&prog.consts[static_cast<size_t>(in.a)]));
           break;
         case Op::LoadG: {
+          if (elementRun()) break;
           const Value& v = vars_at(in.a);
           if (const double* d = std::get_if<double>(&v)) {
             stack.emplace_back(*d);
@@ -357,14 +722,17 @@ Value vm_eval(const Compiled& prog, Host& host) {
         case Op::StoreG: {
           Value& var = vars_at(in.a);
           double* d = std::get_if<double>(&stack.back());
-          if (d && var.index() == kNumber)
+          if (d && var.index() == kNumber) {
             *std::get_if<double>(&var) = *d;
-          else
+          } else {
+            KeepSpare(var);
             var = std::move(stack.back());
+          }
           stack.pop_back();
           break;
         }
         case Op::LoadL: {
+          if (elementRun()) break;
           const Value& v = stack[fr->base + static_cast<size_t>(in.a)];
           if (v.index() == kNoValue) throw Fault{kMsgNoValue, {fr->f->locals[static_cast<size_t>(in.a)]}};
           stack.push_back(v);
@@ -372,6 +740,7 @@ Value vm_eval(const Compiled& prog, Host& host) {
         }
         case Op::StoreL: {
           Value v = pop();
+          KeepSpare(stack[fr->base + static_cast<size_t>(in.a)]);
           stack[fr->base + static_cast<size_t>(in.a)] = std::move(v);
           break;
         }
@@ -499,13 +868,14 @@ Value vm_eval(const Compiled& prog, Host& host) {
           break;
         }
         case Op::LoadCol:
+          if (elementRun()) break;
           stack.push_back(
               host.ReadColumn(std::get<std::string>(prog.consts[static_cast<size_t>(in.a)])));
           break;
         case Op::StoreCol: {
           Value v = pop();
-          host.WriteColumn(std::get<std::string>(prog.consts[static_cast<size_t>(in.a)]),
-                           std::move(v));
+          host.WriteColumn(std::get<std::string>(prog.consts[static_cast<size_t>(in.a)]), v);
+          KeepSpare(v);
           break;
         }
         case Op::Cmd: {

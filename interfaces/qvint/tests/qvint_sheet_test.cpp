@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "dscontext.h"
 #include "dsexports.h"
 #include "dsnames.h"
 #include "dssheet.h"
 #include "dsstartup.h"
+#include "dsvector.h"
 #include "qvint.h"
 #include "qvmetadoc.h"
 #include "qvreport.h"
@@ -244,6 +246,57 @@ TEST_F(SheetScripts, WritingColumnsKeepsCellPatternsAndMakesColumnsWhereNamed) {
   int16_t err = 0;
   EXPECT_EQ(QvSelectColumns("ALL", -1, -1, &err, 9999), nullptr);
   EXPECT_EQ(Ids().back(), 534);
+}
+
+// A statement over sheet columns reads them as they stand, in blocks of
+// any size and of different lengths, and gives what its operators give one
+// at a time on copies of the columns, bit for bit; a column it writes may
+// be one it reads.
+TEST_F(SheetScripts, ColumnExpressionsGiveWhatTheirOperatorsGiveOneAtATime) {
+  int32_t id = NewSheet("X");
+  QvSetContextDataSheet(id);
+  const uint16_t blockSize = GetDSVectorBlockSize();
+  SetDSVectorBlockSize(404);  // 101 floats a block: the passes' chunks span blocks
+  auto column = [&](int16_t n, const char* name, int32_t rows, auto value) {
+    DSVector* v = NewDSVector(rows, 'F');
+    for (int32_t r = 1; r <= rows; ++r) {
+      int32_t block = 0, index = 0, left = 0;
+      const float f = value(r);
+      std::memcpy(LocateDSVectorElement(v, r, &block, &index, &left), &f, 4);
+    }
+    ASSERT_EQ(DSAttachColumnVector(id, n, v), 0);
+    DSRenameColumn(id, n, name);
+  };
+  column(1, "A", 5003, [](int32_t r) {
+    return r % 17 == 0 ? std::bit_cast<float>(0xFFFFFFFEu)
+                       : r % 23 == 0 ? std::bit_cast<float>(0xFFFFFFFFu) : float(r % 301) * 0.37f - 50;
+  });
+  column(2, "B", 4321, [](int32_t r) { return r % 29 == 0 ? 3e38f : float(r) / 113; });
+  SetDSVectorBlockSize(blockSize);
+  ASSERT_EQ(QvExecuteScriptText("@C = @A * 2 + sin(@B)\n"
+                                "a = @A\nb = @B\nt1 = a * 2\nt2 = sin(b)\n@D = t1 + t2\n"
+                                "@E = (@A - @B) * @B / 3\n"
+                                "t3 = a - b\nt4 = t3 * b\n@F = t4 / 3\n"
+                                "@A = @A * @A + @A\n"
+                                "t5 = a * a\n@G = t5 + a\n"),
+            0)
+      << (out->texts.empty() ? "" : out->texts.back());
+  for (auto [got, want] : {std::pair<int16_t, int16_t>{3, 4}, {5, 6}, {1, 7}}) {
+    ASSERT_EQ(DSGetColumnLength(id, got), 5003) << got;
+    ASSERT_EQ(DSGetColumnLength(id, want), 5003) << want;
+    for (int32_t r = 1; r <= 5003; ++r)
+      ASSERT_EQ(CellBits(id, got, r), CellBits(id, want, r)) << got << " row " << r;
+  }
+  // An operand that is a character column, or no column, is said as the
+  // operators say it.
+  ASSERT_EQ(QvExecuteScriptText("@T = replicate(\"w\", 3)\n"), 0);
+  for (auto [script, message] : {std::pair{"@H = @B * 2 + @T\n", 522}, {"@H = @B * 2 + @Nope\n", 530}}) {
+    reporter->reports.clear();
+    EXPECT_EQ(QvExecuteScriptText(script), -1) << script;
+    ASSERT_FALSE(reporter->reports.empty()) << script;
+    EXPECT_EQ(reporter->reports.back().id, message) << script;
+  }
+  EXPECT_EQ(DSFindColumn(id, "H"), -1);
 }
 
 TEST_F(SheetScripts, TheContextNamesTheSheetColumnsAreOf) {

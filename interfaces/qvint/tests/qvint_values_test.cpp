@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "test_host.h"
 
@@ -60,6 +62,81 @@ TEST(Cells, LongColumnsGiveTheTaskItsTurns) {
   host.stopAfterPolls = host.polls / 2;
   host.polls = 0;
   EXPECT_THROW(vm_run(*prog, host), ScriptStopped);
+}
+
+// An expression over columns and numbers gives, row for row and bit for
+// bit, what its operators give one at a time (each result a variable of its
+// own), whatever the lengths, the missing and empty cells, the infinities,
+// the results that do not fit a cell, and rows past several thousand.
+TEST(Cells, AnExpressionGivesWhatItsOperatorsGiveOneAtATime) {
+  const float inf = std::numeric_limits<float>::infinity();
+  NumColumn a = {1.5f, -0.0f, 0.0f, 3e38f, -2.25f, EmptyFloat(), MissingFloat(), inf, 1e-30f, 7.0f};
+  NumColumn b = {2.0f, 0.5f, -inf, 1e20f, MissingFloat(), 0.0f, 4.0f};
+  // Long columns of uneven lengths with the same kinds of cells among them.
+  NumColumn la(5001), lb(4099);
+  for (size_t i = 0; i < la.size(); ++i) la[i] = a[(i * 7) % a.size()] * float(i % 13) - float(i % 5);
+  for (size_t i = 0; i < lb.size(); ++i) lb[i] = i % 11 == 0 ? b[(i / 11) % b.size()] : float(i) / 97;
+  struct Case {
+    const char* together;
+    const char* apart;
+  } cases[] = {
+      {"out = x * 2 + sin(y)\n", "t1 = x * 2\nt2 = sin(y)\nout = t1 + t2\n"},
+      {"out = (x - y) / (y + 0.001)\n", "t1 = x - y\nt2 = y + 0.001\nout = t1 / t2\n"},
+      {"out = (-x) * (y ^ 2)\n", "t1 = -x\nt2 = y ^ 2\nout = t1 * t2\n"},
+      {"out = sqrt(abs(x)) > y and not x\n",
+       "t1 = abs(x)\nt2 = sqrt(t1)\nt3 = t2 > y\nt4 = not x\nout = t3 and t4\n"},
+      {"out = x * (2 + 3) - m\n", "t1 = x * 5\nout = t1 - m\n"},
+      {"out = exp(x) * 1e300 + y\n", "t1 = exp(x)\nt2 = t1 * 1e300\nout = t2 + y\n"},
+      {"out = y / x + x / 0\n", "t1 = y / x\nt2 = x / 0\nout = t1 + t2\n"},
+      {"out = x * x * x * x\n", "t1 = x * x\nt2 = t1 * x\nout = t2 * x\n"},
+      {"out = 1 / x - 3 * y\n", "t1 = 1 / x\nt2 = 3 * y\nout = t1 - t2\n"},
+      {"out = (x == y) or (x <= 0) + ln(y)\n",
+       "t1 = x == y\nt2 = x <= 0\nt3 = ln(y)\nt4 = t2 + t3\nout = t1 or t4\n"},
+  };
+  RecordingHost host;
+  vars_at(vars_slot("m")) = MissingDouble();
+  for (const auto& [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}, std::pair{&la, &lb}}) {
+    for (const Case& c : cases) {
+      vars_at(vars_slot("x")) = std::make_shared<NumColumn>(*x);
+      vars_at(vars_slot("y")) = std::make_shared<NumColumn>(*y);
+      vm_run(*parse_program(c.together, CheckOptions{}, host), host);
+      const NumColumn together = *std::get<NumColPtr>(vars_at(vars_slot("out")));
+      vm_run(*parse_program(c.apart, CheckOptions{}, host), host);
+      const NumColumn apart = *std::get<NumColPtr>(vars_at(vars_slot("out")));
+      ASSERT_EQ(together.size(), apart.size()) << c.together;
+      for (size_t i = 0; i < apart.size(); ++i)
+        ASSERT_EQ(Bits(together[i]), Bits(apart[i])) << c.together << " row " << i + 1;
+      // The operands are as they were.
+      const NumColumn& kept = *std::get<NumColPtr>(vars_at(vars_slot("x")));
+      ASSERT_EQ(kept.size(), x->size());
+      EXPECT_EQ(std::memcmp(kept.data(), x->data(), x->size() * 4), 0) << c.together;
+    }
+  }
+}
+
+// A run that meets an operand it cannot take element by element says so at
+// that operand, as the operators do; a stop inside it ends the run.
+TEST(Cells, AnExpressionsWrongOperandAndAStopEndTheRunWhereTheyAre) {
+  RecordingHost host;
+  vars_at(vars_slot("col")) = std::make_shared<NumColumn>(1u << 18, 2.0f);
+  vars_at(vars_slot("word")) = std::string("x");
+  vars_clear("nothing");
+  for (const char* text : {"out = col * 2 + word\n", "out = col * 2 + nothing * 3\n"}) {
+    try {
+      vm_run(*parse_program(text, CheckOptions{}, host), host);
+      ADD_FAILURE() << text;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.id, std::string(text).find("word") != std::string::npos ? kMsgOperands : kMsgNoValue)
+          << text;
+      EXPECT_EQ(e.pos.line, 1) << text;
+    }
+  }
+  vars_at(vars_slot("out")) = 1.0;
+  host.stopAfterPolls = 3;
+  EXPECT_THROW(vm_run(*parse_program("out = col * 2 + sin(col)\n", CheckOptions{}, host), host),
+               ScriptStopped);
+  // The statement did not finish: the variable keeps its value.
+  EXPECT_EQ(std::get<double>(vars_at(vars_slot("out"))), 1.0);
 }
 
 }  // namespace
