@@ -42,6 +42,8 @@ CQvGcGraph3D* FirstGraph(CGraphDoc* doc) { return qvtest::GraphOf<CQvGcGraph3D>(
 
 using qvtest::FormWith;
 using qvtest::TypeInto;
+using qvtest::ChooseIn;
+using qvtest::Tick;
 using qvtest::ViewOf;
 
 // A 3D graph with a surface plot of the sheet's three columns and a plane.

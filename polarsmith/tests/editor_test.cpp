@@ -40,6 +40,8 @@ using qvtest::GraphOf;
 
 using qvtest::FormWith;
 using qvtest::TypeInto;
+using qvtest::ChooseIn;
+using qvtest::Tick;
 using qvtest::ViewOf;
 
 template <class P>
@@ -311,8 +313,8 @@ TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
   const float size = L.areaSize[0], across = L.areaOrigin[0], down = L.areaOrigin[1];
   const int16_t ticks = axes->Polar().radialTicks;
 
-  // Confirmed as shown: the radius field stands empty rather than show the
-  // area's size, and nothing changes (the size is not doubled).
+  // Confirmed as shown: the radius field shows the radius of the area (half
+  // its size), and nothing changes (the size is not doubled).
   std::vector<std::string> captions;
   std::string shownRadius = "?";
   auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
@@ -326,7 +328,7 @@ TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
   ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return *done; }));
   for (const char* want : {"Polar Axes", "Polar Labels", "Polar Ticks"})
     EXPECT_NE(std::find(captions.begin(), captions.end(), want), captions.end()) << want;
-  EXPECT_EQ(shownRadius, "");
+  EXPECT_EQ(shownRadius, "3") << "the 6 wide area";
   EXPECT_FLOAT_EQ(L.areaSize[0], size);
   EXPECT_FLOAT_EQ(L.areaOrigin[0], across);
   EXPECT_EQ(QvGetUndoCount(), before) << "no step for a page confirmed unchanged";
@@ -335,7 +337,7 @@ TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
   // centred in a frame 9 across, the axes take the ticks, in one step.
   done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
     TypeInto(FormWith(dialog, 3168), 3168, "2");
-    TypeInto(FormWith(dialog, 3026), 3026, "2");
+    ChooseIn(FormWith(dialog, 3026), 3026, "Inside");
     QTest::keyClick(FormWith(dialog, 3168)->GetField(3168), Qt::Key_Return);
   });
   QTest::mouseDClick(view, Qt::LeftButton, {}, inside);
