@@ -408,6 +408,9 @@ class CQvLine3DPlot : public CQvGcPlot, public Qv3DPlotRanges {
   int16_t ScaleBy(double factor, int16_t kind) override;
   CQvEditShape* CreatePainter(CQvEditShape* parent);
   const std::string& GetEquationText() const { return m_equation; }
+  // The regression plane's equation, fitted first when the regression is
+  // on and not fitted yet; 0 without one.
+  int16_t GetInfoText(std::string& text) override;
 
   int16_t GetDimensionKind(int16_t d) override;
   int16_t GetSourceDimensions(int16_t d, int16_t* list, int16_t& count) override;

@@ -198,7 +198,7 @@ constexpr QvFieldLook Shows(uint16_t field, const char* label, const char* group
 }
 
 const QvFieldLook kAxesLooks[] = {
-    Shows(3030, "&Show the chart", nullptr),
+    Shows(3030, "&Show axes", nullptr),
     Number(3168, "&Radius", "Polar Area", 0.05, 50, false, RadiusOfSize),
     Number(3167, "&Top", "Polar Area", 0, 50, false, TopOfOffset),
     [] {
@@ -228,8 +228,10 @@ const QvFieldLook kTicksLooks[] = {
     NumberOr(3000, "Spoke E&very (degrees)", "Angular", kAutoItems, 0.1, 360, EveryShown<ATTR_ANGULAR_TICK_MODE>),
     Choice(3094, "Angular T&icks", "Angular", kTickItems, kTickTexts, nullptr),
 };
+// A Smith graph keeps no switch of its own to hide its chart: the page
+// does not offer one.
 const QvFieldLook kSmithAxesLooks[] = {
-    Shows(3030, "&Show the chart", nullptr),
+    {3030, "", nullptr, QvFieldKind::omitted},
     Number(3168, "&Radius", "Chart Area", 0.05, 50, false, RadiusOfSize),
     [] {
       QvFieldLook l = Colour(3011, "Chart &Color", "Chart Area");

@@ -222,7 +222,7 @@ TEST(Graph3DPages, TheGraphsPropertiesCarryItsAxesAndPlotPagesAndOkIsOneStep) {
   done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
     TypeInto(FormWith(dialog, 1001), 1001, "30");
     TypeInto(FormWith(dialog, 3110), 3110, "2");
-    TypeInto(FormWith(dialog, 3037), 3037, "1");
+    Tick(FormWith(dialog, 3037), 3037, true);
     QTest::keyClick(FormWith(dialog, 1001)->GetField(1001), Qt::Key_Return);
   });
   QvShowObjectProperties(graph);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gsdoc.h"
 #include "gsobject.h"
 #include "qvedit.h"
 #include "qvexcept.h"
@@ -54,9 +55,12 @@ QString Label(const QV_ATTR_DESCRIPTOR* d, uint16_t field) {
     for (size_t i = 0; i < label.size(); ++i) {
       const auto c = static_cast<unsigned char>(label[i]);
       const bool upper = std::isupper(c) || std::isdigit(c);
-      if (i > 0 && upper && !std::isupper(static_cast<unsigned char>(label[i - 1])) &&
-          !std::isdigit(static_cast<unsigned char>(label[i - 1])))
-        words += ' ';
+      const bool afterLower = i > 0 && !std::isupper(static_cast<unsigned char>(label[i - 1])) &&
+                              !std::isdigit(static_cast<unsigned char>(label[i - 1]));
+      // "XLabel": the capital that starts a word after a one-letter one.
+      const bool wordAfterCapital = i > 0 && std::isupper(c) && std::isupper(static_cast<unsigned char>(label[i - 1])) &&
+                                    i + 1 < label.size() && std::islower(static_cast<unsigned char>(label[i + 1]));
+      if ((upper && afterLower) || wordAfterCapital) words += ' ';
       words += label[i];
     }
     label = words + ":";
@@ -232,6 +236,7 @@ CQvBindingForm::CQvBindingForm(CQvAttrObject* target, const QV_ATTR_ID_LIST* fie
     const uint16_t id = fields->pIds[i];
     if (!Shows(fields, binding, id)) continue;
     const QvFieldLook* look = QvFindFieldLook(binding, id);
+    if (look && look->kind == QvFieldKind::omitted) continue;
     const std::string initial = InitialText(id);
     QWidget* widget = MakeWidget(id, look, initial);
     widget->setObjectName(QStringLiteral("field%1").arg(id));
@@ -302,11 +307,21 @@ QWidget* CQvBindingForm::MakeWidget(uint16_t id, const QvFieldLook* look, const 
         return edit;
       }
       case QvFieldKind::text:
+      case QvFieldKind::omitted:
         break;
     }
     return new QLineEdit(QString::fromStdString(initial), this);
   }
   const QV_ATTR_DESCRIPTOR* d = DescriptorOf(m_binding, id);
+  // A field that is only a text for the command takes the choices of the
+  // attribute it sets.
+  if (d && d->values.m_kind != QvValuesSpec::list)
+    for (uint16_t k = 0; m_binding && k < m_binding->entryCount; ++k)
+      if (m_binding->entries[k].field == id && !m_binding->entries[k].converter) {
+        const QV_ATTR_DESCRIPTOR* a = QvFindAttributeDescriptor(m_binding->entries[k].attribute);
+        if (a && a->values.m_kind == QvValuesSpec::list) d = a;
+        break;
+      }
   CStringArray choices;
   CQvRef<CQvAttrInfo> info(d ? QvFindAttributeInfo(d->nId) : nullptr);
   if (info && d->values.m_kind == QvValuesSpec::list && info->GetChoices(choices, "")) {
@@ -685,17 +700,27 @@ std::string KindOf(CQvAttrObject* target) {
   return kind;
 }
 
+// The object's name; an unnamed one (a graph, axes, a plot) goes by the
+// name of the sheet it is on.
+std::string NameOf(CQvAttrObject* target) {
+  std::string name = target->GetName();
+  if (name.empty())
+    if (auto* o = dynamic_cast<CQvGraphDocObject*>(target))
+      if (CQvGraphDocument* doc = o->GetDocument()) name = doc->GetName();
+  return name;
+}
+
 }  // namespace
 
 std::string QvPropertiesTitle(CQvAttrObject* target) {
   if (!target) return {};
-  const std::string name = target->GetName();
+  const std::string name = NameOf(target);
   return KindOf(target) + " Properties" + (name.empty() ? std::string() : " - " + name);
 }
 
 std::string QvPropertiesStepName(CQvAttrObject* target) {
   if (!target) return {};
-  const std::string name = target->GetName();
+  const std::string name = NameOf(target);
   return "Change " + KindOf(target) + (name.empty() ? std::string() : " " + name);
 }
 

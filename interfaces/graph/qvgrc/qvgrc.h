@@ -55,6 +55,7 @@ enum class QvFieldKind : uint8_t {
   choice,    // one of the items
   colour,    // one of the items, each with the swatch of its palette colour
   readOnly,  // shown, never applied
+  omitted,   // not offered on the page (scripts still set it)
 };
 
 struct QvFieldLook {
