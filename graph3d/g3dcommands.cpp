@@ -239,7 +239,7 @@ const std::vector<std::pair<const char*, std::vector<QvFieldLook>>>& Looks() {
     return std::vector<std::pair<const char*, std::vector<QvFieldLook>>>{
         {"Set3DViewSphericalUnits",
          {Num(1002, "&Tilt (degrees)", "View", -90, 90), Num(1001, "&Rotation (degrees)", "View", -360, 360),
-          Num(1101, "&Distance", "View", 0.01, 1e6)}},
+          Num(1101, "&Distance", "View", 0, 1e6)}},
         {"Set3DWorkBoxSpecs",
          {Num(1494, "Box &X", "Work Box", 0.001, 1e6), Num(1516, "Box &Y", "Work Box", 0.001, 1e6),
           Num(1525, "Box &Z", "Work Box", 0.001, 1e6)}},
