@@ -223,6 +223,29 @@ QvFieldLook PaletteColour(uint16_t field, const char* label, const char* group) 
           QV_PALETTE_COLOUR_NUMBERS};
 }
 
+// An axis's labels: numbers, the texts of a column or none; the numbers'
+// form. Both set the axis's label mode (0 auto, 1 column, 2 none, 3
+// decimal, 4 scientific, 5 mixed).
+const char* const kLabelKindItems[] = {"Numbers", "Column Texts", "None"};
+const char* const kLabelKindTexts[] = {"0", "1", "2"};
+std::string LabelKindShown(CQvAttrObject*, const std::string& mode) {
+  const int m = std::atoi(mode.c_str());
+  return m == 1 ? "1" : m == 2 ? "2" : "0";
+}
+const char* const kFormatItems[] = {"Auto", "Decimal", "Scientific", "Mixed"};
+const char* const kFormatTexts[] = {"3", "0", "1", "2"};
+std::string FormatShown(CQvAttrObject*, const std::string& mode) {
+  const int m = std::atoi(mode.c_str());
+  return m == 3 ? "0" : m == 4 ? "1" : m == 5 ? "2" : "3";
+}
+template <size_t N>
+QvFieldLook Pick(uint16_t field, const char* label, const char* group, const char* const (&items)[N],
+                 const char* const* texts, std::string (*shown)(CQvAttrObject*, const std::string&)) {
+  QvFieldLook l{field, label, group, QvFieldKind::choice, items, texts, static_cast<uint16_t>(N)};
+  l.shown = shown;
+  return l;
+}
+
 // The field the regression page shows the plane's equation in.
 constexpr uint16_t kEquationField = 3200;
 
@@ -237,6 +260,17 @@ const std::vector<std::pair<const char*, std::vector<QvFieldLook>>>& Looks() {
     QvFieldLook equation{kEquationField, "Regression &Equation", "Regression Plane", QvFieldKind::readOnly};
     equation.shown = EquationShown;
     return std::vector<std::pair<const char*, std::vector<QvFieldLook>>>{
+        {"Set3DAxesLabelsSpecs",
+         {Pick(3108, "X &Labels", "X Axis", kLabelKindItems, kLabelKindTexts, LabelKindShown),
+          Pick(3104, "X &Number Format", "X Axis", kFormatItems, kFormatTexts, FormatShown),
+          {3103, "X Label &Column", "X Axis", QvFieldKind::text},
+          Pick(3128, "Y L&abels", "Y Axis", kLabelKindItems, kLabelKindTexts, LabelKindShown),
+          Pick(3124, "Y N&umber Format", "Y Axis", kFormatItems, kFormatTexts, FormatShown),
+          {3123, "Y Label C&olumn", "Y Axis", QvFieldKind::text},
+          Pick(3144, "Z La&bels", "Z Axis", kLabelKindItems, kLabelKindTexts, LabelKindShown),
+          Pick(3143, "Z Nu&mber Format", "Z Axis", kFormatItems, kFormatTexts, FormatShown),
+          {3142, "Z Label Colu&mn", "Z Axis", QvFieldKind::text},
+          Num(1181, "Label &Size", nullptr, 1, 144, true)}},
         {"Set3DViewSphericalUnits",
          {Num(1002, "&Tilt (degrees)", "View", -90, 90), Num(1001, "&Rotation (degrees)", "View", -360, 360),
           Num(1101, "&Distance", "View", 0, 1e6)}},
@@ -431,6 +465,16 @@ bool ValueFromText(CQvAttrObject* target, uint16_t id, int16_t component, const 
     return true;
   }
   if (!f) return value.FromText(t.c_str());
+  // The axes' label modes are written as the words the label converters
+  // make of the page's choices.
+  if (id == 1221 || id == 1222 || id == 1223) {
+    static const char* const kModes[] = {"Auto", "Column", "None", "Decimal", "Scientific", "Mixed"};
+    for (int m = 0; m < 6; ++m)
+      if (Same(t, kModes[m])) {
+        value.SetLong(m);
+        return true;
+      }
+  }
   switch (f->kind) {
     case Qv3DField::Short:
       if (!ShortFromText(t, d)) return false;

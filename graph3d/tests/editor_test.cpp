@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -427,5 +428,47 @@ TEST(Graph3DPages, TheRegressionPageShowsTheFittedEquationReadOnlyAndThePlotTell
   plot->Get().regression = 0;
   std::string text;
   EXPECT_EQ(plot->GetInfoText(text), 0);
+  doc->OnCloseDocument();
+}
+
+TEST(Graph3DPages, AnAxissLabelsChosenOffOnTheLabelsPageLeaveThePictureAndComeBackWithUndo) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  ASSERT_NE(axes, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  QTest::qWait(50);
+  const int16_t mode = axes->Get().labels[0].mode;
+  const QImage before = view->grab().toImage();
+  std::string shownKind, shownFormat;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    CQvBindingForm* form = FormWith(dialog, 3108);
+    ASSERT_NE(form, nullptr);
+    if (auto* c = qobject_cast<QComboBox*>(form->GetField(3108))) shownKind = c->currentText().toStdString();
+    if (auto* c = qobject_cast<QComboBox*>(form->GetField(3104))) shownFormat = c->currentText().toStdString();
+    ChooseIn(form, 3108, "None");
+    QTest::mouseClick(dialog->GetControl(vexo::ui::ID_OK), Qt::LeftButton);
+  });
+  QvShowObjectProperties(axes);
+  ASSERT_TRUE(*done);
+  EXPECT_EQ(shownKind, "Numbers");
+  EXPECT_EQ(shownFormat, "Auto");
+  EXPECT_EQ(axes->Get().labels[0].mode, 2) << "no labels";
+  view->Select(nullptr);
+  QTest::qWait(50);
+  EXPECT_NE(view->grab().toImage(), before) << "the X labels are gone from the picture";
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(axes->Get().labels[0].mode, mode);
+  view->Select(nullptr);
+  QTest::qWait(50);
+  EXPECT_EQ(view->grab().toImage(), before);
   doc->OnCloseDocument();
 }
