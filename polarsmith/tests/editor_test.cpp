@@ -613,3 +613,47 @@ TEST(PolarSheet, TheChartColourOfTheSmithGraphsDialogColoursItsRim) {
   EXPECT_EQ(graph->Layout().axesFrameColor, 0);
   doc->OnCloseDocument();
 }
+
+TEST(PolarSheet, TheRadialEndsAndTickIntervalsTypedOrChosenOnThePagesTakeTheirModes) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
+  Bind(polar.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxesPolar::Settings& p = graph->GetPolarAxes()->Polar();
+  std::string from, to, every;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    from = FormWith(dialog, 3081)->FieldText(3081);
+    to = FormWith(dialog, 3080)->FieldText(3080);
+    every = FormWith(dialog, 3047)->FieldText(3047);
+    ChooseIn(FormWith(dialog, 1343), 1343, "Minimum at the Centre");
+    TypeInto(FormWith(dialog, 3081), 3081, "20");
+    ChooseIn(FormWith(dialog, 3080), 3080, "Data Maximum");
+    TypeInto(FormWith(dialog, 3047), 3047, "25");
+    TypeInto(FormWith(dialog, 3000), 3000, "45");
+    QTest::mouseClick(dialog->GetControl(vexo::ui::ID_OK), Qt::LeftButton);
+  });
+  p.radialMax[1] = 0;
+  p.radialMax[0] = 500;
+  QvShowObjectProperties(graph);
+  ASSERT_TRUE(*done);
+  EXPECT_EQ(from, "Data Minimum");
+  EXPECT_EQ(to, "500") << "a fixed end shows its number";
+  EXPECT_EQ(every, "Auto") << "the rings are counted";
+  EXPECT_NE(p.radialOrigin, 2);
+  EXPECT_FLOAT_EQ(p.radialMin[0], 20);
+  EXPECT_FLOAT_EQ(p.radialMin[1], 0) << "a value";
+  EXPECT_FLOAT_EQ(p.radialMax[1], 1) << "the data's largest radius";
+  EXPECT_FLOAT_EQ(p.radialTickValue, 25);
+  EXPECT_EQ(p.radialTickMode, 1) << "an interval";
+  EXPECT_FLOAT_EQ(p.angularTickValue, 45);
+  EXPECT_EQ(p.angularTickMode, 1);
+  graph->GetPolarAxes()->ComputeRange(1);
+  EXPECT_EQ(graph->GetPolarAxes()->GetTickCount(1), 8) << "a spoke every 45 degrees";
+  doc->OnCloseDocument();
+}
