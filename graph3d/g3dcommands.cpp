@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -157,10 +158,141 @@ struct Command {
   CQvTypeRecord record{};
   CQvPageRecord page{};
   QV_ATTR_ID_LIST list{};
-  // The same table as the page builder reads it.
+  // The same table as the page builder reads it, with the fields a page
+  // shows besides the command's (read-only ones).
   std::vector<QvBindingEntry> bound{};
   QvBindingRecord binding{};
+  std::vector<uint16_t> pageFields{};
+  QV_ATTR_ID_LIST pageList{};
 };
+
+// ---------------------------------------------------------------- how the pages show
+
+std::string Printed(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
+}
+
+// The 16-bit settings keep colours as palette numbers.
+const char* const kColourNumbers[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15"};
+const char* const kSurfaceColourItems[] = {"Black",  "Blue",    "Green",    "Cyan",   "Red",    "Magenta",
+                                           "Brown",  "White",   "Dark Gray", "Lt Blue", "Lt Green", "Lt Cyan",
+                                           "Lt Red", "Lt Magenta", "Yellow", "Bright White", "Column"};
+const char* const kSurfaceColourTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12",
+                                           "13", "14", "15", "Column"};
+const int16_t kSurfaceSwatches[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, -1};
+
+// The axes show while they are not hidden.
+std::string ShownWhenNotHidden(CQvAttrObject*, const std::string& hidden) {
+  return std::atof(hidden.c_str()) != 0 ? "0" : "1";
+}
+// A range end {value, mode}: a number, or automatic from the data.
+const char* const kAutoItems[] = {"Auto"};
+std::string EndShown(CQvAttrObject*, const std::string& pair) {
+  double v[2] = {0, 0};
+  if (std::sscanf(pair.c_str(), " %lf , %lf", &v[0], &v[1]) != 2) return pair;
+  return v[1] == 0 ? Printed(v[0]) : "Auto";
+}
+// A surface coloured from a column shows "Column".
+std::string SurfaceColourShown(CQvAttrObject* plot, const std::string& colour) {
+  CQvAttrValue fromColumn(1462);
+  return fromColumn.GetFrom(plot) && fromColumn.GetLong() != 0 ? "Column" : colour;
+}
+// The fitted plane's equation, fitted when it is on and not yet fitted.
+std::string EquationShown(CQvAttrObject* plot, const std::string&) {
+  std::string text;
+  if (auto* line = dynamic_cast<CQvGraphDocObject*>(plot); line && line->GetInfoText(text)) return text;
+  return "No regression plane is fitted";
+}
+
+QvFieldLook Num(uint16_t field, const char* label, const char* group, double low, double high, bool whole = false) {
+  QvFieldLook l{field, label, group, QvFieldKind::number};
+  l.low = low;
+  l.high = high;
+  l.whole = whole;
+  return l;
+}
+QvFieldLook End(uint16_t field, const char* label, const char* group) {
+  QvFieldLook l{field, label, group, QvFieldKind::number, kAutoItems, nullptr, 1};
+  l.shown = EndShown;
+  return l;
+}
+QvFieldLook PaletteColour(uint16_t field, const char* label, const char* group) {
+  return {field, label, group, QvFieldKind::colour, QV_PALETTE_COLOUR_NAMES, kColourNumbers, 16,
+          QV_PALETTE_COLOUR_NUMBERS};
+}
+
+// An axis's labels: numbers, the texts of a column or none; the numbers'
+// form. Both set the axis's label mode (0 auto, 1 column, 2 none, 3
+// decimal, 4 scientific, 5 mixed).
+const char* const kLabelKindItems[] = {"Numbers", "Column Texts", "None"};
+const char* const kLabelKindTexts[] = {"0", "1", "2"};
+std::string LabelKindShown(CQvAttrObject*, const std::string& mode) {
+  const int m = std::atoi(mode.c_str());
+  return m == 1 ? "1" : m == 2 ? "2" : "0";
+}
+const char* const kFormatItems[] = {"Auto", "Decimal", "Scientific", "Mixed"};
+const char* const kFormatTexts[] = {"3", "0", "1", "2"};
+std::string FormatShown(CQvAttrObject*, const std::string& mode) {
+  const int m = std::atoi(mode.c_str());
+  return m == 3 ? "0" : m == 4 ? "1" : m == 5 ? "2" : "3";
+}
+template <size_t N>
+QvFieldLook Pick(uint16_t field, const char* label, const char* group, const char* const (&items)[N],
+                 const char* const* texts, std::string (*shown)(CQvAttrObject*, const std::string&)) {
+  QvFieldLook l{field, label, group, QvFieldKind::choice, items, texts, static_cast<uint16_t>(N)};
+  l.shown = shown;
+  return l;
+}
+
+// The field the regression page shows the plane's equation in.
+constexpr uint16_t kEquationField = 3200;
+
+const std::vector<std::pair<const char*, std::vector<QvFieldLook>>>& Looks() {
+  static const std::vector<std::pair<const char*, std::vector<QvFieldLook>>> looks = [] {
+    QvFieldLook show{3030, "&Show axes", nullptr, QvFieldKind::check};
+    show.shown = ShownWhenNotHidden;
+    QvFieldLook surface{3158, "&Surface Color", "Surface", QvFieldKind::colour, kSurfaceColourItems,
+                        kSurfaceColourTexts, 17, kSurfaceSwatches};
+    surface.shown = SurfaceColourShown;
+    QvFieldLook bands{3037, "Color &bands", "Surface", QvFieldKind::check};
+    QvFieldLook equation{kEquationField, "Regression &Equation", "Regression Plane", QvFieldKind::readOnly};
+    equation.shown = EquationShown;
+    return std::vector<std::pair<const char*, std::vector<QvFieldLook>>>{
+        {"Set3DAxesLabelsSpecs",
+         {Pick(3108, "X &Labels", "X Axis", kLabelKindItems, kLabelKindTexts, LabelKindShown),
+          Pick(3104, "X &Number Format", "X Axis", kFormatItems, kFormatTexts, FormatShown),
+          {3103, "X Label &Column", "X Axis", QvFieldKind::text}, Num(3115, "X &Decimals", "X Axis", 0, 10, true),
+          Pick(3128, "Y L&abels", "Y Axis", kLabelKindItems, kLabelKindTexts, LabelKindShown),
+          Pick(3124, "Y N&umber Format", "Y Axis", kFormatItems, kFormatTexts, FormatShown),
+          {3123, "Y Label C&olumn", "Y Axis", QvFieldKind::text}, Num(3135, "Y D&ecimals", "Y Axis", 0, 10, true),
+          Pick(3144, "Z La&bels", "Z Axis", kLabelKindItems, kLabelKindTexts, LabelKindShown),
+          Pick(3143, "Z Nu&mber Format", "Z Axis", kFormatItems, kFormatTexts, FormatShown),
+          {3142, "Z Label Colu&mn", "Z Axis", QvFieldKind::text}, Num(3149, "Z Decima&ls", "Z Axis", 0, 10, true),
+          Num(1181, "Label &Size", nullptr, 1, 144, true)}},
+        {"Set3DViewSphericalUnits",
+         {Num(1002, "&Tilt (degrees)", "View", -90, 90), Num(1001, "&Rotation (degrees)", "View", -360, 360),
+          Num(1101, "&Distance", "View", 0, 1e6)}},
+        {"Set3DWorkBoxSpecs",
+         {Num(1494, "Box &X", "Work Box", 0.001, 1e6), Num(1516, "Box &Y", "Work Box", 0.001, 1e6),
+          Num(1525, "Box &Z", "Work Box", 0.001, 1e6)}},
+        {"Set3DAxesSpecs",
+         {show, End(3110, "X M&inimum", "Ranges"), End(3109, "X M&aximum", "Ranges"),
+          End(3130, "Y Mi&nimum", "Ranges"), End(3129, "Y Ma&ximum", "Ranges"), End(3146, "Z Minim&um", "Ranges"),
+          End(3145, "Z Maximu&m", "Ranges"), Num(1682, "Axis &Line Width", "Lines", 0, 99),
+          Num(3098, "Mar&k Width", "Lines", 0, 99)}},
+        {"SetSurfacePlotAtt",
+         {surface, bands, PaletteColour(1038, "&Other Side Color", "Surface"),
+          Num(1699, "&Line Width", "Surface", 0, 99)}},
+        {"Set3DScatterPlotAtt", {Num(1699, "&Line Width", "Line", 0, 99)}},
+        {"Set3DRegressPlotAtt",
+         {equation, PaletteColour(3078, "&Plane Color", "Regression Plane"),
+          Num(1699, "Plane &Line Width", "Regression Plane", 0, 99)}},
+    };
+  }();
+  return looks;
+}
 
 Command* g_commands[16];
 
@@ -252,8 +384,23 @@ void BuildCommands() {
     // The graph's properties show its axes', first plane's and first
     // plot's pages too: those objects are drawn, and picked, with it.
     const char* list = target == "Graph3D" ? nullptr : second;
+    c.pageFields = c.parameters;
+    for (const auto& [name, looks] : Looks())
+      if (std::string(name) == c.name)
+        for (const QvFieldLook& l : looks)
+          if (l.kind == QvFieldKind::readOnly) {
+            // Shown on the page only: scripts neither give nor get it.
+            c.pageFields.insert(c.pageFields.end() - 1, l.field);
+            c.bound.push_back({l.field, 1361, -1, nullptr, nullptr, nullptr});
+          }
+    c.pageList = {static_cast<uint16_t>(c.pageFields.size()), c.pageFields.data()};
     c.binding = {c.selector, 0, c.bound.data(), static_cast<uint16_t>(c.bound.size()), c.target,
                  second, nullptr, nullptr, list, nullptr};
+    for (const auto& [name, looks] : Looks())
+      if (std::string(name) == c.name) {
+        c.binding.looks = looks.data();
+        c.binding.lookCount = static_cast<uint16_t>(looks.size());
+      }
   }
 }
 #undef E
@@ -318,6 +465,16 @@ bool ValueFromText(CQvAttrObject* target, uint16_t id, int16_t component, const 
     return true;
   }
   if (!f) return value.FromText(t.c_str());
+  // The axes' label modes are written as the words the label converters
+  // make of the page's choices.
+  if (id == 1221 || id == 1222 || id == 1223) {
+    static const char* const kModes[] = {"Auto", "Column", "None", "Decimal", "Scientific", "Mixed"};
+    for (int m = 0; m < 6; ++m)
+      if (Same(t, kModes[m])) {
+        value.SetLong(m);
+        return true;
+      }
+  }
   switch (f->kind) {
     case Qv3DField::Short:
       if (!ShortFromText(t, d)) return false;
@@ -438,7 +595,7 @@ template <int I>
 int16_t PageCallback(CQvObject*, CQvObject* target) {
   Command* c = g_commands[I];
   return c ? static_cast<int16_t>(
-                 QvBuildPropertyPage(dynamic_cast<CQvAttrObject*>(target), &c->list, &c->binding))
+                 QvBuildPropertyPage(dynamic_cast<CQvAttrObject*>(target), &c->pageList, &c->binding))
            : 0;
 }
 

@@ -187,6 +187,14 @@ int16_t CQvLine3DPlot::FitRegressionPlane() {
   return QvSetComputedValues(this, 20, abc, 3);
 }
 
+int16_t CQvLine3DPlot::GetInfoText(std::string& text) {
+  float abc[3];
+  if (m_s.regression && m_equation.empty()) GetCoefficients(abc);
+  if (!m_s.regression || m_equation.empty()) return 0;
+  text = m_equation;
+  return 1;
+}
+
 bool CQvLine3DPlot::GetCoefficients(float abc[3]) {
   CheckRegressionChange();
   if (!m_s.regression) return false;

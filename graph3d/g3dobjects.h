@@ -427,6 +427,9 @@ class CQvLine3DPlot : public CQvGcPlot, public Qv3DPlotRanges {
   // The plane of its graph the plot lies on (drawn flat there, its X and Y
   // on the plane's two axes); null when it lies on none.
   CQv3DGrid* GetLyingPlane() const;
+  // The regression plane's equation, fitted first when the regression is
+  // on and not fitted yet; 0 without one.
+  int16_t GetInfoText(std::string& text) override;
 
   int16_t GetDimensionKind(int16_t d) override;
   int16_t GetSourceDimensions(int16_t d, int16_t* list, int16_t& count) override;

@@ -58,6 +58,10 @@ class CQvGraphDocObject : public CQvAttrObject {
   // The parent pointer without any detach (loading, copies, the sheet).
   void StoreParent(CQvAttrObject* parent);
 
+  // A text that tells about the object where the pointer rests on it (a
+  // fitted plot's equation); 0 when it has none.
+  virtual int16_t GetInfoText(std::string& text) { return 0; }
+
   // ---- sizes and units
   // A position on the 11 x 8.5 inch page to the parent's size; 0 without a
   // parent, a document or a parent size.

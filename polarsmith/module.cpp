@@ -78,6 +78,8 @@ const QV_CHOICE_LIST kAngleUnitList = List(kAngleUnitItems);
   {id, name, def, QV_KIND_CHOICE, 2, 0, 4, 0, QvValuesSpec(&list), label, 8, "", QVGRP_VALUE(CQvChoiceValue)}
 
 const QV_ATTR_DESCRIPTOR kDescriptors[] = {
+    {ATTR_CHART_COLOR, "ChartColor", "Black", QV_KIND_LINE_COLOR, 2, 0, 4, 0, QvValuesSpec(&QV_GRAPH_COLOR_LIST),
+     "Chart &Color:", 8, "", QVGRP_VALUE(CQvChoiceValue)},
     CHOICE(ATTR_ANGLE_UNIT, "AngleUnit", "Radians", kAngleUnitList, "&Angle Unit:"),
     PAIR(ATTR_RADIAL_MAX, "RadialMax", "0, 1", "Radial Ma&ximum:"),
     PAIR(ATTR_RADIAL_MIN, "RadialMin", "0, 1", "Radial Mi&nimum:"),

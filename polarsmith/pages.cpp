@@ -3,6 +3,7 @@
 // built by the graph platform's page builder from the command's field list
 // and binding table, and shown in the object's properties.
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -69,15 +70,189 @@ const uint16_t kSmithAxesFields[] = {1165, 3030, 3168, 1479, 1501, 3011, 0};
 const uint16_t kSmithAngleFields[] = {1165, 1340, 1003, 0};
 const uint16_t kSmithResistanceFields[] = {1165, 1340, 1273, 0};
 
+// ---- how the pages show their fields
+
+std::string Printed(double v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", v);
+  return buffer;
+}
+
+bool Numbers(const std::string& text, double (&out)[2]) {
+  return std::sscanf(text.c_str(), " %lf , %lf", &out[0], &out[1]) == 2;
+}
+
+double Number(CQvAttrObject* object, uint16_t id) {
+  CQvAttrValue v(id);
+  return object && v.GetFrom(object) ? v.GetDouble() : 0;
+}
+
+// The chart shows while it is not hidden.
+std::string ShownWhenNotHidden(CQvAttrObject*, const std::string& hidden) {
+  return std::atof(hidden.c_str()) != 0 ? "0" : "1";
+}
+// The area's size is twice the radius asked for.
+std::string RadiusOfSize(CQvAttrObject*, const std::string& size) { return Printed(std::atof(size.c_str()) / 2); }
+// The offset kept is the top asked for less 3.422.
+std::string TopOfOffset(CQvAttrObject*, const std::string& offset) {
+  return Printed(std::atof(offset.c_str()) + 3.422);
+}
+const char* const kOriginItems[] = {"Zero at the Centre", "Minimum at the Centre"};
+const char* const kOriginTexts[] = {"2", "0"};
+std::string OriginShown(CQvAttrObject*, const std::string& origin) { return std::atoi(origin.c_str()) == 2 ? "2" : "0"; }
+
+// A radial end {value, mode}: a number, or the data's smallest or largest
+// radius.
+const char* const kFromItems[] = {"Data Minimum", "Data Maximum"};
+const char* const kToItems[] = {"Data Maximum", "Data Minimum"};
+std::string FromShown(CQvAttrObject*, const std::string& pair) {
+  double v[2] = {0, 0};
+  if (!Numbers(pair, v)) return pair;
+  return v[1] == 0 ? Printed(v[0]) : v[1] == 3 ? "Data Maximum" : "Data Minimum";
+}
+std::string ToShown(CQvAttrObject*, const std::string& pair) {
+  double v[2] = {0, 0};
+  if (!Numbers(pair, v)) return pair;
+  return v[1] == 0 ? Printed(v[0]) : v[1] == 2 ? "Data Minimum" : "Data Maximum";
+}
+std::string FromTaken(const std::string& text) {
+  return text == "Data Minimum" ? "0, 1" : text == "Data Maximum" ? "0, 3" : text + ", 0";
+}
+std::string ToTaken(const std::string& text) {
+  return text == "Data Maximum" ? "0, 1" : text == "Data Minimum" ? "0, 2" : text + ", 0";
+}
+
+// The label kind and number format share the attribute 1220.
+const char* const kLabelItems[] = {"Numbers", "Column Texts", "None"};
+const char* const kLabelTexts[] = {"0", "1", "2"};
+std::string LabelShown(CQvAttrObject*, const std::string& format) {
+  return format == "Column" ? "1" : format == "None" ? "2" : "0";
+}
+const char* const kFormatItems[] = {"Auto", "Decimal", "Scientific", "Mixed"};
+const char* const kFormatTexts[] = {"3", "0", "1", "2"};
+std::string FormatShown(CQvAttrObject*, const std::string& format) {
+  return format == "Decimal" ? "0" : format == "Scientific" ? "1" : format == "Mixed" ? "2" : "3";
+}
+
+// Ticks: every so many units (an interval), or a count of them.
+const char* const kAutoItems[] = {"Auto"};
+template <uint16_t Mode>
+std::string EveryShown(CQvAttrObject* axes, const std::string& value) {
+  return Number(axes, Mode) == 1 ? value : "Auto";
+}
+template <uint16_t Mode>
+std::string CountShown(CQvAttrObject* axes, const std::string& value) {
+  return Number(axes, Mode) == 1 ? std::string() : value;
+}
+const char* const kTickItems[] = {"None", "Outside", "Inside", "Cross"};
+const char* const kTickTexts[] = {"0", "1", "2", "3"};
+
+// The polar axes' colour: 0 draws no axis lines, n the lines in palette
+// colour n - 1.
+const char* const kAxisColourItems[] = {"None",    "Black",      "Blue",    "Green",    "Cyan",   "Red",
+                                        "Magenta", "Brown",      "White",   "Dark Gray", "Lt Blue", "Lt Green",
+                                        "Lt Cyan", "Lt Red",     "Lt Magenta", "Yellow", "Bright White"};
+const char* const kAxisColourTexts[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8",
+                                        "9", "10", "11", "12", "13", "14", "15", "16"};
+const int16_t kAxisColourSwatches[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+std::string AxisColourShown(CQvAttrObject*, const std::string& value) {
+  const int v = std::atoi(value.c_str());
+  return std::to_string(v >= 0 && v <= 16 ? v : 1);
+}
+
+template <size_t N>
+constexpr QvFieldLook Choice(uint16_t field, const char* label, const char* group, const char* const (&items)[N],
+                             const char* const* texts, std::string (*shown)(CQvAttrObject*, const std::string&)) {
+  QvFieldLook l{field, label, group, QvFieldKind::choice, items, texts, static_cast<uint16_t>(N)};
+  l.shown = shown;
+  return l;
+}
+constexpr QvFieldLook Number(uint16_t field, const char* label, const char* group, double low, double high,
+                             bool whole = false, std::string (*shown)(CQvAttrObject*, const std::string&) = nullptr) {
+  QvFieldLook l{field, label, group, QvFieldKind::number};
+  l.low = low;
+  l.high = high;
+  l.whole = whole;
+  l.shown = shown;
+  return l;
+}
+template <size_t N>
+constexpr QvFieldLook NumberOr(uint16_t field, const char* label, const char* group,
+                               const char* const (&words)[N], double low, double high,
+                               std::string (*shown)(CQvAttrObject*, const std::string&),
+                               std::string (*taken)(const std::string&) = nullptr) {
+  QvFieldLook l{field, label, group, QvFieldKind::number, words, nullptr, static_cast<uint16_t>(N)};
+  l.low = low;
+  l.high = high;
+  l.shown = shown;
+  l.taken = taken;
+  return l;
+}
+constexpr QvFieldLook Colour(uint16_t field, const char* label, const char* group) {
+  return {field, label, group, QvFieldKind::colour, QV_PALETTE_COLOUR_NAMES, nullptr, 16, QV_PALETTE_COLOUR_NUMBERS};
+}
+constexpr QvFieldLook Shows(uint16_t field, const char* label, const char* group) {
+  QvFieldLook l{field, label, group, QvFieldKind::check};
+  l.shown = ShownWhenNotHidden;
+  return l;
+}
+
+const QvFieldLook kAxesLooks[] = {
+    Shows(3030, "&Show axes", nullptr),
+    Number(3168, "&Radius", "Polar Area", 0.05, 50, false, RadiusOfSize),
+    Number(3167, "&Top", "Polar Area", 0, 50, false, TopOfOffset),
+    [] {
+      QvFieldLook l{3011, "Axes &Color", "Axes", QvFieldKind::colour, kAxisColourItems, kAxisColourTexts, 17,
+                    kAxisColourSwatches};
+      l.shown = AxisColourShown;
+      l.from = ATTR_RADIAL_AXIS;
+      return l;
+    }(),
+    Choice(1343, "Radial &Origin", "Radial Range", kOriginItems, kOriginTexts, OriginShown),
+    NumberOr(3081, "Radial &From", "Radial Range", kFromItems, -1e30, 1e30, FromShown, FromTaken),
+    NumberOr(3080, "Radial T&o", "Radial Range", kToItems, -1e30, 1e30, ToShown, ToTaken),
+};
+const QvFieldLook kLabelsLooks[] = {
+    Choice(3053, "&Labels", "Ring Labels", kLabelItems, kLabelTexts, LabelShown),
+    Choice(1203, "&Number Format", "Ring Labels", kFormatItems, kFormatTexts, FormatShown),
+    Number(3050, "&Decimals", "Ring Labels", 0, 10, true),
+    {3027, "Label &Sheet", "Ring Labels", QvFieldKind::text},
+    Colour(3057, "Label Co&lor", "Text"),
+    Number(1181, "Label Si&ze", "Text", 1, 144, true),
+};
+const QvFieldLook kTicksLooks[] = {
+    Number(3073, "Number of &Rings", "Radial", 1, 100, true, CountShown<ATTR_RADIAL_TICK_MODE>),
+    NumberOr(3047, "Ring &Every", "Radial", kAutoItems, 1e-30, 1e30, EveryShown<ATTR_RADIAL_TICK_MODE>),
+    Choice(3026, "Radial &Ticks", "Radial", kTickItems, kTickTexts, nullptr),
+    Number(3074, "Number of &Spokes", "Angular", 1, 360, true, CountShown<ATTR_ANGULAR_TICK_MODE>),
+    NumberOr(3000, "Spoke E&very (degrees)", "Angular", kAutoItems, 0.1, 360, EveryShown<ATTR_ANGULAR_TICK_MODE>),
+    Choice(3094, "Angular T&icks", "Angular", kTickItems, kTickTexts, nullptr),
+};
+// A Smith graph keeps no switch of its own to hide its chart: the page
+// does not offer one.
+const QvFieldLook kSmithAxesLooks[] = {
+    {3030, "", nullptr, QvFieldKind::omitted},
+    Number(3168, "&Radius", "Chart Area", 0.05, 50, false, RadiusOfSize),
+    [] {
+      QvFieldLook l = Colour(3011, "Chart &Color", "Chart Area");
+      l.from = 1045;
+      return l;
+    }(),
+};
+const QvFieldLook kResistanceLooks[] = {
+    Number(1273, "&Reference Impedance (ohms)", nullptr, 1e-9, 1e12),
+};
+
 template <size_t N>
 constexpr QV_ATTR_ID_LIST Fields(const uint16_t (&ids)[N]) {
   return {static_cast<uint16_t>(N), ids};
 }
 template <size_t N>
 constexpr QvBindingRecord Binding(uint16_t selector, const QvBindingEntry (&e)[N], const char* type,
-                                  const char* list) {
-  return {selector, 0, e, static_cast<uint16_t>(N), type, nullptr, nullptr, nullptr, list, nullptr};
+                                  const char* list, const QvFieldLook* looks = nullptr, uint16_t lookCount = 0) {
+  return {selector, 0, e, static_cast<uint16_t>(N), type, nullptr, nullptr, nullptr, list, nullptr, looks, lookCount};
 }
+#define LOOKS(l) l, static_cast<uint16_t>(std::size(l))
 
 struct Page {
   const char* command;
@@ -87,15 +262,17 @@ struct Page {
 
 // In the order the commands are registered.
 constexpr Page kPages[] = {
-    {"SetPolarAxesSpecs", Fields(kPolarAxesFields), Binding(0, kAxesEntries, "AxesPolar", "AxesPolar")},
+    {"SetPolarAxesSpecs", Fields(kPolarAxesFields),
+     Binding(0, kAxesEntries, "AxesPolar", "AxesPolar", LOOKS(kAxesLooks))},
     {"SetPolarLabelsSpecs", Fields(kPolarLabelsFields),
-     Binding(0, kLabelsEntries, "AxesPolar", "AxesPolar")},
+     Binding(0, kLabelsEntries, "AxesPolar", "AxesPolar", LOOKS(kLabelsLooks))},
     {"SetPolarTicksSpecs", Fields(kPolarTicksFields),
-     Binding(0, kTicksEntries, "AxesPolar", "AxesPolar")},
+     Binding(0, kTicksEntries, "AxesPolar", "AxesPolar", LOOKS(kTicksLooks))},
     {"SetSmithAngleOtherInfo", Fields(kSmithAngleFields), Binding(1340, kAngleEntries, "SmithPlot", "Plot")},
-    {"SetSmithAxesSpecs", Fields(kSmithAxesFields), Binding(0, kSmithAxesEntries, "GraphSmith", nullptr)},
+    {"SetSmithAxesSpecs", Fields(kSmithAxesFields),
+     Binding(0, kSmithAxesEntries, "GraphSmith", nullptr, LOOKS(kSmithAxesLooks))},
     {"SetSmithResistanceOtherInfo", Fields(kSmithResistanceFields),
-     Binding(1340, kResistanceEntries, "SmithPlot", "Plot")},
+     Binding(1340, kResistanceEntries, "SmithPlot", "Plot", LOOKS(kResistanceLooks))},
 };
 
 template <size_t I>

@@ -108,6 +108,10 @@ void CQvGcGraphPolar::Serialize(CArchive& ar) {
 
 int16_t CQvGcGraphPolar::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough,
                                          int16_t read) {
+  // The graph shows its axes or not: what it is told of its hiding goes to
+  // its axes, which keep and file it.
+  if (request && request->GetAttributeId() == ATTR_HIDDEN)
+    if (CQvGcAxesPolar* axes = GetPolarAxes()) return axes->GetSetAttribute(request, passthrough, read);
   return qvgrp::WithResize(this, request, read, [&] {
     return CQvGcGraph::GetSetAttribute(request, passthrough, read);
   });

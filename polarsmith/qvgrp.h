@@ -16,6 +16,7 @@
 // Attributes of these charts besides the graph module's.
 enum : uint16_t {
   ATTR_ANGLE_UNIT = 1003,           // 1: degrees, else radians
+  ATTR_CHART_COLOR = 1045,          // a Smith graph's rim: its axes frame colour
   ATTR_RADIAL_MAX = 1020,           // {value, mode}
   ATTR_RADIAL_MIN = 1024,           // {value, mode}
   ATTR_LINE_FIRST = 1059,

@@ -24,6 +24,14 @@ QVGRP_CLASS_STORED(CQvGcGraphSmith, CQvGcGraph, m_t)
 
 int16_t CQvGcGraphSmith::GetSetAttribute(CQvAttrRequest* request, int32_t passthrough,
                                          int16_t read) {
+  // The chart's colour is the colour of its rim, kept as the axes frame's.
+  if (request && request->GetAttributeId() == ATTR_CHART_COLOR) {
+    CQvAttrValue* v = request->GetValue();
+    if (!v) return 1;
+    if (read) v->SetLong(m_d.axesFrameColor);
+    else if (v->HasValue()) m_d.axesFrameColor = static_cast<int16_t>(v->GetLong());
+    return 1;
+  }
   return qvgrp::WithResize(this, request, read,
                            [&] { return GetSetOwn(request, passthrough, read); });
 }

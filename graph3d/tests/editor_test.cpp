@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -42,6 +45,8 @@ CQvGcGraph3D* FirstGraph(CGraphDoc* doc) { return qvtest::GraphOf<CQvGcGraph3D>(
 
 using qvtest::FormWith;
 using qvtest::TypeInto;
+using qvtest::ChooseIn;
+using qvtest::Tick;
 using qvtest::ViewOf;
 
 // A 3D graph with a surface plot of the sheet's three columns and a plane.
@@ -220,7 +225,7 @@ TEST(Graph3DPages, TheGraphsPropertiesCarryItsAxesAndPlotPagesAndOkIsOneStep) {
   done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
     TypeInto(FormWith(dialog, 1001), 1001, "30");
     TypeInto(FormWith(dialog, 3110), 3110, "2");
-    TypeInto(FormWith(dialog, 3037), 3037, "1");
+    Tick(FormWith(dialog, 3037), 3037, true);
     QTest::keyClick(FormWith(dialog, 1001)->GetField(1001), Qt::Key_Return);
   });
   QvShowObjectProperties(graph);
@@ -359,4 +364,111 @@ TEST(Graph3DPages, AGraphWhoseTypeTakesNoSettingCommandShowsItsOwnAttributesAndN
   EXPECT_EQ(flat->ActivateObject(0), 1);
   EXPECT_TRUE(*shown) << "a 2D graph shows the fields of its own attributes";
   EXPECT_NE(title.find("Properties"), std::string::npos) << title;
+}
+
+TEST(Graph3DPages, TheRegressionPageShowsTheFittedEquationReadOnlyAndThePlotTellsItAsToolTip) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvGcGraph3D> graph(new CQvGcGraph3D);
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->AddChild(graph.get()));
+  // The regression button's plot of the grid.
+  CQvRef<CQvObject> made(QvLine3DGalleryCallback(28112));
+  auto* plot = dynamic_cast<CQvLine3DPlot*>(made.get());
+  ASSERT_NE(plot, nullptr);
+  plot->DataTexts().sheet = "Data1";
+  for (int d = 0; d < 3; ++d) plot->DataTexts().dims[d] = std::to_string(d + 1);
+  ASSERT_TRUE(graph->AddChild(plot));
+  ASSERT_NE(plot->Get().regression, 0);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  QTest::qWait(50);
+
+  // The dialog's regression page: the equation, not to be edited.
+  std::string shown;
+  bool readOnly = false;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    CQvBindingForm* form = FormWith(dialog, 3200);
+    ASSERT_NE(form, nullptr) << "the regression page has the equation";
+    auto* edit = qobject_cast<QLineEdit*>(form->GetField(3200));
+    ASSERT_NE(edit, nullptr);
+    readOnly = edit->isReadOnly();
+    shown = edit->text().toStdString();
+    QTest::mouseClick(dialog->GetControl(vexo::ui::ID_OK), Qt::LeftButton);
+  });
+  QvShowObjectProperties(plot);
+  ASSERT_TRUE(*done);
+  const std::string equation = plot->GetEquationText();
+  ASSERT_EQ(equation.rfind("z = ", 0), 0u) << equation;
+  EXPECT_EQ(shown, equation);
+  EXPECT_TRUE(readOnly);
+
+  // The pointer resting on the plot in the middle of the graph: its
+  // equation as the tool tip; off the graph, none.
+  const CQvGcGraph::Data& L = graph->Layout();
+  const QPoint middle =
+      view->Viewport()
+          .ToWindow(QPointF((L.origin[0] + L.size[0] / 2) * 455, (L.origin[1] + L.size[1] / 2) * 455))
+          .toPoint();
+  QHelpEvent help(QEvent::ToolTip, middle, view->mapToGlobal(middle));
+  QApplication::sendEvent(view, &help);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([] { return QToolTip::isVisible(); }, 3000));
+  EXPECT_EQ(QToolTip::text().toStdString(), equation);
+  QToolTip::hideText();
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([] { return !QToolTip::isVisible(); }, 3000));
+  QHelpEvent off(QEvent::ToolTip, QPoint(2, 2), view->mapToGlobal(QPoint(2, 2)));
+  QApplication::sendEvent(view, &off);
+  QTest::qWait(100);
+  EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+  // Without the regression the plot tells nothing.
+  plot->Get().regression = 0;
+  std::string text;
+  EXPECT_EQ(plot->GetInfoText(text), 0);
+  doc->OnCloseDocument();
+}
+
+TEST(Graph3DPages, AnAxissLabelsChosenOffOnTheLabelsPageLeaveThePictureAndComeBackWithUndo) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvGcGraph3D* graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  ASSERT_NE(axes, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  QTest::qWait(50);
+  const int16_t mode = axes->Get().labels[0].mode;
+  const QImage before = view->grab().toImage();
+  std::string shownKind, shownFormat;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    CQvBindingForm* form = FormWith(dialog, 3108);
+    ASSERT_NE(form, nullptr);
+    if (auto* c = qobject_cast<QComboBox*>(form->GetField(3108))) shownKind = c->currentText().toStdString();
+    if (auto* c = qobject_cast<QComboBox*>(form->GetField(3104))) shownFormat = c->currentText().toStdString();
+    ChooseIn(form, 3108, "None");
+    QTest::mouseClick(dialog->GetControl(vexo::ui::ID_OK), Qt::LeftButton);
+  });
+  QvShowObjectProperties(axes);
+  ASSERT_TRUE(*done);
+  EXPECT_EQ(shownKind, "Numbers");
+  EXPECT_EQ(shownFormat, "Auto");
+  EXPECT_EQ(axes->Get().labels[0].mode, 2) << "no labels";
+  view->Select(nullptr);
+  QTest::qWait(50);
+  EXPECT_NE(view->grab().toImage(), before) << "the X labels are gone from the picture";
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(axes->Get().labels[0].mode, mode);
+  view->Select(nullptr);
+  QTest::qWait(50);
+  EXPECT_EQ(view->grab().toImage(), before);
+  doc->OnCloseDocument();
 }

@@ -4,6 +4,8 @@
 // sheet's window, saved again and read back.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QImage>
@@ -20,6 +22,7 @@
 #include "gssheetobj.h"
 #include "qvcmddlg.h"
 #include "qvcommand.h"
+#include "qvgc.h"
 #include "qvgedmodule.h"
 #include "qvgraphview.h"
 #include "qvsheetpaint.h"
@@ -40,6 +43,8 @@ using qvtest::GraphOf;
 
 using qvtest::FormWith;
 using qvtest::TypeInto;
+using qvtest::ChooseIn;
+using qvtest::Tick;
 using qvtest::ViewOf;
 
 template <class P>
@@ -311,8 +316,8 @@ TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
   const float size = L.areaSize[0], across = L.areaOrigin[0], down = L.areaOrigin[1];
   const int16_t ticks = axes->Polar().radialTicks;
 
-  // Confirmed as shown: the radius field stands empty rather than show the
-  // area's size, and nothing changes (the size is not doubled).
+  // Confirmed as shown: the radius field shows the radius of the area (half
+  // its size), and nothing changes (the size is not doubled).
   std::vector<std::string> captions;
   std::string shownRadius = "?";
   auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
@@ -326,7 +331,7 @@ TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
   ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return *done; }));
   for (const char* want : {"Polar Axes", "Polar Labels", "Polar Ticks"})
     EXPECT_NE(std::find(captions.begin(), captions.end(), want), captions.end()) << want;
-  EXPECT_EQ(shownRadius, "");
+  EXPECT_EQ(shownRadius, "3") << "the 6 wide area";
   EXPECT_FLOAT_EQ(L.areaSize[0], size);
   EXPECT_FLOAT_EQ(L.areaOrigin[0], across);
   EXPECT_EQ(QvGetUndoCount(), before) << "no step for a page confirmed unchanged";
@@ -335,7 +340,7 @@ TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
   // centred in a frame 9 across, the axes take the ticks, in one step.
   done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
     TypeInto(FormWith(dialog, 3168), 3168, "2");
-    TypeInto(FormWith(dialog, 3026), 3026, "2");
+    ChooseIn(FormWith(dialog, 3026), 3026, "Inside");
     QTest::keyClick(FormWith(dialog, 3168)->GetField(3168), Qt::Key_Return);
   });
   QTest::mouseDClick(view, Qt::LeftButton, {}, inside);
@@ -432,5 +437,223 @@ TEST(PolarSheet, ThePolarAxesArePickedOnTheirOwnAtTheRimAndShowTheirPages) {
   EXPECT_EQ(command, "SetAxesPolarSpecs") << "the axes' own properties";
   for (const char* want : {"Polar Axes", "Polar Labels", "Polar Ticks"})
     EXPECT_NE(std::find(captions.begin(), captions.end(), want), captions.end()) << want;
+  doc->OnCloseDocument();
+}
+
+namespace {
+
+// Pixels of a picture near a colour.
+int PixelsNear(const QImage& picture, QColor want, int tolerance = 40) {
+  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c(img.pixel(x, y));
+      if (std::abs(c.red() - want.red()) < tolerance && std::abs(c.green() - want.green()) < tolerance &&
+          std::abs(c.blue() - want.blue()) < tolerance)
+        ++n;
+    }
+  return n;
+}
+
+// Dark pixels: the grid, its labels and the axes lines.
+int DarkPixels(const QImage& picture) {
+  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (QColor(img.pixel(x, y)).lightness() < 90) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(PolarSheet, TheAxesColourRadiusAndShowAxesChosenInThePolarGraphsDialogShowOnThePageAndUndoAsOneNamedStep) {
+  Program program;
+  QvInstallCommandDialogs();
+  QvClearUndo();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
+  Bind(polar.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  const QRectF sq = graph->PolarSquare();
+  const QPoint inside =
+      view->Viewport().ToWindow(QPointF(sq.center().x() * 455, sq.center().y() * 455)).toPoint();
+  const QColor ltRed = QvColorFromIndex(12);
+  const QImage before = view->grab().toImage();
+  ASSERT_LT(PixelsNear(before, ltRed), 20) << "no light red before";
+
+  // The axes in light red, picked from the colour list; the radius typed.
+  std::string title, shownColour, shownShow;
+  bool colourIsAList = false, showIsABox = false;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    title = dialog->windowTitle().toStdString();
+    CQvBindingForm* form = FormWith(dialog, 3011);
+    ASSERT_NE(form, nullptr);
+    colourIsAList = qobject_cast<QComboBox*>(form->GetField(3011)) != nullptr;
+    showIsABox = qobject_cast<QCheckBox*>(form->GetField(3030)) != nullptr;
+    if (auto* c = qobject_cast<QComboBox*>(form->GetField(3011))) shownColour = c->currentText().toStdString();
+    shownShow = form->FieldText(3030);
+    ChooseIn(form, 3011, "Lt Red");
+    TypeInto(form, 3168, "2.5");
+    QTest::mouseClick(dialog->GetControl(vexo::ui::ID_OK), Qt::LeftButton);
+  });
+  QTest::mouseDClick(view, Qt::LeftButton, {}, inside);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return *done; }));
+  EXPECT_EQ(title.rfind("Polar Graph Properties - ", 0), 0u) << title;
+  EXPECT_TRUE(colourIsAList);
+  EXPECT_TRUE(showIsABox);
+  EXPECT_EQ(shownColour, "Black") << "the axes as drawn";
+  EXPECT_EQ(shownShow, "1") << "the axes show";
+  EXPECT_FLOAT_EQ(graph->Layout().areaSize[0], 5.0f) << "twice the radius";
+  QTest::qWait(50);
+  const QImage red = view->grab().toImage();
+  EXPECT_GT(PixelsNear(red, ltRed), 100) << "the rim and the radial axis drawn in light red";
+  const std::vector<std::string> names = QvGetUndoDescriptions();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front().rfind("Change Polar Graph", 0), 0u) << names.front();
+  const int steps = QvGetUndoCount();
+
+  // Undone in one step: the picture of before.
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(QvGetUndoCount(), steps - 1);
+  view->Select(nullptr);
+  QTest::qWait(50);
+  EXPECT_FLOAT_EQ(graph->Layout().areaSize[0], 6.0f);
+  EXPECT_EQ(view->grab().toImage(), before) << "the page as it was";
+
+  // Show axes cleared: the grid and its labels go, the plot stays.
+  done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    Tick(FormWith(dialog, 3030), 3030, false);
+    QTest::mouseClick(dialog->GetControl(vexo::ui::ID_OK), Qt::LeftButton);
+  });
+  QTest::mouseDClick(view, Qt::LeftButton, {}, inside);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return *done; }));
+  EXPECT_EQ(graph->GetPolarAxes()->Polar().hidden, 1);
+  QTest::qWait(50);
+  EXPECT_LT(DarkPixels(view->grab().toImage()), DarkPixels(before) / 2) << "no grid drawn";
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(graph->GetPolarAxes()->Polar().hidden, 0);
+  doc->OnCloseDocument();
+}
+
+TEST(PolarSheet, ANumberTheTicksPageCannotTakeKeepsTheDialogOpenAndChangesNothing) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
+  Bind(polar.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxesPolar::Settings& p = graph->GetPolarAxes()->Polar();
+  const float spokes = p.angularTickValue;
+  for (const char* typed : {"400", "0", "many"}) {
+    bool stillOpen = false;
+    auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+      CQvBindingForm* form = FormWith(dialog, 3000);
+      ASSERT_NE(form, nullptr);
+      TypeInto(form, 3000, typed);
+      QTest::mouseClick(dialog->GetControl(vexo::ui::ID_OK), Qt::LeftButton);
+      stillOpen = dialog->isVisible();
+      dialog->EndDialog(vexo::ui::ID_CANCEL);
+    });
+    const int before = QvGetUndoCount();
+    QvShowObjectProperties(graph);
+    ASSERT_TRUE(*done);
+    EXPECT_TRUE(stillOpen) << typed;
+    EXPECT_FLOAT_EQ(p.angularTickValue, spokes);
+    EXPECT_EQ(QvGetUndoCount(), before);
+  }
+  doc->OnCloseDocument();
+}
+
+TEST(PolarSheet, TheChartColourOfTheSmithGraphsDialogColoursItsRim) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvSmithPlot> smith(new CQvSmithPlot);
+  Bind(smith.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, smith.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphSmith>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGraphSheetView* view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(50);
+  const QColor green = QvColorFromIndex(10);
+  ASSERT_LT(PixelsNear(view->grab().toImage(), green), 20);
+  bool offered = true;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    CQvBindingForm* form = FormWith(dialog, 3011);
+    ASSERT_NE(form, nullptr);
+    offered = form->GetField(3030) != nullptr;
+    ChooseIn(form, 3011, "Lt Green");
+    QTest::mouseClick(dialog->GetControl(vexo::ui::ID_OK), Qt::LeftButton);
+  });
+  QvShowObjectProperties(graph);
+  ASSERT_TRUE(*done);
+  EXPECT_FALSE(offered) << "a Smith graph has no switch to hide its chart";
+  EXPECT_EQ(graph->Layout().axesFrameColor, 10);
+  QTest::qWait(50);
+  EXPECT_GT(PixelsNear(view->grab().toImage(), green), 200) << "the rim in light green";
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(graph->Layout().axesFrameColor, 0);
+  doc->OnCloseDocument();
+}
+
+TEST(PolarSheet, TheRadialEndsAndTickIntervalsTypedOrChosenOnThePagesTakeTheirModes) {
+  Program program;
+  QvInstallCommandDialogs();
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
+  Bind(polar.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
+  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+  CQvGcAxesPolar::Settings& p = graph->GetPolarAxes()->Polar();
+  std::string from, to, every;
+  auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
+    from = FormWith(dialog, 3081)->FieldText(3081);
+    to = FormWith(dialog, 3080)->FieldText(3080);
+    every = FormWith(dialog, 3047)->FieldText(3047);
+    ChooseIn(FormWith(dialog, 1343), 1343, "Minimum at the Centre");
+    TypeInto(FormWith(dialog, 3081), 3081, "20");
+    ChooseIn(FormWith(dialog, 3080), 3080, "Data Maximum");
+    TypeInto(FormWith(dialog, 3047), 3047, "25");
+    TypeInto(FormWith(dialog, 3000), 3000, "45");
+    QTest::mouseClick(dialog->GetControl(vexo::ui::ID_OK), Qt::LeftButton);
+  });
+  p.radialMax[1] = 0;
+  p.radialMax[0] = 500;
+  QvShowObjectProperties(graph);
+  ASSERT_TRUE(*done);
+  EXPECT_EQ(from, "Data Minimum");
+  EXPECT_EQ(to, "500") << "a fixed end shows its number";
+  EXPECT_EQ(every, "Auto") << "the rings are counted";
+  EXPECT_NE(p.radialOrigin, 2);
+  EXPECT_FLOAT_EQ(p.radialMin[0], 20);
+  EXPECT_FLOAT_EQ(p.radialMin[1], 0) << "a value";
+  EXPECT_FLOAT_EQ(p.radialMax[1], 1) << "the data's largest radius";
+  EXPECT_FLOAT_EQ(p.radialTickValue, 25);
+  EXPECT_EQ(p.radialTickMode, 1) << "an interval";
+  EXPECT_FLOAT_EQ(p.angularTickValue, 45);
+  EXPECT_EQ(p.angularTickMode, 1);
+  graph->GetPolarAxes()->ComputeRange(1);
+  EXPECT_EQ(graph->GetPolarAxes()->GetTickCount(1), 8) << "a spoke every 45 degrees";
   doc->OnCloseDocument();
 }

@@ -459,9 +459,10 @@ QvFastStats QvDrawMarkerPlot(const QvSpanSource* x, const QvSpanSource& y, const
 // The grid: radii from `first` (centre; 0 when zero is set) to `last` (rim)
 // cut into the divisions of the labels (rings), `angularCount` spokes. Each
 // triple is (ticks: 0 none, 1 outside, 2 inside, 3 cross; axis: nonzero
-// draws the axis line - the radius along angle 0, the rim; grid: nonzero
-// draws the rings or spokes, dotted). The lines take the colour, style
-// and width of the last triple; a style below 1 draws no line at all, so
+// draws the axis line - the radius along angle 0, the rim - with its ticks,
+// 1 to 16 in palette colour axis - 1; grid: nonzero draws the rings or
+// spokes, dotted). The other lines take the colour, style and width of the
+// last triple; a style below 1 draws no line at all, so
 // the call then only sets the radial range that the polar plots map
 // through. `labels` (may be null) are put along the radial axis, one at
 // each ring from the centre out (from the first ring with zero set);

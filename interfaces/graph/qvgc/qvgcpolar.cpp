@@ -99,7 +99,13 @@ void QvDrawPolarGrid(float last, float first, int16_t zero, const QString* label
       p.drawLine(d.centre, d.centre + QPointF(d.radius * std::cos(a), -d.radius * std::sin(a)));
     }
   }
-  p.setPen(axisPen);
+  // An axis value of 1 to 16 draws that axis in palette colour value - 1;
+  // another nonzero value in the lines' colour.
+  const auto axisPenOf = [&](int16_t axis) {
+    return axis >= 1 && axis <= 16 ? qvgc::MakePen(*s, static_cast<int16_t>(axis - 1), lineWidth, lineStyle)
+                                   : axisPen;
+  };
+  p.setPen(axisPenOf(angularAxis));
   if (angularAxis) {
     p.drawEllipse(d.centre, d.radius, d.radius);
     for (int k = 0; k < spokes; ++k) {
@@ -109,6 +115,7 @@ void QvDrawPolarGrid(float last, float first, int16_t zero, const QString* label
     }
   }
   if (radialAxis) {
+    p.setPen(axisPenOf(radialAxis));
     p.drawLine(d.centre, d.centre + QPointF(d.radius, 0));
     for (int k = 1; k <= divisions; ++k)
       Tick(p, d.centre + QPointF(d.radius * k / divisions, 0), QPointF(0, 1), radialTicks,

@@ -94,6 +94,9 @@ class CQvGraphSheetView : public CQvViewWnd,
   // Tab and Shift+Tab: the next or previous part of the selected graph.
   void SelectNextPart(bool forward);
   CQvEditShape* ShapeAt(QPointF device);
+  // The info text of the object at a device point: the object hit, else the
+  // first of its plots that has one; empty when none tells anything.
+  std::string InfoTextAt(QPointF device);
   // The drawing palette's command ids.
   static constexpr unsigned kFirstDrawingTool = 41200, kLastDrawingTool = 41266;
   // The drawing tool in use (a command id of the graph bindings), 0 for
@@ -177,6 +180,8 @@ class CQvGraphSheetView : public CQvViewWnd,
   // A double click on an object asks its shape to edit it (a text object:
   // its text, typed in place).
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // A tool tip tells about the object the pointer rests on (its info text).
+  bool event(QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

@@ -3,6 +3,8 @@
 // exporting the page as a picture, pictures placed from files, and the
 // stacking order of the objects.
 #include <QFileDialog>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QScrollBar>
@@ -298,4 +300,37 @@ void CQvGraphSheetView::ShowSelectedProperties() {
     selected->ActivateObject(0);
   }
   update();
+}
+
+// ---------------------------------------------------------------- tool tips
+
+std::string CQvGraphSheetView::InfoTextAt(QPointF device) {
+  CQvEditShape* hit = ShapeAt(device);
+  CQvRef<CQvGraphDocObject> object(hit ? hit->GetObject() : nullptr);
+  if (!object) return {};
+  std::string text;
+  if (object->GetInfoText(text) && !text.empty()) return text;
+  // A graph's plots are drawn, and pointed at, with it.
+  if (auto* graph = dynamic_cast<CQvGraphObjectContainer*>(object.get())) {
+    CQvObject* child = nullptr;
+    for (int16_t i = 1; graph->GetChildAt("Plot", i, child) && child; ++i, child = nullptr)
+      if (auto* plot = dynamic_cast<CQvGraphDocObject*>(child); plot && plot->GetInfoText(text) && !text.empty())
+        return text;
+  }
+  return {};
+}
+
+bool CQvGraphSheetView::event(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::string text = InfoTextAt(m_viewport.ToDevice(QPointF(help->pos())));
+    if (text.empty()) {
+      QToolTip::hideText();
+      event->ignore();
+    } else {
+      QToolTip::showText(help->globalPos(), QString::fromStdString(text), this);
+    }
+    return true;
+  }
+  return CQvViewWnd::event(event);
 }

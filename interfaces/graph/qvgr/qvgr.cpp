@@ -1110,5 +1110,8 @@ int16_t QvActivateGraphObject(CQvAttrObject* object) {
     QvShowOwnAttributes(object);
     return 1;
   }
-  return QvShowObjectProperties(object);
+  // Without the window layer (scripts, tests without windows) the
+  // framework answers as it would.
+  if (!QvHasCommandDialog()) return QvShowObjectProperties(object);
+  return QvShowGraphObjectProperties(object);
 }

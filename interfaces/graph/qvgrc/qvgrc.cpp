@@ -2,25 +2,37 @@
 
 #include <strings.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QApplication>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "gsdoc.h"
 #include "gsobject.h"
 #include "qvedit.h"
 #include "qvexcept.h"
+#include "qvgc.h"
 #include "qvundogroup.h"
 #include "uicmd.h"
 #include "uimsgbox.h"
+
+const char* const QV_PALETTE_COLOUR_NAMES[16] = {
+    "Black",     "Blue",    "Green",    "Cyan",   "Red",    "Magenta",    "Brown",  "White",
+    "Dark Gray", "Lt Blue", "Lt Green", "Lt Cyan", "Lt Red", "Lt Magenta", "Yellow", "Bright White"};
+const int16_t QV_PALETTE_COLOUR_NUMBERS[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 namespace {
 
@@ -36,7 +48,54 @@ const QV_ATTR_DESCRIPTOR* DescriptorOf(const QvBindingRecord* b, uint16_t field)
 
 QString Label(const QV_ATTR_DESCRIPTOR* d, uint16_t field) {
   if (!d || !d->pszLabel) return QString::number(field);
-  return QString::fromUtf8(d->pszLabel);
+  std::string label = d->pszLabel;
+  // A label that is only the script name ("XMinimum") reads as words.
+  if (label.find_first_of("&: ") == std::string::npos) {
+    std::string words;
+    for (size_t i = 0; i < label.size(); ++i) {
+      const auto c = static_cast<unsigned char>(label[i]);
+      const bool upper = std::isupper(c) || std::isdigit(c);
+      const bool afterLower = i > 0 && !std::isupper(static_cast<unsigned char>(label[i - 1])) &&
+                              !std::isdigit(static_cast<unsigned char>(label[i - 1]));
+      // "XLabel": the capital that starts a word after a one-letter one.
+      const bool wordAfterCapital = i > 0 && std::isupper(c) && std::isupper(static_cast<unsigned char>(label[i - 1])) &&
+                                    i + 1 < label.size() && std::islower(static_cast<unsigned char>(label[i + 1]));
+      if ((upper && afterLower) || wordAfterCapital) words += ' ';
+      words += label[i];
+    }
+    label = words + ":";
+  }
+  return QString::fromStdString(label);
+}
+
+QString LookLabel(const QvFieldLook* look) {
+  QString label = QString::fromUtf8(look->label ? look->label : "");
+  if (look->kind != QvFieldKind::check && !label.isEmpty() && !label.endsWith(QLatin1Char(':')))
+    label += QLatin1Char(':');
+  return label;
+}
+
+// The swatch of a palette colour, as a list item shows it.
+QIcon Swatch(int16_t colour) {
+  QPixmap pixmap(28, 14);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setPen(Qt::black);
+  if (colour >= 0) {
+    p.setBrush(QvColorFromIndex(colour));
+  } else {
+    p.setBrush(Qt::white);
+  }
+  p.drawRect(0, 0, 27, 13);
+  if (colour < 0) p.drawLine(0, 13, 27, 0);
+  return QIcon(pixmap);
+}
+
+bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+std::string Trimmed(const std::string& text) {
+  const size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
 }
 
 std::string Number(double v) {
@@ -129,6 +188,12 @@ bool HasShownField(const QV_ATTR_ID_LIST* fields, const QvBindingRecord* binding
 
 }  // namespace
 
+const QvFieldLook* QvFindFieldLook(const QvBindingRecord* binding, uint16_t field) {
+  for (uint16_t i = 0; binding && binding->looks && i < binding->lookCount; ++i)
+    if (binding->looks[i].field == field) return &binding->looks[i];
+  return nullptr;
+}
+
 CQvAttrObject* QvFindBoundObject(CQvAttrObject* from, const char* typeName, const char* listName) {
   if (!from || !typeName) return from;
   for (CQvAttrObject* o = from; o; o = o->GetParent())
@@ -162,34 +227,122 @@ bool QvBindingServes(const QvBindingRecord* binding, CQvAttrObject* target,
 CQvBindingForm::CQvBindingForm(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields,
                                const QvBindingRecord* binding, QWidget* parent)
     : QWidget(parent), m_target(target), m_binding(binding) {
-  auto* form = new QFormLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  outer->addLayout(form);
+  // Fields of one group share a frame, placed where its first field falls.
+  std::vector<std::pair<std::string, QFormLayout*>> groups;
   for (uint16_t i = 0; fields && binding && i < fields->nCount; ++i) {
     const uint16_t id = fields->pIds[i];
     if (!Shows(fields, binding, id)) continue;
-    const QV_ATTR_DESCRIPTOR* d = DescriptorOf(binding, id);
+    const QvFieldLook* look = QvFindFieldLook(binding, id);
+    if (look && look->kind == QvFieldKind::omitted) continue;
     const std::string initial = InitialText(id);
-    QWidget* widget;
-    CStringArray choices;
-    CQvRef<CQvAttrInfo> info(d ? QvFindAttributeInfo(d->nId) : nullptr);
-    if (info && d->values.m_kind == QvValuesSpec::list && info->GetChoices(choices, "")) {
-      auto* combo = new QComboBox(this);
-      // A number or its special words ("Auto"): the number is typed.
-      const bool typed = d->nKind == QV_KIND_AUTO_NUMBER;
-      combo->setEditable(typed);
-      for (int c = 0; c < choices.GetSize(); ++c) combo->addItem(QString::fromStdString(choices[c]));
-      const int at = combo->findText(QString::fromStdString(initial), Qt::MatchFixedString);
-      if (at >= 0) combo->setCurrentIndex(at);
-      else if (typed) combo->setEditText(QString::fromStdString(initial));
-      widget = combo;
-    } else {
-      widget = new QLineEdit(QString::fromStdString(initial), this);
-    }
+    QWidget* widget = MakeWidget(id, look, initial);
     widget->setObjectName(QStringLiteral("field%1").arg(id));
-    form->addRow(Label(d, id), widget);
-    m_fields.push_back({id, widget, {}});
+    QFormLayout* into = form;
+    if (look && look->group) {
+      auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& x) { return x.first == look->group; });
+      if (g == groups.end()) {
+        auto* box = new QGroupBox(QString::fromUtf8(look->group), this);
+        box->setObjectName(QStringLiteral("group%1").arg(groups.size() + 1));
+        auto* inner = new QFormLayout(box);
+        outer->addWidget(box);
+        groups.emplace_back(look->group, inner);
+        g = groups.end() - 1;
+      }
+      into = g->second;
+    }
+    if (qobject_cast<QCheckBox*>(widget)) {
+      into->addRow(QString(), widget);
+    } else {
+      const QString label = look ? LookLabel(look) : Label(DescriptorOf(binding, id), id);
+      into->addRow(label, widget);
+      if (auto* l = qobject_cast<QLabel*>(into->labelForField(widget))) l->setBuddy(widget);
+    }
+    m_fields.push_back({id, widget, {}, look});
     // What the user leaves as it was shown changes nothing.
     m_fields.back().initial = FieldText(id);
   }
+  outer->addStretch();
+}
+
+QWidget* CQvBindingForm::MakeWidget(uint16_t id, const QvFieldLook* look, const std::string& initial) {
+  if (look) {
+    const auto item = [look](int i) { return std::string(look->items[i]); };
+    const auto text = [look](int i) { return std::string(look->texts ? look->texts[i] : look->items[i]); };
+    switch (look->kind) {
+      case QvFieldKind::check: {
+        auto* box = new QCheckBox(LookLabel(look), this);
+        double n = 0;
+        box->setChecked(ParseNumber(initial, &n) ? n != 0 : SameText(Trimmed(initial), "Yes"));
+        return box;
+      }
+      case QvFieldKind::choice:
+      case QvFieldKind::colour:
+      case QvFieldKind::number:
+        if (look->items && look->itemCount) {
+          auto* combo = new QComboBox(this);
+          // A number or one of its words ("Auto"): the number is typed.
+          combo->setEditable(look->kind == QvFieldKind::number);
+          int at = -1;
+          for (int i = 0; i < look->itemCount; ++i) {
+            const QString shown = QString::fromStdString(item(i));
+            if (look->kind == QvFieldKind::colour)
+              combo->addItem(Swatch(look->swatches ? look->swatches[i] : static_cast<int16_t>(i)), shown);
+            else
+              combo->addItem(shown);
+            if (at < 0 && SameText(text(i), Trimmed(initial))) at = i;
+          }
+          if (at >= 0) combo->setCurrentIndex(at);
+          else if (combo->isEditable()) combo->setEditText(QString::fromStdString(initial));
+          else combo->setCurrentIndex(-1);
+          return combo;
+        }
+        break;
+      case QvFieldKind::readOnly: {
+        auto* edit = new QLineEdit(QString::fromStdString(initial), this);
+        edit->setReadOnly(true);
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 36);
+        return edit;
+      }
+      case QvFieldKind::text:
+      case QvFieldKind::omitted:
+        break;
+    }
+    return new QLineEdit(QString::fromStdString(initial), this);
+  }
+  const QV_ATTR_DESCRIPTOR* d = DescriptorOf(m_binding, id);
+  // A field that is only a text for the command takes the choices of the
+  // attribute it sets.
+  if (d && d->values.m_kind != QvValuesSpec::list)
+    for (uint16_t k = 0; m_binding && k < m_binding->entryCount; ++k)
+      if (m_binding->entries[k].field == id && !m_binding->entries[k].converter) {
+        const QV_ATTR_DESCRIPTOR* a = QvFindAttributeDescriptor(m_binding->entries[k].attribute);
+        if (a && a->values.m_kind == QvValuesSpec::list) d = a;
+        break;
+      }
+  CStringArray choices;
+  CQvRef<CQvAttrInfo> info(d ? QvFindAttributeInfo(d->nId) : nullptr);
+  if (info && d->values.m_kind == QvValuesSpec::list && info->GetChoices(choices, "")) {
+    auto* combo = new QComboBox(this);
+    // A number or its special words ("Auto"): the number is typed.
+    const bool typed = d->nKind == QV_KIND_AUTO_NUMBER;
+    combo->setEditable(typed);
+    // A colour list shows each colour's swatch.
+    const QV_CHOICE_LIST* list = d->values.m_pList;
+    const bool colours = d->nKind == QV_KIND_LINE_COLOR && list;
+    for (int c = 0; c < choices.GetSize(); ++c) {
+      const QString shown = QString::fromStdString(choices[c]);
+      if (colours) combo->addItem(Swatch(static_cast<int16_t>(QvChoiceValue(list, c))), shown);
+      else combo->addItem(shown);
+    }
+    const int at = combo->findText(QString::fromStdString(initial), Qt::MatchFixedString);
+    if (at >= 0) combo->setCurrentIndex(at);
+    else if (typed) combo->setEditText(QString::fromStdString(initial));
+    return combo;
+  }
+  return new QLineEdit(QString::fromStdString(initial), this);
 }
 
 QWidget* CQvBindingForm::GetField(uint16_t id) const {
@@ -206,9 +359,54 @@ std::vector<uint16_t> CQvBindingForm::GetFieldIds() const {
 
 std::string CQvBindingForm::FieldText(uint16_t id) const {
   QWidget* w = GetField(id);
-  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText().toStdString();
+  const Field* f = nullptr;
+  for (const Field& x : m_fields)
+    if (x.id == id) f = &x;
+  const QvFieldLook* look = f ? f->look : nullptr;
+  if (auto* b = qobject_cast<QCheckBox*>(w)) return b->isChecked() ? "1" : "0";
+  if (auto* c = qobject_cast<QComboBox*>(w)) {
+    // An item stands for its text; a typed number is itself.
+    if (look && look->items) {
+      const std::string now = c->currentText().toStdString();
+      for (int i = 0; i < look->itemCount; ++i)
+        if (now == look->items[i]) return look->texts ? look->texts[i] : look->items[i];
+      return now;
+    }
+    return c->currentText().toStdString();
+  }
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
   return {};
+}
+
+std::string CQvBindingForm::TakenText(const Field& f) const {
+  const std::string text = FieldText(f.id);
+  return f.look && f.look->taken ? f.look->taken(text) : text;
+}
+
+bool CQvBindingForm::CheckNumbers() {
+  for (const Field& f : m_fields) {
+    if (!f.look || f.look->kind != QvFieldKind::number) continue;
+    const std::string text = Trimmed(FieldText(f.id));
+    if (text == Trimmed(f.initial)) continue;
+    bool word = false;
+    for (int i = 0; f.look->items && i < f.look->itemCount; ++i)
+      if (SameText(text, f.look->texts ? f.look->texts[i] : f.look->items[i])) word = true;
+    if (word) continue;
+    double n = 0;
+    std::string message;
+    if (!ParseNumber(text, &n) || (f.look->whole && n != std::trunc(n))) {
+      message = f.look->whole ? "Please enter an integer." : "Please enter a number.";
+    } else if (n < f.look->low || n > f.look->high) {
+      message = "Please enter a number between " + Number(f.look->low) + " and " + Number(f.look->high) + ".";
+    }
+    if (message.empty()) continue;
+    QvReportError(QV_MSG_GENERIC, message.c_str(), -1, -1);
+    f.widget->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(f.widget)) e->selectAll();
+    if (auto* c = qobject_cast<QComboBox*>(f.widget); c && c->lineEdit()) c->lineEdit()->selectAll();
+    return false;
+  }
+  return true;
 }
 
 std::string CQvBindingForm::InitialFieldText(uint16_t id) const {
@@ -222,10 +420,11 @@ CQvAttrObject* CQvBindingForm::ObjectOf(const QvBindingEntry& e) const {
 }
 
 std::string CQvBindingForm::InitialText(uint16_t field) const {
+  const QvFieldLook* look = QvFindFieldLook(m_binding, field);
   // The first entry of the field tells what it shows.
   for (uint16_t k = 0; m_binding && k < m_binding->entryCount; ++k) {
     const QvBindingEntry& e = m_binding->entries[k];
-    if (e.field != field) continue;
+    if (e.field != field || (look && look->from && e.attribute != look->from)) continue;
     CQvAttrObject* object = ObjectOf(e);
     CQvAttrValue v(e.attribute);
     if (!object || !v.GetFrom(object)) return {};
@@ -237,6 +436,9 @@ std::string CQvBindingForm::InitialText(uint16_t field) const {
       const int count = v.GetNumbers(n, 3);
       if (e.component < count) text = Number(n[e.component]);
     }
+    // A look shows the attribute in the field's own terms.
+    if (look && look->shown) return look->shown(object, text);
+    if (look && look->kind == QvFieldKind::readOnly) return text;
     // A converter that would rewrite the attribute's own text reads the
     // field in another form (a radius for a size, an index for a choice):
     // the field starts empty, meaning "as it is", rather than show a number
@@ -338,12 +540,15 @@ int16_t ApplyPending(std::vector<QvPendingValues> pending) {
 bool CQvBindingForm::Check() {
   // Every entry is made into its value first, so one refused text changes
   // nothing; what the user left as shown is not applied.
+  if (!CheckNumbers()) return false;
   std::vector<std::string> texts(m_fields.size());
   auto textOf = [&](uint16_t id) -> const char* {
     for (size_t i = 0; i < m_fields.size(); ++i)
       if (m_fields[i].id == id) {
-        texts[i] = FieldText(id);
-        return texts[i] == m_fields[i].initial ? nullptr : texts[i].c_str();
+        const Field& f = m_fields[i];
+        if (FieldText(id) == f.initial || (f.look && f.look->kind == QvFieldKind::readOnly)) return nullptr;
+        texts[i] = TakenText(f);
+        return texts[i].c_str();
       }
     return nullptr;
   };
@@ -477,8 +682,51 @@ int16_t QvShowOwnAttributes(CQvAttrObject* target) {
   binding.typeName = type.c_str();
   const QV_ATTR_ID_LIST fields{static_cast<uint16_t>(ids.size()), ids.data()};
   CQvBindingPage page(target, &fields, &binding, QApplication::activeWindow());
-  const std::string name = target->GetTypeRecord() ? target->GetTypeRecord()->GetDisplayName() : type;
-  page.setWindowTitle(QString::fromStdString((name.empty() ? type : name) + " Properties"));
+  page.setWindowTitle(QString::fromStdString(QvPropertiesTitle(target)));
   page.setObjectName(QStringLiteral("ownAttributesPage"));
   return page.DoModal() == vexo::ui::ID_OK ? 1 : 0;
+}
+
+namespace {
+
+// The object's kind as its properties page names it ("Polar Graph").
+std::string KindOf(CQvAttrObject* target) {
+  CQvTypeRecord* record = target->GetTypeRecord();
+  std::string kind = record ? record->GetDisplayName() : std::string();
+  if (kind.empty()) kind = target->GetTypeName();
+  const std::string tail = " Properties";
+  if (kind.size() > tail.size() && kind.compare(kind.size() - tail.size(), tail.size(), tail) == 0)
+    kind.resize(kind.size() - tail.size());
+  return kind;
+}
+
+// The object's name; an unnamed one (a graph, axes, a plot) goes by the
+// name of the sheet it is on.
+std::string NameOf(CQvAttrObject* target) {
+  std::string name = target->GetName();
+  if (name.empty())
+    if (auto* o = dynamic_cast<CQvGraphDocObject*>(target))
+      if (CQvGraphDocument* doc = o->GetDocument()) name = doc->GetName();
+  return name;
+}
+
+}  // namespace
+
+std::string QvPropertiesTitle(CQvAttrObject* target) {
+  if (!target) return {};
+  const std::string name = NameOf(target);
+  return KindOf(target) + " Properties" + (name.empty() ? std::string() : " - " + name);
+}
+
+std::string QvPropertiesStepName(CQvAttrObject* target) {
+  if (!target) return {};
+  const std::string name = NameOf(target);
+  return "Change " + KindOf(target) + (name.empty() ? std::string() : " " + name);
+}
+
+int16_t QvShowGraphObjectProperties(CQvAttrObject* target) {
+  if (!target) return 0;
+  CQvRef<CQvAttrObject> keep(target);
+  return QvShowPropertiesDialog(target, nullptr, QvPropertiesTitle(target),
+                                QvPropertiesStepName(target));
 }

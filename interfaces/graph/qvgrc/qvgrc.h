@@ -46,6 +46,48 @@ struct QvBindingEntry {
   const char* listName = nullptr;
 };
 
+// How a page shows a field. A field without a look shows as the
+// descriptor of its attribute says: a list of its choices, else an edit.
+enum class QvFieldKind : uint8_t {
+  text,
+  number,    // a number within [low, high], or one of the items typed
+  check,     // "1" when ticked, "0" when not
+  choice,    // one of the items
+  colour,    // one of the items, each with the swatch of its palette colour
+  readOnly,  // shown, never applied
+  omitted,   // not offered on the page (scripts still set it)
+};
+
+struct QvFieldLook {
+  uint16_t field;
+  const char* label;  // with its mnemonic, without a colon
+  const char* group;  // the frame the field is shown in (null: none)
+  QvFieldKind kind = QvFieldKind::text;
+  // choice, colour and number: the items shown, and the field texts they
+  // stand for (null: the items themselves); colour: the palette index of
+  // each item's swatch (-1: none).
+  const char* const* items = nullptr;
+  const char* const* texts = nullptr;
+  uint16_t itemCount = 0;
+  const int16_t* swatches = nullptr;
+  double low = -1e300, high = 1e300;
+  bool whole = false;  // number: integers only
+  // The field's text from the text of the attribute it shows (of its entry
+  // bound to `from`, else of its first entry) on the object that entry
+  // finds (null: that text as it is); and what the entries get from the
+  // field's text (null: the text itself). Both keep the page in the user's
+  // terms where the attribute keeps another form (a radius for a size, a
+  // word for a mode).
+  std::string (*shown)(CQvAttrObject* object, const std::string& attributeText) = nullptr;
+  std::string (*taken)(const std::string& fieldText) = nullptr;
+  uint16_t from = 0;
+};
+
+// The drawing state's sixteen palette colours by the names colour lists
+// give them (palette numbers 0 to 15), for colour fields' items.
+extern const char* const QV_PALETTE_COLOUR_NAMES[16];
+extern const int16_t QV_PALETTE_COLOUR_NUMBERS[16];
+
 struct QvBindingRecord {
   uint16_t kindField;     // a field that names the object's kind (0: none); not edited
   uint16_t chooserField;  // the field whose text chooses the type (0: none)
@@ -63,7 +105,13 @@ struct QvBindingRecord {
   // Whole values from texts for objects whose attributes have no
   // descriptors (null: the framework's parsing).
   QvValueFromText valueFromText = nullptr;
+  // How the fields show (null: as their descriptors say).
+  const QvFieldLook* looks = nullptr;
+  uint16_t lookCount = 0;
 };
+
+// The look of a field on a page; null when it has none.
+const QvFieldLook* QvFindFieldLook(const QvBindingRecord* binding, uint16_t field);
 
 // Values made from a page's texts for one object, waiting to be applied.
 struct QvPendingValues {
@@ -93,7 +141,15 @@ class CQvBindingForm : public QWidget {
     uint16_t id;
     QWidget* widget;
     std::string initial;
+    const QvFieldLook* look;
   };
+  QWidget* MakeWidget(uint16_t id, const QvFieldLook* look, const std::string& initial);
+  // The text the entries get from a field: its look's items turned into
+  // their texts; the word of a number field as it is.
+  std::string TakenText(const Field& f) const;
+  // False (reported, the field focused) when a number field holds no
+  // number of its range.
+  bool CheckNumbers();
   std::string InitialText(uint16_t field) const;
   CQvAttrObject* ObjectOf(const QvBindingEntry& e) const;
   CQvRef<CQvAttrObject> m_target;
@@ -149,3 +205,13 @@ int32_t QvBuildPropertyPage(CQvAttrObject* target, const QV_ATTR_ID_LIST* fields
 // shown from the object's values; OK applies the changed ones as one undo
 // step. 1 when applied, 0 when cancelled or when there is nothing to show.
 int16_t QvShowOwnAttributes(CQvAttrObject* target);
+
+// A graph object's properties dialog: its setting command's fields and the
+// pages built for it, titled by the object's kind and name ("Polar Graph
+// Properties - G1"); what OK changes is one undo step named for the object.
+// 1 when applied, 0 when cancelled.
+int16_t QvShowGraphObjectProperties(CQvAttrObject* target);
+// The title of an object's properties dialog, and the name of the undo step
+// its changes make ("Change Polar Graph G1").
+std::string QvPropertiesTitle(CQvAttrObject* target);
+std::string QvPropertiesStepName(CQvAttrObject* target);

@@ -1,6 +1,9 @@
 #include "graphprogram.h"
 
 #include <QDir>
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -151,10 +154,35 @@ CQvBindingForm* FormWith(CQvCommandDialog* dialog, uint16_t field) {
 }
 
 void TypeInto(CQvBindingForm* form, uint16_t field, const char* text) {
-  auto* edit = qobject_cast<QLineEdit*>(form ? form->GetField(field) : nullptr);
+  QWidget* w = form ? form->GetField(field) : nullptr;
+  auto* edit = qobject_cast<QLineEdit*>(w);
+  // A number that also takes words ("Auto") is typed into its list's edit.
+  if (auto* combo = qobject_cast<QComboBox*>(w)) edit = combo->lineEdit();
   ASSERT_NE(edit, nullptr) << field;
+  edit->setFocus();
   edit->selectAll();
   QTest::keyClicks(edit, text);
+}
+
+void ChooseIn(CQvBindingForm* form, uint16_t field, const char* item) {
+  auto* combo = qobject_cast<QComboBox*>(form ? form->GetField(field) : nullptr);
+  ASSERT_NE(combo, nullptr) << field;
+  const int at = combo->findText(QString::fromUtf8(item));
+  ASSERT_GE(at, 0) << field << ": " << item;
+  // Picked from the list as a user picks it: opened, moved to, confirmed.
+  combo->setFocus();
+  combo->showPopup();
+  QAbstractItemView* list = combo->view();
+  list->setCurrentIndex(list->model()->index(at, 0));
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_EQ(combo->currentIndex(), at) << field << ": " << item;
+}
+
+void Tick(CQvBindingForm* form, uint16_t field, bool on) {
+  auto* box = qobject_cast<QCheckBox*>(form ? form->GetField(field) : nullptr);
+  ASSERT_NE(box, nullptr) << field;
+  if (box->isChecked() != on) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+  ASSERT_EQ(box->isChecked(), on) << field;
 }
 
 }  // namespace qvtest

@@ -52,6 +52,10 @@ CQvGraphSheetView* ViewOf(CGraphDoc* doc);
 CQvBindingForm* FormWith(CQvCommandDialog* dialog, uint16_t field);
 // Types the text over the field's own, as a user selecting it and typing.
 void TypeInto(CQvBindingForm* form, uint16_t field, const char* text);
+// The item of a field's list picked with the keys, a field's box ticked or
+// cleared with the mouse.
+void ChooseIn(CQvBindingForm* form, uint16_t field, const char* item);
+void Tick(CQvBindingForm* form, uint16_t field, bool on);
 
 // An extension loaded by name and started, with the graph editor started
 // and its creation commands broadcast to the extension (and, when asked, to

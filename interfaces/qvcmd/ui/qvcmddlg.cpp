@@ -407,14 +407,16 @@ int16_t QvRunCommandDialog(CQvCommand* command, uint16_t, QWidget* parent) {
   return QvRunDialogCommand(command);
 }
 
-int16_t QvShowPropertiesDialog(CQvAttrObject* object, QWidget* parent) {
+int16_t QvShowPropertiesDialog(CQvAttrObject* object, QWidget* parent, const std::string& title,
+                               const std::string& stepName) {
   if (!object) return 0;
   CQvRef<CQvAttrObject> keep(object);
   CQvRef<CQvCommand> command(QvCreateCommandForObject(object, 3));
   if (!command) return 0;
   CQvCommandDialog dialog(command.get(), object, parent ? parent : QvGetMainFrame());
+  if (!title.empty()) dialog.setWindowTitle(QString::fromStdString(title));
   if (dialog.DoModal() != static_cast<int>(vexo::ui::ID_OK)) return 0;
-  CQvUndoGroup step(command->GetDisplayName());
+  CQvUndoGroup step(stepName.empty() ? command->GetDisplayName() : stepName);
   int16_t result = QvExecuteCommand(command.get(), 1, 0);
   if (!dialog.ApplyHostedPages()) result = 0;
   return result;

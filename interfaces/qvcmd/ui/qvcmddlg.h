@@ -105,7 +105,9 @@ int16_t QvRunCommandDialog(CQvCommand* command, uint16_t helpId, QWidget* parent
 int16_t QvRunDialogCommand(CQvCommand* command);
 // The object's properties: its setting command in a dialog, with the pages
 // that page callbacks build for the object; OK applies the changed values
-// as one undo step. 1 when applied.
-int16_t QvShowPropertiesDialog(CQvAttrObject* object, QWidget* parent = nullptr);
+// as one undo step. 1 when applied. A title and a step name given replace
+// the command's name in the title bar and in the undo list.
+int16_t QvShowPropertiesDialog(CQvAttrObject* object, QWidget* parent = nullptr,
+                               const std::string& title = {}, const std::string& stepName = {});
 // Hands the two to the framework, so model code can show them.
 void QvInstallCommandDialogs();

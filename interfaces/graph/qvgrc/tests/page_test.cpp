@@ -2,7 +2,11 @@
 // does it.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -209,4 +213,142 @@ TEST_F(Pages, APageConfirmedAsItWasShownChangesNothing) {
   ASSERT_TRUE(QvUndoLastCommand(1));
   EXPECT_EQ(plot->Settings().lineStyle, style);
   EXPECT_FLOAT_EQ(plot->Settings().symbolSize, 0.3f);
+}
+
+namespace {
+
+// A plot page whose fields have looks: a box that shows the plot (the
+// attribute keeps whether it hides), a colour list whose items stand for
+// palette numbers, a size within a range that also takes a word, a
+// read-only text and a field not offered.
+std::string ShownWhenNotHidden(CQvAttrObject*, const std::string& hidden) { return hidden == "0" ? "1" : "0"; }
+std::string HiddenOfShown(const std::string& shown) { return shown == "1" ? "0" : "1"; }
+std::string SizeShown(CQvAttrObject*, const std::string& size) { return size == "0.01" ? "Tiny" : size; }
+std::string SizeTaken(const std::string& text) { return text == "Tiny" ? "0.01" : text; }
+std::string StyleAsRead(CQvAttrObject*, const std::string& style) { return "style " + style; }
+
+const char* const kTinyItems[] = {"Tiny"};
+const char* const kColours[] = {"Blue", "Lt Red"};
+const char* const kColourTexts[] = {"Blue", "Lt Red"};
+const int16_t kSwatches[] = {1, 12};
+
+const QvFieldLook kLooks[] = {
+    [] {
+      QvFieldLook l{1183, "&Show the plot", nullptr, QvFieldKind::check};
+      l.shown = ShownWhenNotHidden;
+      l.taken = HiddenOfShown;
+      return l;
+    }(),
+    {1071, "&Colour", "Look", QvFieldKind::colour, kColours, kColourTexts, 2, kSwatches},
+    [] {
+      QvFieldLook l{1181, "Symbol &Size", "Look", QvFieldKind::number, kTinyItems, nullptr, 1};
+      l.low = 0.01;
+      l.high = 1;
+      l.shown = SizeShown;
+      l.taken = SizeTaken;
+      return l;
+    }(),
+    [] {
+      QvFieldLook l{1698, "Style", "Look", QvFieldKind::readOnly};
+      l.shown = StyleAsRead;
+      return l;
+    }(),
+    {1699, "", nullptr, QvFieldKind::omitted},
+};
+const QvBindingRecord kLookedPage = {1006, 0, kPlotEntries, 6, "Plot2D", nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, kLooks, 5};
+
+}  // namespace
+
+TEST_F(Pages, LookedFieldsAreBoxesListsWithSwatchesAndCheckedNumbersInFramesAndApplyTheirTexts) {
+  CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE_SYMBOL));
+  const int16_t style = plot->Settings().lineStyle;
+  std::vector<uint16_t> ids;
+  std::string shownShow, shownStyle;
+  QString frame;
+  int swatches = 0;
+  bool styleReadOnly = false;
+  auto done = WhenModal<CQvBindingPage>([&](CQvBindingPage* page) {
+    ids = page->GetFieldIds();
+    shownShow = page->FieldText(1183);
+    shownStyle = page->FieldText(1698);
+    auto* colour = qobject_cast<QComboBox*>(page->GetField(1071));
+    ASSERT_NE(colour, nullptr);
+    for (int i = 0; i < colour->count(); ++i) swatches += colour->itemIcon(i).isNull() ? 0 : 1;
+    if (auto* box = page->findChild<QGroupBox*>()) frame = box->title();
+    auto* edit = qobject_cast<QLineEdit*>(page->GetField(1698));
+    styleReadOnly = edit && edit->isReadOnly();
+    // The user clears the box, picks the colour and picks the size's word.
+    auto* show = qobject_cast<QCheckBox*>(page->GetField(1183));
+    ASSERT_NE(show, nullptr);
+    QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(6, show->height() / 2));
+    Choose(page, 1071, "Lt Red");
+    auto* size = qobject_cast<QComboBox*>(page->GetField(1181));
+    ASSERT_NE(size, nullptr);
+    ASSERT_TRUE(size->isEditable());
+    size->setCurrentIndex(size->findText("Tiny"));
+    QTest::keyClick(page->GetField(1071), Qt::Key_Return);
+  });
+  EXPECT_EQ(QvBuildPropertyPage(plot.get(), &kPlotList, &kLookedPage), 1);
+  ASSERT_TRUE(*done);
+  EXPECT_EQ(ids, (std::vector<uint16_t>{1071, 1698, 1181, 1183})) << "the omitted field is not offered";
+  EXPECT_EQ(shownShow, "1");
+  EXPECT_EQ(shownStyle, "style Solid") << "a read-only field shows what its look makes of the attribute";
+  EXPECT_TRUE(styleReadOnly);
+  EXPECT_EQ(swatches, 2);
+  EXPECT_EQ(frame, QStringLiteral("Look"));
+  EXPECT_EQ(plot->Settings().hidden, 1) << "cleared: hidden";
+  EXPECT_EQ(plot->Settings().lineColor, 12);
+  EXPECT_FLOAT_EQ(plot->Settings().symbolSize, 0.01f) << "the word's text";
+  EXPECT_EQ(plot->Settings().lineStyle, style) << "a read-only field is never applied";
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_EQ(plot->Settings().hidden, 0);
+  EXPECT_EQ(plot->Settings().lineColor, 1);
+}
+
+TEST_F(Pages, ANumberOutsideItsFieldsRangeOrNoNumberIsRefusedWithTheSystemsMessage) {
+  CQvRef<CQvGcPlot2D> plot(CQvGcPlot2D::MakeOfKind(qvgr::QV_PLOT_LINE_SYMBOL));
+  const float size = plot->Settings().symbolSize;
+  struct Case {
+    const char* typed;
+    const char* message;
+  };
+  const Case cases[] = {{"5", "Please enter a number between 0.01 and 1."},
+                        {"big", "Please enter a number."},
+                        {"0.5", nullptr}};
+  for (const Case& c : cases) {
+    g_reported.clear();
+    bool stillOpen = false;
+    auto done = WhenModal<CQvBindingPage>([&](CQvBindingPage* page) {
+      auto* combo = qobject_cast<QComboBox*>(page->GetField(1181));
+      ASSERT_NE(combo, nullptr);
+      combo->lineEdit()->selectAll();
+      QTest::keyClicks(combo->lineEdit(), c.typed);
+      QTest::keyClick(page->GetField(1071), Qt::Key_Return);
+      stillOpen = page->isVisible();
+      if (stillOpen) page->EndDialog(vexo::ui::ID_CANCEL);
+    });
+    QvBuildPropertyPage(plot.get(), &kPlotList, &kLookedPage);
+    ASSERT_TRUE(*done);
+    if (c.message) {
+      EXPECT_TRUE(stillOpen) << c.typed;
+      ASSERT_FALSE(g_reported.empty()) << c.typed;
+      EXPECT_EQ(g_reported.back(), c.message);
+      EXPECT_FLOAT_EQ(plot->Settings().symbolSize, size) << "nothing applied";
+    } else {
+      EXPECT_FALSE(stillOpen);
+      EXPECT_TRUE(g_reported.empty());
+      EXPECT_FLOAT_EQ(plot->Settings().symbolSize, 0.5f);
+    }
+  }
+}
+
+TEST(PropertiesTitles, AGraphObjectsDialogIsTitledByItsKindAndNameAndItsStepNamedForIt) {
+  CQvRef<CQvGcGraph> graph(QvNewGraph2D());
+  const std::string kind = graph->GetTypeRecord()->GetDisplayName();
+  EXPECT_EQ(QvPropertiesTitle(graph.get()), kind.substr(0, kind.rfind(" Properties")) + " Properties");
+  graph->SetName("G7");
+  EXPECT_EQ(QvPropertiesTitle(graph.get()).substr(QvPropertiesTitle(graph.get()).size() - 5), " - G7");
+  EXPECT_EQ(QvPropertiesStepName(graph.get()).rfind("Change ", 0), 0u);
+  EXPECT_NE(QvPropertiesStepName(graph.get()).find("G7"), std::string::npos);
 }

@@ -1,0 +1,236 @@
+// The properties dialogs of polar and 3D graphs as a user meets them in the
+// real program under an X server of the test's own: the graph made from the
+// palette out of typed columns, opened by a double click, a field changed
+// through its widget, OK, the change on the page, and Edit > Undo bringing
+// the page back.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+#include <QTest>
+
+#include "gssheetobj.h"
+#include "journey.h"
+#include "mainframe.h"
+#include "qvcmd.h"
+#include "qvgc.h"
+#include "qvgr.h"
+#include "qvgraphview.h"
+#include "qvmetadoc.h"
+#include "qvpalette.h"
+
+using namespace vexo::journey;
+
+namespace {
+
+bool NewDataSheet() {
+  WhenDialog("New", [](QDialog* d) {
+    auto* list = d->findChild<QListWidget*>("choiceList");
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text() == "Data Sheet") list->setCurrentRow(i);
+    ClickButton(d, "OK");
+  });
+  if (!Choose({"File", "New"})) return false;
+  return WaitUntil([] { return ActiveChild() != nullptr; });
+}
+
+// The columns typed from the first cell, each value followed by Down, then
+// selected with the keys.
+void TypeColumns(const std::vector<std::vector<const char*>>& columns) {
+  QMdiSubWindow* child = ActiveChild();
+  ASSERT_NE(child, nullptr);
+  QWidget* view = ChildWidget(child);
+  ASSERT_NE(view, nullptr);
+  view->activateWindow();
+  view->setFocus();
+  Settle(50);
+  auto focused = [] { return QApplication::focusWidget(); };
+  for (size_t c = 0; c < columns.size(); ++c) {
+    QTest::keyClick(focused(), Qt::Key_Home, Qt::ControlModifier);
+    for (size_t k = 0; k < c; ++k) QTest::keyClick(focused(), Qt::Key_Right);
+    for (const char* v : columns[c]) {
+      QTest::keyClicks(focused(), v);
+      QTest::keyClick(focused(), Qt::Key_Down);
+    }
+  }
+  QTest::keyClick(focused(), Qt::Key_Home, Qt::ControlModifier);
+  for (size_t r = 1; r < columns[0].size(); ++r) QTest::keyClick(focused(), Qt::Key_Down, Qt::ShiftModifier);
+  for (size_t c = 1; c < columns.size(); ++c) QTest::keyClick(focused(), Qt::Key_Right, Qt::ShiftModifier);
+  Settle(100);
+}
+
+// A palette's button clicked with the mouse.
+void ClickTool(CMainFrame* frame, unsigned palette, uint16_t tool) {
+  if (!frame->GetPalette(palette) || !frame->GetPalette(palette)->IsShown()) frame->ExecuteCommand(palette);
+  Settle(100);
+  CQvToolPalette* p = frame->GetPalette(palette);
+  ASSERT_NE(p, nullptr);
+  const QRect button = p->CommandRect(tool);
+  ASSERT_FALSE(button.isEmpty()) << tool;
+  QTest::mouseClick(p, Qt::LeftButton, {}, button.center());
+  Settle(300);
+}
+
+CQvGraphSheetView* ActiveGraphView() {
+  QWidget* w = ActiveChild() ? ChildWidget(ActiveChild()) : nullptr;
+  if (auto* view = dynamic_cast<CQvGraphSheetView*>(w)) return view;
+  for (QWidget* c : w ? w->findChildren<QWidget*>() : QList<QWidget*>())
+    if (auto* view = dynamic_cast<CQvGraphSheetView*>(c)) return view;
+  return nullptr;
+}
+
+CQvGcGraph* FirstGraph(CQvGraphSheetView* view) {
+  CQvGraphDocument* doc = view ? view->GetGraphDocument() : nullptr;
+  CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+  if (!sheet) return nullptr;
+  const CQvObList& children = sheet->GetOrderedChildren();
+  for (POSITION pos = children.GetHeadPosition(); pos;)
+    if (auto* graph = dynamic_cast<CQvGcGraph*>(children.GetNext(pos))) return graph;
+  return nullptr;
+}
+
+// A point inside the graph's frame near its top right corner, off the
+// chart and its plots, in the window.
+QPoint FrameCorner(CQvGraphSheetView* view, CQvGcGraph* graph) {
+  const CQvGcGraph::Data& L = graph->Layout();
+  return view->Viewport()
+      .ToWindow(QPointF((L.origin[0] + L.size[0] * 0.93) * 455, (L.origin[1] + L.size[1] * 0.07) * 455))
+      .toPoint();
+}
+
+// The tab that holds the field is shown; the field (by its id).
+QWidget* Field(QDialog* d, int id) {
+  auto* field = d->findChild<QWidget*>(QStringLiteral("field%1").arg(id));
+  if (!field) return nullptr;
+  for (QTabWidget* tabs : d->findChildren<QTabWidget*>())
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->widget(i)->isAncestorOf(field)) tabs->setCurrentIndex(i);
+  Settle(50);
+  return field;
+}
+
+// An item of a list picked as a user picks it: the list opened with the
+// mouse, the item moved to and taken with Return.
+void Pick(QComboBox* combo, const QString& item) {
+  ASSERT_NE(combo, nullptr);
+  const int at = combo->findText(item);
+  ASSERT_GE(at, 0) << item.toStdString();
+  QTest::mouseClick(combo, Qt::LeftButton);
+  Settle(100);
+  QAbstractItemView* list = combo->view();
+  list->setCurrentIndex(list->model()->index(at, 0));
+  QTest::keyClick(list, Qt::Key_Return);
+  Settle(50);
+  ASSERT_EQ(combo->currentText(), item);
+}
+
+int PixelsNear(const QImage& picture, QColor want) {
+  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c(img.pixel(x, y));
+      if (std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
+          std::abs(c.blue() - want.blue()) < 40)
+        ++n;
+    }
+  return n;
+}
+
+}  // namespace
+
+TEST(GraphPropertiesJourney, APolarGraphsAxesColourPickedInItsDialogShowsOnThePageAndUndoTakesItBack) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  const QColor ltRed = QvColorFromIndex(12);
+  int redBefore = -1, redAfter = -1, redUndone = -1;
+  std::string title;
+  program.Run([&] {
+    QvClearUndo();
+    ASSERT_TRUE(NewDataSheet());
+    TypeColumns({{"1", "2", "3", "4", "5"}, {"10", "40", "90", "160", "250"}});
+    ClickTool(program.Frame(), 41007, 28157);
+    ASSERT_TRUE(WaitUntil([] { return ActiveGraphView() && FirstGraph(ActiveGraphView()); }));
+    ActiveChild()->showMaximized();
+    Settle(200);
+    CQvGraphSheetView* view = ActiveGraphView();
+    view->FitInWindow();
+    Settle(200);
+    CQvGcGraph* graph = FirstGraph(view);
+    redBefore = PixelsNear(view->grab().toImage(), ltRed);
+    WhenDialog("Polar Graph Properties", [&](QDialog* d) {
+      title = d->windowTitle().toStdString();
+      Pick(qobject_cast<QComboBox*>(Field(d, 3011)), QStringLiteral("Lt Red"));
+      Screenshot("journey-polar-properties-dialog");
+      ClickButton(d, "OK");
+    });
+    QTest::mouseDClick(view, Qt::LeftButton, {}, FrameCorner(view, graph));
+    ASSERT_TRUE(WaitUntil([&] { return !title.empty() && !FindDialog("Polar Graph Properties"); }));
+    view->Select(nullptr);
+    Settle(200);
+    redAfter = PixelsNear(view->grab().toImage(), ltRed);
+    Screenshot("journey-polar-axes-light-red");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    Settle(200);
+    redUndone = PixelsNear(view->grab().toImage(), ltRed);
+    Screenshot("journey-polar-axes-undone");
+  });
+  EXPECT_EQ(title.rfind("Polar Graph Properties - ", 0), 0u) << title;
+  EXPECT_LT(redBefore, 20);
+  EXPECT_GT(redAfter, 300) << "the rim and the radial axis in light red";
+  EXPECT_LT(redUndone, 20) << "undone";
+  for (const QString& box : MessageBoxesSeen()) ADD_FAILURE() << box.toStdString();
+}
+
+TEST(GraphPropertiesJourney, A3DGraphTurnedInItsDialogIsDrawnTurnedAndUndoTakesItBack) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  bool turned = false, back = false;
+  std::string title;
+  program.Run([&] {
+    QvClearUndo();
+    ASSERT_TRUE(NewDataSheet());
+    TypeColumns({{"0", "1", "2", "0", "1", "2", "0", "1", "2"},
+                 {"0", "0", "0", "1", "1", "1", "2", "2", "2"},
+                 {"1", "2", "3", "4", "5", "6", "7", "8", "9"}});
+    ClickTool(program.Frame(), 41008, 28102);
+    ASSERT_TRUE(WaitUntil([] { return ActiveGraphView() && FirstGraph(ActiveGraphView()); }));
+    ActiveChild()->showMaximized();
+    Settle(200);
+    CQvGraphSheetView* view = ActiveGraphView();
+    view->FitInWindow();
+    Settle(200);
+    CQvGcGraph* graph = FirstGraph(view);
+    const QImage before = view->grab().toImage();
+    WhenDialog("Properties", [&](QDialog* d) {
+      title = d->windowTitle().toStdString();
+      auto* rotation = qobject_cast<QLineEdit*>(Field(d, 1001));
+      ASSERT_NE(rotation, nullptr);
+      rotation->setFocus();
+      rotation->selectAll();
+      QTest::keyClicks(rotation, "75");
+      Screenshot("journey-3d-properties-dialog");
+      ClickButton(d, "OK");
+    });
+    QTest::mouseDClick(view, Qt::LeftButton, {}, FrameCorner(view, graph));
+    ASSERT_TRUE(WaitUntil([&] { return !title.empty() && !FindDialog("Properties"); }));
+    view->Select(nullptr);
+    Settle(200);
+    turned = view->grab().toImage() != before;
+    Screenshot("journey-3d-turned-by-its-dialog");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    view->Select(nullptr);
+    Settle(200);
+    back = view->grab().toImage() == before;
+    Screenshot("journey-3d-turn-undone");
+  });
+  EXPECT_NE(title.find("Properties - "), std::string::npos) << title;
+  EXPECT_TRUE(turned) << "drawn at the new rotation";
+  EXPECT_TRUE(back) << "undone, the page as it was";
+  for (const QString& box : MessageBoxesSeen()) ADD_FAILURE() << box.toStdString();
+}
