@@ -26,11 +26,15 @@ namespace qvint {
 // that is not finite counts as missing.
 inline bool IsMissing(double v) { return !std::isfinite(v); }
 // A result that is not finite, or does not fit a cell, is stored as missing.
+// The patterns are taken from their constants, not the library's getters, so
+// that the element loops stay free of calls and can be vectorised.
 inline float ToCell(double v) {
-  if (!std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38) return QvGetMissingFloat();
+  if (!std::isfinite(v) || std::fabs(v) > 3.4028234663852886e38) return std::bit_cast<float>(QvMissingFloatBits);
   return static_cast<float>(v);
 }
-inline double FromResult(double v) { return std::isfinite(v) ? v : QvGetMissingDouble(); }
+inline double FromResult(double v) {
+  return std::isfinite(v) ? v : std::bit_cast<double>(QvMissingDoubleBits);
+}
 
 using NumColumn = std::vector<float>;
 using TextColumn = std::vector<std::string>;

@@ -248,7 +248,7 @@ const float* ColumnChunk(Node& n, size_t first, size_t len, float* room) {
     std::copy(n.blocks[b] + (at - start), n.blocks[b] + (at - start) + take, room + k);
     k += take;
   }
-  std::fill(room + k, room + len, MissingFloat());
+  std::fill(room + k, room + len, std::bit_cast<float>(QvMissingFloatBits));
   return room;
 }
 
@@ -259,7 +259,7 @@ inline bool Finite(double v) { return std::fabs(v) <= std::numeric_limits<double
 inline float CellOf(bool operandsFinite, double r) {
   const float cell = static_cast<float>(r);
   const bool fits = std::fabs(r) <= 3.4028234663852886e38;
-  return (operandsFinite & fits) ? cell : MissingFloat();
+  return (operandsFinite & fits) ? cell : std::bit_cast<float>(QvMissingFloatBits);
 }
 
 template <class F>
@@ -322,7 +322,7 @@ void BinaryChunk(Op op, const float* x, double xs, const float* y, double ys, fl
 
 template <class F>
 void MapChunk(const float* x, float* out, size_t len, F f) {
-  const float miss = MissingFloat();
+  const float miss = std::bit_cast<float>(QvMissingFloatBits);
   for (size_t i = 0; i < len; ++i) {
     const float e = x[i];
     out[i] = std::isfinite(e) ? ToCell(f(static_cast<double>(e))) : miss;
@@ -335,11 +335,11 @@ double NumberResult(const Node& n, double x, double y) {
     case Node::Binary:
       return Scalar(n.op, x, y);
     case Node::Map:
-      return IsMissing(x) ? MissingDouble() : FromResult(n.fn(x));
+      return IsMissing(x) ? std::bit_cast<double>(QvMissingDoubleBits) : FromResult(n.fn(x));
     case Node::Neg:
-      return IsMissing(x) ? MissingDouble() : -x;
+      return IsMissing(x) ? std::bit_cast<double>(QvMissingDoubleBits) : -x;
     default:
-      return IsMissing(x) ? MissingDouble() : static_cast<double>(x == 0);
+      return IsMissing(x) ? std::bit_cast<double>(QvMissingDoubleBits) : static_cast<double>(x == 0);
   }
 }
 

@@ -70,8 +70,8 @@ TEST(Cells, LongColumnsGiveTheTaskItsTurns) {
 // the results that do not fit a cell, and rows past several thousand.
 TEST(Cells, AnExpressionGivesWhatItsOperatorsGiveOneAtATime) {
   const float inf = std::numeric_limits<float>::infinity();
-  NumColumn a = {1.5f, -0.0f, 0.0f, 3e38f, -2.25f, EmptyFloat(), MissingFloat(), inf, 1e-30f, 7.0f};
-  NumColumn b = {2.0f, 0.5f, -inf, 1e20f, MissingFloat(), 0.0f, 4.0f};
+  NumColumn a = {1.5f, -0.0f, 0.0f, 3e38f, -2.25f, QvGetEmptyFloat(), QvGetMissingFloat(), inf, 1e-30f, 7.0f};
+  NumColumn b = {2.0f, 0.5f, -inf, 1e20f, QvGetMissingFloat(), 0.0f, 4.0f};
   // Long columns of uneven lengths with the same kinds of cells among them.
   NumColumn la(5001), lb(4099);
   for (size_t i = 0; i < la.size(); ++i) la[i] = a[(i * 7) % a.size()] * float(i % 13) - float(i % 5);
@@ -94,7 +94,7 @@ TEST(Cells, AnExpressionGivesWhatItsOperatorsGiveOneAtATime) {
        "t1 = x == y\nt2 = x <= 0\nt3 = ln(y)\nt4 = t2 + t3\nout = t1 or t4\n"},
   };
   RecordingHost host;
-  vars_at(vars_slot("m")) = MissingDouble();
+  vars_at(vars_slot("m")) = QvGetMissingDouble();
   for (const auto& [x, y] : {std::pair{&a, &b}, std::pair{&b, &a}, std::pair{&la, &lb}}) {
     for (const Case& c : cases) {
       vars_at(vars_slot("x")) = std::make_shared<NumColumn>(*x);
