@@ -142,6 +142,7 @@ class CQvGcAxesPolar : public CQvGcAxes, public CQvShapeSource {
   Settings m_p;
   Range m_range[2];
   int32_t m_busy = 0;
+  QvTaskId m_busyTask = 0;
 };
 
 // Label texts of the polar grid.
