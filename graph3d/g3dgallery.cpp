@@ -57,6 +57,19 @@ void Project(const QRectF& rect, float unitsPerInch) {
   QvEnable3D(1);
 }
 
+// Where the box's corners fall.
+QRectF BoxExtent() {
+  QRectF extent;
+  for (float x : {0.0f, kX})
+    for (float y : {0.0f, kY})
+      for (float z : {0.0f, kZ}) {
+        double dx = 0, dy = 0;
+        QvProject3DPointF(x, y, z, &dx, &dy);
+        extent |= QRectF(dx, dy, 0.01, 0.01);
+      }
+  return extent;
+}
+
 // The box's floor and back walls, faint, so each picture stands in its box.
 void DrawBox(QPainter& painter) {
   auto at = [](float x, float y, float z) {
@@ -153,6 +166,23 @@ bool QvDraw3DGalleryPicture(QPainter& painter, const QRectF& rect, int galleryId
   constexpr float kUnitsPerInch = 96.0f;
   bool drawn = false;
   painter.save();
+  painter.setClipRect(rect, Qt::IntersectClip);
+  // The projection leaves room round the box for the axes' labels, which a
+  // picture has not: the box is fitted to the rectangle.
+  QRectF extent;
+  {
+    CQvGcScope scope(&painter, kUnitsPerInch);
+    Project(rect, kUnitsPerInch);
+    extent = BoxExtent();
+    QvEnable3D(0);
+  }
+  const QRectF target = rect.adjusted(1, 1, -1, -1);
+  if (extent.width() > 1 && extent.height() > 1) {
+    const double k = std::min(target.width() / extent.width(), target.height() / extent.height());
+    painter.translate(target.center());
+    painter.scale(k, k);
+    painter.translate(-extent.center());
+  }
   {
     CQvGcScope scope(&painter, kUnitsPerInch);
     Project(rect, kUnitsPerInch);

@@ -13,6 +13,9 @@
 #include "gscoordsys.h"
 #include "qvgr.h"
 
+class QPainter;
+class QRectF;
+
 // Attributes of these charts besides the graph module's.
 enum : uint16_t {
   ATTR_ANGLE_UNIT = 1003,           // 1: degrees, else radians
@@ -363,3 +366,6 @@ int16_t QvPolarIntervalOrNumbers(uint16_t attribute, uint16_t unused, std::strin
 // The gallery's polar and Smith plots: 28152 (scatter), 28157 (line),
 // 28159 (Smith); null for any other id.
 CQvObject* QvPolarGalleryCallback(uint16_t id);
+// The picture of the polar line, polar scatter or Smith tool drawn into
+// the rectangle; false for another id.
+bool QvDrawPolarGalleryPicture(QPainter& painter, const QRectF& rect, int galleryId);
