@@ -146,7 +146,7 @@ const std::set<QString> kAcceptDefaults = {
     "data sheet: Insert > Column",          "data sheet: Insert > Row",
     "data sheet: Data > Sort",              "data sheet: Data > Delete > Column",
     "data sheet: Data > Transpose > Column", "data sheet: Data > Clear",
-    "data sheet: Data > Width/Format",
+    "data sheet: Data > Width/Format",      "data sheet: Tools > Statistics > Descriptive",
 };
 
 // What a user could see, before and after an item.
@@ -423,6 +423,13 @@ bool NewDocument(const QString& kind) {
 }
 
 void FillAndSelect(CQvDataSheet* sheet) {
+  // What the items before left (result columns, a column made character)
+  // goes first, from the last column down.
+  const int32_t id = sheet->GetSheetId();
+  for (int16_t n = DSGetColumnCount(id); n >= 1; --n) {
+    char type = 'F';
+    if (n > 3 || (DSGetColumnType(id, n, &type) == 0 && type != 'F')) DSRemoveColumn(id, n);
+  }
   for (int32_t r = 1; r <= 6; ++r)
     for (int16_t c = 1; c <= 3; ++c) DSSetFloatCell(sheet->GetSheetId(), c, r, static_cast<float>(r * c + r % 2));
   sheet->SelectColumns(1, 3, 0);
