@@ -350,6 +350,22 @@ void CMainFrame::MapFrameCommands() {
   MapCommandRange(28000, 28001, [this](unsigned id) {
     if (QWidget* bar = FindBar(id)) bar->setVisible(!bar->isVisible());
   });
+  // A plot button clicked where the window takes no plots (a script
+  // window): the current data sheet's window plots its selection, as the
+  // click there would.
+  for (unsigned shift : {0u, 0x8000u})
+    MapCommandRange(28050 | shift, 28205 | shift, [this](unsigned id) {
+      CQvMetaDocument* raw = QvGetCurrentDataSheet();
+      CQvRef<CQvMetaDocument> sheet(raw);
+      if (raw) raw->Release();
+      if (!sheet) return;
+      for (vexo::ui::CUiChildFrame* child : GetChildren()) {
+        auto* frame = dynamic_cast<CQvFrame*>(child);
+        CQvDocument* doc = frame ? frame->GetFrameDocument() : nullptr;
+        vexo::ui::CUiView* view = child->GetActiveView();
+        if (doc && view && doc->GetMetaDoc() == sheet.get() && view->OnCmdMsg(id, nullptr)) return;
+      }
+    });
   // Commands whose users lie in other components: taken, nothing done here.
   MapCommandRange(41001, 41004, [](unsigned) {});
   MapCommandRange(41312, 41313, [](unsigned) {});

@@ -133,10 +133,14 @@ int16_t PlotDimensionFor(CQvGcGraph3D* graph, CQvGcPlot* plot, int16_t axis) {
 void CQvGcAxes3D::UpdateAxisRange(int16_t a) {
   if (a < 0 || a > 2) return;
   if (!QvCompareAndSet(&m_busy, 0, 1)) {
-    // Another task computes the ranges: its result stands.
+    // Asked again from inside its own computation (a message box about the
+    // data, whose loop repaints the graph): the ranges as they stand serve.
+    // Another task computes them: its result stands.
+    if (m_busyTask == QvGetCurrentTaskId()) return;
     QvTaskWaitForValue(&m_busy, 0, 1);
     return;
   }
+  m_busyTask = QvGetCurrentTaskId();
   Range& r = m_ranges[a];
   try {
     const Qv3DFloatMode lo = m_s.bounds[2 * a], hi = m_s.bounds[2 * a + 1];
@@ -211,6 +215,7 @@ void CQvGcAxes3D::UpdateAxisRange(int16_t a) {
     QvReportException(&e, 0, 0);
   }
   m_busy = 0;
+  m_busyTask = 0;
 }
 
 int16_t CQvGcAxes3D::GetAxisTitleText(const std::string& t, std::string& o, int16_t a) const {

@@ -218,7 +218,7 @@ int16_t CQvLine3DPlot::GetAxisDataMax(int16_t a, float& out) {
 namespace {
 
 struct BlockState {
-  CQvLine3DPlot* plot;
+  const CQvLine3DPlot::Settings* settings;
   CQvEditorContext* view;
   const float *x, *y, *z;
   bool planeValid = false;
@@ -300,7 +300,7 @@ void DrawRegressionPlane(const CQvLine3DPlot::Settings& s, const float abc[3]) {
 
 int16_t DrawBlock(int32_t k, int16_t, void* state, void*) {
   auto* b = static_cast<BlockState*>(state);
-  const CQvLine3DPlot::Settings& s = b->plot->Get();
+  const CQvLine3DPlot::Settings& s = *b->settings;
   const float *x = b->x, *y = b->y, *z = b->z;
   if (b->lyingOn) {
     PutOnPlane(b, k);
@@ -350,6 +350,23 @@ int16_t DrawBlock(int32_t k, int16_t, void* state, void*) {
 
 }  // namespace
 
+void QvDrawLine3DPoints(const CQvLine3DPlot::Settings& settings, const float* x, const float* y,
+                        const float* z, int32_t count, const float* plane) {
+  BlockState state;
+  state.settings = &settings;
+  state.view = nullptr;
+  state.x = x;
+  state.y = y;
+  state.z = z;
+  if (plane) {
+    state.planeValid = true;
+    std::copy(plane, plane + 3, state.abc);
+  }
+  DrawBlock(count, 0, &state, nullptr);
+  QvSetDrawSwitch(1);
+  QvSetLineWidth(0);
+}
+
 void CQvLine3DPlotPainter::Draw(CQvDrawContext*) {
   auto* plot = dynamic_cast<CQvLine3DPlot*>(GetObject());
   if (!plot) return;
@@ -363,7 +380,7 @@ void CQvLine3DPlotPainter::Draw(CQvDrawContext*) {
   plot->CheckRegressionChange();
   if (plot->Get().hidden == 1) return;
   BlockState state;
-  state.plot = plot;
+  state.settings = &plot->Get();
   state.view = GetView();
   const int32_t m = std::min<int32_t>(nz, 16000);
   std::vector<float> x(static_cast<size_t>(m)), y(x.size()), z(x.size());
@@ -389,7 +406,7 @@ void CQvLine3DPlotPainter::DrawOnPlane(CQvLine3DPlot* plot) {
   const int32_t n = std::min(plot->GetDataCount(0), plot->GetDataCount(1));
   if (n <= 0) return;
   BlockState state;
-  state.plot = plot;
+  state.settings = &plot->Get();
   state.view = GetView();
   state.lyingOn = st->planeOrientation;
   state.lyingAt = st->planeCoordinate;

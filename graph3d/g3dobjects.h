@@ -13,6 +13,9 @@
 #include "g3dgeom.h"
 #include "qvgr.h"
 
+class QPainter;
+class QRectF;
+
 class CQvGcAxes3D;
 class CQv3DGrid;
 
@@ -236,6 +239,7 @@ class CQvGcAxes3D : public CQvGcAxes {
  private:
   Settings m_s;
   int32_t m_busy = 0;
+  QvTaskId m_busyTask = 0;
   Range m_ranges[3];
 };
 
@@ -582,6 +586,29 @@ float Qv3DPageInches(const CQvGraphDocObject* object);
 
 // Level values to the drawing state's level codes.
 int16_t QvLevelColorCode(float level);
+
+// A surface's grid of Z values over its X and Y extents, as the plot's
+// painter draws it.
+struct Qv3DGridRecord {
+  std::vector<float> z;
+  int16_t nx = 0, ny = 0, xSkip = 0, ySkip = 0;
+  float xMin = 0, xMax = 0, yMin = 0, yMax = 0, zMin = 0, zMax = 0;
+};
+// Draws the grid as a surface plot with the settings draws it (the level
+// values give its fill colours; none: the one fill colour), or as a contour
+// map when `contour` is given, under the drawing state's 3D projection.
+void QvDrawSurfaceRecord(const CQvSurfacePlot::Settings& settings, const Qv3DGridRecord& record,
+                         const std::vector<float>& levels, const CQvContourPlot::Contour* contour);
+// Draws points as a 3D line plot with the settings draws them (line,
+// symbols, drop lines; `plane`, when given, the regression plane z = a + b x
+// + c y), the symbols at the settings' size in inches.
+void QvDrawLine3DPoints(const CQvLine3DPlot::Settings& settings, const float* x, const float* y,
+                        const float* z, int32_t count, const float* plane);
+
+// The picture of a 3D gallery id (a plot drawn from a small fixture in a
+// turned box, a plane in its place in the box) drawn into the rectangle;
+// false for an id that is not the 3D palette's.
+bool QvDraw3DGalleryPicture(QPainter& painter, const QRectF& rect, int galleryId);
 
 // The module's registrations (types and setting commands) are made when the
 // library loads; the gallery creates its objects through these.

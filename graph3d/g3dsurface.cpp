@@ -444,11 +444,7 @@ void SetSidesAndPen(int16_t style, int16_t width, int16_t top, int16_t bottom, i
   QvSetSideSwitch(sideSwitch == 0 ? 1 : 0);
 }
 
-struct GridRecord {
-  std::vector<float> z;
-  int16_t nx = 0, ny = 0, xSkip = 0, ySkip = 0;
-  float xMin = 0, xMax = 0, yMin = 0, yMax = 0, zMin = 0, zMax = 0;
-};
+using GridRecord = Qv3DGridRecord;
 
 void DrawSurface(const GridRecord& r) {
   if (r.z.empty()) return;
@@ -472,6 +468,54 @@ void DrawContours(const CQvContourPlot::Contour& c, const GridRecord& r) {
 
 }  // namespace
 
+void QvDrawSurfaceRecord(const CQvSurfacePlot::Settings& s, const Qv3DGridRecord& record,
+                         const std::vector<float>& levelValues, const CQvContourPlot::Contour* contour) {
+  int16_t showTop = s.showTop, showBottom = s.showBottom;
+  auto setupLines = [&] {
+    QvSetDrawSwitch(s.drawOption == 1 ? 0 : 1);
+    SetSideColors(s.bottomColor, s.topColor, s.altColor);
+    if (s.bottomColor == QV_COLOR_NONE) showBottom = 0;
+    if (s.topColor == QV_COLOR_NONE) showTop = 0;
+    SetSidesAndPen(s.lineStyle, s.lineWidth, showTop, showBottom, s.sideSwitch);
+  };
+  setupLines();
+  QvSetBars(s.bars, s.barX, s.barY);
+  if (s.outlineStyle != 0 && s.altColor != QV_COLOR_NONE)
+    QvSetOutline(1, s.altColor, s.outlineStyle, s.outlineOption);
+  else
+    QvSetOutline(0, s.altColor, 1, s.outlineOption);
+  if (contour) {
+    DrawContours(*contour, record);
+    QvSetDrawSwitch(1);
+    QvSetLineWidth(0);
+    return;
+  }
+  // The fill pass: the colour levels, or the one fill colour.
+  const bool fill = s.filled != 0 && !(s.useLevels == 0 && s.fillColor == QV_COLOR_NONE);
+  bool filled = false;
+  if (fill && s.bars == 0) {
+    std::vector<float> levels = levelValues;
+    if (levels.empty()) levels.push_back(s.fillColor);
+    std::vector<int16_t> codes;
+    for (float l : levels) codes.push_back(QvLevelColorCode(l));
+    const int16_t mode = s.bands == 0 ? 2 : 0;
+    if (QvSetLevelColors(codes.data(), static_cast<int16_t>(codes.size()), mode) == 0) {
+      DrawSurface(record);
+      filled = true;
+    }
+    QvSetLevelColors(nullptr, 0, 0);
+  }
+  if ((s.meshLines || s.bars) && (showTop || showBottom)) {
+    if (filled) {
+      setupLines();
+      if (s.outlineStyle != 0) QvSetOutline(0, s.altColor, 1, s.outlineOption);
+    }
+    DrawSurface(record);
+  }
+  QvSetDrawSwitch(1);
+  QvSetLineWidth(0);
+}
+
 void CQvSurfacePlotPainter::Draw(CQvDrawContext*) {
   auto* plot = dynamic_cast<CQvSurfacePlot*>(GetObject());
   if (!plot) return;
@@ -489,21 +533,6 @@ void CQvSurfacePlotPainter::Draw(CQvDrawContext*) {
     QvReportErrorDefaults(10246, "The dimensions of the data grid need to be specified", 0, 0);
     return;
   }
-  int16_t showTop = s.showTop, showBottom = s.showBottom;
-  auto setupLines = [&] {
-    QvSetDrawSwitch(s.drawOption == 1 ? 0 : 1);
-    SetSideColors(s.bottomColor, s.topColor, s.altColor);
-    if (s.bottomColor == QV_COLOR_NONE) showBottom = 0;
-    if (s.topColor == QV_COLOR_NONE) showTop = 0;
-    SetSidesAndPen(s.lineStyle, s.lineWidth, showTop, showBottom, s.sideSwitch);
-  };
-  setupLines();
-  QvSetBars(s.bars, s.barX, s.barY);
-  if (s.outlineStyle != 0 && s.altColor != QV_COLOR_NONE)
-    QvSetOutline(1, s.altColor, s.outlineStyle, s.outlineOption);
-  else
-    QvSetOutline(0, s.altColor, 1, s.outlineOption);
-
   GridRecord record;
   const char* problem = nullptr;
   try {
@@ -564,42 +593,15 @@ void CQvSurfacePlotPainter::Draw(CQvDrawContext*) {
     QvSetLineWidth(0);
     return;
   }
-  if (auto* contour = dynamic_cast<CQvContourPlot*>(plot)) {
-    DrawContours(contour->GetContour(), record);
-    QvSetDrawSwitch(1);
-    QvSetLineWidth(0);
-    return;
+  std::vector<float> levels;
+  if (s.filled != 0 && s.bars == 0 && s.useLevels && !s.levels.empty() && !dynamic_cast<CQvContourPlot*>(plot)) {
+    float* values = nullptr;
+    int16_t count = 0;
+    if (QvComputeColorLevels(&values, &count, plot, 0, s.levels.c_str(), s.levelColors.c_str(), 0) &&
+        values && count >= 1)
+      levels.assign(values, values + count);
+    QvFreeColorLevels(values);
   }
-  // The fill pass: the colour levels, or the one fill colour.
-  const bool fill = s.filled != 0 && !(s.useLevels == 0 && s.fillColor == QV_COLOR_NONE);
-  bool filled = false;
-  if (fill && s.bars == 0) {
-    std::vector<float> levels;
-    if (s.useLevels && !s.levels.empty()) {
-      float* values = nullptr;
-      int16_t count = 0;
-      if (QvComputeColorLevels(&values, &count, plot, 0, s.levels.c_str(), s.levelColors.c_str(), 0) &&
-          values && count >= 1)
-        levels.assign(values, values + count);
-      QvFreeColorLevels(values);
-    }
-    if (levels.empty()) levels.push_back(s.fillColor);
-    std::vector<int16_t> codes;
-    for (float l : levels) codes.push_back(QvLevelColorCode(l));
-    const int16_t mode = s.bands == 0 ? 2 : 0;
-    if (QvSetLevelColors(codes.data(), static_cast<int16_t>(codes.size()), mode) == 0) {
-      DrawSurface(record);
-      filled = true;
-    }
-    QvSetLevelColors(nullptr, 0, 0);
-  }
-  if ((s.meshLines || s.bars) && (showTop || showBottom)) {
-    if (filled) {
-      setupLines();
-      if (s.outlineStyle != 0) QvSetOutline(0, s.altColor, 1, s.outlineOption);
-    }
-    DrawSurface(record);
-  }
-  QvSetDrawSwitch(1);
-  QvSetLineWidth(0);
+  auto* contour = dynamic_cast<CQvContourPlot*>(plot);
+  QvDrawSurfaceRecord(s, record, levels, contour ? &contour->GetContour() : nullptr);
 }

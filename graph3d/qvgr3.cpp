@@ -4,6 +4,7 @@
 
 #include "g3dobjects.h"
 #include "modentry.h"
+#include "qvgallery.h"
 #include "qvexcept.h"
 #include "qvstrmap.h"
 
@@ -35,10 +36,14 @@ const Binding kBindings[] = {
 }  // namespace
 
 extern "C" void INITQVEXTENSION() {
+  QvAddGalleryPainter(QvDraw3DGalleryPicture);
   QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
-extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }
+extern "C" void EXITQVEXTENSION() {
+  QvRemoveGalleryPainter(QvDraw3DGalleryPicture);
+  QvStopGraphPlugin(g_plugin);
+}
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);

@@ -141,10 +141,14 @@ bool RadiusExtent(CQvGcPlot* plot, float& lo, float& hi) {
 void CQvGcAxesPolar::ComputeRange(int16_t d) {
   if (d < 0 || d > 2) return;
   if (!QvCompareAndSet(&m_busy, 0, 1)) {
-    // Another task is at it: its answer is the one.
+    // Asked again from inside its own computation (a message box's loop
+    // repainting the chart): the range as it stands serves. Another task is
+    // at it: its answer is the one.
+    if (m_busyTask == QvGetCurrentTaskId()) return;
     QvTaskWaitForValue(&m_busy, 0, 1);
     return;
   }
+  m_busyTask = QvGetCurrentTaskId();
   try {
     if (d == 0) {
       float first = m_p.radialMin[0], last = m_p.radialMax[0];
@@ -193,13 +197,16 @@ void CQvGcAxesPolar::ComputeRange(int16_t d) {
     }
   } catch (CException& e) {
     m_busy = 0;
+    m_busyTask = 0;
     QvReportException(&e, -1, -1);
     return;
   } catch (...) {
     m_busy = 0;
+    m_busyTask = 0;
     throw;
   }
   m_busy = 0;
+  m_busyTask = 0;
 }
 
 // ---------------------------------------------------------------- labels

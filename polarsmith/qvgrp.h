@@ -13,6 +13,9 @@
 #include "gscoordsys.h"
 #include "qvgr.h"
 
+class QPainter;
+class QRectF;
+
 // Attributes of these charts besides the graph module's.
 enum : uint16_t {
   ATTR_ANGLE_UNIT = 1003,           // 1: degrees, else radians
@@ -143,6 +146,7 @@ class CQvGcAxesPolar : public CQvGcAxes, public CQvShapeSource {
   Settings m_p;
   Range m_range[2];
   int32_t m_busy = 0;
+  QvTaskId m_busyTask = 0;
 };
 
 // Label texts of the polar grid.
@@ -363,3 +367,6 @@ int16_t QvPolarIntervalOrNumbers(uint16_t attribute, uint16_t unused, std::strin
 // The gallery's polar and Smith plots: 28152 (scatter), 28157 (line),
 // 28159 (Smith); null for any other id.
 CQvObject* QvPolarGalleryCallback(uint16_t id);
+// The picture of the polar line, polar scatter or Smith tool drawn into
+// the rectangle; false for another id.
+bool QvDrawPolarGalleryPicture(QPainter& painter, const QRectF& rect, int galleryId);

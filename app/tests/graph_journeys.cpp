@@ -228,6 +228,32 @@ TEST(GraphJourney, TwoTypedColumnsPlottedByAPaletteClickThenUndo) {
   EXPECT_TRUE(afterUndo.empty());
 }
 
+TEST(GraphJourney, APlotButtonClickedWithTheScriptWindowActivePlotsTheDataSheetsSelection) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  std::map<std::string, int> made;
+  program.Run([&] {
+    ASSERT_TRUE(NewDataSheet());
+    TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
+    WhenDialog("New", [](QDialog* d) {
+      auto* list = d->findChild<QListWidget*>("choiceList");
+      ASSERT_NE(list, nullptr);
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == "Script File") list->setCurrentRow(i);
+      ClickButton(d, "OK");
+    });
+    QMdiSubWindow* sheetWindow = ActiveChild();
+    ASSERT_TRUE(Choose({"File", "New"}));
+    ASSERT_TRUE(WaitUntil([sheetWindow] { return ActiveChild() && ActiveChild() != sheetWindow; }));
+    ClickTool(ShowPalette(41007, program.Frame()), 28051);
+    ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
+    Settle(300);
+    made = Children(FirstChild(GraphSheets().front(), "Graph"));
+    Screenshot("journey-palette-click-from-script");
+  });
+  EXPECT_EQ(made, (std::map<std::string, int>{{"AxisX", 1}, {"AxisY", 1}, {"Plot", 1}}));
+}
+
 TEST(GraphJourney, APaletteToolDraggedOntoAPageWithTheMouseMakesItsGraphThenUndo) {
   TProgram program;
   ASSERT_TRUE(program.Started());

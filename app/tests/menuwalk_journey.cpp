@@ -14,13 +14,20 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QMap>
+#include <QTextCursor>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QElapsedTimer>
+#include <QImage>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -87,6 +94,17 @@ const std::map<QString, QString> kDisabledBecause = {
     {"New Window", "one window a document"},
     {"Arrange Icons", "no window is minimised"},
     {"QuickStart Tutorial", "the tutorial is not installed"},
+    {"Status Bar", "the data sheet keeps the main window's status bar shown"},
+    {"400%", "the data sheet's cells are not zoomed"}, {"200%", "the data sheet's cells are not zoomed"},
+    {"100%", "the data sheet's cells are not zoomed"}, {"75%", "the data sheet's cells are not zoomed"},
+    {"50%", "the data sheet's cells are not zoomed"}, {"25%", "the data sheet's cells are not zoomed"},
+    {"Fit in Window", "the data sheet's cells are not zoomed"},
+    {"Bring Forward", "no object of the sheet is selected"},
+    {"Send Backward", "no object of the sheet is selected"},
+    {"Pause", "no script is running"},
+    {"Pause Script", "no script is running"},
+    {"Continue", "no script is paused"},
+    {"Stop", "no script is running"},
 };
 
 // Items that rightly show nothing where the walk chooses them, by path.
@@ -99,8 +117,36 @@ const std::map<QString, QString> kQuietBecause = {
     {"no window: Window > Cascade", "no window to arrange"},
     {"graph sheet: Window > Cascade", "the one window stands where Cascade puts it"},
     {"graph sheet: Window > Tile Horizontal", "the one window fills the area as Tile Vertical left it"},
+    {"data sheet: Window > Cascade", "the one window stands where Cascade puts it"},
+    {"data sheet: Window > Tile Horizontal", "the one window fills the area as Tile Vertical left it"},
+    {"script: Window > Cascade", "the one window stands where Cascade puts it"},
+    {"script: Window > Tile Horizontal", "the one window fills the area as Tile Vertical left it"},
+    {"data sheet: Tools > Options > Save Sheet Size/Properties as Default",
+     "the sheet's size goes to the defaults, which nothing shows"},
+    {"data sheet: Window > History > Clear", "the history is empty already"},
+    {"script: History > Clear", "the history is empty already"},
+    {"script: Edit > Undo", "the script window keeps Undo enabled; nothing was typed to undo"},
+    {"script: tool bar > Pause Script",
+     "enabled while a run that has just failed lets go of its task; it neither pauses nor continues"},
+
     {"no window: Window > Tile", "no window to arrange"},
     {"no window: Window > Tile Vertically", "no window to arrange"},
+};
+
+// Items the walk finds doing nothing a user sees although enabled (some of
+// them now and then), not mended yet: listed so that the walk goes on over
+// the rest.
+const std::map<QString, QString> kNotYetMended = {
+};
+
+// Items whose work is done in their dialog: the walk clicks its OK with
+// what the dialog offers (the data sheet's three selected columns), and the
+// work shows in the cells.
+const std::set<QString> kAcceptDefaults = {
+    "data sheet: Insert > Column",          "data sheet: Insert > Row",
+    "data sheet: Data > Sort",              "data sheet: Data > Delete > Column",
+    "data sheet: Data > Transpose > Column", "data sheet: Data > Clear",
+    "data sheet: Data > Width/Format",      "data sheet: Tools > Statistics > Descriptive",
 };
 
 // What a user could see, before and after an item.
@@ -117,18 +163,34 @@ struct Look {
   int objects = -1;
   QString title;
   QStringList clipboard;
+  // The active window's face (cells, widths, justification, the script's
+  // text and caret): what a user sees change when a command works on it.
+  size_t face = 0;
   bool operator==(const Look& o) const {
     return dialogs == o.dialogs && windows == o.windows && active == o.active && geometry == o.geometry &&
            palettes == o.palettes && undo == o.undo && redo == o.redo && tool == o.tool && zoom == o.zoom &&
-           objects == o.objects && title == o.title && panes == o.panes && clipboard == o.clipboard;
+           objects == o.objects && title == o.title && panes == o.panes && clipboard == o.clipboard &&
+           face == o.face;
   }
 };
 
 int g_dialogs = 0;
+// The item being walked, the dialogs whose OK the walk clicked for it, and
+// what refused its own defaults.
+QString g_item;
+QMap<QDialog*, qint64> g_okClicked;  // when its OK was clicked
+QElapsedTimer g_clock;
+QStringList g_refused;
+// How often the clipboard was set: a copy of what it holds already is a copy
+// all the same.
+int g_clipboardSets = 0;
+// The titles and texts of the dialogs and message boxes answered, in order.
+QStringList g_answered;
 
 // Answers every dialog and message box that opens: Cancel, as a user
 // looking round would.
 void DismissDialogs() {
+  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp, [] { ++g_clipboardSets; });
   auto* timer = new QTimer(qApp);
   QObject::connect(timer, &QTimer::timeout, [] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -141,7 +203,29 @@ void DismissDialogs() {
       }
       auto* d = qobject_cast<QDialog*>(w);
       if (!d) continue;
+      auto* box = qobject_cast<QMessageBox*>(d);
+      const bool accept = kAcceptDefaults.count(g_item) != 0;
+      if (accept && !box && g_okClicked.contains(d) && g_clock.elapsed() - g_okClicked[d] < 600) continue;
+      if (accept && !box && !g_okClicked.contains(d)) {
+        // The item's work is the dialog's, with what it offers first.
+        if (!g_clock.isValid()) g_clock.start();
+        g_okClicked.insert(d, g_clock.elapsed());
+        // Its OK may end it at once (and its place be another's).
+        QObject::connect(d, &QObject::destroyed, qApp, [d] { g_okClicked.remove(d); });
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+          if (b->isVisible() && b->isEnabled() && Plain(b->text()) == QStringLiteral("OK")) {
+            b->click();
+            break;
+          }
+        continue;
+      }
       ++g_dialogs;
+      QString seen = d->windowTitle();
+      if (box) seen += ": " + box->text();
+      g_answered << seen;
+      // A dialog still open after its OK, or a message in answer to it,
+      // refused what it offered itself.
+      if (accept && (box || g_okClicked.contains(d))) g_refused << seen;
       d->reject();
     }
   });
@@ -171,18 +255,55 @@ Look LookAt(CMainFrame* frame) {
       l.objects = d->GetSheetContainer()->GetOrderedChildren().GetCount();
   }
   l.title = frame->windowTitle();
+  if (QMdiSubWindow* child = frame->GetMdiArea()->activeSubWindow(); child && child->widget()) {
+    const QImage face = child->widget()->grab().toImage();
+    l.face = qHashBits(face.constBits(), static_cast<size_t>(face.sizeInBytes()));
+  }
   if (const QMimeData* m = QGuiApplication::clipboard()->mimeData()) {
     l.clipboard = m->formats();
-    for (const QString& f : m->formats()) l.clipboard << QString::number(m->data(f).size());
+    for (const QString& f : m->formats()) l.clipboard << QString::number(qHash(m->data(f)));
   }
+  l.clipboard << QString::number(g_clipboardSets);
   return l;
+}
+
+// Puts the window being walked back as the walk found it (its cells, its
+// selection) before each item, so that each item works on what it is meant
+// for and not on what the items before it left.
+std::function<void()> g_prepare;
+
+// Prepares the window and lets it settle: the picture taken before an item
+// is not the window still catching up with the preparation.
+void Prepare(CMainFrame* frame) {
+  if (!g_prepare) return;
+  g_prepare();
+  Look last = LookAt(frame);
+  for (int i = 0; i < 10; ++i) {
+    Settle(20);
+    const Look now = LookAt(frame);
+    if (now == last) return;
+    last = now;
+  }
 }
 
 struct Walk {
   QStringList quiet;     // enabled, chosen, nothing seen
   QStringList unnamed;   // disabled without a reason
   QStringList done;
+  QStringList faults;    // what the program showed that it should not
 };
+
+// What the dialogs and boxes answered since `from` showed: a title, and
+// texts, not message numbers or unfilled blanks.
+void CheckAnswered(int from, const QString& path, Walk& walk) {
+  static const QRegularExpression number(QStringLiteral("(^|: )\\d+$")), blank(QStringLiteral("%[sdlu]"));
+  for (int i = from; i < g_answered.size(); ++i) {
+    const QString& seen = g_answered[i];
+    if (seen.isEmpty() || seen.startsWith(QLatin1Char(':')) || number.match(seen).hasMatch() ||
+        blank.match(seen).hasMatch() || seen.contains(QStringLiteral("No help tip")))
+      walk.faults << path + ": showed \"" + seen + "\"";
+  }
+}
 
 void Collect(QMenu* menu, const QString& path, std::vector<std::pair<QString, QAction*>>& out) {
   Q_EMIT menu->aboutToShow();
@@ -208,20 +329,41 @@ void WalkMenus(CMainFrame* frame, const QString& kind, Walk& walk) {
     // items are walked.
     if (QRegularExpression(QStringLiteral("^\\d+ ")).match(text).hasMatch()) continue;
     if (kNotChosen.count(text)) continue;
+    QMdiSubWindow* keep = frame->GetMdiArea()->activeSubWindow();
+    Prepare(frame);
     frame->UpdateCommandUI();
     if (!action->isEnabled()) {
       if (!kDisabledBecause.count(text)) walk.unnamed << path;
       continue;
     }
-    QMdiSubWindow* keep = frame->GetMdiArea()->activeSubWindow();
     const Look before = LookAt(frame);
-    if (qEnvironmentVariableIsSet("VEXO_WALK_TRACE")) fprintf(stderr, "walk: %s\n", qPrintable(path));
+    QElapsedTimer clock;
+    clock.start();
+    const int answered = static_cast<int>(g_answered.size());
+    const int refused = static_cast<int>(g_refused.size());
+    g_item = path;
+    g_okClicked.clear();
     action->trigger();
     // What happens may take a moment (a dialog opened and answered).
-    WaitUntil([&] { return !(LookAt(frame) == before); }, kQuietBecause.count(path) ? 100 : 1500);
+    WaitUntil([&] { return !(LookAt(frame) == before); }, kQuietBecause.count(path) ? 100 : 800);
     const Look after = LookAt(frame);
-    if (before == after && !kQuietBecause.count(path)) walk.quiet << path;
-    else walk.done << path;
+    if (kNotYetMended.count(path)) {
+      if (!(before == after)) walk.done << path;
+    } else if (before == after && !kQuietBecause.count(path)) {
+      walk.quiet << path;
+    } else {
+      walk.done << path;
+    }
+    CheckAnswered(answered, path, walk);
+    // A dialog answered OK may take a moment to close, or to answer.
+    if (kAcceptDefaults.count(path)) {
+      WaitUntil([&] { return LookAt(frame).face != before.face; }, 1500);
+      if (LookAt(frame).face == before.face) walk.faults << path + ": its OK with what it offered changed nothing";
+    }
+    for (int i = refused; i < g_refused.size(); ++i) walk.faults << path + ": refused its own defaults: " + g_refused[i];
+    g_item.clear();
+    if (qEnvironmentVariableIsSet("VEXO_WALK_TRACE"))
+      fprintf(stderr, "walk: %s %lld ms\n", qPrintable(path), static_cast<long long>(clock.elapsed()));
     // Back to the window being walked, the palettes as they were.
     if (keep && frame->GetMdiArea()->subWindowList().contains(keep)) frame->GetMdiArea()->setActiveSubWindow(keep);
   }
@@ -243,16 +385,23 @@ void WalkPalettes(CMainFrame* frame, const QString& kind, Walk& walk) {
         continue;
       }
       QMdiSubWindow* keep = frame->GetMdiArea()->activeSubWindow();
+      Prepare(frame);
       const Look before = LookAt(frame);
+      const int answered = static_cast<int>(g_answered.size());
       QTest::mouseClick(p, Qt::LeftButton, {}, p->ButtonRect(i).center());
+      const bool drawingTool = id == ID_PALETTE_DRAWING && kind != QStringLiteral("graph sheet");
       WaitUntil([&] {
         frame->UpdateCommandUI();
         return !(LookAt(frame) == before) || p->GetCheckedCommand() == p->GetButtonId(i);
-      }, 1500);
+      }, drawingTool ? 50 : 800);
       frame->UpdateCommandUI();
       const Look after = LookAt(frame);
-      if (before == after && p->GetCheckedCommand() != p->GetButtonId(i)) walk.quiet << path;
+      // A drawing tool is picked in a graph window; from other windows it
+      // is dragged onto a page, and a click there picks nothing.
+      const bool pickedElsewhere = id == ID_PALETTE_DRAWING && kind != QStringLiteral("graph sheet");
+      if (before == after && p->GetCheckedCommand() != p->GetButtonId(i) && !pickedElsewhere) walk.quiet << path;
       else walk.done << path;
+      CheckAnswered(answered, path, walk);
       if (CQvGraphSheetView* v = GraphView()) v->SetTool(0);
       if (keep && frame->GetMdiArea()->subWindowList().contains(keep)) frame->GetMdiArea()->setActiveSubWindow(keep);
     }
@@ -273,48 +422,119 @@ bool NewDocument(const QString& kind) {
   return WaitUntil([before] { return ActiveChild() && ActiveChild() != before; });
 }
 
+void FillAndSelect(CQvDataSheet* sheet) {
+  // What the items before left (result columns, a column made character)
+  // goes first, from the last column down.
+  const int32_t id = sheet->GetSheetId();
+  for (int16_t n = DSGetColumnCount(id); n >= 1; --n) {
+    char type = 'F';
+    if (n > 3 || (DSGetColumnType(id, n, &type) == 0 && type != 'F')) DSRemoveColumn(id, n);
+  }
+  for (int32_t r = 1; r <= 6; ++r)
+    for (int16_t c = 1; c <= 3; ++c) DSSetFloatCell(sheet->GetSheetId(), c, r, static_cast<float>(r * c + r % 2));
+  sheet->SelectColumns(1, 3, 0);
+  sheet->SelectRows(-2, -2, 0);
+}
+
+// A data sheet holding three columns, all selected, which the palettes'
+// plot buttons draw.
+CQvRef<CQvDataSheet> DataSheetWithThreeColumns() {
+  EXPECT_TRUE(NewDocument("Data Sheet"));
+  CQvMetaDocument* current = QvGetCurrentDataSheet();
+  CQvRef<CQvMetaDocument> hold(current);
+  if (current) current->Release();
+  CQvRef<CQvDataSheet> sheet(dynamic_cast<CQvDataSheet*>(current));
+  EXPECT_NE(sheet.get(), nullptr);
+  if (sheet) FillAndSelect(sheet.get());
+  return sheet;
+}
+
+// Walks the window `kind` opened by `open` (its menus, tool bar and the
+// palettes) and answers what the walk found.
+Walk WalkWindow(const QString& kind, const std::function<QMdiSubWindow*()>& open) {
+  TProgram program;
+  EXPECT_TRUE(program.Started());
+  Walk walk;
+  program.Run([&] {
+    CMainFrame* frame = program.Frame();
+    // A steady caret: its blinking would look like a change.
+    QApplication::setCursorFlashTime(0);
+    CQvRef<CQvDataSheet> sheet = DataSheetWithThreeColumns();
+    ASSERT_NE(sheet.get(), nullptr);
+    QMdiSubWindow* window = open();
+    ASSERT_NE(window, nullptr) << kind.toStdString();
+    g_prepare = [&] {
+      FillAndSelect(sheet.get());
+      // (The script's pane is the upper one; the output pane is below it.)
+      QPlainTextEdit* edit = nullptr;
+      for (QPlainTextEdit* e : window->findChildren<QPlainTextEdit*>())
+        if (!edit || e->mapTo(window, QPoint()).y() < edit->mapTo(window, QPoint()).y()) edit = e;
+      if (edit) {
+        // A line with a fault for Check Syntax and Run to report, its first
+        // word selected.
+        if (edit->toPlainText() != QStringLiteral("Beep ))")) edit->setPlainText(QStringLiteral("Beep ))"));
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        // Text of another kind on the clipboard, which a copy replaces.
+        if (QGuiApplication::clipboard()->text() != QStringLiteral("walk"))
+          QGuiApplication::clipboard()->setText(QStringLiteral("walk"));
+      }
+    };
+    DismissDialogs();
+    frame->GetMdiArea()->setActiveSubWindow(window);
+    Settle(50);
+    WalkMenus(frame, kind, walk);
+    if (frame->GetMdiArea()->subWindowList().contains(window)) frame->GetMdiArea()->setActiveSubWindow(window);
+    WalkPalettes(frame, kind, walk);
+    g_prepare = nullptr;
+    Screenshot(("menu-walk-" + QString(kind).replace(' ', '-')).toStdString());
+  });
+  return walk;
+}
+
+void ExpectEveryItemDone(const Walk& walk, int least) {
+  EXPECT_TRUE(walk.unnamed.isEmpty()) << "disabled without a named reason:\n"
+                                      << walk.unnamed.join("\n").toStdString();
+  EXPECT_TRUE(walk.quiet.isEmpty()) << "chosen, and nothing a user could see happened:\n"
+                                    << walk.quiet.join("\n").toStdString();
+  EXPECT_TRUE(walk.faults.isEmpty()) << "the program answered wrongly:\n" << walk.faults.join("\n").toStdString();
+  EXPECT_GT(walk.done.size(), least) << walk.done.join("\n").toStdString();
+}
+
 }  // namespace
 
 TEST(MenuWalkJourney, EveryItemOfTheGraphWindowAndThePalettesDoesItsWorkOrIsDisabledForANamedReason) {
+  const Walk walk = WalkWindow("graph sheet", [] {
+    EXPECT_TRUE(NewDocument("GraphSheet"));
+    return ActiveChild();
+  });
+  ExpectEveryItemDone(walk, 60);
+}
+
+TEST(MenuWalkJourney, EveryItemOfTheDataSheetWindowAndThePalettesDoesItsWorkOrIsDisabledForANamedReason) {
+  const Walk walk = WalkWindow("data sheet", [] { return ActiveChild(); });
+  ExpectEveryItemDone(walk, 60);
+}
+
+TEST(MenuWalkJourney, EveryItemOfTheScriptWindowAndThePalettesDoesItsWorkOrIsDisabledForANamedReason) {
+  const Walk walk = WalkWindow("script", [] {
+    EXPECT_TRUE(NewDocument("Script File"));
+    return ActiveChild();
+  });
+  ExpectEveryItemDone(walk, 40);
+}
+
+TEST(MenuWalkJourney, EveryItemOfTheMainWindowWithNoDocumentDoesItsWorkOrIsDisabledForANamedReason) {
   TProgram program;
   ASSERT_TRUE(program.Started());
   Walk walk;
   program.Run([&] {
     CMainFrame* frame = program.Frame();
-    // Two columns selected in a data sheet, which the palettes' plot buttons
-    // draw; then the graph window, made before the walk answers the dialogs.
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    CQvMetaDocument* current = QvGetCurrentDataSheet();
-    CQvRef<CQvMetaDocument> hold(current);
-    if (current) current->Release();
-    auto* sheet = dynamic_cast<CQvDataSheet*>(current);
-    ASSERT_NE(sheet, nullptr);
-    for (int32_t r = 1; r <= 6; ++r)
-      for (int16_t c = 1; c <= 3; ++c) DSSetFloatCell(sheet->GetSheetId(), c, r, static_cast<float>(r * c + r % 2));
-    sheet->SelectColumns(1, 3, 0);
-    sheet->SelectRows(-2, -2, 0);
-    ASSERT_TRUE(NewDocument("GraphSheet"));
-    QMdiSubWindow* graph = ActiveChild();
     DismissDialogs();
-    const std::pair<QString, QMdiSubWindow*> kinds[] = {{"graph sheet", graph}};
-    for (const auto& [kind, window] : kinds) {
-      ASSERT_TRUE(frame->GetMdiArea()->subWindowList().contains(window)) << kind.toStdString();
-      frame->GetMdiArea()->setActiveSubWindow(window);
-      Settle(50);
-      WalkMenus(frame, kind, walk);
-      frame->GetMdiArea()->setActiveSubWindow(window);
-      WalkPalettes(frame, kind, walk);
-    }
-    // And the main window's own menus, with no document open.
-    for (CQvDocument* d : QvGetOpenDocuments()) d->SetModifiedFlag(0);
-    for (QMdiSubWindow* w : frame->GetMdiArea()->subWindowList()) w->close();
-    Settle(100);
+    Settle(50);
     WalkMenus(frame, "no window", walk);
-    Screenshot("menu-walk-end");
+    Screenshot("menu-walk-no-window");
   });
-  EXPECT_TRUE(walk.unnamed.isEmpty()) << "disabled without a named reason:\n"
-                                      << walk.unnamed.join("\n").toStdString();
-  EXPECT_TRUE(walk.quiet.isEmpty()) << "chosen, and nothing a user could see happened:\n"
-                                    << walk.quiet.join("\n").toStdString();
-  EXPECT_GT(walk.done.size(), 60) << walk.done.join("\n").toStdString();
+  ExpectEveryItemDone(walk, 20);
 }

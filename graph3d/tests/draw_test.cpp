@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <map>
 
 #include "archive.h"
 #include "dscontext.h"
@@ -24,6 +25,7 @@
 #include "qvreport.h"
 #include "qvgc.h"
 #include "qvsheetpaint.h"
+#include "qvtask.h"
 
 namespace {
 
@@ -616,4 +618,103 @@ TEST_F(Plots3D, AnEmptyAxisRangeIsProjectedOverItsDefault) {
     QvProject3DPointF(c.value, c.value, c.value, &x, &y);
     EXPECT_TRUE(std::isfinite(x) && std::isfinite(y)) << "axis " << c.axis;
   }
+}
+
+namespace {
+
+// Reports the way the program's message box does: its own loop repaints
+// the graph, which asks the axes for their ranges again, before the box is
+// answered.
+class TRepaintingReports : public qvtest::TReports {
+ public:
+  CQvGcAxes3D* axes = nullptr;
+  int EmitText(std::string& text) override {
+    if (axes && !m_inside) {
+      m_inside = true;
+      axes->UpdateAxisRange(0);
+      m_inside = false;
+    }
+    return TReports::EmitText(text);
+  }
+
+ private:
+  bool m_inside = false;
+};
+
+}  // namespace
+
+TEST_F(Plots3D, AReportAboutTheDataWhoseBoxRepaintsTheGraphDoesNotStallTheRanges) {
+  // Three points: too few for an irregular surface, which the
+  // range computation reports.
+  for (int32_t r = 1; r <= 3; ++r)
+    for (int16_t c = 7; c <= 9; ++c) Set(c, r, static_cast<float>(r * (c - 6) + r % 2));
+  CQvGcGraph3D* graph = NewGraph();
+  ASSERT_NE(Bind<CQvSurfacePlot>(graph, QvSurfaceGalleryCallback(28113), "7", "8", "9"), nullptr);
+  CQvGcAxes3D* axes = graph->GetAxes3D(false);
+  ASSERT_NE(axes, nullptr);
+  auto* reports = new TRepaintingReports;
+  reports->AddRef();
+  reports->axes = axes;
+  QvSetGlobalOutput(reports);
+  // As the program computes them: in a task, where a wait gives the turn
+  // to the others.
+  static CQvGcAxes3D* asked;
+  asked = axes;
+  constexpr QvTaskId kTask = 61;
+  ASSERT_EQ(QvCreateTask([](QvTaskId, QV_TASK_CREATE*) -> int16_t {
+              asked->UpdateAxisRange(0);
+              return 1;
+            }, nullptr, nullptr, kTask, 0, nullptr, 0, 1, 2), 0);
+  for (int round = 0; round < 50 && QvTaskExists(kTask); ++round) QvRunTasks();
+  const bool stalled = QvTaskExists(kTask) != 0;
+  if (stalled) QvKillTask(kTask, 0);
+  QvSetGlobalOutput(out);
+  const bool reported = reports->Has("not appropriate");
+  std::string all;
+  for (const std::string& t : reports->texts) all += t + "\n";
+  reports->Release();
+  EXPECT_FALSE(stalled) << "the range computation waits for itself";
+  EXPECT_TRUE(reported) << all;
+  // The ranges are computed again once the box is answered.
+  axes->UpdateAxisRange(0);
+  EXPECT_LE(axes->GetAxisMin(0), axes->GetAxisMax(0));
+}
+
+TEST(Palette3DPictures, EachToolsPictureIsItsKindDrawnAndNoOtherToolsPicture) {
+  // The 3D palette's tools at the palette's button size, on white as a
+  // button shows them.
+  const int ids[] = {28105, 28100, 28111, 28110, 28101, 28112, 28113, 28102, 28103, 28114, 28107,
+                     28108, 28106, 28104, 28109, 28115, 28116, 28117, 28118, 28119, 28120};
+  std::map<QByteArray, int> seen;
+  for (int id : ids) {
+    QImage img(24, 22, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      ASSERT_TRUE(QvDraw3DGalleryPicture(p, QRectF(0, 0, 24, 22), id)) << id;
+    }
+    img.save(QString(G3D_ARTEFACT_DIR "/palette3d-%1.png").arg(id));
+    int inked = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) inked += qGray(img.pixel(x, y)) < 200;
+    EXPECT_GT(inked, 20) << id << " is nearly blank";
+    const QByteArray bytes(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes());
+    auto [at, fresh] = seen.emplace(bytes, id);
+    EXPECT_TRUE(fresh) << id << " looks like " << at->second;
+  }
+  QImage img(24, 22, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&img);
+  EXPECT_FALSE(QvDraw3DGalleryPicture(p, QRectF(0, 0, 24, 22), 28050)) << "a 2D id is not drawn here";
+}
+
+TEST(Palette3DPictures, TheFilledSurfacesPictureMatchesItsReference) {
+  QImage img(48, 44, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    ASSERT_TRUE(QvDraw3DGalleryPicture(p, QRectF(0, 0, 48, 44), 28107));
+  }
+  const std::string failure =
+      QvCheckAgainstReference(img, G3D_REFERENCE_DIR, G3D_ARTEFACT_DIR, "palette3d-28107", 48, 0.02);
+  EXPECT_TRUE(failure.empty()) << failure;
 }

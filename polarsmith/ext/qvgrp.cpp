@@ -3,6 +3,7 @@
 // Smith buttons bound to the plots they make.
 #include <cstdint>
 
+#include "qvgallery.h"
 #include "qvgrp.h"
 #include "modentry.h"
 #include "qvstrmap.h"
@@ -14,10 +15,14 @@ QvGraphPlugin g_plugin("QVGRP");
 }  // namespace
 
 extern "C" void INITQVEXTENSION() {
+  QvAddGalleryPainter(QvDrawPolarGalleryPicture);
   QvStartGraphPlugin(g_plugin, reinterpret_cast<const void*>(&INITQVEXTENSION));
 }
 
-extern "C" void EXITQVEXTENSION() { QvStopGraphPlugin(g_plugin); }
+extern "C" void EXITQVEXTENSION() {
+  QvRemoveGalleryPainter(QvDrawPolarGalleryPicture);
+  QvStopGraphPlugin(g_plugin);
+}
 
 extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   auto* map = static_cast<CMapWordToPtr*>(registry);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <map>
 
 #include "dscontext.h"
 #include "dsexports.h"
@@ -684,4 +685,45 @@ TEST(PolarPlot, TakesALineSwitchedOnOrOffFromAnotherPolarPlotAsOneStep) {
   }
   QVGREXIT();
   QVINTEXIT();
+}
+
+TEST(PolarSmithPictures, EachToolsPictureIsItsChartDrawnAndNoOtherToolsPicture) {
+  // The tools at the palette's button size, on white as a button shows them.
+  std::map<QByteArray, int> seen;
+  for (int id : {QV_GALLERY_POLAR_LINE, QV_GALLERY_POLAR_SCATTER, QV_GALLERY_SMITH}) {
+    QImage img(24, 22, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      ASSERT_TRUE(QvDrawPolarGalleryPicture(p, QRectF(0, 0, 24, 22), id)) << id;
+    }
+    img.save(QString(QVGRP_ARTEFACT_DIR "/palette-%1.png").arg(id));
+    int inked = 0, coloured = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb c = img.pixel(x, y);
+        inked += qGray(c) < 200;
+        coloured += std::abs(qRed(c) - qBlue(c)) > 60;
+      }
+    EXPECT_GT(inked, 20) << id << " is nearly blank";
+    EXPECT_GT(coloured, 5) << id << ": the plot is not drawn over the chart";
+    const QByteArray bytes(reinterpret_cast<const char*>(img.constBits()), img.sizeInBytes());
+    auto [at, fresh] = seen.emplace(bytes, id);
+    EXPECT_TRUE(fresh) << id << " looks like " << at->second;
+  }
+  QImage img(24, 22, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&img);
+  EXPECT_FALSE(QvDrawPolarGalleryPicture(p, QRectF(0, 0, 24, 22), 28050)) << "a 2D id is not drawn here";
+}
+
+TEST(PolarSmithPictures, TheSmithChartsPictureMatchesItsReference) {
+  QImage img(48, 44, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    ASSERT_TRUE(QvDrawPolarGalleryPicture(p, QRectF(0, 0, 48, 44), QV_GALLERY_SMITH));
+  }
+  const std::string failure =
+      QvCheckAgainstReference(img, QVGRP_REFERENCE_DIR, QVGRP_ARTEFACT_DIR, "palette-smith", 48, 0.02);
+  EXPECT_TRUE(failure.empty()) << failure;
 }

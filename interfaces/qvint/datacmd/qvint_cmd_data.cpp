@@ -699,7 +699,9 @@ void ForAllColumns(Image& im, const std::function<void(Cells&)>& change) {
 
 void InsertRow(const Args& a) {
   const int32_t sheet = sheet_arg(a, kSheet);
-  std::vector<QvRowRange> ranges = rows_arg(a.text(kRowsIf, SheetNameOf(sheet)), sheet, kMaxRows);
+  // ALL, END and a condition go over the rows in use: the last row a sheet
+  // may have would insert rows by the billion (the dialog offers ALL).
+  std::vector<QvRowRange> ranges = rows_arg(a.text(kRowsIf, SheetNameOf(sheet)), sheet);
   SheetEdit edit("Insert Row(s)");
   ForAllColumns(edit.sheet(sheet), [&](Cells& c) {
     for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {

@@ -59,6 +59,9 @@ const Case kCases[] = {
     {"FormatCol 54=A, Width=2, Precision=9", nullptr, 543},
     // rows
     {"InsertRow 73=2", "1 A F 1,M,2,M,4\n2 B F 5,M,6,7,8\n3 T S x,,,y,z\n"},
+    // ALL and END are the rows in use, not every row a sheet may have.
+    {"InsertRow 73=ALL", "1 A F M,M,M,M,1,2,M,4\n2 B F M,M,M,M,5,6,7,8\n3 T S ,,,,x,,y,z\n"},
+    {"InsertRow 73=END", "1 A F 1,2,M,M,4\n2 B F 5,6,7,M,8\n3 T S x,,y,,z\n"},
     {"DeleteRow 73=\"if (@A > 1)\"", "1 A F 1,M\n2 B F 5,7\n3 T S x,y\n"},
     {"DeleteRow 73=\"1..x\"", nullptr, 533},
     {"CopyRow 73=1, Row=6", "1 A F 1,2,M,4,M,1\n2 B F 5,6,7,8,M,5\n3 T S x,,y,z,,x\n"},
