@@ -156,8 +156,8 @@ std::string Text(const char* sheet, int16_t col, int32_t row) {
 }  // namespace
 
 // An empty text cell shows the missing text; what it held before the typing
-// was nothing, and undo leaves it holding nothing again.
-TEST(SheetJourney, TextTypedIntoAnEmptyCellUndoesToAnEmptyCell) {
+// or a Replace was nothing, and undo leaves it holding nothing again.
+TEST(SheetJourney, TextTypedOrReplacedInAnEmptyCellUndoesToAnEmptyCell) {
   TProgram program;
   ASSERT_TRUE(program.Started());
   program.Run([&] {
@@ -180,12 +180,17 @@ TEST(SheetJourney, TextTypedIntoAnEmptyCellUndoesToAnEmptyCell) {
     TypeKeys("Ball\n");
     ASSERT_EQ(Text("DS1", 2, 1), "Ball");
     EXPECT_EQ(Painted(g, 2, 1), "Ball");
-    g_dataSystemHandler = QvSetCellEditHandler(RecordingHandler);
-    const bool undone = Choose({"Edit", "Undo"});
-    QvSetCellEditHandler(g_dataSystemHandler);
-    ASSERT_TRUE(undone);
-    const std::vector<std::string> record = {"DS1", "2", "1", "Ball", "", "2"};
-    EXPECT_EQ(g_undoneTexts, record) << "the old text is nothing, not the missing text";
+    // Edit > Undo, the texts of the cell-edit record it undid kept.
+    auto undo = [] {
+      g_undoneTexts.clear();
+      g_dataSystemHandler = QvSetCellEditHandler(RecordingHandler);
+      const bool undone = Choose({"Edit", "Undo"});
+      QvSetCellEditHandler(g_dataSystemHandler);
+      return undone;
+    };
+    ASSERT_TRUE(undo());
+    const std::vector<std::string> typed = {"DS1", "2", "1", "Ball", "", "2"};
+    EXPECT_EQ(g_undoneTexts, typed) << "the old text is nothing, not the missing text";
     EXPECT_EQ(Text("DS1", 2, 1), "");
     EXPECT_EQ(Painted(g, 2, 1), "_");
     EXPECT_EQ(Text("DS1", 2, 2), "Cup");
@@ -194,6 +199,23 @@ TEST(SheetJourney, TextTypedIntoAnEmptyCellUndoesToAnEmptyCell) {
     EXPECT_EQ(Painted(g, 2, 1), "Ball");
     ASSERT_TRUE(Choose({"Edit", "Undo"}));
     EXPECT_EQ(Text("DS1", 2, 1), "");
+
+    // Replace works on the texts shown, the missing text among them; what
+    // the cell held is still nothing.
+    ASSERT_TRUE(Choose({"Edit", "Replace..."}));
+    QDialog* replace = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (replace = FindDialog("Replace")) != nullptr; }));
+    replace->findChild<QLineEdit*>("findText")->setText("_");
+    replace->findChild<QLineEdit*>("replaceText")->setText("Pen");
+    ClickButton(replace, "Replace All");
+    ClickButton(replace, "Cancel");
+    ASSERT_EQ(Text("DS1", 2, 1), "Pen");
+    EXPECT_EQ(Text("DS1", 2, 2), "Cup");
+    ASSERT_TRUE(undo());
+    const std::vector<std::string> replaced = {"DS1", "2", "1", "Pen", "", "2"};
+    EXPECT_EQ(g_undoneTexts, replaced);
+    EXPECT_EQ(Text("DS1", 2, 1), "");
+    EXPECT_EQ(Painted(g, 2, 1), "_");
   });
   EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
 }
