@@ -276,8 +276,10 @@ void CQvDataEdStringCol::CommitCellEdit(int32_t row) {
   auto* column = dynamic_cast<CQvDSStringColumn*>(&Column());
   if (!column) QvThrowInternalError("a character adapter on a numeric column");
   const int32_t length = column->GetLength();
-  std::string oldText, text;
-  if (row <= length) column->GetCellText(row, oldText);
+  // What the cell holds, not the missing text an empty cell shows, so that
+  // undo leaves an empty cell empty.
+  const std::string oldText = column->GetString(row);
+  std::string text;
   Grid().GetCellText(Number(), row, text);
   if (text.size() > 256) text.resize(256);
   column->SetString(row, text.c_str());

@@ -171,7 +171,7 @@ bool CQvDataEdView::ReplaceInCell(int32_t col, int32_t row, const QString& find,
     f->SetFloat(row, value);
     newText = vexo::datasys::FormatUndoCellValue(value);
   } else if (auto* s = dynamic_cast<CQvDSStringColumn*>(column)) {
-    s->GetCellText(row, oldText);
+    oldText = s->GetString(row);
     s->SetString(row, now.c_str());
     newText = now;
   } else {

@@ -404,12 +404,14 @@ void CQvDSStringColumn::DeleteRows(int32_t row, int32_t count) {
 }
 
 void CQvDSStringColumn::GetCellText(int32_t row, std::string& text) {
+  text = GetString(row);
+  if (text.empty()) text = GetStringMissingText();
+}
+
+std::string CQvDSStringColumn::GetString(int32_t row) {
   char buf[32];
-  if (GetDSVectorString(m_pVector, row, buf) != kDSOk || buf[0] == 0) {
-    text = GetStringMissingText();
-    return;
-  }
-  text = buf;
+  if (GetDSVectorString(m_pVector, row, buf) != kDSOk) return {};
+  return buf;
 }
 
 int16_t CQvDSStringColumn::IsCellMissing(int32_t row) {

@@ -226,6 +226,9 @@ class CQvDSStringColumn : public CQvDSColumnObject {
   void DeleteRows(int32_t row, int32_t count) override;
   void GetCellText(int32_t row, std::string& text) override;
   int16_t IsCellMissing(int32_t row) override;
+  // The text the cell holds: "" for an empty cell or a row past the end,
+  // where GetCellText gives the missing text shown there.
+  std::string GetString(int32_t row);
   virtual void SetString(int32_t row, const char* text);
   // Rows firstRow.. set from texts in one change, as SetFloats.
   void SetStrings(int32_t firstRow, const std::string* texts, size_t count);

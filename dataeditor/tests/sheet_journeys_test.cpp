@@ -15,10 +15,13 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "dscelltext.h"
 #include "dsexports.h"
 #include "dssheet.h"
 #include "journey.h"
 #include "mainframe.h"
+#include "profile.h"
+#include "qvcommand.h"
 #include "spreadgrid.h"
 #include "vexoapp.h"
 
@@ -134,7 +137,88 @@ bool ClickToolButton(const QString& text) {
   return false;
 }
 
+// The texts of the cell-edit records undone or redone, then the data
+// system's own handling of them.
+CQvCellEditRecord::Handler g_dataSystemHandler = nullptr;
+std::vector<std::string> g_undoneTexts;
+int32_t RecordingHandler(int16_t undo, CQvCellEditRecord* record) {
+  g_undoneTexts.clear();
+  for (int i = 0; i < record->GetTextCount(); ++i) g_undoneTexts.push_back(record->GetText(i));
+  return g_dataSystemHandler ? g_dataSystemHandler(undo, record) : 0;
+}
+
+std::string Text(const char* sheet, int16_t col, int32_t row) {
+  char text[32] = {};
+  DSGetStringCell(SheetId(sheet), col, row, text);
+  return text;
+}
+
 }  // namespace
+
+// An empty text cell shows the missing text; what it held before the typing
+// or a Replace was nothing, and undo leaves it holding nothing again.
+TEST(SheetJourney, TextTypedOrReplacedInAnEmptyCellUndoesToAnEmptyCell) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  program.Run([&] {
+    ASSERT_TRUE(NewDocument("Data Sheet"));
+    SpreadGrid* g = ActiveGrid();
+    ASSERT_NE(g, nullptr);
+    // An empty text cell shows the missing text of the settings file, read
+    // once a process, at the first text cell shown.
+    ASSERT_TRUE(vexo::win::WritePrivateProfileString("Data Sheets", "StringMissing", "_", "VEXO.INI"));
+    ASSERT_EQ(GetStringMissingText(), "_") << "a text cell was shown before in this process";
+    const int32_t id = SheetId("DS1");
+    ASSERT_EQ(DSCreateColumn(id, 2, 'S'), 0);
+    ASSERT_EQ(DSSetStringCell(id, 2, 2, "Cup"), 0);
+    CQvDataSheet* sheet = DSGetSheet(id);
+    ASSERT_NE(sheet, nullptr);
+    sheet->UpdateViews(0, nullptr);
+    EXPECT_EQ(Painted(g, 2, 1), "_") << "an empty cell inside the column";
+    g->setFocus();
+    ClickCell(g, 2, 1);
+    TypeKeys("Ball\n");
+    ASSERT_EQ(Text("DS1", 2, 1), "Ball");
+    EXPECT_EQ(Painted(g, 2, 1), "Ball");
+    // Edit > Undo, the texts of the cell-edit record it undid kept.
+    auto undo = [] {
+      g_undoneTexts.clear();
+      g_dataSystemHandler = QvSetCellEditHandler(RecordingHandler);
+      const bool undone = Choose({"Edit", "Undo"});
+      QvSetCellEditHandler(g_dataSystemHandler);
+      return undone;
+    };
+    ASSERT_TRUE(undo());
+    const std::vector<std::string> typed = {"DS1", "2", "1", "Ball", "", "2"};
+    EXPECT_EQ(g_undoneTexts, typed) << "the old text is nothing, not the missing text";
+    EXPECT_EQ(Text("DS1", 2, 1), "");
+    EXPECT_EQ(Painted(g, 2, 1), "_");
+    EXPECT_EQ(Text("DS1", 2, 2), "Cup");
+    Screenshot("sheet-journey-empty-text-undone");
+    ASSERT_TRUE(Choose({"Edit", "Redo"}));
+    EXPECT_EQ(Painted(g, 2, 1), "Ball");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    EXPECT_EQ(Text("DS1", 2, 1), "");
+
+    // Replace works on the texts shown, the missing text among them; what
+    // the cell held is still nothing.
+    ASSERT_TRUE(Choose({"Edit", "Replace..."}));
+    QDialog* replace = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (replace = FindDialog("Replace")) != nullptr; }));
+    replace->findChild<QLineEdit*>("findText")->setText("_");
+    replace->findChild<QLineEdit*>("replaceText")->setText("Pen");
+    ClickButton(replace, "Replace All");
+    ClickButton(replace, "Cancel");
+    ASSERT_EQ(Text("DS1", 2, 1), "Pen");
+    EXPECT_EQ(Text("DS1", 2, 2), "Cup");
+    ASSERT_TRUE(undo());
+    const std::vector<std::string> replaced = {"DS1", "2", "1", "Pen", "", "2"};
+    EXPECT_EQ(g_undoneTexts, replaced);
+    EXPECT_EQ(Text("DS1", 2, 1), "");
+    EXPECT_EQ(Painted(g, 2, 1), "_");
+  });
+  EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
+}
 
 TEST(SheetJourney, TypedValuesStayAndCommandsAndUndoShowAtOnce) {
   TProgram program;

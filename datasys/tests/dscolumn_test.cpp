@@ -119,6 +119,12 @@ TEST(Column, CellTexts) {
   EXPECT_EQ(text, "New York");
   s->GetCellText(9, text);
   EXPECT_EQ(text, "_");
+  // What the cells hold, the missing text not among it.
+  EXPECT_EQ(s->GetString(1), "");
+  EXPECT_EQ(s->GetString(2), "New York");
+  EXPECT_EQ(s->GetString(9), "");
+  s->SetString(3, std::string(40, 'x').c_str());
+  EXPECT_EQ(s->GetString(3), std::string(31, 'x')) << "a cell keeps 31 characters";
 }
 
 TEST(Column, RecordBytes) {

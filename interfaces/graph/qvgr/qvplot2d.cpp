@@ -1010,10 +1010,25 @@ void DrawErrorBand(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
 
 // ---------------------------------------------------------------- the table
 
+// How far, in inches, a kind's marks reach out from its points: half a
+// symbol, and for some kinds marks of their own beyond it.
+double SymbolRoom(const PlotStyle& s) { return SymbolsOn(s) ? s.symbolSize / 2 : 0.0; }
+double CapRoom(const PlotStyle& s) {
+  const double room = SymbolRoom(s);
+  return LineOn(s) ? std::max(room, static_cast<double>(s.symbolSize) / 2) : room;
+}
+double BubbleRoom(const PlotStyle& s) {
+  return std::max(SymbolRoom(s), static_cast<double>(s.symbolSize) * 2);  // the largest bubble's radius
+}
+double VectorRoom(const PlotStyle& s) {
+  return LineOn(s) ? std::max(SymbolRoom(s), 0.5) : SymbolRoom(s);  // the longest vector and its head
+}
+
 struct PlotKind {
   PlotTypeInfo info;
   void (*extent)(const PlotData& d, DataExtent* x, DataExtent* y);
   void (*draw)(const PlotData& d, const PlotStyle& s, const PlotFrame& f);
+  double (*room)(const PlotStyle& s) = SymbolRoom;
 };
 
 constexpr BarKind kVertical{}, kHorizontal{.horizontal = true};
@@ -1025,7 +1040,8 @@ constexpr ErrorKind kYError{.below = 2, .above = 2}, kXError{.x = 2};
 constexpr ErrorKind kXYError{.x = 2, .below = 3, .above = 3}, kYErrorAsym{.below = 2, .above = 3};
 
 // In palette order. Each row: id, text, layout for 1..5+ columns, axes,
-// what a new plot shows (line, symbols, fill), extent, drawing.
+// what a new plot shows (line, symbols, fill), extent, drawing, and the
+// marks' room where it is more than half a symbol.
 const PlotKind kKinds[] = {
     {{QV_PLOT_SCATTER, "2D Scatter Plot", {2, 4, 5, 6, 6}, true, false, true, false},
      XYExtent, DrawXY<false>},
@@ -1056,13 +1072,13 @@ const PlotKind kKinds[] = {
     {{QV_PLOT_STACK_AREA, "2D Stacked Area Plot", {2, 4, 3, 1, 1}, true, true, false, true},
      StackExtent<kStackedArea>, DrawAreas<true>},
     {{QV_PLOT_YERROR, "2D Y Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
-     ErrorExtent<kYError>, DrawErrors<kYError>},
+     ErrorExtent<kYError>, DrawErrors<kYError>, CapRoom},
     {{QV_PLOT_XERROR, "2D X Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
-     ErrorExtent<kXError>, DrawErrors<kXError>},
+     ErrorExtent<kXError>, DrawErrors<kXError>, CapRoom},
     {{QV_PLOT_XYERROR, "2D XY Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
-     ErrorExtent<kXYError>, DrawErrors<kXYError>},
+     ErrorExtent<kXYError>, DrawErrors<kXYError>, CapRoom},
     {{QV_PLOT_YERROR_ASYM, "2D Asymmetric Y Error Bar Plot", {2, 4, 4, 3, 3}, true, true, true, false},
-     ErrorExtent<kYErrorAsym>, DrawErrors<kYErrorAsym>},
+     ErrorExtent<kYErrorAsym>, DrawErrors<kYErrorAsym>, CapRoom},
     {{QV_PLOT_HLC, "2D High-Low-Close Plot", {0, 0, 4, 3, 3}, true, true, false, false},
      HighLowExtent<false>, DrawHighLow<false>},
     {{QV_PLOT_OHLC, "2D Open-High-Low-Close Plot", {0, 0, 0, 3, 3}, true, true, false, false},
@@ -1076,9 +1092,9 @@ const PlotKind kKinds[] = {
     {{QV_PLOT_PIE_EXPLODED, "2D Exploded Pie Chart", {1, 1, 1, 4, 4}, false, true, false, true},
      NoExtent, DrawPie<true>},
     {{QV_PLOT_BUBBLE, "2D Bubble Plot", {0, 0, 4, 3, 3}, true, true, false, true},
-     PointsExtent, DrawBubbles},
+     PointsExtent, DrawBubbles, BubbleRoom},
     {{QV_PLOT_VECTOR, "2D Vector Plot", {0, 0, 0, 3, 3}, true, true, false, false},
-     PointsExtent, DrawVectors},
+     PointsExtent, DrawVectors, VectorRoom},
     {{QV_PLOT_FLOAT_BAR, "2D Floating Bar Chart", {0, 6, 4, 3, 3}, true, true, false, true},
      FloatBarExtent, DrawFloatBars},
     {{QV_PLOT_DROP_LINE, "2D Drop Line Plot", {2, 4, 5, 6, 6}, true, true, true, false},
@@ -1094,7 +1110,7 @@ const PlotKind kKinds[] = {
     {{QV_PLOT_CDF, "2D Cumulative Distribution Plot", {1, 7, 6, 7, 7}, true, true, false, false},
      CdfExtent, DrawCdf},
     {{QV_PLOT_MEAN_SD, "2D Mean and Standard Deviation Plot", {1, 1, 1, 4, 4}, true, true, false, true},
-     MeanSdExtent, DrawMeanSd},
+     MeanSdExtent, DrawMeanSd, CapRoom},
     {{QV_PLOT_ERROR_BAND, "2D Error Band Plot", {2, 4, 4, 3, 3}, true, true, false, true},
      ErrorBandExtent, DrawErrorBand},
     {{QV_PLOT_HBOX, "2D Horizontal Box Plot", {1, 1, 1, 4, 4}, true, true, true, true},
@@ -1129,25 +1145,8 @@ int16_t SeriesColor(int16_t own, size_t k) {
 }
 
 double PlotMarkRoom(int16_t kind, const PlotStyle& s) {
-  double room = SymbolsOn(s) ? s.symbolSize / 2 : 0.0;
-  switch (kind) {
-    case QV_PLOT_YERROR:
-    case QV_PLOT_XERROR:
-    case QV_PLOT_XYERROR:
-    case QV_PLOT_YERROR_ASYM:
-    case QV_PLOT_MEAN_SD:
-      if (LineOn(s)) room = std::max(room, static_cast<double>(s.symbolSize) / 2);  // the caps
-      break;
-    case QV_PLOT_BUBBLE:
-      room = std::max(room, static_cast<double>(s.symbolSize) * 2);  // the largest bubble's radius
-      break;
-    case QV_PLOT_VECTOR:
-      if (LineOn(s)) room = std::max(room, 0.5);  // the longest vector and its head
-      break;
-    default:
-      break;
-  }
-  return std::max(room, 0.0);
+  const PlotKind* k = FindKind(kind);
+  return std::max(k ? k->room(s) : SymbolRoom(s), 0.0);
 }
 
 void PlotExtent(int16_t kind, const PlotData& d, DataExtent* x, DataExtent* y) {
