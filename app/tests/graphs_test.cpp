@@ -572,3 +572,21 @@ TEST(GraphFromData, InsertGraphShowsTheFirstRowOfPicturesOfEveryTabWhole) {
   }
   program.Stop();
 }
+
+TEST(GraphFromData, APlaneButtonClickedInAnEmptyGraphWindowMakesA3DGraphHoldingThePlane) {
+  Program program;
+  ASSERT_TRUE(program.Start({{1, 2, 3}, {1, 2, 3}, {1, 4, 9}}));
+  CQvDocTemplate* graphs = GraphSheetTemplate();
+  ASSERT_NE(graphs, nullptr);
+  CQvDocument* doc = graphs->OpenDocumentFile(nullptr, 1);
+  ASSERT_NE(doc, nullptr);
+  ClickTool(program.frame, 41008, 28118);
+  CQvMetaDocument* sheet = doc->GetMetaDoc();
+  EXPECT_EQ(Children(sheet), (std::map<std::string, int>{{"Graph", 1}})) << "no plane on the page alone";
+  CQvAttrObject* graph = FirstChild(sheet, "Graph");
+  EXPECT_EQ(Children(graph), (std::map<std::string, int>{{"Axes3D", 1}, {"Grid3D", 1}}));
+  CQvAttrObject* plane = FirstChild(graph, "Grid3D");
+  ASSERT_NE(plane, nullptr);
+  EXPECT_EQ(plane->GetCreationCommandId(), 28118);
+  program.Stop();
+}
