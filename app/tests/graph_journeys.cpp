@@ -12,9 +12,11 @@
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <map>
 
 #include "gsattr.h"
@@ -652,4 +654,92 @@ TEST(GraphJourney, CellsDraggedOntoAGraphWithTheMouseArePlottedAndThePlotFollows
   EXPECT_EQ(made, (std::map<std::string, int>{{"AxisX", 1}, {"AxisY", 1}, {"Plot", 2}}));
   EXPECT_GT(changedByBlockEdit, 50) << "the plots redraw with the new value";
   EXPECT_EQ(changedByOtherEdit, 0);
+}
+
+namespace {
+
+// What Tab reaches in the active graph window from a click on its graph:
+// the kinds of the parts selected alone in turn, until the cycle repeats.
+std::vector<std::string> PartsByTab() {
+  std::vector<std::string> kinds;
+  auto* view = dynamic_cast<CQvGraphSheetView*>(ChildWidget(ActiveChild()));
+  if (!view) return kinds;
+  QTest::mouseClick(view, Qt::LeftButton, {}, view->mapFromGlobal(PageCentre()));
+  Settle(100);
+  std::vector<CQvGraphDocObject*> seen;
+  for (int tabs = 0; tabs < 12; ++tabs) {
+    CQvGraphDocObject* selected = view->GetSelected();
+    if (!selected || std::find(seen.begin(), seen.end(), selected) != seen.end()) break;
+    seen.push_back(selected);
+    kinds.push_back(selected->GetTypeName() + " " + std::to_string(selected->GetCreationCommandId()));
+    QTest::keyClick(view, Qt::Key_Tab);
+    Settle(50);
+  }
+  return kinds;
+}
+
+// The typed grid plotted by the 3D palette's button of the type, then by
+// Insert > Graph with the type picked on the dialog's 3D tab: the parts Tab
+// reaches in each graph window, sorted.
+void BothWays(uint16_t id, const char* text, std::vector<std::string>& clicked,
+              std::vector<std::string>& inserted) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  program.Run([&] {
+    ASSERT_TRUE(NewDataSheet());
+    TypeColumns({{"1", "2", "3", "1", "2", "3", "1", "2", "3"},
+                 {"1", "1", "1", "2", "2", "2", "3", "3", "3"},
+                 {"1", "2", "3", "2", "4", "6", "3", "6", "9"}});
+    QMdiSubWindow* data = ActiveChild();
+    // The palette's button first, into a new sheet.
+    ClickTool(ShowPalette(41008, program.Frame()), id);
+    ASSERT_TRUE(WaitUntil([] { return GraphSheets().size() == 1; }));
+    ActiveChild()->showMaximized();
+    Settle(300);
+    clicked = PartsByTab();
+    Screenshot("journey-palette-" + std::to_string(id));
+    // Then Insert > Graph from the data sheet, its window in front again.
+    program.Frame()->GetMdiArea()->setActiveSubWindow(data);
+    Settle(200);
+    WhenDialog("Insert Graph", [text](QDialog* d) {
+      auto* dialog = dynamic_cast<CQvGraphTypeDialog*>(d);
+      ASSERT_NE(dialog, nullptr);
+      QTabBar* tabs = dialog->Groups()->tabBar();
+      for (int g = 0; g < tabs->count(); ++g)
+        if (tabs->tabText(g) == "3D") QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(g).center());
+      auto* list = qobject_cast<QListWidget*>(dialog->Groups()->currentWidget());
+      ASSERT_NE(list, nullptr);
+      for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text() == text) {
+          list->scrollToItem(list->item(i));
+          QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+        }
+      ClickButton(d, "OK");
+    });
+    ASSERT_TRUE(Choose({"Insert", "Graph..."}));
+    ASSERT_TRUE(WaitUntil([] { return GraphSheets().size() == 2; }));
+    ActiveChild()->showMaximized();
+    Settle(300);
+    inserted = PartsByTab();
+    Screenshot("journey-insert-graph-" + std::to_string(id));
+  });
+  std::sort(inserted.begin(), inserted.end());
+  std::sort(clicked.begin(), clicked.end());
+  EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
+}
+
+}  // namespace
+
+TEST(GraphJourney, TheSurfaceOfTypedGridColumnsFromInsertGraphIsTheOnePlotThePaletteMakes) {
+  std::vector<std::string> clicked, inserted;
+  BothWays(28102, "3D Surface Plot (Data Grid)", clicked, inserted);
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Axes3D 28401", "Graph 41267", "Plot 28102"}));
+  EXPECT_EQ(inserted, clicked);
+}
+
+TEST(GraphJourney, APlaneFromInsertGraphAndFromThePaletteIsA3DGraphHoldingThePlane) {
+  std::vector<std::string> clicked, inserted;
+  BothWays(28116, "XZ Plane at the Y Minimum", clicked, inserted);
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Axes3D 28401", "Graph 41267", "Grid3D 28116"}));
+  EXPECT_EQ(inserted, clicked);
 }

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QMdiArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <map>
+#include <set>
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "app_fixture.h"
@@ -338,5 +342,251 @@ TEST(GraphFromData, A3DPaletteButtonOnThreeColumnsMakesA3DGraphWithItsPlot) {
   EXPECT_EQ(Children(graph), (std::map<std::string, int>{{"Axes3D", 1}, {"Plot", 1}}));
   CQvAttrObject* surface = FirstChild(graph, "Plot");
   EXPECT_EQ(surface->GetCreationCommandId(), 28102);
+  program.Stop();
+}
+
+namespace {
+
+// What a graph sheet holds, one line an object, its children indented: the
+// kind, the type it was made as and, for an object with data, its columns
+// and rows.
+void Describe(CQvAttrObject* parent, int depth, std::vector<std::string>& out) {
+  if (!parent || depth > 3) return;
+  for (const std::string& type : parent->GetChildTypes()) {
+    CQvRef<CQvChildCursor> cursor;
+    if (!parent->NewChildCursor(type.c_str(), cursor) || !cursor) continue;
+    for (cursor->Reset(); cursor->More(); cursor->Next()) {
+      auto* child = dynamic_cast<CQvAttrObject*>(cursor->Current());
+      if (!child) continue;
+      std::string line = std::string(depth * 2, ' ') + child->GetTypeName() + " " +
+                         std::to_string(child->GetCreationCommandId());
+      for (uint16_t id : {uint16_t{1088}, kFirstDimension, kSecondDimension, uint16_t{1521},
+                          uint16_t{1528}, uint16_t{143}}) {
+        std::string text;
+        if (QvGetAttributeText(child, id, text) && !text.empty())
+          line += " " + std::to_string(id) + "=" + text;
+      }
+      out.push_back(line);
+      Describe(child, depth + 1, out);
+    }
+  }
+}
+
+std::vector<std::string> Describe(CQvAttrObject* sheet) {
+  std::vector<std::string> out;
+  Describe(sheet, 0, out);
+  return out;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// One type as the graph-type dialog offers it: its tab, its place there.
+struct Offer {
+  int group = 0, row = 0;
+  uint16_t id = 0;
+  QString text;
+};
+
+std::vector<Offer> OfferedTypes(CMainFrame* frame) {
+  std::vector<Offer> offers;
+  vexo::ui::testing::WhenModal<CQvGraphTypeDialog>([&](CQvGraphTypeDialog* dialog) {
+    for (int g = 0; g < dialog->Groups()->count(); ++g)
+      for (int i = 0; i < dialog->GroupList(g)->count(); ++i) {
+        QListWidgetItem* item = dialog->GroupList(g)->item(i);
+        offers.push_back({g, i, static_cast<uint16_t>(item->data(Qt::UserRole).toUInt()), item->text()});
+      }
+    Press(dialog, QStringLiteral("Cancel"));
+  });
+  frame->GetAction(42316)->trigger();
+  return offers;
+}
+
+// Insert > Graph with the type's tab and picture clicked, then OK: the
+// graph sheet it made.
+CQvMetaDocument* InsertGraphOfType(Program& program, const Offer& offer) {
+  QString sheet;
+  vexo::ui::testing::WhenModal<CQvGraphTypeDialog>([&](CQvGraphTypeDialog* dialog) {
+    QTabBar* tabs = dialog->Groups()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(offer.group).center());
+    QListWidget* list = dialog->GroupList(offer.group);
+    list->scrollToItem(list->item(offer.row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(offer.row)).center());
+    sheet = dialog->SheetField()->text();
+    Press(dialog, QStringLiteral("OK"));
+  });
+  program.frame->GetAction(42316)->trigger();
+  return program.GraphSheet(sheet.toStdString().c_str());
+}
+
+// The palette holding the type's button, clicked as a user does: the graph
+// sheet it made.
+CQvMetaDocument* PaletteGraphOfType(Program& program, uint16_t id) {
+  for (unsigned palette : {41007u, 41008u, 41009u}) {
+    if (!program.frame->GetPalette(palette) || !program.frame->GetPalette(palette)->IsShown())
+      program.frame->ExecuteCommand(palette);
+    CQvToolPalette* shown = program.frame->GetPalette(palette);
+    const bool here = shown && !shown->CommandRect(id).isEmpty();
+    if (here) {
+      ClickTool(program.frame, palette, id);
+      return QvGetCurrentGraphTarget();
+    }
+  }
+  ADD_FAILURE() << "no palette holds " << id;
+  return nullptr;
+}
+
+// The active graph window's page as the user sees it with View > Zoom >
+// Fit in Window.
+QImage ActivePage(CMainFrame* frame) {
+  vexo::ui::CUiChildFrame* child = frame->GetActiveChild();
+  QWidget* view = child ? child->GetActiveView() : nullptr;
+  QAction* fit = frame->GetAction(42148);
+  if (!view || !fit || fit->text() != QStringLiteral("Fit in &Window")) return {};
+  fit->trigger();
+  return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels whose colour differs clearly between two pictures of one size.
+int DifferentPixels(const QImage& a, const QImage& b) {
+  int differ = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QColor p(a.pixel(x, y)), q(b.pixel(x, y));
+      if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 48)
+        ++differ;
+    }
+  return differ;
+}
+
+// Pixels not white: the page's drawing.
+int Ink(const QImage& page) {
+  int ink = 0;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (QColor(page.pixel(x, y)).lightness() < 200) ++ink;
+  return ink;
+}
+
+void Close(CQvMetaDocument* sheet) {
+  if (sheet && sheet->GetDocument()) sheet->GetDocument()->OnCloseDocument();
+}
+
+}  // namespace
+
+TEST(GraphFromData, InsertGraphAndThePaletteButtonMakeTheSameGraphForEveryOfferedType) {
+  Program program;
+  // Three columns x, y and x*y over a grid of three by three.
+  ASSERT_TRUE(program.Start(
+      {{1, 2, 3, 1, 2, 3, 1, 2, 3}, {1, 1, 1, 2, 2, 2, 3, 3, 3}, {1, 2, 3, 2, 4, 6, 3, 6, 9}}));
+  const std::vector<Offer> offers = OfferedTypes(program.frame);
+  ASSERT_EQ(offers.size(), 60u);
+  // Kinds whose pages are compared as pictures too.
+  const std::set<uint16_t> pictured = {28051, 28102, 28104, 28116, 28157, 28159};
+  for (const Offer& offer : offers) {
+    SCOPED_TRACE(offer.text.toStdString() + " " + std::to_string(offer.id));
+    CQvMetaDocument* inserted = InsertGraphOfType(program, offer);
+    ASSERT_NE(inserted, nullptr);
+    const std::vector<std::string> viaDialog = Describe(inserted);
+    const bool picture = pictured.count(offer.id) != 0;
+    const QImage dialogPage = picture ? ActivePage(program.frame) : QImage();
+    Close(inserted);
+    CQvMetaDocument* clicked = PaletteGraphOfType(program, offer.id);
+    ASSERT_NE(clicked, nullptr);
+    ASSERT_NE(clicked, inserted);
+    const std::vector<std::string> viaPalette = Describe(clicked);
+    EXPECT_EQ(Joined(viaDialog), Joined(viaPalette));
+    // One graph; a 3D type makes one object of its kind of the three
+    // columns (2D types make one plot a Y column).
+    const std::string made = " " + std::to_string(offer.id);
+    int ofType = 0, graphs = 0;
+    for (const std::string& line : viaDialog) {
+      if (line.find(made) != std::string::npos) ++ofType;
+      if (line.rfind("Graph ", 0) == 0) ++graphs;
+    }
+    if (offer.id >= 28100 && offer.id <= 28120) EXPECT_EQ(ofType, 1) << Joined(viaDialog);
+    else EXPECT_GE(ofType, 1) << Joined(viaDialog);
+    EXPECT_EQ(graphs, 1) << Joined(viaDialog);
+    if (picture) {
+      const QImage palettePage = ActivePage(program.frame);
+      ASSERT_FALSE(dialogPage.isNull());
+      ASSERT_EQ(dialogPage.size(), palettePage.size());
+      std::filesystem::create_directories(ARTEFACT_DIR);
+      const QString stem = QString(ARTEFACT_DIR "/insert-graph-%1").arg(offer.id);
+      dialogPage.save(stem + "-dialog.png");
+      palettePage.save(stem + "-palette.png");
+      EXPECT_GT(Ink(dialogPage), 500) << "the graph is drawn";
+      EXPECT_LT(DifferentPixels(dialogPage, palettePage), dialogPage.width() * dialogPage.height() / 1000);
+    }
+    Close(clicked);
+  }
+  program.Stop();
+}
+
+TEST(GraphFromData, InsertGraphShowsTheFirstRowOfPicturesOfEveryTabWhole) {
+  Program program;
+  ASSERT_TRUE(program.Start({{1, 2, 3}, {1, 4, 9}}));
+  struct Seen {
+    QString tab;
+    int scrolled = -1, firstTop = -1, inkAtTop = -1;
+    bool inside = false;
+  };
+  std::vector<Seen> seen;
+  vexo::ui::testing::WhenModal<CQvGraphTypeDialog>([&](CQvGraphTypeDialog* dialog) {
+    QTabBar* tabs = dialog->Groups()->tabBar();
+    for (int g = 0; g < dialog->Groups()->count(); ++g) {
+      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(g).center());
+      QListWidget* list = dialog->GroupList(g);
+      Seen s;
+      s.tab = dialog->Groups()->tabText(g);
+      s.scrolled = list->verticalScrollBar()->value();
+      // The first row's cells, in the list's own coordinates.
+      const QRect frame = list->contentsRect();
+      const QRect first = list->visualItemRect(list->item(0)).translated(list->viewport()->pos());
+      s.firstTop = first.top() - frame.top();
+      s.inside = frame.contains(first);
+      // What the user sees along the top edge: the list's colour only, no
+      // picture running into the frame.
+      const QImage picture = list->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const QRgb base = list->palette().color(QPalette::Base).rgb();
+      s.inkAtTop = 0;
+      for (int y = frame.top(); y < frame.top() + 4; ++y)
+        for (int x = frame.left(); x < frame.right() - list->verticalScrollBar()->width(); ++x)
+          if (picture.pixel(x, y) != base) ++s.inkAtTop;
+      seen.push_back(s);
+    }
+    Press(dialog, QStringLiteral("Cancel"));
+  });
+  program.frame->GetAction(42316)->trigger();
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.tab.toStdString());
+    EXPECT_EQ(s.scrolled, 0);
+    EXPECT_TRUE(s.inside);
+    EXPECT_GE(s.firstTop, 4) << "a margin above the first row";
+    EXPECT_EQ(s.inkAtTop, 0);
+  }
+  program.Stop();
+}
+
+TEST(GraphFromData, APlaneButtonClickedInAnEmptyGraphWindowMakesA3DGraphHoldingThePlane) {
+  Program program;
+  ASSERT_TRUE(program.Start({{1, 2, 3}, {1, 2, 3}, {1, 4, 9}}));
+  CQvDocTemplate* graphs = GraphSheetTemplate();
+  ASSERT_NE(graphs, nullptr);
+  CQvDocument* doc = graphs->OpenDocumentFile(nullptr, 1);
+  ASSERT_NE(doc, nullptr);
+  ClickTool(program.frame, 41008, 28118);
+  CQvMetaDocument* sheet = doc->GetMetaDoc();
+  EXPECT_EQ(Children(sheet), (std::map<std::string, int>{{"Graph", 1}})) << "no plane on the page alone";
+  CQvAttrObject* graph = FirstChild(sheet, "Graph");
+  EXPECT_EQ(Children(graph), (std::map<std::string, int>{{"Axes3D", 1}, {"Grid3D", 1}}));
+  CQvAttrObject* plane = FirstChild(graph, "Grid3D");
+  ASSERT_NE(plane, nullptr);
+  EXPECT_EQ(plane->GetCreationCommandId(), 28118);
   program.Stop();
 }

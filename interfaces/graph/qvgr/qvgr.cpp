@@ -909,11 +909,14 @@ void CQvGcGraphSheet::PlaceApart(CQvAttrObject* graph) {
 
 int16_t CQvGcGraphSheet::SetChildAt(const char* list, int16_t index, CQvObject* child,
                                     const char* name) {
-  // A plot put on the sheet itself gets a graph of its own.
-  if (auto* plot = dynamic_cast<CQvPlot*>(child); plot && list && std::string(list) == "Plot") {
-    CQvRef<CQvObject> keep(plot);
+  // A plot put on the sheet itself gets a graph of its own; so does a plane,
+  // which only a 3D graph holds.
+  auto* plot = dynamic_cast<CQvPlot*>(child);
+  const bool plane = list && std::string(list) == "Grid3D" && dynamic_cast<CQvGraphDocObject*>(child);
+  if ((plot && list && std::string(list) == "Plot") || plane) {
+    CQvRef<CQvObject> keep(child);
     auto* own = dynamic_cast<CQvGcPlot*>(plot);
-    const char* type = own ? own->GetGraphTypeName() : nullptr;
+    const char* type = plane ? "Graph3D" : own ? own->GetGraphTypeName() : nullptr;
     uint16_t cache[2] = {0, 0};
     CQvRef<CQvGraphObjectContainer> graph(
         type ? dynamic_cast<CQvGraphObjectContainer*>(QvCreateObjectByTypeName(type, &cache[0],
@@ -923,7 +926,7 @@ int16_t CQvGcGraphSheet::SetChildAt(const char* list, int16_t index, CQvObject* 
     // The new graph goes where it covers none of the sheet's graphs.
     PlaceApart(graph.get());
     if (!AddChild(graph.get())) return 0;
-    return graph->AddChild(plot);
+    return graph->AddChild(child);
   }
   return CQvGraphSheet::SetChildAt(list, index, child, name);
 }

@@ -27,6 +27,19 @@ bool Bound(uint16_t id) {
 
 bool Is3D(uint16_t id) { return id >= 28100 && id <= 28120; }
 
+// A group's pictures. A grid cell puts its picture at the cell's very top,
+// so the first row would touch the frame and look cut: a strip of the
+// list's own colour above it keeps that row whole.
+class CGalleryList : public QListWidget {
+ public:
+  static constexpr int kTopMargin = 8;
+  CGalleryList() {
+    setViewportMargins(0, kTopMargin, 0, 0);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+  }
+};
+
 }  // namespace
 
 CQvGraphTypeDialog::CQvGraphTypeDialog(QWidget* parent, const std::string& sheetName)
@@ -41,7 +54,7 @@ CQvGraphTypeDialog::CQvGraphTypeDialog(QWidget* parent, const std::string& sheet
   typeLabel->setBuddy(m_pGroups);
   m_pGroups->setObjectName(QStringLiteral("graphTypeGroups"));
   for (const QvGalleryGroup& group : QvGetGalleryGroups()) {
-    auto* list = new QListWidget;
+    auto* list = new CGalleryList;
     list->setViewMode(QListView::IconMode);
     list->setIconSize(kPicture);
     list->setGridSize(QSize(kPicture.width() + 88, kPicture.height() + 40));
@@ -79,7 +92,10 @@ CQvGraphTypeDialog::CQvGraphTypeDialog(QWidget* parent, const std::string& sheet
   buttons->addWidget(AddButton(vexo::ui::ID_OK, QStringLiteral("OK"), true));
   buttons->addWidget(AddButton(vexo::ui::ID_CANCEL, QStringLiteral("Cancel")));
   layout->addLayout(buttons);
-  if (QListWidget* first = GroupList(0)) first->setCurrentRow(0);
+  if (QListWidget* first = GroupList(0)) {
+    first->setCurrentRow(0);
+    first->scrollToTop();
+  }
 }
 
 QListWidget* CQvGraphTypeDialog::GroupList(int index) const {
