@@ -63,6 +63,12 @@ const Row kStrings[] = {
     {41265, "Ellipse"},
     {41266, "Horizontal Reference Line"},
     {50000, "This feature is not available in the release version of the product."},
+    // What a data sheet shows for cells that hold no ordinary value, unless
+    // the settings file's "Data Sheets" section says otherwise.
+    {50001, "NaN"},
+    {50002, "M"},
+    {50003, " "},
+    {50006, "_"},
     {57345, "Ready"},
     {57346, "Select an object on which to get Help"},
     {57600, "Create a new document\nNew"},

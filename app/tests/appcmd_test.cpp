@@ -34,6 +34,7 @@
 #include "fileopen.h"
 #include "mainframe.h"
 #include "qvcmd.h"
+#include "qvblock.h"
 #include "qvcommand.h"
 #include "qvwnddoc.h"
 #include "splash.h"
@@ -552,4 +553,23 @@ TEST(AppCommands, TheScriptWindowsToolBarShowsAPictureForEachButtonAndItsNameAsT
   ExpectAPictureOfItsOwnOnEach(faces);
   EXPECT_EQ(faces.tips.join(QStringLiteral(", ")).toStdString(),
             "Check Syntax, Run Script, Pause Script, Stop Script, Find Text");
+}
+
+// With no "Data Sheets" section in the settings file, a cell that holds no
+// number shows the program's own text for it.
+TEST(AppCommands, AMissingCellShowsTheProgramsOwnTextWhenTheSettingsNameNone) {
+  World w;
+  WriteSheet(w.start + "/odd.zyd", {{1, QvGetMissingFloat(), 3, 4}});
+  Program p(w);
+  std::string missing = "?", number = "?";
+  p.Run([&](CMainFrame*) {
+    CQvDocument* doc = p.app->OpenDocumentFile(w.start + "/odd.zyd");
+    ASSERT_NE(doc, nullptr);
+    SpreadGrid* g = GridOf(doc);
+    ASSERT_NE(g, nullptr);
+    g->GetCellText(1, 2, missing);
+    g->GetCellText(1, 4, number);
+  });
+  EXPECT_EQ(missing, "M");
+  EXPECT_EQ(number, "4.00");
 }
