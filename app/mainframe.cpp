@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -173,18 +174,35 @@ CMainFrame::~CMainFrame() {
   if (m_bHelpMode) EndHelpMode();
 }
 
+namespace {
+// One of the program's icons, as the pictures the build drew of it (the
+// sizes app/CMakeLists.txt names): showing them needs no SVG renderer. They
+// are read as PNG by name; a reader left to guess the format would first
+// load every image format plugin to ask each one.
+QIcon IconPictures(const char* stem) {
+  QIcon icon;
+  for (int side : {16, 32, 64, 128}) {
+    QImageReader reader(QStringLiteral(":/vexo/%1-%2.png").arg(QLatin1String(stem)).arg(side), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage picture = reader.read();
+    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+  }
+  return icon;
+}
+}  // namespace
+
 QIcon CMainFrame::DocumentIcon(const CQvDocTemplate* kind) {
   std::string type, name;
   if (kind) {
     kind->GetDocString(type, CQvDocTemplate::regFileTypeId);
     kind->GetDocString(name, CQvDocTemplate::docName);
   }
-  const char* file = "vexo.svg";
-  if (type == "VexoDataSheetFileType") file = "application-x-vexo-datasheet.svg";
-  else if (type == "VexoGraphSheetFileType") file = "application-x-vexo-graphsheet.svg";
-  else if (type == "VexoScriptFileType") file = "application-x-vexo-script.svg";
-  else if (name == "Outline") file = "application-x-vexo-project.svg";
-  return QIcon(QStringLiteral(":/vexo/") + QString::fromLatin1(file));
+  const char* stem = "vexo";
+  if (type == "VexoDataSheetFileType") stem = "application-x-vexo-datasheet";
+  else if (type == "VexoGraphSheetFileType") stem = "application-x-vexo-graphsheet";
+  else if (type == "VexoScriptFileType") stem = "application-x-vexo-script";
+  else if (name == "Outline") stem = "application-x-vexo-project";
+  return IconPictures(stem);
 }
 
 void CMainFrame::OnChildAdded(vexo::ui::CUiChildFrame* child) {
@@ -200,8 +218,8 @@ bool CMainFrame::LoadFrame() {
   setWindowTitle(QString());
   // The icons are linked in from an archive too, where nothing else would
   // pull their resource in.
-  Q_INIT_RESOURCE(vexo_icons);
-  const QIcon icon(QStringLiteral(":/vexo/vexo.svg"));
+  Q_INIT_RESOURCE(vexo_icon_pictures);
+  const QIcon icon = IconPictures("vexo");
   QApplication::setWindowIcon(icon);
   setWindowIcon(icon);
   SetFrameMenu({

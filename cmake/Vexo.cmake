@@ -51,6 +51,8 @@ function(vexo_module name)
   add_library(${name} MODULE)
   set_target_properties(${name} PROPERTIES PREFIX "")
   _vexo_common(${name} ${ARGN})
+  # As a library: calls to its own functions bound when it is linked.
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   if(NOT A_SOURCES MATCHES "(^|;|/)(tests|bench)/" AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/bench$")
     install(TARGETS ${name} LIBRARY DESTINATION ${VEXO_INSTALL_MODULE_DIR})
