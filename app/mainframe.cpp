@@ -6,16 +6,17 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
 #include <QScreen>
 #include <QToolBar>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "messages.h"
@@ -176,16 +177,19 @@ CMainFrame::~CMainFrame() {
 
 namespace {
 // One of the program's icons, as the pictures the build drew of it (the
-// sizes app/CMakeLists.txt names): showing them needs no SVG renderer. They
-// are read as PNG by name; a reader left to guess the format would first
-// load every image format plugin to ask each one.
+// sizes app/CMakeLists.txt names, tools/iconpictures.cpp): showing them
+// needs neither the SVG renderer nor a picture decoder.
 QIcon IconPictures(const char* stem) {
   QIcon icon;
   for (int side : {16, 32, 64, 128}) {
-    QImageReader reader(QStringLiteral(":/vexo/%1-%2.png").arg(QLatin1String(stem)).arg(side), "png");
-    reader.setAutoDetectImageFormat(false);
-    const QImage picture = reader.read();
-    if (!picture.isNull()) icon.addPixmap(QPixmap::fromImage(picture));
+    const QResource pixels(
+        QStringLiteral(":/vexo/%1-%2.argb32").arg(QLatin1String(stem)).arg(side));
+    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.compressionAlgorithm() != QResource::NoCompression ||
+        pixels.size() != picture.sizeInBytes())
+      continue;
+    std::memcpy(picture.bits(), pixels.data(), static_cast<size_t>(picture.sizeInBytes()));
+    icon.addPixmap(QPixmap::fromImage(picture));
   }
   return icon;
 }

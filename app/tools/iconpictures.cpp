@@ -1,8 +1,11 @@
-// Build tool: draws a scalable icon as PNG pictures of the sizes the window
+// Build tool: draws a scalable icon as pictures of the sizes the window
 // system asks for, so that the program shows its icons without loading the
-// SVG renderer at start.
+// SVG renderer, or decoding any picture, at start.
 //   vexo-iconpictures ICON.svg OUTPUT-PREFIX SIZE...
-// writes OUTPUT-PREFIX-SIZE.png for each size.
+// writes OUTPUT-PREFIX-SIZE.argb32 for each size: SIZE x SIZE pixels of
+// premultiplied 32-bit ARGB, row after row, as QImage keeps them in the
+// memory of this machine (the program is built where it runs).
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -33,10 +36,13 @@ int main(int argc, char** argv) {
       QPainter p(&picture);
       renderer.render(&p);
     }
-    const QString file = QString::fromLocal8Bit(argv[2]) + QLatin1Char('-') + QString::number(side) +
-                         QStringLiteral(".png");
-    if (!picture.save(file, "PNG")) {
-      std::fprintf(stderr, "vexo-iconpictures: cannot write %s\n", qPrintable(file));
+    QFile out(QString::fromLocal8Bit(argv[2]) + QLatin1Char('-') + QString::number(side) +
+              QStringLiteral(".argb32"));
+    bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (int y = 0; written && y < side; ++y)
+      written = out.write(reinterpret_cast<const char*>(picture.constScanLine(y)), side * 4) == side * 4;
+    if (!written || !out.flush()) {
+      std::fprintf(stderr, "vexo-iconpictures: cannot write %s\n", qPrintable(out.fileName()));
       return 1;
     }
   }
