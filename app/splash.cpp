@@ -12,8 +12,9 @@ QPixmap CVexoSplash::Bitmap(const char* name) {
   if (std::strcmp(name, "SPLASH_BITMAP") == 0) {
     // Its pixels as tools/splashpicture.cpp wrote them.
     Q_INIT_RESOURCE(vexo_splash_picture);
-    const QResource pixels(QStringLiteral(":/vexo/splash.argb32"));
-    QImage picture(kSplashWidth, kSplashHeight, QImage::Format_ARGB32_Premultiplied);
+    const QResource pixels(QStringLiteral(":/vexo/splash.rgb32"));
+    // Opaque, as the screen keeps it: shown without a conversion.
+    QImage picture(kSplashWidth, kSplashHeight, QImage::Format_RGB32);
     if (pixels.compressionAlgorithm() == QResource::NoCompression &&
         pixels.size() == picture.sizeInBytes()) {
       std::memcpy(picture.bits(), pixels.data(), static_cast<size_t>(picture.sizeInBytes()));

@@ -391,7 +391,7 @@ TEST(AppCommands, CloseAllAsksFirstAndSaveAllWritesWhatReopens) {
 // pixels, and that picture is the one the program draws: the same text,
 // curve and colours with the program's fonts.
 TEST(Splash, ShowsThePreparedPictureOfWhatTheProgramDraws) {
-  const QResource pixels(QStringLiteral(":/vexo/splash.argb32"));
+  const QResource pixels(QStringLiteral(":/vexo/splash.rgb32"));
   ASSERT_TRUE(pixels.isValid());
   EXPECT_EQ(pixels.compressionAlgorithm(), QResource::NoCompression);
   EXPECT_EQ(pixels.size(), qint64(CVexoSplash::kSplashWidth) * CVexoSplash::kSplashHeight * 4);

@@ -1,9 +1,9 @@
 // Build tool: draws the splash window's image as the program draws it, with
 // the program's fonts, and writes its pixels for the program to show as
 // they are (CVexoSplash::Bitmap), so that the start draws no text for it.
-//   vexo-splashpicture OUTPUT.argb32
-// The file holds the image's rows of premultiplied 32-bit ARGB pixels as
-// QImage keeps them in the memory of this machine (the program is built
+//   vexo-splashpicture OUTPUT.rgb32
+// The file holds the image's rows of opaque 32-bit RGB pixels (0xffRRGGBB)
+// as QImage keeps them in the memory of this machine (the program is built
 // where it runs). Runs beside the program, whose font configuration it
 // takes (platform/fonts).
 #include <QApplication>
@@ -16,13 +16,13 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: vexo-splashpicture OUTPUT.argb32\n", stderr);
+    std::fputs("usage: vexo-splashpicture OUTPUT.rgb32\n", stderr);
     return 2;
   }
   VexoUseProgramFonts();
   QApplication app(argc, argv);
   const QImage picture =
-      CVexoSplash::Draw("SPLASH_BITMAP").toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+      CVexoSplash::Draw("SPLASH_BITMAP").toImage().convertToFormat(QImage::Format_RGB32);
   QFile out(QString::fromLocal8Bit(argv[1]));
   bool written = picture.width() == CVexoSplash::kSplashWidth &&
                  picture.height() == CVexoSplash::kSplashHeight &&
