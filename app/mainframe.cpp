@@ -12,10 +12,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResource>
 #include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "messages.h"
@@ -175,18 +177,38 @@ CMainFrame::~CMainFrame() {
   if (m_bHelpMode) EndHelpMode();
 }
 
+namespace {
+// One of the program's icons, as the pictures the build drew of it (the
+// sizes app/CMakeLists.txt names, tools/iconpictures.cpp): showing them
+// needs neither the SVG renderer nor a picture decoder.
+QIcon IconPictures(const char* stem) {
+  QIcon icon;
+  for (int side : {16, 32, 64, 128}) {
+    const QResource pixels(
+        QStringLiteral(":/vexo/%1-%2.argb32").arg(QLatin1String(stem)).arg(side));
+    QImage picture(side, side, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.compressionAlgorithm() != QResource::NoCompression ||
+        pixels.size() != picture.sizeInBytes())
+      continue;
+    std::memcpy(picture.bits(), pixels.data(), static_cast<size_t>(picture.sizeInBytes()));
+    icon.addPixmap(QPixmap::fromImage(picture));
+  }
+  return icon;
+}
+}  // namespace
+
 QIcon CMainFrame::DocumentIcon(const CQvDocTemplate* kind) {
   std::string type, name;
   if (kind) {
     kind->GetDocString(type, CQvDocTemplate::regFileTypeId);
     kind->GetDocString(name, CQvDocTemplate::docName);
   }
-  const char* file = "vexo.svg";
-  if (type == "VexoDataSheetFileType") file = "application-x-vexo-datasheet.svg";
-  else if (type == "VexoGraphSheetFileType") file = "application-x-vexo-graphsheet.svg";
-  else if (type == "VexoScriptFileType") file = "application-x-vexo-script.svg";
-  else if (name == "Outline") file = "application-x-vexo-project.svg";
-  return QIcon(QStringLiteral(":/vexo/") + QString::fromLatin1(file));
+  const char* stem = "vexo";
+  if (type == "VexoDataSheetFileType") stem = "application-x-vexo-datasheet";
+  else if (type == "VexoGraphSheetFileType") stem = "application-x-vexo-graphsheet";
+  else if (type == "VexoScriptFileType") stem = "application-x-vexo-script";
+  else if (name == "Outline") stem = "application-x-vexo-project";
+  return IconPictures(stem);
 }
 
 void CMainFrame::OnChildAdded(vexo::ui::CUiChildFrame* child) {
@@ -202,8 +224,8 @@ bool CMainFrame::LoadFrame() {
   setWindowTitle(QString());
   // The icons are linked in from an archive too, where nothing else would
   // pull their resource in.
-  Q_INIT_RESOURCE(vexo_icons);
-  const QIcon icon(QStringLiteral(":/vexo/vexo.svg"));
+  Q_INIT_RESOURCE(vexo_icon_pictures);
+  const QIcon icon = IconPictures("vexo");
   QApplication::setWindowIcon(icon);
   setWindowIcon(icon);
   SetFrameMenu({

@@ -1,46 +1,27 @@
 #include "splash.h"
 
 #include <QGuiApplication>
-#include <QLinearGradient>
-#include <QPainter>
+#include <QImage>
 #include <QPushButton>
+#include <QResource>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cstring>
 
 QPixmap CVexoSplash::Bitmap(const char* name) {
-  bool credits = std::strcmp(name, "CREDITS_BITMAP") == 0;
-  bool splash = std::strcmp(name, "SPLASH_BITMAP") == 0;
-  QPixmap pm(splash ? QSize(420, 240) : QSize(360, 200));
-  QPainter p(&pm);
-  QLinearGradient g(0, 0, 0, pm.height());
-  g.setColorAt(0, QColor(24, 64, 112));
-  g.setColorAt(1, QColor(8, 24, 48));
-  p.fillRect(pm.rect(), g);
-  p.setPen(QColor(120, 190, 255));
-  // A curve through sample points: what the program is for.
-  QPolygonF curve;
-  for (int i = 0; i <= 40; ++i) {
-    double x = i / 40.0;
-    curve << QPointF(20 + x * (pm.width() - 40), pm.height() - 30 - (pm.height() / 3.0) * x * x);
+  if (std::strcmp(name, "SPLASH_BITMAP") == 0) {
+    // Its pixels as tools/splashpicture.cpp wrote them.
+    Q_INIT_RESOURCE(vexo_splash_picture);
+    const QResource pixels(QStringLiteral(":/vexo/splash.rgb32"));
+    // Opaque, as the screen keeps it: shown without a conversion.
+    QImage picture(kSplashWidth, kSplashHeight, QImage::Format_RGB32);
+    if (pixels.compressionAlgorithm() == QResource::NoCompression &&
+        pixels.size() == picture.sizeInBytes()) {
+      std::memcpy(picture.bits(), pixels.data(), static_cast<size_t>(picture.sizeInBytes()));
+      return QPixmap::fromImage(picture);
+    }
   }
-  p.setRenderHint(QPainter::Antialiasing);
-  p.drawPolyline(curve);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setPixelSize(splash ? 44 : 36);
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRect(0, 20, pm.width(), 60), Qt::AlignCenter, QStringLiteral("Vexo"));
-  f.setPixelSize(13);
-  f.setBold(false);
-  p.setFont(f);
-  QString line = credits ? QStringLiteral("Written by the Vexo developers")
-                         : QStringLiteral("Technical graphing and data analysis");
-  p.drawText(QRect(0, 80, pm.width(), 24), Qt::AlignCenter, line);
-  p.drawText(QRect(0, 104, pm.width(), 24), Qt::AlignCenter,
-             QStringLiteral("Version %1").arg(QStringLiteral(VEXO_VERSION)));
-  return pm;
+  return Draw(name);
 }
 
 CVexoSplash::CVexoSplash(bool aboutBox, QWidget* parent)

@@ -16,9 +16,14 @@ class CVexoSplash : public QDialog {
   void ShowSplash();
   bool IsAboutBox() const { return m_bAbout; }
   QPushButton* GetBitmapButton() const { return m_pButton; }
-  // The images, drawn by the program: "SPLASH_BITMAP", "ABOUT_BITMAP",
-  // "CREDITS_BITMAP".
+  // The images: "SPLASH_BITMAP", "ABOUT_BITMAP", "CREDITS_BITMAP". The
+  // splash's is the picture the build drew with Draw (tools/splashpicture.cpp),
+  // so that the start draws no text for it; the others are drawn when asked.
   static QPixmap Bitmap(const char* name);
+  // An image as the program draws it.
+  static QPixmap Draw(const char* name);
+  // The size of the splash's image.
+  static constexpr int kSplashWidth = 420, kSplashHeight = 240;
 
  private:
   bool m_bAbout;

@@ -40,10 +40,13 @@ set(VEXO_INSTALL_MODULE_DIR lib/vexo)
 function(vexo_library name)
   add_library(${name} SHARED)
   _vexo_common(${name} ${ARGN})
-  # A deliverable must not leave symbols for its users to resolve. Calls to
-  # its own functions are bound when it is linked: the program starts with
-  # half the symbol lookups.
-  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
+  # A deliverable must not leave symbols for its users to resolve. What it
+  # uses of its own (functions, vtables, type records, data) is bound when it
+  # is linked, so that the loader looks none of it up at start; what may be
+  # defined in several libraries at once (inline functions' statics,
+  # templates' data) stays one object for all. The programs that link it are
+  # compiled not to copy its data (CMakeLists.txt).
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic)
   install(TARGETS ${name} LIBRARY DESTINATION ${VEXO_INSTALL_MODULE_DIR})
 endfunction()
 
@@ -51,6 +54,10 @@ function(vexo_module name)
   add_library(${name} MODULE)
   set_target_properties(${name} PROPERTIES PREFIX "")
   _vexo_common(${name} ${ARGN})
+  # As a library: every name it uses found when it is linked (the program
+  # binds a module's calls at their first call, not when loading it), its
+  # own functions and data bound to itself.
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
   if(NOT A_SOURCES MATCHES "(^|;|/)(tests|bench)/" AND NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/bench$")
     install(TARGETS ${name} LIBRARY DESTINATION ${VEXO_INSTALL_MODULE_DIR})

@@ -2,7 +2,9 @@
 // process: it answers every message box the program shows with the button
 // that VEXO_TEST_ANSWER names (the box's default one when it has no such
 // button), writing "box: <text>" to VEXO_TEST_LOG first, and closes the main
-// window once the program has started and no script is left running.
+// window once the program has started and no script is left running. When
+// VEXO_TEST_MAPS names a file, the program's mapped files (/proc/self/maps)
+// are copied there just before, for the tests of what a start maps.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -48,6 +50,8 @@ void Look() {
   if (QvIsAppStarted() && QvTaskExists(0) == 1 && !QApplication::activeModalWidget()) {
     if (++g_idleTurns < 10) return;
     g_timer->stop();
+    if (const char* path = std::getenv("VEXO_TEST_MAPS"))
+      std::ofstream(path, std::ios::trunc) << std::ifstream("/proc/self/maps").rdbuf();
     if (vexo::ui::CUiMainFrame* frame = QvGetMainFrame()) frame->close();
   } else {
     g_idleTurns = 0;

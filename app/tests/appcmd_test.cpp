@@ -17,12 +17,14 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResource>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <bit>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -422,6 +424,42 @@ TEST(AppCommands, CloseAllAsksFirstAndSaveAllWritesWhatReopens) {
     EXPECT_EQ(Cell(again, 1, 3), 3.0f);
   });
   EXPECT_EQ(question, "Save changes to keep.zyd?");
+}
+
+// The splash window shows the picture the build drew for it, kept as its
+// pixels, and that picture is the one the program draws: the same text,
+// curve and colours with the program's fonts.
+TEST(Splash, ShowsThePreparedPictureOfWhatTheProgramDraws) {
+  const QResource pixels(QStringLiteral(":/vexo/splash.rgb32"));
+  ASSERT_TRUE(pixels.isValid());
+  EXPECT_EQ(pixels.compressionAlgorithm(), QResource::NoCompression);
+  EXPECT_EQ(pixels.size(), qint64(CVexoSplash::kSplashWidth) * CVexoSplash::kSplashHeight * 4);
+  World w;
+  Program p(w);
+  p.Run([&](CMainFrame*) {
+    const QImage prepared = CVexoSplash::Bitmap("SPLASH_BITMAP").toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+    const QImage drawn = CVexoSplash::Draw("SPLASH_BITMAP").toImage().convertToFormat(
+        QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(prepared.size(), QSize(CVexoSplash::kSplashWidth, CVexoSplash::kSplashHeight));
+    ASSERT_EQ(drawn.size(), prepared.size());
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QRgb a = prepared.pixel(x, y), b = drawn.pixel(x, y);
+        if (std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8 ||
+            std::abs(qBlue(a) - qBlue(b)) > 8)
+          ++differing;
+      }
+    // Only the edges of the text may come out a little differently.
+    EXPECT_LE(differing, drawn.width() * drawn.height() / 200) << differing << " pixels differ";
+    CVexoSplash splash(false, nullptr);
+    QPushButton* button = splash.GetBitmapButton();
+    EXPECT_EQ(button->iconSize(), prepared.size());
+    EXPECT_EQ(button->icon().pixmap(button->iconSize(), QIcon::Disabled).toImage().convertToFormat(
+                  QImage::Format_ARGB32_Premultiplied),
+              prepared);
+  });
 }
 
 TEST(AppCommands, AboutFeatureNoticeFileNewAndImportData) {

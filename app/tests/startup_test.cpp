@@ -80,6 +80,28 @@ TEST(StartUp, TutorModeKeepsTheOptionsFileAsItWas) {
   EXPECT_EQ(Lines(w.log)[4], "qvtestrec1 UNBINDEXTENSIONS options-file-missing");
 }
 
+// The real program started with the default modules until its main window
+// is up: what it needs later only (SVG pictures and icons) is not mapped yet.
+TEST(StartUp, TheDefaultModulesStartWithoutTheSvgLibrary) {
+  World w;
+  std::string ini = "[Extensions]\n";
+  int n = 1;
+  for (const char* m : kVexoDefaultExtensions) ini += "Extension" + std::to_string(n++) + "=" + m + "\n";
+  ini += "Extension" + std::to_string(n) + "=QVTESTANSWER.DLL\n";
+  WriteFile(w.start + "/VEXO.INI", ini);
+  const std::string maps = w.root + "/maps.txt";
+  Outcome o = RunVexo(w, {}, BinDir() + "/vexo",
+                      {{QStringLiteral("VEXO_TEST_MAPS"), QString::fromStdString(maps)},
+                       {QStringLiteral("VEXO_TEST_LOG"), QString::fromStdString(w.log)}});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const std::string mapped = Slurp(maps);
+  // The modules did start: the graph editor's and the data sheet editor's.
+  EXPECT_NE(mapped.find("/qvged.so"), std::string::npos) << mapped;
+  EXPECT_NE(mapped.find("/qvded.so"), std::string::npos) << mapped;
+  for (const char* lib : {"libQt6Svg", "libqsvgicon", "libqsvg.so", "qvgc_svg.so"})
+    EXPECT_EQ(mapped.find(lib), std::string::npos) << lib << " is mapped at start";
+}
+
 TEST(StartUp, ModulesThatAreNotThereAreSkippedWithoutAWord) {
   World w;
   // The default list names nine modules that the tests do not build.

@@ -84,7 +84,7 @@ HQVMODULE QvLoadModule(const std::string& name) {
     // search path.
     std::string path = dir + "/" + file;
     if (!IsRegularFile(path)) continue;
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
       const char* why = ::dlerror();
       SetError(why ? why : ("cannot load " + path));

@@ -1,15 +1,53 @@
 // One picture into PNG, SVG or PDF bytes, painted by the same drawing code.
+#include <dlfcn.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "qvgc.h"
+
+namespace {
+// The SVG writer's module (qvgcsvg.cpp), beside this library, loaded on the
+// first SVG picture and kept.
+struct SvgWriter {
+  QPaintDevice* (*create)(QIODevice*, double, double) = nullptr;
+  void (*release)(QPaintDevice*) = nullptr;
+};
+
+const SvgWriter& LoadSvgWriter() {
+  static const SvgWriter writer = [] {
+    SvgWriter w;
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&LoadSvgWriter), &info) || !info.dli_fname) return w;
+    std::string folder = info.dli_fname;
+    const size_t slash = folder.rfind('/');
+    if (slash == std::string::npos) return w;
+    folder.resize(slash);
+    void* module = dlopen((folder + "/qvgc_svg.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!module) return w;
+    auto create = reinterpret_cast<QPaintDevice* (*)(QIODevice*, double, double)>(
+        dlsym(module, "QvgcSvgNew"));
+    auto release = reinterpret_cast<void (*)(QPaintDevice*)>(dlsym(module, "QvgcSvgFree"));
+    if (create && release) {
+      w.create = create;
+      w.release = release;
+    }
+    return w;
+  }();
+  return writer;
+}
+
+void FreeSvg(QPaintDevice* device) {
+  if (device) LoadSvgWriter().release(device);
+}
+}  // namespace
 
 struct CQvPictureWriter::Impl {
   Impl(Format f, double w, double h, double ppi, float upi)
@@ -20,7 +58,7 @@ struct CQvPictureWriter::Impl {
   QByteArray bytes;
   QBuffer buffer{&bytes};
   std::unique_ptr<QImage> image;
-  std::unique_ptr<QSvgGenerator> svg;
+  std::unique_ptr<QPaintDevice, void (*)(QPaintDevice*)> svg{nullptr, &FreeSvg};
   std::unique_ptr<QPdfWriter> pdf;
   QPainter painter;
   bool begun = false, failed = false;
@@ -72,12 +110,12 @@ QPainter* CQvPictureWriter::Begin() {
     case SVG: {
       // One SVG unit a point.
       resolution = 72.0;
-      m->svg = std::make_unique<QSvgGenerator>();
-      m->svg->setOutputDevice(&m->buffer);
-      m->svg->setResolution(72);
-      const QSizeF size(m->widthInches * 72.0, m->heightInches * 72.0);
-      m->svg->setSize(size.toSize());
-      m->svg->setViewBox(QRectF(QPointF(0, 0), size));
+      const SvgWriter& writer = LoadSvgWriter();
+      if (!writer.create) {
+        m->failed = true;
+        return nullptr;
+      }
+      m->svg.reset(writer.create(&m->buffer, m->widthInches * 72.0, m->heightInches * 72.0));
       if (!m->painter.begin(m->svg.get())) m->failed = true;
       break;
     }
