@@ -237,6 +237,10 @@ std::string CQvBindingForm::InitialText(uint16_t field) const {
       const int count = v.GetNumbers(n, 3);
       if (e.component < count) text = Number(n[e.component]);
     }
+    if (e.shownAs) {
+      if (!e.shownAs(e.attribute, 0, text)) return {};
+      return text;
+    }
     // A converter that would rewrite the attribute's own text reads the
     // field in another form (a radius for a size, an index for a choice):
     // the field starts empty, meaning "as it is", rather than show a number
