@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "gsattr.h"
+#include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvstring.h"
 #include "uimsgbox.h"
@@ -245,6 +246,15 @@ int16_t CQvOverlayShape::Activate(int16_t argument) {
 }
 
 int16_t CQvOverlayShape::EditAction(int16_t code) {
+  // A double click with Shift held shows the picture's properties, its
+  // image page among them; a plain one opens the picture.
+  if (code == 0 && (QApplication::keyboardModifiers() & Qt::ShiftModifier)) {
+    auto* o = dynamic_cast<CQvOverlay*>(GetObject());
+    if (!o) return 0;
+    CQvRef<CQvOverlay> keep(o);
+    QvShowObjectProperties(o);
+    return 1;
+  }
   if (code != QV_EDIT_PROPERTIES) return CQvEditShape::EditAction(code);
   auto* o = dynamic_cast<CQvOverlay*>(GetObject());
   CQvTextEditor* editor = GetView() ? GetView()->GetTextEditor() : nullptr;

@@ -120,7 +120,9 @@ class CQvOverlayShape : public CQvEditShape {
   // overlay hands its source text, the picture's file name, to the
   // window's text editor (TakeText), which opens over the picture; another
   // file's name typed there puts that file's picture in the same
-  // rectangle. Other codes (a double click): Activate.
+  // rectangle. A double click with Shift held shows the picture's
+  // properties (its command's dialog with the image page). Other codes (a
+  // double click): Activate.
   int16_t EditAction(int16_t code) override;
 
  private:

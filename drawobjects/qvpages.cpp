@@ -9,6 +9,7 @@
 #include "qvdraw.h"
 #include "qvgr.h"
 #include "qvgrc.h"
+#include "qvoverlay.h"
 
 extern "C" int16_t QvConvTransparentLabel(uint16_t, uint16_t, std::string& text) {
   text = "Transparent";
@@ -31,6 +32,17 @@ extern "C" int16_t QvConvScaledSize(uint16_t attribute, uint16_t, std::string& t
   v.SetDouble(static_cast<float>(v.GetDouble()) * 0.7648900151f);
   std::string out;
   if (v.ToText(out)) text = out;
+  return 1;
+}
+
+int16_t QvShowOverlayWidth(uint16_t attribute, uint16_t, std::string& text) {
+  CQvSizeValue v(attribute);
+  if (!v.FromText(text.c_str())) return 0;
+  float factor = 0;
+  v.SetDouble(static_cast<float>(v.GetDouble()) * *CQvOverlay::GetOverlayFactor(&factor));
+  std::string out;
+  if (!v.ToText(out)) return 0;
+  text = out;
   return 1;
 }
 
@@ -226,7 +238,7 @@ PageType g_pages[] = {
       {1458, 1013, -1, Coord},
       {1493, 1302, 0, nullptr},
       {1515, 1302, 1, nullptr},
-      {1181, 1381, 0, QvConvScaledSize},
+      {1181, 1381, 0, QvConvScaledSize, nullptr, nullptr, QvShowOverlayWidth},
       {1181, 1381, 1, nullptr},
       {1181, 1142, -1, Transparent},
       {1181, 1144, -1, Empty},

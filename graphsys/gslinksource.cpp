@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "ddeml.h"
 #include "dsdde.h"
 #include "dssheet.h"
 #include "dsstartup.h"
@@ -70,30 +71,49 @@ std::string RangeText(CQvDataSheet* sheet, const Source& s) {
   return text;
 }
 
-// Another program's range, as numbers over DDE.
+// Another program's range, as numbers over DDE. A float array answer holds
+// one number a line, the last of the line, so a range of several columns is
+// asked for one column at a time.
 bool RequestText(const Source& s, std::string& text) {
   using namespace vexo::datasys;
   auto initiate = reinterpret_cast<DdeInitiateFn>(GetDdeEntry(kDdeInitiate));
   auto terminate = reinterpret_cast<DdeTerminateFn>(GetDdeEntry(kDdeTerminate));
   auto request = reinterpret_cast<DdeRequestFloatsFn>(GetDdeEntry(kDdeRequestVexoFloatArray));
   if (!initiate || !terminate || !request) return false;
-  const int64_t columns = s.c2 - s.c1 + 1;
-  const int64_t cells = (static_cast<int64_t>(s.r2) - s.r1 + 1) * columns;
-  if (cells > kMostRequested) return false;
-  DdeConv conv = initiate(s.app.c_str(), s.topic.c_str());
+  const int32_t columns = s.c2 - s.c1 + 1;
+  const int64_t rows = static_cast<int64_t>(s.r2) - s.r1 + 1;
+  if (rows * columns > kMostRequested) return false;
+  DdeConv conv = 0;
+  {
+    // This program's sheets were read above: its own server, under the same
+    // service name, must not answer as the other program.
+    vexo::dde::ForeignServersOnly foreign;
+    conv = initiate(s.app.c_str(), s.topic.c_str());
+  }
   if (!conv) return false;
-  std::vector<float> values(static_cast<size_t>(cells));
+  std::vector<std::vector<float>> values(static_cast<size_t>(columns),
+                                         std::vector<float>(static_cast<size_t>(rows)));
   int32_t count = 0;
-  const int ok = request(conv, s.item.c_str(), values.data(), static_cast<int32_t>(cells), &count);
+  bool ok = true;
+  for (int32_t c = 0; ok && c < columns; ++c) {
+    const std::string item = "R" + std::to_string(s.r1) + "C" + std::to_string(s.c1 + c) + ":R" +
+                             std::to_string(s.r2) + "C" + std::to_string(s.c1 + c);
+    int32_t got = 0;
+    ok = request(conv, item.c_str(), values[static_cast<size_t>(c)].data(),
+                 static_cast<int32_t>(rows), &got) != 0;
+    count = std::max(count, got);
+  }
   terminate(conv);
   if (!ok || count <= 0) return false;
   text.clear();
   char number[32];
-  for (int32_t i = 0; i < count; ++i) {
-    std::snprintf(number, sizeof number, "%.9g", static_cast<double>(values[static_cast<size_t>(i)]));
-    text += number;
-    text += (i + 1) % columns == 0 || i + 1 == count ? '\n' : '\t';
-  }
+  for (int32_t r = 0; r < count; ++r)
+    for (int32_t c = 0; c < columns; ++c) {
+      std::snprintf(number, sizeof number, "%.9g",
+                    static_cast<double>(values[static_cast<size_t>(c)][static_cast<size_t>(r)]));
+      text += number;
+      text += c + 1 == columns ? '\n' : '\t';
+    }
   return true;
 }
 

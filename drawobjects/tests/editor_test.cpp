@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <unistd.h>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -29,6 +31,8 @@
 #include "imagecompare.h"
 #include "modload.h"
 #include "qvarc.h"
+#include "qvcmddlg.h"
+#include "qvcommand.h"
 #include "qvarrow.h"
 #include "qvdraw.h"
 #include "qvoverlay.h"
@@ -1178,6 +1182,126 @@ TEST_F(Tools, SelectedObjectOnAPictureEditsItsFileNameAndAnotherFileReplacesTheP
   ASSERT_NE(shape, nullptr);
   ASSERT_EQ(shape->EditAction(0), 1);
   EXPECT_FALSE(editor->IsEditing());
+  ASSERT_NE(o->GetItem()->GetWindow(), nullptr);
+  EXPECT_TRUE(o->GetItem()->GetWindow()->isVisible());
+}
+
+// Clicks the dialog's button of that text.
+void PressButton(QWidget* dialog, const QString& text) {
+  for (QPushButton* b : dialog->findChildren<QPushButton*>())
+    if (b->text().remove(QLatin1Char('&')) == text && b->isVisible()) {
+      QTest::mouseClick(b, Qt::LeftButton);
+      return;
+    }
+  ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// A double click with Shift held on a picture shows its properties with the
+// image page: its size field shows the picture's width through the
+// overlay's factor (1.3072); a size typed there and OK make the width that
+// size scaled by 0.76489 and the height the size itself, the picture
+// transparent, unpatterned and without border, in one undo step. Cancel
+// changes nothing, and a plain double click still opens the picture.
+TEST_F(Tools, ShiftDoubleClickOnAPictureShowsItsWidthOnTheImagePageAndAppliesATypedSize) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("picture.png"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(TestPicture());
+  }
+  auto* o = dynamic_cast<CQvOverlay*>(view->InsertPicture(path.toStdString()));
+  ASSERT_NE(o, nullptr);
+  o->D().position = CQvCoord2D{1.0f, 1.0f};
+  o->D().size = CQvCoord2D{1.5f, 1.0f};
+  o->D().look.fillColor = 3;
+  o->D().look.fillPattern = 2;
+  o->D().look.borderStyle = 1;
+  o->OnUpdate(0);
+  view->update();
+  QApplication::processEvents();
+  const QPoint at = At(1.5, 1.5);
+  ASSERT_NE(view->ShapeAt(QPointF(1.5 * 455, 1.5 * 455)), nullptr);
+  // The program shows objects' properties through the command dialogs.
+  QvInstallCommandDialogs();
+  QvClearUndo();
+
+  struct Shown {
+    bool seen = false;
+    QString size, title;
+    std::vector<std::string> tabs;
+  };
+  // The properties shown for the picture: the size field read, then typed
+  // (or Cancel when typed is null).
+  auto showWith = [&](const char* typed) {
+    auto shown = std::make_shared<Shown>();
+    auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([shown, typed](CQvCommandDialog* d) {
+      shown->seen = true;
+      shown->title = d->windowTitle();
+      shown->tabs = d->GetPageCaptions();
+      auto* field = d->findChild<QLineEdit*>(QStringLiteral("field1181"));
+      if (!field) {
+        ADD_FAILURE() << "the image page has no size field";
+        PressButton(d, QStringLiteral("Cancel"));
+        return;
+      }
+      shown->size = field->text();
+      if (!typed) {
+        PressButton(d, QStringLiteral("Cancel"));
+        return;
+      }
+      field->selectAll();
+      QTest::keyClicks(field, QString::fromLatin1(typed));
+      PressButton(d, QStringLiteral("OK"));
+    });
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::ShiftModifier, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(*done);
+    return shown;
+  };
+
+  auto first = showWith(nullptr);
+  ASSERT_TRUE(first->seen);
+  EXPECT_NE(std::find(first->tabs.begin(), first->tabs.end(), "Overlay Image"), first->tabs.end())
+      << first->title.toStdString();
+  // 1.5 times the float 1.3072.
+  EXPECT_NEAR(first->size.toDouble(), 1.5 * 1.3072, 1e-4) << first->size.toStdString();
+  EXPECT_FLOAT_EQ(o->D().size.x, 1.5f) << "Cancel changes nothing";
+  EXPECT_TRUE(QvGetUndoDescriptions().empty());
+  EXPECT_EQ(o->GetItem()->GetWindow(), nullptr) << "the picture is not opened";
+
+  auto second = showWith("2");
+  ASSERT_TRUE(second->seen);
+  EXPECT_NEAR(o->D().size.x, 2 * 0.76489, 1e-4);
+  EXPECT_FLOAT_EQ(o->D().size.y, 2.0f);
+  EXPECT_EQ(o->D().look.fillColor, -1) << "Transparent";
+  EXPECT_EQ(o->D().look.fillPattern, 0) << "Empty";
+  EXPECT_EQ(o->D().look.borderStyle, 0) << "None";
+  EXPECT_FLOAT_EQ(o->D().position.x, 1.0f) << "the picture stays where it was";
+  // The rectangle on the page follows: 2 x 0.76489 by 2 inches.
+  CQvEditShape* shape = view->ShapeAt(QPointF(1.5 * 455, 1.5 * 455));
+  ASSERT_NE(shape, nullptr);
+  QRect bounds;
+  ASSERT_TRUE(shape->GetBounds(bounds));
+  bounds = bounds.normalized();
+  EXPECT_NEAR(bounds.width(), 2 * 0.76489 * 455, 3);
+  EXPECT_NEAR(bounds.height(), 2 * 455, 3);
+  // The page shows the new width through the factor the next time.
+  auto third = showWith(nullptr);
+  EXPECT_NEAR(third->size.toDouble(), 2 * 0.76489 * 1.3072, 1e-3) << third->size.toStdString();
+
+  EXPECT_EQ(QvGetUndoDescriptions().size(), 1u) << "one undo step";
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  EXPECT_FLOAT_EQ(o->D().size.x, 1.5f);
+  EXPECT_FLOAT_EQ(o->D().size.y, 1.0f);
+  EXPECT_EQ(o->D().look.fillColor, 3);
+  EXPECT_EQ(o->D().look.fillPattern, 2);
+  EXPECT_EQ(o->D().look.borderStyle, 1);
+
+  // Without Shift the double click opens the picture.
+  QTest::mouseDClick(view, Qt::LeftButton, {}, at);
+  QApplication::processEvents();
   ASSERT_NE(o->GetItem()->GetWindow(), nullptr);
   EXPECT_TRUE(o->GetItem()->GetWindow()->isVisible());
 }

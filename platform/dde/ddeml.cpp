@@ -246,6 +246,17 @@ std::map<uint32_t, Instance>& Instances() {
 }
 uint32_t g_nextInst = 1;
 HCONV g_nextConv = 0x10;
+// How many ForeignServersOnly live now.
+int g_foreignOnly = 0;
+
+// Whether the socket file (SERVICE.pid.instance) is of a server of this
+// process.
+bool OwnProcessFile(const std::string& file) {
+  const size_t first = file.find('.');
+  const size_t second = first == std::string::npos ? first : file.find('.', first + 1);
+  if (second == std::string::npos) return false;
+  return file.substr(first + 1, second - first - 1) == std::to_string(getpid());
+}
 const vexo::dde::Watcher* g_watcher = nullptr;
 void (*g_waitHook)() = nullptr;
 
@@ -940,6 +951,7 @@ HCONV DdeConnect(uint32_t inst, HSZ service, HSZ topic, const void*) {
     while (dirent* e = readdir(d)) {
       std::string f = e->d_name;
       if (!ServiceFileMatches(f, name)) continue;
+      if (g_foreignOnly > 0 && OwnProcessFile(f)) continue;
       struct stat st {};
       if (lstat((dir + "/" + f).c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
       files.push_back({st.st_mtim, f});
@@ -1138,6 +1150,9 @@ int DdePostAdvise(uint32_t inst, HSZ topic, HSZ item) {
 // ---------------------------------------------------------------- the loop
 
 namespace vexo::dde {
+
+ForeignServersOnly::ForeignServersOnly() { ++g_foreignOnly; }
+ForeignServersOnly::~ForeignServersOnly() { --g_foreignOnly; }
 
 namespace {
 std::string& DirectoryProblem() {

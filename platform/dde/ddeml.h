@@ -130,6 +130,16 @@ void SetConnectTimeout(uint32_t inst, int timeoutMs);
 // answered CBR_BLOCK; the conversation's further transactions are served
 // from then on. 0 when the conversation has gone or waits for nothing.
 int AnswerBlocked(HCONV conv, HDDEDATA flags);
+// While one lives, DdeConnect passes over the servers of this very process:
+// a program that has read its own sheets itself and now asks another
+// program is never answered by its own server under the same service name.
+class ForeignServersOnly {
+ public:
+  ForeignServersOnly();
+  ~ForeignServersOnly();
+  ForeignServersOnly(const ForeignServersOnly&) = delete;
+  ForeignServersOnly& operator=(const ForeignServersOnly&) = delete;
+};
 // Whether a peer of that user id may talk to a process of this one.
 bool PeerUidAllowed(uid_t peer, uid_t self);
 // Reads the peer's credentials from a connected socket and checks them.

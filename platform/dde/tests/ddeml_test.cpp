@@ -237,6 +237,20 @@ TEST_F(DdeTransport, RefusedTopicsAndUnknownServicesGiveNoConversation) {
   EXPECT_EQ(Connect("TESTSVC", "Data1"), 0u);
 }
 
+// A program that asks another program passes over its own servers, and
+// only while it asks.
+TEST_F(DdeTransport, ForeignServersOnlyPassesOverTheServersOfThisProcess) {
+  StartServer();
+  {
+    vexo::dde::ForeignServersOnly foreign;
+    EXPECT_EQ(Connect("TESTSVC", "Data1"), 0u);
+    EXPECT_EQ(DdeGetLastError(g_clientInst), DMLERR_NO_CONV_ESTABLISHED);
+  }
+  HCONV c = Connect("TESTSVC", "Data1");
+  EXPECT_NE(c, 0u) << "the server is still there for everyone else";
+  if (c) DdeDisconnect(c);
+}
+
 TEST_F(DdeTransport, HotAndWarmAdviseLoops) {
   StartServer();
   HCONV hot = Connect("TESTSVC", "Data1");
