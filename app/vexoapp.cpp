@@ -225,7 +225,7 @@ CVexoApp::CVexoApp(int& argc, char** argv) : CUiApp(argc, argv) {
   MapUpdate(57644, [](CUiCmdUI& ui) { ui.Enable(QvGetRedoCount() > 0); });
   MapCommand(41011, [] { RunUndoList(true); });
   MapUpdate(41011, [](CUiCmdUI& ui) { ui.Enable(QvGetRedoCount() > 0); });
-  MapCommand(44125, [] { RunCommandDialog("Transform", 60395); });
+  MapCommand(44125, [] { RunTransform(); });
   MapUpdate(44125, [](CUiCmdUI& ui) { ui.Enable(true); });
   MapCommand(42181, [] { RunCommandDialog("FuncEvalDialog", 42181); });
   MapUpdate(42181, [](CUiCmdUI& ui) { ui.Enable(true); });

@@ -485,6 +485,67 @@ TEST(AppCommands, AboutFeatureNoticeFileNewAndImportData) {
   EXPECT_EQ(notice, "This feature is not available in the release version of the product.");
 }
 
+// Fills the Transform dialog's statements field as a user types, then OK.
+std::shared_ptr<bool> TypeTransformStatements(const QString& statements, std::string* title) {
+  return WhenModal<QDialog>([statements, title](QDialog* dialog) {
+    *title = dialog->windowTitle().toStdString();
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("control7061"));
+    if (!edit) {
+      dialog->reject();
+      return;
+    }
+    edit->setFocus();
+    QTest::keyClicks(edit, statements);
+    for (auto* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+  }, 5000);
+}
+
+TEST(AppCommands, ToolsTransformRunsTheTypedStatementsOnTheCurrentSheetAndReportsTheirErrors) {
+  World w;
+  // A sheet without columns, as a new one is.
+  WriteSheet(w.start + "/trans.zyd", {});
+  Program p(w);
+  std::string title, refused;
+  std::vector<float> filled, afterError;
+  std::vector<std::string> shown, shownAfterError;
+  int16_t column = -1;
+  p.Run([&](CMainFrame* frame) {
+    CQvDocument* doc = p.app->OpenDocumentFile(w.start + "/trans.zyd");
+    ASSERT_NE(doc, nullptr);
+    SpreadGrid* g = GridOf(doc);
+    ASSERT_NE(g, nullptr);
+    const int32_t sheet = dynamic_cast<CQvDataSheet*>(doc->GetMetaDoc())->GetSheetId();
+    QAction* transform = frame->GetAction(44125);
+    ASSERT_NE(transform, nullptr);
+    // replicate(value, count): five ones, summed as they go.
+    auto typed = TypeTransformStatements("@A = cumsum(replicate(1, 5))", &title);
+    transform->trigger();
+    ASSERT_TRUE(*typed);
+    // The window shows what the statements wrote (read before the test
+    // itself reads the sheet, which holds its window's updates meanwhile).
+    EXPECT_TRUE(WaitUntil([&] { return Shown(g, 1, 5) == "5.00"; }, 10000));
+    for (int32_t r = 1; r <= 5; ++r) shown.push_back(Shown(g, 1, r));
+    // A statement the interpreter refuses: its message, and the sheet as it was.
+    typed = TypeTransformStatements("@A = cumsum(replicate(2, 5)", &title);
+    auto answered = AnswerMessageBox("OK", &refused, 5000);
+    transform->trigger();
+    EXPECT_TRUE(*typed);
+    EXPECT_TRUE(WaitUntil([&] { return *answered; }, 5000));
+    for (int32_t r = 1; r <= 5; ++r) shownAfterError.push_back(Shown(g, 1, r));
+    column = DSFindColumn(sheet, "A");
+    for (int32_t r = 1; r <= 5; ++r) filled.push_back(Cell(doc, 1, r));
+    afterError = filled;
+    doc->SetModifiedFlag(0);
+  });
+  EXPECT_EQ(title, "Transform");
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(filled, std::vector<float>({1, 2, 3, 4, 5}));
+  EXPECT_EQ(shown, std::vector<std::string>({"1.00", "2.00", "3.00", "4.00", "5.00"}));
+  EXPECT_EQ(refused, "')' expected near the end of the line.");
+  EXPECT_EQ(shownAfterError, shown);
+}
+
 TEST(AppCommands, TheDataSheetToolBarShowsAPictureForEachButtonWhileASheetIsActiveAndRunsItsCommands) {
   World w;
   WriteSheet(w.start + "/bar.zyd", {{1, 2, 3}, {10, 20}});
