@@ -614,9 +614,12 @@ void write_results(const Args& a, SheetEdit& edit, const std::string& outputName
   int n = first;
   for (Result& r : results) {
     Column c = im.make(r.text ? 'S' : 'F');
-    // A name the sheet has already gets a number.
+    // A name the sheet has already gets a number; one no column may carry
+    // (a variable known by its column's number) leaves the column unnamed.
     std::string name = r.name;
-    for (int k = 2; im.find(name); ++k) name = r.name.substr(0, 27) + "_" + std::to_string(k);
+    int status = 0;
+    if (!name.empty() && !ds_bound().validateColumnName(name.c_str(), &status)) name.clear();
+    for (int k = 2; !name.empty() && im.find(name); ++k) name = r.name.substr(0, 27) + "_" + std::to_string(k);
     c.name = name;
     if (r.text) {
       c.values = make_texts(r.texts);

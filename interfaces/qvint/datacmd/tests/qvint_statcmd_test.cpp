@@ -427,3 +427,22 @@ TEST_F(StatCommands, TwoFactorsAndTheColumnLimitOfResults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StatCommands, StatisticsOfUnnamedColumnsGoIntoTheirOwnSheetAsTheDialogOffers) {
+  // The Descriptive Statistics dialog's defaults: the selected columns,
+  // both layouts, the results into the data's own sheet.
+  const int32_t id = NewSheet("DS1", "1 - F 3,1,2\n2 - F 33,11,22\n");
+  QvSetContextDataSheet(id);
+  ASSERT_TRUE(Run("Stats 54=\"1..2\", ConfidenceInterval=0, OutputDS=DS1")) << Reports();
+  EXPECT_EQ(TextCell(id, 3, 1), "1") << "the variables by their numbers";
+  EXPECT_EQ(TextCell(id, 3, 2), "2");
+  EXPECT_EQ(Floats(id, ColumnNamed(id, "Mean")), (std::vector<float>{2, 22}));
+  // The by-variable columns of unnamed columns stay unnamed.
+  const int32_t statistic = ColumnNamed(id, "Statistic");
+  ASSERT_GT(statistic, 0);
+  EXPECT_EQ(Floats(id, static_cast<int16_t>(statistic + 2)).at(3), 22.0f) << "the second's mean";
+}
+
+}  // namespace
