@@ -14,6 +14,7 @@
 #include "qvdocument.h"
 #include "qvexcept.h"
 #include "qvinit.h"
+#include "qvint.h"
 #include "qvtask.h"
 #include "splash.h"
 #include "uicmd.h"
@@ -24,8 +25,12 @@ using vexo::ui::CUiDialog;
 
 namespace {
 
-// The key of File New's status text.
+// The keys of File New's and Transform's status texts.
 const char kNewKey = 0;
+const char kTransformKey = 0;
+
+// The Transform command's one argument: its statements.
+constexpr uint16_t kTransformStatements = 7061;
 
 QWidget* MainWindow() {
   CVexoApp* app = CVexoApp::GetApp();
@@ -158,9 +163,44 @@ void RunUndoList(bool redo) {
   QvSetIdleUpdatePending(1);
 }
 
-void RunCommandDialog(const char* commandName, uint16_t helpId) {
+int16_t RunCommandDialog(const char* commandName, uint16_t helpId) {
   CQvRef<CQvCommand> command(QvCreateCommandByName(commandName));
-  if (command) command->RunDialog(helpId, 0, 0, 0, 0);
+  return command ? command->RunDialog(helpId, 0, 0, 0, 0) : 0;
+}
+
+namespace {
+
+// The Transform run on its task, while it goes.
+uintptr_t g_transformTask = 0;
+
+void TransformDone(void*, int) {
+  if (QvGetEscapeTask() == g_transformTask) QvSetEscapeTask(0);
+  g_transformTask = 0;
+  QvNotifyObjectChanged(nullptr, nullptr, 20);
+  QvSetStatusText(&kTransformKey, "", 0);
+  QvSetIdleUpdatePending(1);
+}
+
+}  // namespace
+
+void RunTransform() {
+  CQvRef<CQvCommand> command(QvCreateCommandByName("Transform"));
+  if (!command || !command->RunDialog(60395, 0, 0, 0, 0)) return;
+  // The command only carries the statements: they run here, like a script
+  // the user starts, on a task of their own against the current sheet (Esc
+  // stops them); the interpreter reports what it refuses in its own words.
+  const char* statements = command->GetArgumentText(kTransformStatements);
+  std::string text = statements ? statements : "";
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  text.push_back('\n');
+  QvSetStatusText(&kTransformKey, "Processing Transform command", 1);
+  uintptr_t task = QvStartScriptText(text.c_str(), nullptr, nullptr, &TransformDone, nullptr);
+  if (!task) {
+    QvSetStatusText(&kTransformKey, "", 0);
+    return;
+  }
+  g_transformTask = task;
+  QvSetEscapeTask(task);
 }
 
 bool HasHiddenDocuments() {

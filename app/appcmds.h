@@ -26,8 +26,12 @@ void RunFileNew();
 int QvPickFromOperationList(const std::vector<std::string>& operations, const char* title);
 void RunUndo(bool redo);
 void RunUndoList(bool redo);
-// Transform (60395) and Function (42181): the command's dialog.
-void RunCommandDialog(const char* commandName, uint16_t helpId);
+// Transform (60395) and Function (42181): the command's dialog; nonzero when
+// the user chose OK and the command ran.
+int16_t RunCommandDialog(const char* commandName, uint16_t helpId);
+// Tools > Transform: the statements typed in the Transform dialog run as a
+// script against the current data sheet.
+void RunTransform();
 
 // Enabled when a template has a document without a shown window.
 bool HasHiddenDocuments();

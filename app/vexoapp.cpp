@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMetaEnum>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "qvcommand.h"
 #include "qvexcept.h"
 #include "qvinit.h"
+#include "qvlock.h"
 #include "qvint.h"
 #include "qvpalette.h"
 #include "qvproj.h"
@@ -205,6 +207,12 @@ CVexoApp::CVexoApp(int& argc, char** argv) : CUiApp(argc, argv) {
       QvLogWindowMessage(static_cast<unsigned>(e->type()), 0, names.valueToKey(e->type()));
     }
   });
+  // What a command the user ran locked for the main task is given back as
+  // it ends, as the idle loop does: its sheets' windows show the change now,
+  // not once the program next finds nothing to do.
+  vexo::ui::CUiMainFrame::SetCommandDoneHook([] {
+    if (QvIsInTask() && !QApplication::activeModalWidget()) QvUnlockAllObjects();
+  });
   MapCommand(57664, [] { ShowAboutBox(); });
   MapCommand(57601, [] { OnFileOpen(); });
   MapCommand(40151, [this] {
@@ -225,7 +233,7 @@ CVexoApp::CVexoApp(int& argc, char** argv) : CUiApp(argc, argv) {
   MapUpdate(57644, [](CUiCmdUI& ui) { ui.Enable(QvGetRedoCount() > 0); });
   MapCommand(41011, [] { RunUndoList(true); });
   MapUpdate(41011, [](CUiCmdUI& ui) { ui.Enable(QvGetRedoCount() > 0); });
-  MapCommand(44125, [] { RunCommandDialog("Transform", 60395); });
+  MapCommand(44125, [] { RunTransform(); });
   MapUpdate(44125, [](CUiCmdUI& ui) { ui.Enable(true); });
   MapCommand(42181, [] { RunCommandDialog("FuncEvalDialog", 42181); });
   MapUpdate(42181, [](CUiCmdUI& ui) { ui.Enable(true); });

@@ -15,6 +15,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QResource>
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "app_fixture.h"
 #include "appcmds.h"
@@ -524,6 +527,179 @@ TEST(AppCommands, AboutFeatureNoticeFileNewAndImportData) {
   EXPECT_EQ(notice, "This feature is not available in the release version of the product.");
 }
 
+// Fills the Transform dialog's statements field as a user types, then OK.
+std::shared_ptr<bool> TypeTransformStatements(const QString& statements, std::string* title) {
+  return WhenModal<QDialog>([statements, title](QDialog* dialog) {
+    *title = dialog->windowTitle().toStdString();
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("control7061"));
+    if (!edit) {
+      dialog->reject();
+      return;
+    }
+    edit->setFocus();
+    QTest::keyClicks(edit, statements);
+    for (auto* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+  }, 5000);
+}
+
+TEST(AppCommands, ToolsTransformRunsTheTypedStatementsOnTheCurrentSheetAndReportsTheirErrors) {
+  World w;
+  // A sheet without columns, as a new one is.
+  WriteSheet(w.start + "/trans.zyd", {});
+  Program p(w);
+  std::string title, refused;
+  std::vector<float> filled, afterError;
+  std::vector<std::string> shown, shownAfterError;
+  int16_t column = -1;
+  p.Run([&](CMainFrame* frame) {
+    CQvDocument* doc = p.app->OpenDocumentFile(w.start + "/trans.zyd");
+    ASSERT_NE(doc, nullptr);
+    SpreadGrid* g = GridOf(doc);
+    ASSERT_NE(g, nullptr);
+    const int32_t sheet = dynamic_cast<CQvDataSheet*>(doc->GetMetaDoc())->GetSheetId();
+    QAction* transform = frame->GetAction(44125);
+    ASSERT_NE(transform, nullptr);
+    // replicate(value, count): five ones, summed as they go.
+    auto typed = TypeTransformStatements("@A = cumsum(replicate(1, 5))", &title);
+    transform->trigger();
+    ASSERT_TRUE(*typed);
+    // The window shows what the statements wrote (read before the test
+    // itself reads the sheet, which holds its window's updates meanwhile).
+    EXPECT_TRUE(WaitUntil([&] { return Shown(g, 1, 5) == "5.00"; }, 10000));
+    for (int32_t r = 1; r <= 5; ++r) shown.push_back(Shown(g, 1, r));
+    // A statement the interpreter refuses: its message, and the sheet as it was.
+    typed = TypeTransformStatements("@A = cumsum(replicate(2, 5)", &title);
+    auto answered = AnswerMessageBox("OK", &refused, 5000);
+    transform->trigger();
+    EXPECT_TRUE(*typed);
+    EXPECT_TRUE(WaitUntil([&] { return *answered; }, 5000));
+    for (int32_t r = 1; r <= 5; ++r) shownAfterError.push_back(Shown(g, 1, r));
+    column = DSFindColumn(sheet, "A");
+    for (int32_t r = 1; r <= 5; ++r) filled.push_back(Cell(doc, 1, r));
+    afterError = filled;
+    doc->SetModifiedFlag(0);
+  });
+  EXPECT_EQ(title, "Transform");
+  EXPECT_EQ(column, 1);
+  EXPECT_EQ(filled, std::vector<float>({1, 2, 3, 4, 5}));
+  EXPECT_EQ(shown, std::vector<std::string>({"1.00", "2.00", "3.00", "4.00", "5.00"}));
+  EXPECT_EQ(refused, "')' expected near the end of the line.");
+  EXPECT_EQ(shownAfterError, shown);
+}
+
+// The main window's menu item at the end of a path of menu texts, its menus
+// brought up to date as they are when they open.
+QAction* MenuAction(CMainFrame* frame, const QStringList& path) {
+  auto* bar = frame->findChild<QMenuBar*>();
+  if (!bar) return nullptr;
+  QList<QAction*> actions = bar->actions();
+  QAction* found = nullptr;
+  for (const QString& text : path) {
+    found = nullptr;
+    for (QAction* a : actions)
+      if (a->text() == text || a->text().section(QLatin1Char('\t'), 0, 0) == text) found = a;
+    if (!found) return nullptr;
+    if (found->menu()) {
+      Q_EMIT found->menu()->aboutToShow();
+      actions = found->menu()->actions();
+    }
+  }
+  frame->UpdateCommandUI();
+  return found;
+}
+
+// The column headings from..to clicked, the second with Shift, as a user
+// selects whole columns.
+void SelectColumns(SpreadGrid* g, int32_t from, int32_t to) {
+  for (int32_t col : {from, to}) {
+    vexo::spread::GridRect rc = g->GetCellRect(col, vexo::spread::kHeader);
+    QTest::mouseClick(g->Client(), Qt::LeftButton, col == from ? Qt::KeyboardModifiers{} : Qt::ShiftModifier,
+                      QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
+  }
+}
+
+// OK in the dialog the action brings, its fields as they came; the texts
+// of the message boxes shown meanwhile, every one answered.
+QStringList OkWithTheDefaults(QAction* action, bool* shown) {
+  auto messages = std::make_shared<QStringList>();
+  auto* answer = new QTimer(QApplication::instance());
+  QObject::connect(answer, &QTimer::timeout, [messages] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      *messages << box->text();
+      box->accept();
+    }
+  });
+  answer->start(20);
+  auto ok = WhenModal<QDialog>([](QDialog* dialog) {
+    for (auto* b : dialog->findChildren<QPushButton*>())
+      if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
+  }, 5000);
+  action->trigger();
+  QTest::qWait(200);
+  *shown = *ok;
+  delete answer;
+  return *messages;
+}
+
+TEST(AppCommands, ToolsStatisticsRunWithTheirDialogsDefaultsOnColumnsSelectedByTheirHeadings) {
+  World w;
+  WriteSheet(w.start + "/DS1.zyd", {{1, 2, 3, 4}, {2, 4, 6, 9}, {5, 3, 1, 1}});
+  Program p(w);
+  struct Seen {
+    bool shown = false;
+    QStringList messages;
+    bool appeared = false;
+    std::vector<std::string> cells;
+  };
+  // Each item's first result column and the cells the user reads there
+  // (row 1 of the columns named), appended after what is already there.
+  struct Item {
+    const char* text;
+    int32_t first;
+    std::vector<int32_t> columns;
+  };
+  const Item items[] = {
+      // Variable, Min ... UpperCL95, then Statistic and one column per variable.
+      {"&Descriptive...", 4, {4, 5, 6, 8, 17, 18}},
+      // Variable, then the matrix.
+      {"&Correlation...", 21, {21, 22, 23, 24}},
+      // Per column: its intervals' lower and upper ends and counts.
+      {"&Frequency...", 25, {25, 26, 27}},
+  };
+  std::map<std::string, Seen> seen;
+  p.Run([&](CMainFrame* frame) {
+    CQvDocument* doc = p.app->OpenDocumentFile(w.start + "/DS1.zyd");
+    ASSERT_NE(doc, nullptr);
+    SpreadGrid* g = GridOf(doc);
+    ASSERT_NE(g, nullptr);
+    for (const Item& item : items) {
+      SelectColumns(g, 1, 3);
+      QAction* a = MenuAction(frame, {"&Tools", "&Statistics", item.text});
+      ASSERT_NE(a, nullptr) << item.text;
+      Seen& s = seen[item.text];
+      s.messages = OkWithTheDefaults(a, &s.shown);
+      s.appeared = WaitUntil([&] { return !Shown(g, item.first, 1).empty(); }, 5000);
+      for (int32_t col : item.columns) s.cells.push_back(Shown(g, col, 1));
+    }
+    doc->SetModifiedFlag(0);
+  });
+  const std::map<std::string, std::vector<std::string>> expected = {
+      // Column 1 (1, 2, 3, 4): min 1, max 4, mean 2.5; by variable, Minimum
+      // of each column.
+      {"&Descriptive...", {"1", "1.00", "4.00", "2.50", "Minimum", "1.00"}},
+      {"&Correlation...", {"1", "1.00", "0.99", "-0.94"}},
+      {"&Frequency...", {"1.00", "2.00", "1.00"}},
+  };
+  for (const Item& item : items) {
+    const Seen& s = seen[item.text];
+    EXPECT_TRUE(s.shown) << item.text;
+    EXPECT_TRUE(s.messages.isEmpty()) << item.text << ": " << s.messages.join(" | ").toStdString();
+    EXPECT_TRUE(s.appeared) << item.text;
+    EXPECT_EQ(s.cells, expected.at(item.text)) << item.text;
+  }
+}
+
 TEST(AppCommands, TheDataSheetToolBarShowsAPictureForEachButtonWhileASheetIsActiveAndRunsItsCommands) {
   World w;
   WriteSheet(w.start + "/bar.zyd", {{1, 2, 3}, {10, 20}});
@@ -573,6 +749,76 @@ TEST(AppCommands, TheDataSheetToolBarShowsAPictureForEachButtonWhileASheetIsActi
   EXPECT_EQ(kept, 20.0f);
   EXPECT_EQ(before, 0);
   EXPECT_EQ(leftAfterClose, 0);
+}
+
+// What the window shows at once (no idle time in between) after a button of
+// the data sheet's tool bar, or Edit > Clear, with columns 1 to 3 selected by
+// their headings: row 1 of columns 1 to 4 and their widths.
+TEST(AppCommands, TheDataSheetToolBarsColumnButtonsAndEditClearActAtOnceOnThreeColumnsSelectedByTheirHeadings) {
+  struct Case {
+    const char* tip;  // the button's tip; empty: Edit > Clear
+    std::vector<std::string> cells;
+    // Each width against the one before: -1 narrower, 0 the same, 1 wider.
+    std::vector<int> widths;
+  };
+  const Case cases[] = {
+      {"Clear Column", {"", "", "", "7.00"}, {0, 0, 0, 0}},
+      {"Delete Column", {"7.00", "", "", ""}, {}},
+      // One column, before the first selected.
+      {"Insert Numeric Column", {"", "1.00", "10.00", "100.00"}, {}},
+      {"Increase column width", {"1.00", "10.00", "100.00", "7.00"}, {1, 1, 1, 0}},
+      {"Decrease column width", {"1.00", "10.00", "100.00", "7.00"}, {-1, -1, -1, 0}},
+      {"Column width to fit data", {"1.00", "10.00", "100.00", "7.00"}, {-1, -1, -1, 0}},
+      {"", {"", "", "", "7.00"}, {0, 0, 0, 0}},
+  };
+  World w;
+  for (size_t k = 0; k < std::size(cases); ++k)
+    WriteSheet(w.start + "/cols" + std::to_string(k) + ".zyd", {{1, 2, 3}, {10, 20, 30}, {100, 200, 300}, {7, 8, 9}});
+  Program p(w);
+  std::vector<std::vector<std::string>> cells(std::size(cases));
+  std::vector<std::vector<int>> widths(std::size(cases));
+  std::vector<bool> found(std::size(cases), false);
+  p.Run([&](CMainFrame* frame) {
+    QToolBar* bar = frame->findChild<QToolBar*>(QStringLiteral("documentToolBar"));
+    ASSERT_NE(bar, nullptr);
+    for (size_t k = 0; k < std::size(cases); ++k) {
+      CQvDocument* doc = p.app->OpenDocumentFile(w.start + "/cols" + std::to_string(k) + ".zyd");
+      ASSERT_NE(doc, nullptr);
+      SpreadGrid* g = GridOf(doc);
+      ASSERT_NE(g, nullptr);
+      QApplication::processEvents();
+      std::vector<int> before;
+      for (int32_t col = 1; col <= 4; ++col) before.push_back(g->GetColPixels(col));
+      SelectColumns(g, 1, 3);
+      frame->UpdateCommandUI();
+      if (*cases[k].tip) {
+        QAction* act = nullptr;
+        for (QAction* a : bar->actions())
+          if (a->toolTip() == cases[k].tip) act = a;
+        if (!act || !act->isEnabled()) continue;
+        found[k] = true;
+        QTest::mouseClick(bar->widgetForAction(act), Qt::LeftButton);
+      } else {
+        QAction* clear = MenuAction(frame, {"&Edit", "Cle&ar"});
+        if (!clear || !clear->isEnabled()) continue;
+        found[k] = true;
+        clear->trigger();
+      }
+      for (int32_t col = 1; col <= 4; ++col) cells[k].push_back(Shown(g, col, 1));
+      if (!cases[k].widths.empty())
+        for (int32_t col = 1; col <= 4; ++col) {
+          const int now = g->GetColPixels(col), was = before[static_cast<size_t>(col - 1)];
+          widths[k].push_back(now > was ? 1 : now < was ? -1 : 0);
+        }
+      doc->SetModifiedFlag(0);
+    }
+  });
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const std::string name = *cases[k].tip ? cases[k].tip : "Edit > Clear";
+    EXPECT_TRUE(found[k]) << name;
+    EXPECT_EQ(cells[k], cases[k].cells) << name;
+    EXPECT_EQ(widths[k], cases[k].widths) << name;
+  }
 }
 
 TEST(AppCommands, TheScriptWindowsToolBarShowsAPictureForEachButtonAndItsNameAsTheTip) {

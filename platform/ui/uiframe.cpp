@@ -371,10 +371,30 @@ bool CUiMainFrame::RouteCommand(unsigned id, CUiCmdUI* update) {
   return false;
 }
 
+namespace {
+std::function<void()>& CommandDoneHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+int g_commandDepth = 0;
+}  // namespace
+
+void CUiMainFrame::SetCommandDoneHook(std::function<void()> hook) { CommandDoneHook() = std::move(hook); }
+
 bool CUiMainFrame::ExecuteCommand(unsigned id) {
   CUiCmdUI ui(id);
   if (RouteCommand(id, &ui) && !ui.IsEnabled()) return false;
-  return RouteCommand(id, nullptr);
+  struct Depth {
+    Depth() { ++g_commandDepth; }
+    ~Depth() { --g_commandDepth; }
+  };
+  bool ran;
+  {
+    Depth depth;
+    ran = RouteCommand(id, nullptr);
+  }
+  if (g_commandDepth == 0 && CommandDoneHook()) CommandDoneHook()();
+  return ran;
 }
 
 void CUiMainFrame::UpdateMenuActions(QMenu* menu) {

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -207,6 +208,9 @@ class CUiMainFrame : public QMainWindow, public CUiCmdTarget, public CUiMessageT
   // Runs the command when its update enables it (or nobody answers the
   // update but someone takes the command). True when it ran.
   bool ExecuteCommand(unsigned id);
+  // Called once a command the user ran ends (not one run from inside
+  // another command).
+  static void SetCommandDoneHook(std::function<void()> hook);
   // Refreshes every action, status pane and control bar from the chain.
   void UpdateCommandUI();
 
