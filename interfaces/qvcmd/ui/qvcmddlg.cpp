@@ -151,6 +151,8 @@ CQvCommandDialog::CQvCommandDialog(CQvCommand* command, CQvAttrObject* object, Q
   buttons->addWidget(AddButton(vexo::ui::ID_CANCEL, QStringLiteral("Cancel")));
   layout->addLayout(buttons);
   FitToScreen();
+  // What the user types first goes into the first field, not onto OK.
+  if (!m_fields.empty() && m_fields.front().widget) m_fields.front().widget->setFocus();
 }
 
 void CQvCommandDialog::FitToScreen() {

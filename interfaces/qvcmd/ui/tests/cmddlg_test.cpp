@@ -101,6 +101,20 @@ TEST(CommandDialog, FieldsFollowTheDescriptors) {
   EXPECT_EQ(dialog.GetField(kHidden), nullptr);
 }
 
+TEST(CommandDialog, TheFirstFieldHasTheFocusWhenTheDialogOpens) {
+  Registered r;
+  CQvRef<CQvCommand> command(QvCreateCommandByName("LayoutDialog"));
+  ASSERT_TRUE(command);
+  CQvCommandDialog dialog(command.get(), nullptr, nullptr);
+  QWidget* focused = nullptr;
+  WhenModal<CQvCommandDialog>([&](CQvCommandDialog* d) {
+    focused = d->focusWidget();
+    QTest::mouseClick(d->Control<QPushButton>(vexo::ui::ID_CANCEL), Qt::LeftButton);
+  });
+  dialog.DoModal();
+  EXPECT_EQ(focused, dialog.GetField(kGrid));
+}
+
 TEST(CommandDialog, ARefusedValueKeepsTheDialogOpenAndChangesNothing) {
   Registered r;
   CQvRef<CQvCommand> command(QvCreateCommandByName("LayoutDialog"));
