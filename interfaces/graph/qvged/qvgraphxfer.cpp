@@ -293,12 +293,12 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
   CQvGraphSheet* sheet = doc->GetSheetContainer();
   const std::vector<CQvGraphDocObject*> before = QvSheetObjects(sheet);
   // What the drop made: new graphs on the page go where the drop was.
-  auto placeNew = [&](bool bindPlots, bool drawingsOnly = false) {
+  auto placeNew = [&](bool bindPlots) {
     const QSizeF page = CQvSheetPainter::PageInches(doc) * QV_DRAWING_UNITS_PER_INCH;
     for (CQvGraphDocObject* object : QvSheetObjects(sheet)) {
       if (std::find(before.begin(), before.end(), object) != before.end()) continue;
       const bool graph = dynamic_cast<CQvGraph*>(object) != nullptr;
-      if (device && object->GetParent() == sheet && graph && !drawingsOnly)
+      if (device && object->GetParent() == sheet && graph)
         CentreOn(object, sheet, *device, page);
       else if (device && !graph && !dynamic_cast<CQvPlot*>(object) &&
                (object->GetParent() == sheet || object->GetParent() == target))
@@ -315,16 +315,16 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
     if (!QvPasteTransferObjects(*bytes, into ? static_cast<CQvAttrObject*>(target) : doc,
                                 into ? target : nullptr))
       return 0;
-    // Graphs carried over keep their place; plots alone (a palette tool's)
-    // get a new graph, placed at the drop, and take what the user selected.
-    // A drawing alone (a drawing tool's, or one carried from another
-    // sheet) lands where it was dropped.
+    // Graphs carried over together keep their places; plots alone (a
+    // palette tool's) get a new graph, placed at the drop, and take what the
+    // user selected. A graph or a drawing alone (a palette tool's, or one
+    // carried from another sheet) lands where it was dropped.
     bool plotsOnly = true;
     std::string type;
     for (int32_t i = 0; i < QvReadTransferObjectCount(*bytes); ++i)
       if (!QvReadTransferObjectType(*bytes, i, type) || type != "Plot") plotsOnly = false;
     if (plotsOnly) placeNew(true);
-    else if (device && QvReadTransferObjectCount(*bytes) == 1) placeNew(false, true);
+    else if (device && QvReadTransferObjectCount(*bytes) == 1) placeNew(false);
     QvRecordAddedGraphObjects(sheet, before, "Drop");
     Changed(doc);
     // A drawing dropped on the page is selected, as one placed by its tool.
@@ -460,11 +460,24 @@ void CQvGraphSheetView::DragOut() {
 
 int16_t CQvGraphSheetView::PlotFromPalette(unsigned id) {
   CQvGraphDocument* doc = GetGraphDocument();
+  CQvRef<CQvAttrObject> tool = doc ? NewToolObject(static_cast<uint16_t>(id & 0x7FFF)) : nullptr;
+  // A tool that makes a graph adds it, empty, to the sheet, clear of the
+  // graphs there, whatever is selected; no data sheet is asked.
+  if (auto* graph = dynamic_cast<CQvGraph*>(tool.get())) {
+    CQvGraphSheet* sheet = doc->GetSheetContainer();
+    if (!sheet) return 0;
+    const std::vector<CQvGraphDocObject*> before = QvSheetObjects(sheet);
+    sheet->PlaceApart(graph);
+    if (!QvInsertObject(graph, sheet, "", -1)) return 0;
+    QvRecordAddedGraphObjects(sheet, before, "Graph");
+    Changed(doc);
+    Select(graph);
+    return 1;
+  }
   // A tool of the selected object's own kind makes it that kind (a plot
   // keeps its data); other tools make new plots.
   if (CQvGraphDocObject* selected = doc ? GetSelected() : nullptr) {
     CQvRef<CQvGraphDocObject> keep(selected);
-    CQvRef<CQvAttrObject> tool = NewToolObject(static_cast<uint16_t>(id & 0x7FFF));
     CQvRef<CQvEditShape> shape = m_selected;
     if (tool && selected->ApplySettingsFrom(tool.get())) {
       Changed(doc);
