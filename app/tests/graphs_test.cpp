@@ -736,3 +736,16 @@ TEST(GraphTypesPalette, EachButtonShowsItsModulesPictureOfAnEmptyGraphOfItsKind)
   QTimer::singleShot(0, app.GetMainWindow(), [f = app.GetMainWindow()] { f->close(); });
   app.Run();
 }
+
+TEST(GraphTypesPalette, AButtonClickedWithADataSheetsWindowActiveAddsItsEmptyGraphToANewGraphSheet) {
+  Program program;
+  ASSERT_TRUE(program.Start({{1, 2, 3}, {1, 4, 9}}));
+  ClickTool(program.frame, 41009, 28202);
+  CQvMetaDocument* sheet = program.GraphSheet("GS1");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(Children(sheet), (std::map<std::string, int>{{"Graph", 1}}));
+  EXPECT_EQ(ChildClasses(FirstChild(sheet, "Graph")),
+            (std::map<std::string, int>{{"CQvGcAxisX", 1}, {"CQvGcAxisY", 2}}))
+      << "no plot of the selected columns";
+  program.Stop();
+}

@@ -17,6 +17,7 @@
 #include "gsdoc.h"
 #include "gsgraph.h"
 #include "gspin.h"
+#include "qvclip.h"
 #include "gsplot.h"
 #include "qvexcept.h"
 #include "qvgedmodule.h"
@@ -293,12 +294,12 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
   CQvGraphSheet* sheet = doc->GetSheetContainer();
   const std::vector<CQvGraphDocObject*> before = QvSheetObjects(sheet);
   // What the drop made: new graphs on the page go where the drop was.
-  auto placeNew = [&](bool bindPlots) {
+  auto placeNew = [&](bool bindPlots, bool drawingsOnly = false) {
     const QSizeF page = CQvSheetPainter::PageInches(doc) * QV_DRAWING_UNITS_PER_INCH;
     for (CQvGraphDocObject* object : QvSheetObjects(sheet)) {
       if (std::find(before.begin(), before.end(), object) != before.end()) continue;
       const bool graph = dynamic_cast<CQvGraph*>(object) != nullptr;
-      if (device && object->GetParent() == sheet && graph)
+      if (device && object->GetParent() == sheet && graph && !drawingsOnly)
         CentreOn(object, sheet, *device, page);
       else if (device && !graph && !dynamic_cast<CQvPlot*>(object) &&
                (object->GetParent() == sheet || object->GetParent() == target))
@@ -315,16 +316,16 @@ int16_t CQvGraphSheetView::DropAt(CQvObject* dataObject, CQvGraphDocObject* targ
     if (!QvPasteTransferObjects(*bytes, into ? static_cast<CQvAttrObject*>(target) : doc,
                                 into ? target : nullptr))
       return 0;
-    // Graphs carried over together keep their places; plots alone (a
-    // palette tool's) get a new graph, placed at the drop, and take what the
-    // user selected. A graph or a drawing alone (a palette tool's, or one
-    // carried from another sheet) lands where it was dropped.
+    // Graphs carried over keep their place; plots alone (a palette tool's)
+    // get a new graph, placed at the drop, and take what the user selected.
+    // A drawing alone (a drawing tool's, or one carried from another
+    // sheet) lands where it was dropped.
     bool plotsOnly = true;
     std::string type;
     for (int32_t i = 0; i < QvReadTransferObjectCount(*bytes); ++i)
       if (!QvReadTransferObjectType(*bytes, i, type) || type != "Plot") plotsOnly = false;
     if (plotsOnly) placeNew(true);
-    else if (device && QvReadTransferObjectCount(*bytes) == 1) placeNew(false);
+    else if (device && QvReadTransferObjectCount(*bytes) == 1) placeNew(false, true);
     QvRecordAddedGraphObjects(sheet, before, "Drop");
     Changed(doc);
     // A drawing dropped on the page is selected, as one placed by its tool.
@@ -433,7 +434,22 @@ void CQvGraphSheetView::dropEvent(QDropEvent* event) {
         ClearDropTargets();
         if (hit && at && at->GetIndex() != 0)
           if (const int16_t taken = hit->DropOnTarget(transfer.get(), at.get())) return taken;
-        return DropAt(transfer.get(), hit ? hit->GetObject() : nullptr, &device);
+        CQvGraphDocument* doc = GetGraphDocument();
+        CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+        const std::vector<CQvGraphDocObject*> before = QvSheetObjects(sheet);
+        const int16_t taken = DropAt(transfer.get(), hit ? hit->GetObject() : nullptr, &device);
+        // A graph a palette tool made (a running drag's new object, not the
+        // copy of one carried from a sheet) lands centred where it was let go.
+        const uint16_t format = QvTypeToClipboardFormat(QV_TYPE_GRAPH_OBJECTS);
+        if (taken && format && vexo::ui::UiResolveDragData(event->mimeData(), format)) {
+          const QSizeF page = CQvSheetPainter::PageInches(doc) * QV_DRAWING_UNITS_PER_INCH;
+          for (CQvGraphDocObject* object : QvSheetObjects(sheet))
+            if (std::find(before.begin(), before.end(), object) == before.end() && object->GetParent() == sheet &&
+                dynamic_cast<CQvGraph*>(object))
+              CentreOn(object, sheet, device, page);
+          Changed(doc);
+        }
+        return taken;
       },
       int16_t(0));
   if (!taken) return event->ignore();
