@@ -159,10 +159,11 @@ class KeySwallow : public QObject {
 CMainFrame::CMainFrame() {
   setObjectName(QStringLiteral("vexoMainFrame"));
   MapFrameCommands();
-  // The graph-type dialog offers the graph types as the palettes group them.
+  // The graph-type dialog offers the types that plot the selected columns
+  // as the palettes group them: the graph types palette's empty graphs
+  // plot nothing and are not among them.
   QvSetGalleryGroups({{"2D", {std::begin(k2D), std::end(k2D)}},
-                      {"3D", {std::begin(k3D), std::end(k3D)}},
-                      {"Graph", {std::begin(kGraph), std::end(kGraph)}}});
+                      {"3D", {std::begin(k3D), std::end(k3D)}}});
 }
 
 CMainFrame::~CMainFrame() {

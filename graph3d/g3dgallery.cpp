@@ -1,13 +1,15 @@
 // The pictures of the 3D palette's tools: each plot kind made as its
 // palette button makes it (so with that kind's settings), drawn by the
 // plots' own drawing from a small fixture in a box turned as a new 3D graph
-// turns it; each plane drawn in its place in the box.
+// turns it; each plane drawn in its place in the box; an empty 3D graph as
+// its box and axes.
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "g3dclass.h"
+#include "qvgallery.h"
 #include "qvgc.h"
 
 namespace {
@@ -102,6 +104,32 @@ struct Spiral {
   }
 };
 
+// An empty 3D graph: the rest of its box, and its three axes in front with
+// a tick at each unit.
+void DrawEmptyGraph(QPainter& painter) {
+  auto at = [](float x, float y, float z) {
+    double dx = 0, dy = 0;
+    QvProject3DPointF(x, y, z, &dx, &dy);
+    return QPointF(dx, dy);
+  };
+  painter.save();
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(QColor(160, 160, 160), 0));
+  painter.drawLine(at(0, 0, kZ), at(kX, 0, kZ));
+  painter.drawLine(at(0, 0, kZ), at(0, kY, kZ));
+  painter.drawLine(at(kX, 0, 0), at(kX, 0, kZ));
+  painter.drawLine(at(kX, 0, kZ), at(kX, kY, kZ));
+  painter.setPen(QPen(QColor(0, 0, 0), 0));
+  const float t = 0.3f;
+  painter.drawLine(at(0, 0, 0), at(kX, 0, 0));
+  for (int i = 0; i <= kX; ++i) painter.drawLine(at(i, 0, 0), at(i, -t, 0));
+  painter.drawLine(at(kX, 0, 0), at(kX, kY, 0));
+  for (int j = 0; j <= kY; ++j) painter.drawLine(at(kX, j, 0), at(kX + t, j, 0));
+  painter.drawLine(at(0, 0, 0), at(0, 0, kZ));
+  for (int k = 0; k <= kZ; ++k) painter.drawLine(at(0, 0, k), at(0, -t, k));
+  painter.restore();
+}
+
 template <class T>
 CQvRef<T> Made(CQvObject* made) {
   CQvRef<CQvObject> keep(made);
@@ -109,6 +137,10 @@ CQvRef<T> Made(CQvObject* made) {
 }
 
 bool DrawKind(QPainter& painter, int id, float unitsPerInch) {
+  if (id == QV_GALLERY_EMPTY_3D) {
+    DrawEmptyGraph(painter);
+    return true;
+  }
   if (CQvRef<CQvContourPlot> contour = Made<CQvContourPlot>(QvContourGalleryCallback(static_cast<uint16_t>(id)))) {
     const Qv3DGridRecord r = Hill(9, 7, 0);
     QvDrawSurfaceRecord(contour->Get(), r, {}, &contour->GetContour());
@@ -162,7 +194,8 @@ bool DrawKind(QPainter& painter, int id, float unitsPerInch) {
 }  // namespace
 
 bool QvDraw3DGalleryPicture(QPainter& painter, const QRectF& rect, int galleryId) {
-  if (galleryId < 28100 || galleryId > 28120 || rect.isEmpty()) return false;
+  if ((galleryId < 28100 || galleryId > 28120) && galleryId != QV_GALLERY_EMPTY_3D) return false;
+  if (rect.isEmpty()) return false;
   constexpr float kUnitsPerInch = 96.0f;
   bool drawn = false;
   painter.save();

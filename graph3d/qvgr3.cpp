@@ -18,6 +18,8 @@ CQvObject* Line(uint16_t id) { return QvLine3DGalleryCallback(id); }
 CQvObject* Surface(uint16_t id) { return QvSurfaceGalleryCallback(id); }
 CQvObject* Contour(uint16_t id) { return QvContourGalleryCallback(id); }
 CQvObject* Plane(uint16_t id) { return QvGrid3DGalleryCallback(id); }
+// The graph types palette's 3D tool: an empty 3D graph with its axes.
+CQvObject* Graph(uint16_t) { return QvCreateGraph3DCommand(41267); }
 
 struct Binding {
   uint16_t id;
@@ -30,7 +32,7 @@ const Binding kBindings[] = {
     {28113, Surface}, {28114, Surface}, {28100, Line},    {28105, Line},    {28101, Line},
     {28110, Line},    {28111, Line},    {28112, Line},    {28104, Contour}, {28109, Contour},
     {28115, Plane},   {28116, Plane},   {28117, Plane},   {28118, Plane},   {28119, Plane},
-    {28120, Plane},
+    {28120, Plane},   {QV_GALLERY_EMPTY_3D, Graph},
 };
 
 }  // namespace

@@ -87,6 +87,9 @@ class CQvGraphSheet : public CQvGraphObjectContainer {
   // parent to let go (a document is no container).
   void SetParent(CQvAttrObject* parent) override { StoreParent(parent); }
   std::string GetChildKind() const override { return "GraphSheet"; }
+  // Moves a new graph to where it covers none of the sheet's graphs; the
+  // graph modules' sheets know how, this one leaves it where it is.
+  virtual void PlaceApart(CQvAttrObject*) {}
 };
 
 // The graph modules make sheets of their own class: the factory stores a new

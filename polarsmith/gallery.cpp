@@ -1,11 +1,13 @@
 // The pictures of the polar and Smith tools: a new chart of the kind drawn
 // by its own drawing, its plot made as the palette button makes it and
-// drawn from a small fixture by the plots' own block drawing.
+// drawn from a small fixture by the plots' own block drawing; an empty
+// chart of the graph types palette as its grid.
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "qvgallery.h"
 #include "qvgc.h"
 #include "qvgrp.h"
 #include "qvgrpimpl.h"
@@ -34,8 +36,10 @@ qvgrp::PolarDrawing DrawingOf(const QvChartLineLook& s, float symbolInches) {
           s.symbolColor, s.symbolLineWidth, s.showSymbols, symbolInches, nullptr, nullptr};
 }
 
-void DrawPolar(int id, const QRectF& rect, float symbolInches) {
-  CQvRef<CQvPolarLinePlot> plot = Made<CQvPolarLinePlot>(QvPolarGalleryCallback(static_cast<uint16_t>(id)));
+// An empty chart (the graph types palette's) is its grid alone.
+void DrawPolar(int id, const QRectF& rect, float symbolInches, bool empty) {
+  CQvRef<CQvPolarLinePlot> plot = Made<CQvPolarLinePlot>(
+      QvPolarGalleryCallback(static_cast<uint16_t>(empty ? QV_GALLERY_POLAR_LINE : id)));
   if (!plot) return;
   CQvRef<CQvGcGraphPolar> graph(new CQvGcGraphPolar);
   CQvGcAxesPolar* axes = graph->GetPolarAxes();
@@ -54,6 +58,7 @@ void DrawPolar(int id, const QRectF& rect, float symbolInches) {
   QvDrawPolarGrid(last, first, zero, nullptr, static_cast<int16_t>(std::max(0, axes->GetTickCount(0) - 1)),
                   axes->GetTickCount(1), 0, 0, p.radialAxis, p.radialGrid, 0, p.angularAxis, p.angularGrid, 8,
                   base.lineStyle, base.lineWidth);
+  if (empty) return;
   // A rose of three petals, the angles in radians as the block drawing
   // takes them.
   std::vector<float> r, a;
@@ -70,7 +75,7 @@ void DrawPolar(int id, const QRectF& rect, float symbolInches) {
   qvgrp::DrawBlock(d, r.data(), a.data(), static_cast<int32_t>(r.size()));
 }
 
-void DrawSmith(const QRectF& rect, float symbolInches) {
+void DrawSmith(const QRectF& rect, float symbolInches, bool empty) {
   CQvRef<CQvSmithPlot> plot = Made<CQvSmithPlot>(QvPolarGalleryCallback(QV_GALLERY_SMITH));
   if (!plot) return;
   CQvRef<CQvGcGraphSmith> graph(new CQvGcGraphSmith);
@@ -104,6 +109,7 @@ void DrawSmith(const QRectF& rect, float symbolInches) {
     curve([x](double t) { return std::pair<double, double>(std::tan(t * 1.55), x); }, 40);
     qvgrp::DrawBlock(grid, m.data(), a.data(), static_cast<int32_t>(m.size()));
   }
+  if (empty) return;
   curve([](double t) { return std::pair<double, double>(0.5, -2 + 4 * t); }, 12);
   qvgrp::PolarDrawing look = DrawingOf(plot->Settings(), symbolInches);
   if (look.showSymbols) look.showSymbols = 3;
@@ -113,8 +119,9 @@ void DrawSmith(const QRectF& rect, float symbolInches) {
 }  // namespace
 
 bool QvDrawPolarGalleryPicture(QPainter& painter, const QRectF& rect, int galleryId) {
+  const bool empty = galleryId == QV_GALLERY_EMPTY_POLAR || galleryId == QV_GALLERY_EMPTY_SMITH;
   if ((galleryId != QV_GALLERY_POLAR_LINE && galleryId != QV_GALLERY_POLAR_SCATTER &&
-       galleryId != QV_GALLERY_SMITH) ||
+       galleryId != QV_GALLERY_SMITH && !empty) ||
       rect.isEmpty())
     return false;
   constexpr float kUnitsPerInch = 96.0f;
@@ -122,8 +129,8 @@ bool QvDrawPolarGalleryPicture(QPainter& painter, const QRectF& rect, int galler
   painter.save();
   {
     CQvGcScope scope(&painter, kUnitsPerInch);
-    if (galleryId == QV_GALLERY_SMITH) DrawSmith(rect, symbolInches);
-    else DrawPolar(galleryId, rect, symbolInches);
+    if (galleryId == QV_GALLERY_SMITH || galleryId == QV_GALLERY_EMPTY_SMITH) DrawSmith(rect, symbolInches, empty);
+    else DrawPolar(galleryId, rect, symbolInches, empty);
   }
   painter.restore();
   return true;

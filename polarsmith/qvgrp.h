@@ -367,6 +367,6 @@ int16_t QvPolarIntervalOrNumbers(uint16_t attribute, uint16_t unused, std::strin
 // The gallery's polar and Smith plots: 28152 (scatter), 28157 (line),
 // 28159 (Smith); null for any other id.
 CQvObject* QvPolarGalleryCallback(uint16_t id);
-// The picture of the polar line, polar scatter or Smith tool drawn into
-// the rectangle; false for another id.
+// The picture of the polar line, polar scatter or Smith tool, or of an
+// empty polar or Smith chart, drawn into the rectangle; false for another id.
 bool QvDrawPolarGalleryPicture(QPainter& painter, const QRectF& rect, int galleryId);

@@ -27,6 +27,7 @@
 #include "qvgraphview.h"
 #include "qvmetadoc.h"
 #include "qvpalette.h"
+#include "qvvalue.h"
 #include "spreadgrid.h"
 #include "uidrag.h"
 #include "uiframe.h"
@@ -275,6 +276,53 @@ TEST(GraphJourney, APaletteToolDraggedOntoAPageWithTheMouseMakesItsGraphThenUndo
     afterUndo = Children(GraphSheets().front());
   });
   EXPECT_EQ(made, (std::map<std::string, int>{{"AxisX", 1}, {"AxisY", 1}, {"Plot", 1}}));
+  EXPECT_TRUE(afterUndo.empty());
+}
+
+TEST(GraphJourney, AnEmptyGraphWithTwoYAxesDraggedFromTheGraphTypesPaletteLandsWhereDroppedThenUndo) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  std::map<std::string, int> made, afterUndo;
+  double corner[2] = {-1, -1};
+  int darkBefore = -1, darkAfter = -1;
+  auto dark = [] {
+    QWidget* view = ChildWidget(ActiveChild());
+    if (!view) return 0;
+    const QImage img = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 60;
+    return n;
+  };
+  program.Run([&] {
+    ASSERT_TRUE(NewGraphSheet());
+    CQvToolPalette* palette = ShowPalette(41009, program.Frame());
+    ASSERT_NE(palette, nullptr);
+    darkBefore = dark();
+    // Five inches in and four down the page: the graph (nine by seven
+    // inches) centred there has its corner half an inch in from the
+    // page's, where a click puts it an inch and three quarters in.
+    auto* view = dynamic_cast<CQvGraphSheetView*>(ChildWidget(ActiveChild()));
+    ASSERT_NE(view, nullptr);
+    const QPointF drop = view->Viewport().ToWindow(QPointF(5.0, 4.0) * QV_DRAWING_UNITS_PER_INCH);
+    const QPoint from = palette->mapToGlobal(palette->CommandRect(28202).center());
+    MouseDrag(from, view->mapToGlobal(drop.toPoint()));
+    ASSERT_TRUE(WaitUntil([] { return !Children(GraphSheets().front()).empty(); }, 10000));
+    Settle(300);
+    CQvAttrObject* graph = FirstChild(GraphSheets().front(), "Graph");
+    made = Children(graph);
+    CQvAttrValue at(1166);
+    if (graph && at.GetFrom(graph)) at.GetNumbers(corner, 2);
+    darkAfter = dark();
+    Screenshot("journey-graph-types-drag-two-y");
+    ASSERT_TRUE(Choose({"Edit", "Undo"}));
+    Settle(200);
+    afterUndo = Children(GraphSheets().front());
+  });
+  EXPECT_EQ(made, (std::map<std::string, int>{{"AxisX", 1}, {"AxisY", 2}})) << "its axes and no plot";
+  EXPECT_NEAR(corner[0], 0.5, 0.05) << "centred where dropped";
+  EXPECT_NEAR(corner[1], 0.5, 0.05);
+  EXPECT_GT(darkAfter, darkBefore + 200) << "its axes drawn on the page";
   EXPECT_TRUE(afterUndo.empty());
 }
 

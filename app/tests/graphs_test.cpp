@@ -21,12 +21,15 @@
 #include "collections.h"
 #include "dsexports.h"
 #include "dssheet.h"
+#include "qvgallery.h"
 #include "qvgraphtype.h"
 #include "exports.h"
 #include "mainframe.h"
 #include "qvclip.h"
 #include "qvpalette.h"
 #include "qvstrmap.h"
+#include "qvcommand.h"
+#include "qvvalue.h"
 #include "qvwnddoc.h"
 #include "tests/ui_test_support.h"
 #include "uidrag.h"
@@ -588,5 +591,161 @@ TEST(GraphFromData, APlaneButtonClickedInAnEmptyGraphWindowMakesA3DGraphHoldingT
   CQvAttrObject* plane = FirstChild(graph, "Grid3D");
   ASSERT_NE(plane, nullptr);
   EXPECT_EQ(plane->GetCreationCommandId(), 28118);
+  program.Stop();
+}
+
+namespace {
+
+// The graph types palette's tools, each with the class of the graph it adds
+// and the classes of what that graph holds: its axes, no plot.
+struct EmptyGraphKind {
+  uint16_t id;
+  const char* type;
+  std::map<std::string, int> inside;
+};
+const EmptyGraphKind kEmptyGraphKinds[] = {
+    {28200, "CQvGcGraph", {{"CQvGcAxisX", 1}, {"CQvGcAxisY", 1}}},
+    {28201, "CQvGcGraph3D", {{"CQvGcAxes3D", 1}}},
+    {28202, "CQvGcGraph", {{"CQvGcAxisX", 1}, {"CQvGcAxisY", 2}}},
+    {28203, "CQvGcGraph", {{"CQvGcAxisX", 2}, {"CQvGcAxisY", 1}}},
+    {28204, "CQvGcGraphPolar", {{"CQvGcAxesPolar", 1}}},
+    {28205, "CQvGcGraphSmith", {}},
+};
+
+// A graph's frame on the page, from its corner and size.
+QRectF FrameOf(CQvAttrObject* graph) {
+  CQvAttrValue corner(1166), size(1167);
+  double c[2] = {0, 0}, z[2] = {0, 0};
+  if (!graph || !corner.GetFrom(graph) || !size.GetFrom(graph) || corner.GetNumbers(c, 2) != 2 ||
+      size.GetNumbers(z, 2) != 2)
+    return {};
+  return QRectF(c[0], c[1], z[0], z[1]);
+}
+
+// Class name -> count of an object's children.
+std::map<std::string, int> ChildClasses(CQvAttrObject* parent) {
+  std::map<std::string, int> out;
+  if (!parent) return out;
+  for (const std::string& type : parent->GetChildTypes()) {
+    CQvRef<CQvChildCursor> cursor;
+    if (!parent->NewChildCursor(type.c_str(), cursor) || !cursor) continue;
+    for (cursor->Reset(); cursor->More(); cursor->Next())
+      if (auto* child = dynamic_cast<CQvAttrObject*>(cursor->Current()))
+        ++out[child->GetRuntimeClass()->m_lpszClassName];
+  }
+  return out;
+}
+
+std::vector<CQvAttrObject*> Graphs(CQvAttrObject* sheet) {
+  std::vector<CQvAttrObject*> out;
+  CQvRef<CQvChildCursor> cursor;
+  if (!sheet || !sheet->NewChildCursor("Graph", cursor) || !cursor) return out;
+  for (cursor->Reset(); cursor->More(); cursor->Next())
+    if (auto* g = dynamic_cast<CQvAttrObject*>(cursor->Current())) out.push_back(g);
+  return out;
+}
+
+}  // namespace
+
+TEST(GraphTypesPalette, EachButtonClickedInAGraphWindowAddsAnEmptyGraphOfItsKindOffTheFirstThatUndoRemoves) {
+  Program program;
+  ASSERT_TRUE(program.app.InitInstance());
+  program.frame = program.app.GetMainWindow();
+  program.frame->setGeometry(100, 60, 1100, 800);
+  CQvDocTemplate* graphs = GraphSheetTemplate();
+  ASSERT_NE(graphs, nullptr);
+  for (const EmptyGraphKind& k : kEmptyGraphKinds) {
+    SCOPED_TRACE(k.id);
+    CQvDocument* doc = graphs->OpenDocumentFile(nullptr, 1);
+    ASSERT_NE(doc, nullptr);
+    if (!program.frame->GetPalette(41009) || !program.frame->GetPalette(41009)->IsShown())
+      program.frame->ExecuteCommand(41009);
+    CQvToolPalette* palette = program.frame->GetPalette(41009);
+    ASSERT_NE(palette, nullptr);
+    int index = -1;
+    for (int i = 0; i < palette->GetButtonCount(); ++i)
+      if (palette->GetButtonId(i) == k.id) index = i;
+    ASSERT_GE(index, 0);
+    EXPECT_TRUE(palette->IsButtonEnabled(index));
+    CQvMetaDocument* sheet = doc->GetMetaDoc();
+    ClickTool(program.frame, 41009, k.id);
+    ASSERT_EQ(Children(sheet), (std::map<std::string, int>{{"Graph", 1}}));
+    CQvAttrObject* graph = FirstChild(sheet, "Graph");
+    EXPECT_EQ(graph->GetRuntimeClass()->m_lpszClassName, std::string(k.type));
+    EXPECT_EQ(ChildClasses(graph), k.inside);
+    // A second one goes where it covers none of the first.
+    ClickTool(program.frame, 41009, k.id);
+    const std::vector<CQvAttrObject*> two = Graphs(sheet);
+    ASSERT_EQ(two.size(), 2u);
+    const QRectF first = FrameOf(two[0]), second = FrameOf(two[1]);
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_EQ(first.size(), second.size());
+    // No free place for it whole on the page: a half inch down and right,
+    // its title and corner in view.
+    EXPECT_NEAR(second.x() - first.x(), 0.5, 1e-4);
+    EXPECT_NEAR(second.y() - first.y(), 0.5, 1e-4);
+    // Each click is one step of Edit > Undo.
+    QAction* undo = program.frame->GetAction(vexo::ui::ID_EDIT_UNDO);
+    program.frame->UpdateCommandUI();
+    undo->trigger();
+    EXPECT_EQ(Graphs(sheet).size(), 1u);
+    program.frame->UpdateCommandUI();
+    undo->trigger();
+    EXPECT_TRUE(Children(sheet).empty());
+    doc->OnCloseDocument();
+  }
+  program.Stop();
+}
+
+TEST(GraphTypesPalette, EachButtonShowsItsModulesPictureOfAnEmptyGraphOfItsKind) {
+  World w;
+  static Args args({});
+  TestApp app(args.argc, args.argv.data());
+  ASSERT_TRUE(app.InitInstance());
+  const QSize size(40, 40);
+  auto inked = [](const QImage& img, const QRect& r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (qAlpha(img.pixel(x, y)) > 128 && qGray(img.pixel(x, y)) < 160) ++n;
+    return n;
+  };
+  std::map<uint16_t, QImage> pictures;
+  for (const EmptyGraphKind& k : kEmptyGraphKinds) {
+    SCOPED_TRACE(k.id);
+    const QImage img = QvGalleryPicture(k.id, size).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(img.isNull());
+    // A module's picture lies on a transparent ground; the sketch of a
+    // type no module draws, on white.
+    int clear = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) clear += qAlpha(img.pixel(x, y)) == 0;
+    EXPECT_GT(clear, 400) << "drawn by the graph's module";
+    EXPECT_GT(inked(img, img.rect()), 40);
+    for (const auto& [id, other] : pictures) EXPECT_NE(img, other) << "like " << id;
+    pictures[k.id] = img;
+  }
+  // The second axis where the graph has it: the right quarter holds a
+  // vertical axis only with two Y axes, the top quarter a horizontal one
+  // only with two X axes.
+  const QRect right(29, 10, 9, 20), top(10, 2, 20, 8);
+  EXPECT_GT(inked(pictures[28202], right), 10);
+  EXPECT_LT(inked(pictures[28200], right), 3);
+  EXPECT_GT(inked(pictures[28203], top), 10);
+  EXPECT_LT(inked(pictures[28200], top), 3);
+  QTimer::singleShot(0, app.GetMainWindow(), [f = app.GetMainWindow()] { f->close(); });
+  app.Run();
+}
+
+TEST(GraphTypesPalette, AButtonClickedWithADataSheetsWindowActiveAddsItsEmptyGraphToANewGraphSheet) {
+  Program program;
+  ASSERT_TRUE(program.Start({{1, 2, 3}, {1, 4, 9}}));
+  ClickTool(program.frame, 41009, 28202);
+  CQvMetaDocument* sheet = program.GraphSheet("GS1");
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(Children(sheet), (std::map<std::string, int>{{"Graph", 1}}));
+  EXPECT_EQ(ChildClasses(FirstChild(sheet, "Graph")),
+            (std::map<std::string, int>{{"CQvGcAxisX", 1}, {"CQvGcAxisY", 2}}))
+      << "no plot of the selected columns";
   program.Stop();
 }

@@ -18,7 +18,7 @@
 
 TEST(Palette3D, TheSurfaceButtonPlotsTheSelectedColumnsInANew3DGraph) {
   qvtest::TPaletteProgram program;
-  ASSERT_EQ(program.extension.Start("qvgr3", true), 21) << "one binding a button";
+  ASSERT_EQ(program.extension.Start("qvgr3", true), 22) << "one binding a button, the empty graph's among them";
   CQvDataSheet* sheet = program.SelectedSheet(
       {{0, 1, 2, 0, 1, 2, 0, 1, 2}, {0, 0, 0, 1, 1, 1, 2, 2, 2}, {1, 2, 3, 4, 5, 6, 7, 8, 9}});
   ASSERT_NE(sheet, nullptr);

@@ -1,16 +1,25 @@
 // The extension QVGRP as the program loads it from its extension list: the
-// graph module started with its first use, and the palette's polar and
-// Smith buttons bound to the plots they make.
+// graph module started with its first use, the palette's polar and Smith
+// buttons bound to the plots they make, and the graph types palette's
+// polar and Smith tools to empty charts.
 #include <cstdint>
 
 #include "qvgallery.h"
 #include "qvgrp.h"
 #include "modentry.h"
 #include "qvstrmap.h"
+#include "qvtype.h"
 
 namespace {
 
 QvGraphPlugin g_plugin("QVGRP");
+
+// An empty chart of the kind, as a plot of that kind gets its chart.
+CQvObject* CreateGraphForCommand(uint16_t id) {
+  uint16_t cache[2] = {0, 0};
+  return QvCreateObjectByTypeName(id == QV_GALLERY_EMPTY_SMITH ? "GraphSmith" : "GraphPolar", &cache[0],
+                                  &cache[1]);
+}
 
 }  // namespace
 
@@ -29,5 +38,7 @@ extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   if (!map) return registry;
   for (uint16_t id : {QV_GALLERY_POLAR_LINE, QV_GALLERY_POLAR_SCATTER, QV_GALLERY_SMITH})
     AddCommandBinding(id, new CQvCommandBinding(id, QvPolarGalleryCallback), map);
+  for (uint16_t id : {QV_GALLERY_EMPTY_POLAR, QV_GALLERY_EMPTY_SMITH})
+    AddCommandBinding(id, new CQvCommandBinding(id, CreateGraphForCommand), map);
   return registry;
 }

@@ -249,7 +249,7 @@ TEST(PolarPalette, ThePolarLineButtonPlotsTheSelectedColumnsInAPolarGraph) {
   qvtest::TExtensionSession palette;
   {
     Program program;
-    ASSERT_EQ(palette.Start("qvgrp", true), 3) << "one binding a button";
+    ASSERT_EQ(palette.Start("qvgrp", true), 5) << "one binding a button, the empty charts' among them";
     int32_t id = -1;
     ASSERT_EQ(DSCreateSheet(program.context, "Polar", &id, 0), 0);
     for (int r = 1; r <= 8; ++r) {

@@ -13,6 +13,16 @@
 #include <string>
 #include <vector>
 
+// The graph types palette's tools: each adds an empty graph of its kind.
+enum : uint16_t {
+  QV_GALLERY_EMPTY_2D = 28200,
+  QV_GALLERY_EMPTY_3D = 28201,
+  QV_GALLERY_EMPTY_TWO_Y = 28202,
+  QV_GALLERY_EMPTY_TWO_X = 28203,
+  QV_GALLERY_EMPTY_POLAR = 28204,
+  QV_GALLERY_EMPTY_SMITH = 28205,
+};
+
 struct QvGalleryGroup {
   std::string title;
   std::vector<uint16_t> ids;

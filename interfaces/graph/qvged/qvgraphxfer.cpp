@@ -17,6 +17,7 @@
 #include "gsdoc.h"
 #include "gsgraph.h"
 #include "gspin.h"
+#include "qvclip.h"
 #include "gsplot.h"
 #include "qvexcept.h"
 #include "qvgedmodule.h"
@@ -433,7 +434,22 @@ void CQvGraphSheetView::dropEvent(QDropEvent* event) {
         ClearDropTargets();
         if (hit && at && at->GetIndex() != 0)
           if (const int16_t taken = hit->DropOnTarget(transfer.get(), at.get())) return taken;
-        return DropAt(transfer.get(), hit ? hit->GetObject() : nullptr, &device);
+        CQvGraphDocument* doc = GetGraphDocument();
+        CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
+        const std::vector<CQvGraphDocObject*> before = QvSheetObjects(sheet);
+        const int16_t taken = DropAt(transfer.get(), hit ? hit->GetObject() : nullptr, &device);
+        // A graph a palette tool made (a running drag's new object, not the
+        // copy of one carried from a sheet) lands centred where it was let go.
+        const uint16_t format = QvTypeToClipboardFormat(QV_TYPE_GRAPH_OBJECTS);
+        if (taken && format && vexo::ui::UiResolveDragData(event->mimeData(), format)) {
+          const QSizeF page = CQvSheetPainter::PageInches(doc) * QV_DRAWING_UNITS_PER_INCH;
+          for (CQvGraphDocObject* object : QvSheetObjects(sheet))
+            if (std::find(before.begin(), before.end(), object) == before.end() && object->GetParent() == sheet &&
+                dynamic_cast<CQvGraph*>(object))
+              CentreOn(object, sheet, device, page);
+          Changed(doc);
+        }
+        return taken;
       },
       int16_t(0));
   if (!taken) return event->ignore();
@@ -460,11 +476,24 @@ void CQvGraphSheetView::DragOut() {
 
 int16_t CQvGraphSheetView::PlotFromPalette(unsigned id) {
   CQvGraphDocument* doc = GetGraphDocument();
+  CQvRef<CQvAttrObject> tool = doc ? NewToolObject(static_cast<uint16_t>(id & 0x7FFF)) : nullptr;
+  // A tool that makes a graph adds it, empty, to the sheet, clear of the
+  // graphs there, whatever is selected; no data sheet is asked.
+  if (auto* graph = dynamic_cast<CQvGraph*>(tool.get())) {
+    CQvGraphSheet* sheet = doc->GetSheetContainer();
+    if (!sheet) return 0;
+    const std::vector<CQvGraphDocObject*> before = QvSheetObjects(sheet);
+    sheet->PlaceApart(graph);
+    if (!QvInsertObject(graph, sheet, "", -1)) return 0;
+    QvRecordAddedGraphObjects(sheet, before, "Graph");
+    Changed(doc);
+    Select(graph);
+    return 1;
+  }
   // A tool of the selected object's own kind makes it that kind (a plot
   // keeps its data); other tools make new plots.
   if (CQvGraphDocObject* selected = doc ? GetSelected() : nullptr) {
     CQvRef<CQvGraphDocObject> keep(selected);
-    CQvRef<CQvAttrObject> tool = NewToolObject(static_cast<uint16_t>(id & 0x7FFF));
     CQvRef<CQvEditShape> shape = m_selected;
     if (tool && selected->ApplySettingsFrom(tool.get())) {
       Changed(doc);

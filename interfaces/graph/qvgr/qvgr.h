@@ -349,7 +349,7 @@ class CQvGcGraphSheet : public CQvGraphSheet {
   // of the sheet's graphs: its own place when that is free, else the first
   // free place on the page, else a half inch down and right of the graphs
   // that cover its place.
-  void PlaceApart(CQvAttrObject* graph);
+  void PlaceApart(CQvAttrObject* graph) override;
 };
 
 // ---------------------------------------------------------------- shapes

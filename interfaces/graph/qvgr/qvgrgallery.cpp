@@ -1,10 +1,12 @@
 #include "qvgrgallery.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "qvgallery.h"
 #include "qvgraph2d.h"
 #include "qvplot2d.h"
 
@@ -52,9 +54,50 @@ std::vector<std::vector<Column>> FixtureOf(int16_t kind) {
   }
 }
 
+// An empty graph of the graph types palette: its frame and its axes, with
+// their ticks and no labels, the second Y axis on the right and the second
+// X axis above where the graph has them.
+bool DrawEmptyGraph(QPainter& painter, const QRectF& rect, int galleryId) {
+  const bool twoY = galleryId == QV_GALLERY_EMPTY_TWO_Y, twoX = galleryId == QV_GALLERY_EMPTY_TWO_X;
+  if (galleryId != QV_GALLERY_EMPTY_2D && !twoY && !twoX) return false;
+  constexpr float kUnitsPerInch = 96.0f;
+  GraphSpec g;
+  g.frame = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+  g.frameColor = 8;
+  const double mx = rect.width() * 0.2, my = rect.height() * 0.2;
+  g.area = rect.adjusted(mx, twoX ? my : my * 0.6, twoY ? -mx : -mx * 0.6, -my);
+  g.areaColor = QV_COLOR_NONE;
+  auto axis = [&](int16_t kind, int16_t index) {
+    AxisSpec a;
+    a.kind = kind;
+    a.index = index;
+    a.labels = false;
+    a.minorTicks = false;
+    a.tickLength = static_cast<float>(std::max(2.0, rect.height() / 12.0) / kUnitsPerInch);
+    a.from = 0;
+    a.to = 4;
+    a.step = 1;
+    a.autoscale = false;
+    g.axes.push_back(a);
+  };
+  axis(0, 1);
+  axis(1, 1);
+  if (twoX) axis(0, 2);
+  if (twoY) axis(1, 2);
+  painter.save();
+  {
+    CQvGcScope scope(&painter, kUnitsPerInch);
+    DrawGraph(g);
+  }
+  painter.restore();
+  return true;
+}
+
 }  // namespace
 
 bool QvDraw2DGalleryPicture(QPainter& painter, const QRectF& rect, int galleryId) {
+  if (rect.isEmpty()) return false;
+  if (DrawEmptyGraph(painter, rect, galleryId)) return true;
   const PlotTypeInfo* type = FindPlotType(static_cast<int16_t>(galleryId));
   if (!type || rect.isEmpty()) return false;
   const std::vector<std::vector<Column>> dims = FixtureOf(type->id);

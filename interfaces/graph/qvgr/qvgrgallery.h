@@ -7,6 +7,7 @@
 
 class QPainter;
 
-// Draws the picture of a 2D gallery id into the rectangle; false for an id
-// that is no 2D plot type.
+// Draws the picture of a 2D gallery id into the rectangle (an empty 2D
+// graph's for the graph types palette's 2D tools); false for an id that is
+// no 2D plot type.
 bool QvDraw2DGalleryPicture(QPainter& painter, const QRectF& rect, int galleryId);

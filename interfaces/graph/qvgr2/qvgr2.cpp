@@ -1,5 +1,6 @@
 // The extension that binds the 2D palette: each of its gallery ids makes a
-// plot of that type, to be placed in a graph sheet by whoever asked.
+// plot of that type, to be placed in a graph sheet by whoever asked; the
+// graph types palette's 2D tools make empty 2D graphs.
 #include <cstdint>
 
 #include "qvgallery.h"
@@ -14,6 +15,15 @@ QvGraphPlugin g_plugin("QVGR2");
 
 CQvObject* CreatePlotForCommand(uint16_t id) {
   return CQvGcPlot2D::MakeOfKind(static_cast<int16_t>(id));
+}
+
+// An empty graph: its X and Y axes, and a second Y (drawn right) or X
+// (drawn above) axis where the tool names one.
+CQvObject* CreateGraphForCommand(uint16_t id) {
+  CQvGcGraph* graph = QvNewGraph2D();
+  if (id == QV_GALLERY_EMPTY_TWO_Y) graph->AddChild(new CQvGcAxisY);
+  if (id == QV_GALLERY_EMPTY_TWO_X) graph->AddChild(new CQvGcAxisX);
+  return graph;
 }
 
 }  // namespace
@@ -34,5 +44,7 @@ extern "C" void* BINDGEDEXTENSIONS(void* registry) {
   for (const qvgr::PlotTypeInfo& t : qvgr::PlotTypes())
     AddCommandBinding(static_cast<uint16_t>(t.id),
                       new CQvCommandBinding(static_cast<uint16_t>(t.id), CreatePlotForCommand), map);
+  for (uint16_t id : {QV_GALLERY_EMPTY_2D, QV_GALLERY_EMPTY_TWO_Y, QV_GALLERY_EMPTY_TWO_X})
+    AddCommandBinding(id, new CQvCommandBinding(id, CreateGraphForCommand), map);
   return registry;
 }

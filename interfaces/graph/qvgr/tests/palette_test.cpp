@@ -19,7 +19,7 @@
 
 TEST(Palette2D, TheLinePlotOfTheSelectedColumnsInANewGraphSheetThroughCreateGraphFromSelection) {
   qvtest::TPaletteProgram program;
-  ASSERT_EQ(program.extension.Start("qvgr2", true), 36) << "one binding a button";
+  ASSERT_EQ(program.extension.Start("qvgr2", true), 39) << "one binding a button, the three empty graphs' among them";
   CQvDataSheet* sheet = program.SelectedSheet({{1, 2, 3, 4, 5}, {1, 4, 9, 16, 25}});
   ASSERT_NE(sheet, nullptr);
   int16_t flag = 0;

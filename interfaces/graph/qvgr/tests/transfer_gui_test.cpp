@@ -75,7 +75,7 @@ class Transfer : public ::testing::Test {
     ASSERT_EQ(QVDATASYSINIT(), 0);
     ASSERT_EQ(OpenDsysContext(&context, 1), 0);
     QVGRINIT();
-    ASSERT_EQ(palette.Start("qvgr2", false), 36);
+    ASSERT_EQ(palette.Start("qvgr2", false), 39);
     // Inside the offscreen screen (800 x 600), with room beside it for the
     // window of another program.
     frame.resize(600, 560);
