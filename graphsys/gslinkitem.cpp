@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "dssheet.h"
 #include "gsattr.h"
@@ -24,6 +25,7 @@ IMPLEMENT_SERIAL(CQvCntrDatumItem, CQvObject, 0)
 namespace {
 
 QvLinkSourceResolver g_resolver = nullptr;
+QvLinkSourceFollower g_follower{};
 
 // How many items use each link data sheet: the last one to go closes it.
 std::map<const CQvMetaDocument*, int>& SheetUsers() {
@@ -58,6 +60,10 @@ int QvRefreshLinkItems(bool (*accepts)(const std::string&, void*), void* data) {
   return changed;
 }
 
+void QvSetLinkSourceFollower(const QvLinkSourceFollower* follower) {
+  g_follower = follower ? *follower : QvLinkSourceFollower{};
+}
+
 QvLinkSourceResolver QvSetLinkSourceResolver(QvLinkSourceResolver resolver) {
   QvLinkSourceResolver old = g_resolver;
   g_resolver = resolver;
@@ -70,8 +76,16 @@ CQvCntrDatumItem::CQvCntrDatumItem(CGraphDocCore* document) : m_pDocument(docume
 
 CQvCntrDatumItem::~CQvCntrDatumItem() {
   LiveItems().erase(this);
+  if (!m_strFollowed.empty() && g_follower.unfollow) g_follower.unfollow(m_strFollowed);
   if (m_pDocument && !m_strKey.empty()) m_pDocument->RemoveLink(m_strKey);
   ForgetSheet();
+}
+
+void CQvCntrDatumItem::FollowSource() {
+  if (m_strFollowed == m_strLinkName) return;
+  const std::string old = std::exchange(m_strFollowed, m_strLinkName);
+  if (!old.empty() && g_follower.unfollow) g_follower.unfollow(old);
+  if (!m_strFollowed.empty() && g_follower.follow) g_follower.follow(m_strFollowed);
 }
 
 void CQvCntrDatumItem::ForgetSheet() {
@@ -251,6 +265,7 @@ int16_t CQvCntrDatumItem::RefreshLinkName(const std::string* newName) {
     CQvCntrDatumItem* holder = nullptr;
     if (m_pDocument->FindLink(key, holder) && holder != this) key += std::to_string(m_nUseCount);
     if (m_pDocument->RenameLink(m_strKey, key)) m_strKey = key;
+    FollowSource();
     return 1;
   }
   if (m_strKey.empty()) {
@@ -258,5 +273,6 @@ int16_t CQvCntrDatumItem::RefreshLinkName(const std::string* newName) {
     else if (m_pDocument->AddLink(name + std::to_string(m_nUseCount), this))
       m_strKey = name + std::to_string(m_nUseCount);
   }
+  FollowSource();
   return 1;
 }

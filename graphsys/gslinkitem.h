@@ -22,6 +22,14 @@ class CQvPlot;
 // such source.
 using QvLinkSourceResolver = bool (*)(const std::string& displayName, std::string& text);
 QvLinkSourceResolver QvSetLinkSourceResolver(QvLinkSourceResolver resolver);
+// Told when a link item starts and stops using a source by its display name,
+// so that the source's changes may be followed while anybody uses it (one
+// start and one stop an item and name). Null: nobody follows.
+struct QvLinkSourceFollower {
+  void (*follow)(const std::string& displayName);
+  void (*unfollow)(const std::string& displayName);
+};
+void QvSetLinkSourceFollower(const QvLinkSourceFollower* follower);
 // Every link item alive now whose link name the test accepts, brought up to
 // date from its source; the plots that use one whose data changed are told.
 // The number of items whose data changed.
@@ -79,6 +87,8 @@ class CQvCntrDatumItem : public CQvObject {
   // Reads the text into the sheet through a private temporary file.
   int16_t ImportText(CQvMetaDocument* sheet, const std::string& text);
   void ForgetSheet();
+  // The follower hears that this item now uses the source it names.
+  void FollowSource();
 
   struct Subscriber {
     uint32_t objectRef;
@@ -90,5 +100,6 @@ class CQvCntrDatumItem : public CQvObject {
   std::string m_strLinkName;
   std::string m_strData;
   std::string m_strKey;  // this item's own registry key; empty when unregistered
+  std::string m_strFollowed;  // the source the follower was told of; empty when none
   int16_t m_nUseCount = 0;
 };

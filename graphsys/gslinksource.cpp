@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <vector>
 
 #include "ddeml.h"
@@ -127,6 +129,144 @@ bool g_refreshing = false;
 
 bool Resolve(const std::string& name, std::string& text) { return QvResolveLinkSource(name, text); }
 
+// ---------------------------------------------------------------- advise loops
+
+// Another program's range is followed through a hot advise loop of this
+// graph system's own client: the server tells every change of the range, and
+// the links are read again as an own sheet's edit reads them. The loop is
+// not the data system's sheet link, which would write the numbers into a
+// sheet's cells as an edit the user could undo.
+constexpr uint32_t kAdviseTimeout = 10000;
+
+struct AdviseLoop {
+  int users = 0;
+  HCONV conv = 0;
+  HSZ item = 0;
+};
+
+struct Follower {
+  uint32_t inst = 0;
+  std::map<std::string, AdviseLoop> loops;  // by display name
+  std::set<std::string> pending;            // changed, not read yet
+  bool reading = false;
+};
+
+Follower& F() {
+  static Follower f;
+  return f;
+}
+
+bool Named(const std::string& link, void* name) {
+  return link == *static_cast<const std::string*>(name);
+}
+
+// Reads every changed source once; a change told while reading is read
+// after, never inside the reading.
+void ReadPending() {
+  Follower& f = F();
+  if (f.reading) return;
+  f.reading = true;
+  while (!f.pending.empty()) {
+    std::string name = *f.pending.begin();
+    f.pending.erase(f.pending.begin());
+    try {
+      QvRefreshLinkItems(&Named, &name);
+    } catch (...) {
+      // A failed read leaves the plot as it was; the next change tries again.
+    }
+  }
+  f.reading = false;
+}
+
+HDDEDATA AdviseCallback(unsigned type, unsigned, HCONV conv, HSZ, HSZ, HDDEDATA, uint32_t,
+                        uint32_t) {
+  Follower& f = F();
+  for (auto& [name, loop] : f.loops) {
+    if (!conv || loop.conv != conv) continue;
+    if (type == XTYP_DISCONNECT) {
+      // The other program went: its range no longer changes.
+      if (loop.item) DdeFreeStringHandle(f.inst, loop.item);
+      loop.conv = 0, loop.item = 0;
+      return 0;
+    }
+    if (type != XTYP_ADVDATA) return 0;
+    f.pending.insert(name);
+    ReadPending();
+    return DDE_FACK;
+  }
+  return 0;
+}
+
+void EndLoop(AdviseLoop& loop) {
+  Follower& f = F();
+  if (loop.conv) {
+    if (loop.item)
+      DdeClientTransaction(nullptr, 0, loop.conv, loop.item, CF_TEXT, XTYP_ADVSTOP, kAdviseTimeout,
+                           nullptr);
+    DdeDisconnect(loop.conv);
+  }
+  if (loop.item) DdeFreeStringHandle(f.inst, loop.item);
+  loop.conv = 0, loop.item = 0;
+}
+
+bool ClientSupportOn() {
+  using namespace vexo::datasys;
+  auto on = reinterpret_cast<DdeIsClientSupportOnFn>(GetDdeEntry(kIsDdeClientSupportOn));
+  return on && on();
+}
+
+void StartLoop(const Source& s, AdviseLoop& loop) {
+  Follower& f = F();
+  if (!f.inst && DdeInitialize(&f.inst, &AdviseCallback, 0, 0) != DMLERR_NO_ERROR) {
+    f.inst = 0;
+    return;
+  }
+  HSZ service = DdeCreateStringHandle(f.inst, s.app.c_str(), CP_WINANSI);
+  HSZ topic = DdeCreateStringHandle(f.inst, s.topic.c_str(), CP_WINANSI);
+  {
+    vexo::dde::ForeignServersOnly foreign;
+    loop.conv = DdeConnect(f.inst, service, topic, nullptr);
+  }
+  DdeFreeStringHandle(f.inst, service);
+  DdeFreeStringHandle(f.inst, topic);
+  if (!loop.conv) return;
+  loop.item = DdeCreateStringHandle(f.inst, s.item.c_str(), CP_WINANSI);
+  if (!DdeClientTransaction(nullptr, 0, loop.conv, loop.item, CF_TEXT, XTYP_ADVSTART,
+                            kAdviseTimeout, nullptr))
+    EndLoop(loop);
+}
+
+void Follow(const std::string& name) {
+  AdviseLoop& loop = F().loops[name];
+  if (loop.users++ > 0) return;
+  Source s;
+  // This program's own sheets are followed through their edits.
+  if (!Parse(name, s) || OwnSheet(s) || !ClientSupportOn()) return;
+  StartLoop(s, loop);
+}
+
+void Unfollow(const std::string& name) {
+  Follower& f = F();
+  auto it = f.loops.find(name);
+  if (it == f.loops.end() || --it->second.users > 0) return;
+  AdviseLoop loop = it->second;
+  f.loops.erase(it);
+  f.pending.erase(name);
+  EndLoop(loop);
+}
+
+void EndAllLoops() {
+  Follower& f = F();
+  std::map<std::string, AdviseLoop> loops = std::move(f.loops);
+  f.loops.clear();
+  f.pending.clear();
+  for (auto& [name, loop] : loops) EndLoop(loop);
+  if (f.inst) DdeUninitialize(f.inst);
+  f.inst = 0;
+}
+
+const QvLinkSourceFollower kFollower{&Follow, &Unfollow};
+
 }  // namespace
 
 std::string QvLinkDisplayName(const std::string& app, const std::string& topic,
@@ -158,9 +298,23 @@ bool QvLinkNameFromData(const std::string& bytes, std::string& displayName) {
   return true;
 }
 
-void QvInstallLinkSources() { QvSetLinkSourceResolver(&Resolve); }
+void QvInstallLinkSources() {
+  QvSetLinkSourceResolver(&Resolve);
+  QvSetLinkSourceFollower(&kFollower);
+}
 
-void QvRemoveLinkSources() { QvSetLinkSourceResolver(nullptr); }
+void QvRemoveLinkSources() {
+  QvSetLinkSourceFollower(nullptr);
+  EndAllLoops();
+  QvSetLinkSourceResolver(nullptr);
+}
+
+std::vector<std::string> QvFollowedLinkSources() {
+  std::vector<std::string> names;
+  for (const auto& [name, loop] : F().loops)
+    if (loop.conv) names.push_back(name);
+  return names;
+}
 
 void QvLinkSourceCellsChanged(CQvDataSheet* sheet) {
   // A link's own sheet filling up is no change of a source.

@@ -11,15 +11,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QByteArray>
 #include <QDialog>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "ddeml.h"
 #include "dscontext.h"
 #include "dsexports.h"
 #include "gsgraph.h"
@@ -135,6 +142,53 @@ void PutLinkOnClipboard(const std::string& topic, const std::string& item) {
       {{vexo::ui::UiRegisterClipboardFormat("Link"), QByteArray(link.data(), static_cast<qsizetype>(link.size()))}});
 }
 
+// Writes text into a cell of the second copy's sheet over DDE, as any other
+// program would; whether the copy took it.
+bool PokeSecondProgram(const std::string& topic, const std::string& item, const std::string& text) {
+  uint32_t inst = 0;
+  if (DdeInitialize(&inst, [](unsigned, unsigned, HCONV, HSZ, HSZ, HDDEDATA, uint32_t,
+                              uint32_t) -> HDDEDATA { return 0; },
+                    0, 0) != DMLERR_NO_ERROR)
+    return false;
+  HSZ service = DdeCreateStringHandle(inst, "VEXO", CP_WINANSI);
+  HSZ t = DdeCreateStringHandle(inst, topic.c_str(), CP_WINANSI);
+  HSZ i = DdeCreateStringHandle(inst, item.c_str(), CP_WINANSI);
+  HCONV conv = 0;
+  {
+    vexo::dde::ForeignServersOnly foreign;
+    conv = DdeConnect(inst, service, t, nullptr);
+  }
+  bool ok = false;
+  if (conv) {
+    const std::string data = text + '\0';
+    ok = DdeClientTransaction(data.data(), static_cast<uint32_t>(data.size()), conv, i, CF_TEXT,
+                              XTYP_POKE, 10000, nullptr) != 0;
+    DdeDisconnect(conv);
+  }
+  for (HSZ h : {service, t, i}) DdeFreeStringHandle(inst, h);
+  DdeUninitialize(inst);
+  return ok;
+}
+
+// Answers "No" to the question whether to save a sheet that closes.
+class TDontSave : public QObject {
+ public:
+  TDontSave() { qApp->installEventFilter(this); }
+  ~TDontSave() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* box = e->type() == QEvent::Show ? qobject_cast<QMessageBox*>(o) : nullptr;
+    if (!box) return false;
+    QPointer<QMessageBox> guard(box);
+    QTimer::singleShot(30, box, [guard] {
+      if (!guard) return;
+      for (QAbstractButton* b : guard->buttons())
+        if (b->text().remove('&') == "No") return b->click();
+      guard->reject();
+    });
+    return false;
+  }
+};
+
 }  // namespace
 
 // Edit > Paste Link in a graph window, with a link that a second running
@@ -142,7 +196,9 @@ void PutLinkOnClipboard(const std::string& topic, const std::string& item) {
 // sheet by its name and one to a sheet file by its path (which the serving
 // copy opens) both come from the second copy: this copy, whose own server is
 // the older one under the same service name, neither answers nor opens the
-// file itself.
+// file itself. The plot follows the second copy's edits of the linked cells
+// while the link lasts, and hears of them no more once the link is replaced
+// or its graph sheet closed.
 TEST(GraphLinkJourney, PasteLinkOfASecondRunningProgramsCellsPlotsThemFromThatProgram) {
   const fs::path base = fs::temp_directory_path() / ("vexo-graphlink-" + std::to_string(getpid()));
   fs::remove_all(base);
@@ -158,6 +214,9 @@ TEST(GraphLinkJourney, PasteLinkOfASecondRunningProgramsCellsPlotsThemFromThatPr
   std::vector<float> x1, y1, x2, y2;
   std::string link1, link2;
   bool openedHere = true, ownSheetHere = true;
+  bool followedEdit = false, followedFile = false, closed = false;
+  std::vector<float> yEdited, yAfterOldEdit, yFile;
+  std::vector<std::string> followed1, followed2, followed3{"unset"};
   fs::create_directories(second / "start");
   WriteSheet(sheetFile, {{1, 2, 3}, {10, 20, 30}});
   WriteSheet(otherFile, {{4, 5, 6}, {40, 50, 60}});
@@ -198,6 +257,14 @@ TEST(GraphLinkJourney, PasteLinkOfASecondRunningProgramsCellsPlotsThemFromThatPr
       x1 = Values(plot.get(), 0);
       y1 = Values(plot.get(), 1);
       Screenshot("graph-link-second-program");
+      followed1 = QvFollowedLinkSources();
+
+      // The other copy's cell changes: the plot follows within seconds.
+      EXPECT_TRUE(PokeSecondProgram("Sheet", "R2C2", "25"));
+      followedEdit = WaitUntil(
+          [&] { return Values(plot.get(), 1) == std::vector<float>{10, 25, 30}; }, 10000);
+      yEdited = Values(plot.get(), 1);
+      Screenshot("graph-link-second-program-edited");
 
       PutLinkOnClipboard(otherFile, "R1C1:R3C2");
       ASSERT_TRUE(Choose({"Edit", "Paste Link"}));
@@ -208,6 +275,33 @@ TEST(GraphLinkJourney, PasteLinkOfASecondRunningProgramsCellsPlotsThemFromThatPr
       openedHere = QvFindDataSheet("Other") != nullptr;
       ownSheetHere = QvFindDataSheet("Sheet") != nullptr;
       Screenshot("graph-link-second-program-file");
+      followed2 = QvFollowedLinkSources();
+
+      // The first link went with its last user: a further change of its
+      // cells reaches nothing here; the file's range is followed instead.
+      EXPECT_TRUE(PokeSecondProgram("Sheet", "R1C2", "99"));
+      Settle(1500);
+      yAfterOldEdit = Values(plot.get(), 1);
+      EXPECT_TRUE(PokeSecondProgram(otherFile, "R3C2", "66"));
+      followedFile = WaitUntil(
+          [&] { return Values(plot.get(), 1) == std::vector<float>{40, 50, 66}; }, 10000);
+      yFile = Values(plot.get(), 1);
+
+      // The graph sheet closes: its link's loop ends with it.
+      {
+        TDontSave dontSave;
+        QMdiSubWindow* window = ActiveChild();
+        ASSERT_TRUE(Choose({"File", "Close"}));
+        closed = WaitUntil([&] {
+          return !program.Frame()->GetMdiArea()->subWindowList().contains(window);
+        });
+      }
+      plot = nullptr;
+      graph = nullptr;
+      Settle(200);
+      followed3 = QvFollowedLinkSources();
+      EXPECT_TRUE(PokeSecondProgram(otherFile, "R3C2", "67"));
+      Settle(500);
       StopSecondProgram(peer);
       peer = -1;
     });
@@ -222,4 +316,14 @@ TEST(GraphLinkJourney, PasteLinkOfASecondRunningProgramsCellsPlotsThemFromThatPr
   EXPECT_EQ(x2, (std::vector<float>{4, 5, 6}));
   EXPECT_EQ(y2, (std::vector<float>{40, 50, 60}));
   EXPECT_FALSE(openedHere) << "this copy opened the other copy's file and answered its own link";
+  EXPECT_EQ(followed1, (std::vector<std::string>{"VEXO|Sheet!R1C1:R3C2"}));
+  EXPECT_TRUE(followedEdit) << "the plot kept the other copy's old cells";
+  EXPECT_EQ(yEdited, (std::vector<float>{10, 25, 30}));
+  EXPECT_EQ(followed2, (std::vector<std::string>{"VEXO|" + otherFile + "!R1C1:R3C2"}))
+      << "the replaced link's loop outlived it";
+  EXPECT_EQ(yAfterOldEdit, (std::vector<float>{40, 50, 60}));
+  EXPECT_TRUE(followedFile);
+  EXPECT_EQ(yFile, (std::vector<float>{40, 50, 66}));
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(followed3.empty()) << "the closed graph sheet's link still followed its source";
 }

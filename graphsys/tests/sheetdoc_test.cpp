@@ -8,6 +8,7 @@
 #include "gsitem.h"
 #include "gslinkitem.h"
 #include "gslinks.h"
+#include "gslinksource.h"
 #include "gssheetobj.h"
 #include "gsview.h"
 
@@ -179,6 +180,66 @@ TEST_F(SheetDocument, LinkedDataReachThePlotAndItemsShareASheet) {
   doc.RemoveItem(second.get());
   second = nullptr;
   EXPECT_EQ(QvFindDataSheet(sheetName.c_str()), nullptr);
+}
+
+// The sources link items use, as the follower hears of them: "+" when an
+// item starts using one, "-" when it stops.
+std::vector<std::string>& FollowerLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+// Each item tells the follower once of the source it uses, of a new name in
+// place of the old, and lets go of it when it goes: so an advise loop that
+// lasts while anybody uses the source ends with its last item.
+TEST_F(SheetDocument, LinkItemsTellTheFollowerOfTheSourceTheyUseOnceAndLetGoWhenTheyGo) {
+  const QvLinkSourceFollower recorder{
+      [](const std::string& name) { FollowerLog().push_back("+" + name); },
+      [](const std::string& name) { FollowerLog().push_back("-" + name); }};
+  FollowerLog().clear();
+  QvSetLinkSourceFollower(&recorder);
+  {
+    SheetDoc doc;
+    doc.SetRootObject(new CQvGraphSheetObject);
+    auto* graph = new CQvGraph;
+    doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
+    auto* plot = new TPlot;
+    plot->layout = {1, 4, 1, 1, 1};
+    graph->AddChild(plot);
+    CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
+    doc.AddItem(item.get());
+    ASSERT_EQ(item->LinkDataToTarget("Calc!A1:B3", "1\t10\n2\t20\n", plot), 1);
+    // Fresh data of the same source are no new use.
+    ASSERT_EQ(item->UpdateData(0, 0), 1);
+    CQvRef<CQvCntrDatumItem> second(new CQvCntrDatumItem(&doc));
+    doc.AddItem(second.get());
+    CMemFile f;
+    {
+      CArchive ar(&f, CArchive::store);
+      item->Serialize(ar);
+      ar.Close();
+    }
+    f.SeekToBegin();
+    {
+      CArchive ar(&f, CArchive::load);
+      second->Serialize(ar);
+    }
+    ASSERT_EQ(second->UpdateData(0, 0), 1);
+    const std::string renamed = "Calc!A1:B4";
+    ASSERT_EQ(item->RefreshLinkName(&renamed), 1);
+    EXPECT_EQ(FollowerLog(), (std::vector<std::string>{"+Calc!A1:B3", "+Calc!A1:B3",
+                                                        "-Calc!A1:B3", "+Calc!A1:B4"}));
+    doc.RemoveItem(item.get());
+    item = nullptr;
+    EXPECT_EQ(FollowerLog().back(), "-Calc!A1:B4");
+    doc.RemoveItem(second.get());
+    second = nullptr;
+  }
+  QvSetLinkSourceFollower(nullptr);
+  QvInstallLinkSources();
+  EXPECT_EQ(FollowerLog(),
+            (std::vector<std::string>{"+Calc!A1:B3", "+Calc!A1:B3", "-Calc!A1:B3", "+Calc!A1:B4",
+                                      "-Calc!A1:B4", "-Calc!A1:B3"}));
 }
 
 TEST_F(SheetDocument, ALinkWithoutDataIsReported) {
