@@ -417,7 +417,7 @@ extern "C" int16_t QvConvEmptyLabel(uint16_t attribute, uint16_t unused, std::st
 extern "C" int16_t QvConvScaledSize(uint16_t attribute, uint16_t unused, std::string& text);
 // The picture's stored width as its page shows it: the width times the
 // overlay's factor, the inverse of the scaling the page applies.
-int16_t QvShowOverlayWidth(uint16_t attribute, uint16_t unused, std::string& text);
+std::string QvShowOverlayWidth(CQvAttrObject* object, const std::string& sizeText);
 extern "C" int16_t QvConvYesNo(uint16_t attribute, uint16_t unused, std::string& text);
 extern "C" int16_t QvConvZeroAsTenth(uint16_t attribute, uint16_t unused, std::string& text);
 extern "C" int16_t QvConvSolidNone(uint16_t attribute, uint16_t unused, std::string& text);

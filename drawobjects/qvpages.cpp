@@ -35,15 +35,13 @@ extern "C" int16_t QvConvScaledSize(uint16_t attribute, uint16_t, std::string& t
   return 1;
 }
 
-int16_t QvShowOverlayWidth(uint16_t attribute, uint16_t, std::string& text) {
-  CQvSizeValue v(attribute);
-  if (!v.FromText(text.c_str())) return 0;
+std::string QvShowOverlayWidth(CQvAttrObject*, const std::string& sizeText) {
+  CQvSizeValue v(1381);
+  if (!v.FromText(sizeText.c_str())) return {};
   float factor = 0;
   v.SetDouble(static_cast<float>(v.GetDouble()) * *CQvOverlay::GetOverlayFactor(&factor));
   std::string out;
-  if (!v.ToText(out)) return 0;
-  text = out;
-  return 1;
+  return v.ToText(out) ? out : std::string();
 }
 
 namespace {
@@ -238,7 +236,7 @@ PageType g_pages[] = {
       {1458, 1013, -1, Coord},
       {1493, 1302, 0, nullptr},
       {1515, 1302, 1, nullptr},
-      {1181, 1381, 0, QvConvScaledSize, nullptr, nullptr, QvShowOverlayWidth},
+      {1181, 1381, 0, QvConvScaledSize},
       {1181, 1381, 1, nullptr},
       {1181, 1142, -1, Transparent},
       {1181, 1144, -1, Empty},
@@ -273,6 +271,15 @@ constexpr std::array<QvPageCallback, sizeof...(I)> Callbacks(std::index_sequence
 }
 const auto kCallbacks = Callbacks(std::make_index_sequence<std::size(g_pages)>());
 
+// The image page's size field reads the picture's width in the page's own
+// scale, which the size converter undoes when the field is applied.
+const QvFieldLook kOverlayWidthLook = [] {
+  QvFieldLook look{1181, "&Size", nullptr, QvFieldKind::text};
+  look.shown = QvShowOverlayWidth;
+  look.from = 1381;
+  return look;
+}();
+
 struct Registration {
   Registration() {
     for (size_t i = 0; i < std::size(g_pages); ++i) {
@@ -281,6 +288,10 @@ struct Registration {
       t.binding = {t.kindField,   t.chooserField, t.entries.data(),
                    static_cast<uint16_t>(t.entries.size()), t.typeName, t.secondTypeName,
                    t.initialiser, t.chooser};
+      if (std::string(t.name) == "SetOverlayImageSpecs") {
+        t.binding.looks = &kOverlayWidthLook;
+        t.binding.lookCount = 1;
+      }
       QvRegisterType(&t.record, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr, &t.list,
                      t.name, t.name);
       QvRegisterPropertyPage(20, &t.record, nullptr, kCallbacks[i], &t.page);

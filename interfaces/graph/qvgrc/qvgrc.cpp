@@ -439,10 +439,6 @@ std::string CQvBindingForm::InitialText(uint16_t field) const {
     // A look shows the attribute in the field's own terms.
     if (look && look->shown) return look->shown(object, text);
     if (look && look->kind == QvFieldKind::readOnly) return text;
-    if (e.shownAs) {
-      if (!e.shownAs(e.attribute, 0, text)) return {};
-      return text;
-    }
     // A converter that would rewrite the attribute's own text reads the
     // field in another form (a radius for a size, an index for a choice):
     // the field starts empty, meaning "as it is", rather than show a number

@@ -44,10 +44,6 @@ struct QvBindingEntry {
   // null).
   const char* typeName = nullptr;
   const char* listName = nullptr;
-  // The attribute's text made into the field's text, for a converter that
-  // reads the field in another form (null: a field whose converter would
-  // rewrite the attribute's own text starts empty, meaning "as it is").
-  QvFieldConverter shownAs = nullptr;
 };
 
 // How a page shows a field. A field without a look shows as the
