@@ -54,6 +54,20 @@ void Bind(P* plot, const char* d0, const char* d1) {
   plot->DataTexts().dims[1] = d1;
 }
 
+// A new graph sheet whose plot of columns 1 and 2, of the kind P, has a
+// graph of its own kind G.
+template <class P, class G>
+void OpenSheetWithPlot(CGraphDoc*& doc, G*& graph) {
+  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
+  doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  CQvRef<P> plot(new P);
+  Bind(plot.get(), "1", "2");
+  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, plot.get(), ""));
+  graph = GraphOf<G>(doc, 1);
+  ASSERT_NE(graph, nullptr);
+}
+
 }  // namespace
 
 TEST(PolarSheet, SavedAndReadBackWithEveryAttribute) {
@@ -137,14 +151,9 @@ TEST(PolarSheet, SavedAndReadBackWithEveryAttribute) {
 
 TEST(PolarSheet, ThePolarAreaAndTheFrameAreEditedWithTheMouse) {
   Program program;
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
-  Bind(polar.get(), "1", "2");
-  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
-  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraphPolar* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE((OpenSheetWithPlot<CQvPolarLinePlot>(doc, graph)));
   CQvGraphSheetView* view = ViewOf(doc);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
@@ -232,7 +241,7 @@ TEST(PolarSheet, ThePolarAreaAndTheFrameAreEditedWithTheMouse) {
   ASSERT_EQ(doc->OnSaveDocument(path.c_str()), 1);
   const float sx = L.size[0], sy = L.size[1], ox = L.areaOrigin[0];
   doc->OnCloseDocument();
-  auto* again = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(path.c_str(), 1));
+  auto* again = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(path.c_str(), 1));
   ASSERT_NE(again, nullptr);
   auto* back = GraphOf<CQvGcGraphPolar>(again, 1);
   ASSERT_NE(back, nullptr);
@@ -295,14 +304,9 @@ TEST(PolarPalette, ThePolarLineButtonPlotsTheSelectedColumnsInAPolarGraph) {
 TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
   Program program;
   QvInstallCommandDialogs();
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
-  Bind(polar.get(), "1", "2");
-  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
-  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraphPolar* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE((OpenSheetWithPlot<CQvPolarLinePlot>(doc, graph)));
   CQvGcAxesPolar* axes = graph->GetPolarAxes();
   ASSERT_NE(axes, nullptr);
   CQvGraphSheetView* view = ViewOf(doc);
@@ -360,7 +364,7 @@ TEST(PolarSheet, ADoubleClickedPolarGraphShowsItsAxesPagesAndOkIsOneStep) {
   EXPECT_FLOAT_EQ(L.areaOrigin[0], across);
   EXPECT_EQ(axes->Polar().radialTicks, ticks);
   doc->OnCloseDocument();
-  auto* again = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(path.c_str(), 1));
+  auto* again = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(path.c_str(), 1));
   ASSERT_NE(again, nullptr);
   auto* back = GraphOf<CQvGcGraphPolar>(again, 1);
   ASSERT_NE(back, nullptr);
@@ -404,14 +408,9 @@ TEST(PolarSheet, ASmithPlotsPagesSetItsReferenceAndAngleUnit) {
 TEST(PolarSheet, ThePolarAxesArePickedOnTheirOwnAtTheRimAndShowTheirPages) {
   Program program;
   QvInstallCommandDialogs();
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
-  Bind(polar.get(), "1", "2");
-  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
-  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraphPolar* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE((OpenSheetWithPlot<CQvPolarLinePlot>(doc, graph)));
   CQvGraphSheetView* view = ViewOf(doc);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
@@ -472,14 +471,9 @@ TEST(PolarSheet, TheAxesColourRadiusAndShowAxesChosenInThePolarGraphsDialogShowO
   Program program;
   QvInstallCommandDialogs();
   QvClearUndo();
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
-  Bind(polar.get(), "1", "2");
-  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
-  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraphPolar* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE((OpenSheetWithPlot<CQvPolarLinePlot>(doc, graph)));
   CQvGraphSheetView* view = ViewOf(doc);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
@@ -548,14 +542,9 @@ TEST(PolarSheet, TheAxesColourRadiusAndShowAxesChosenInThePolarGraphsDialogShowO
 TEST(PolarSheet, ANumberTheTicksPageCannotTakeKeepsTheDialogOpenAndChangesNothing) {
   Program program;
   QvInstallCommandDialogs();
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
-  Bind(polar.get(), "1", "2");
-  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
-  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraphPolar* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE((OpenSheetWithPlot<CQvPolarLinePlot>(doc, graph)));
   CQvGcAxesPolar::Settings& p = graph->GetPolarAxes()->Polar();
   const float spokes = p.angularTickValue;
   for (const char* typed : {"400", "0", "many"}) {
@@ -581,14 +570,9 @@ TEST(PolarSheet, ANumberTheTicksPageCannotTakeKeepsTheDialogOpenAndChangesNothin
 TEST(PolarSheet, TheChartColourOfTheSmithGraphsDialogColoursItsRim) {
   Program program;
   QvInstallCommandDialogs();
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvRef<CQvSmithPlot> smith(new CQvSmithPlot);
-  Bind(smith.get(), "1", "2");
-  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, smith.get(), ""));
-  auto* graph = GraphOf<CQvGcGraphSmith>(doc, 1);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraphSmith* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE((OpenSheetWithPlot<CQvSmithPlot>(doc, graph)));
   CQvGraphSheetView* view = ViewOf(doc);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
@@ -617,14 +601,9 @@ TEST(PolarSheet, TheChartColourOfTheSmithGraphsDialogColoursItsRim) {
 TEST(PolarSheet, TheRadialEndsAndTickIntervalsTypedOrChosenOnThePagesTakeTheirModes) {
   Program program;
   QvInstallCommandDialogs();
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvRef<CQvPolarLinePlot> polar(new CQvPolarLinePlot);
-  Bind(polar.get(), "1", "2");
-  ASSERT_TRUE(doc->GetRootObject()->GetSheetContainer()->SetChildAt("Plot", 1, polar.get(), ""));
-  auto* graph = GraphOf<CQvGcGraphPolar>(doc, 1);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraphPolar* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE((OpenSheetWithPlot<CQvPolarLinePlot>(doc, graph)));
   CQvGcAxesPolar::Settings& p = graph->GetPolarAxes()->Polar();
   std::string from, to, every;
   auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* dialog) {
