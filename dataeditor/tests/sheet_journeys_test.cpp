@@ -57,6 +57,17 @@ SpreadGrid* ActiveGrid() {
 
 // Keys as the keyboard gives them: each to whatever widget has the focus
 // when it is pressed.
+// The grid takes the keyboard once the window manager has made its window
+// active; keys typed before then would go to whatever held the focus.
+bool FocusGrid(SpreadGrid* g) {
+  g->activateWindow();
+  g->setFocus();
+  return WaitUntil([g] {
+    QWidget* f = QApplication::focusWidget();
+    return f && (f == g || g->isAncestorOf(f));
+  });
+}
+
 void TypeKeys(const QString& keys) {
   for (QChar ch : keys) {
     QWidget* w = QApplication::focusWidget();
@@ -175,7 +186,7 @@ TEST(SheetJourney, TextTypedOrReplacedInAnEmptyCellUndoesToAnEmptyCell) {
     ASSERT_NE(sheet, nullptr);
     sheet->UpdateViews(0, nullptr);
     EXPECT_EQ(Painted(g, 2, 1), "_") << "an empty cell inside the column";
-    g->setFocus();
+    ASSERT_TRUE(FocusGrid(g)) << "the data sheet never took the keyboard";
     ClickCell(g, 2, 1);
     TypeKeys("Ball\n");
     ASSERT_EQ(Text("DS1", 2, 1), "Ball");
@@ -227,7 +238,7 @@ TEST(SheetJourney, TypedValuesStayAndCommandsAndUndoShowAtOnce) {
     ASSERT_TRUE(NewDocument("Data Sheet"));
     SpreadGrid* g = ActiveGrid();
     ASSERT_NE(g, nullptr);
-    g->setFocus();
+    ASSERT_TRUE(FocusGrid(g)) << "the data sheet never took the keyboard";
     Settle(50);
     TypeKeys("1.5\n2.5\n3.5\n");
     EXPECT_EQ(Painted(g, 1, 1), "1.50");
@@ -268,7 +279,7 @@ TEST(SheetJourney, AScriptsColumnsAndStatisticsShowAndGoWithUndo) {
     ASSERT_TRUE(NewDocument("Data Sheet"));
     SpreadGrid* g = ActiveGrid();
     ASSERT_NE(g, nullptr);
-    g->setFocus();
+    ASSERT_TRUE(FocusGrid(g)) << "the data sheet never took the keyboard";
     TypeKeys("36.8972\n2\n");
     ASSERT_TRUE(NewDocument("Script File"));
     QPlainTextEdit* program = ScriptPane("ScriptProgram");
@@ -327,7 +338,7 @@ TEST(SheetJourney, TheQuickToolBarButtonsDoWhatTheySayOneUndoStepEach) {
     ASSERT_TRUE(NewDocument("Data Sheet"));
     SpreadGrid* g = ActiveGrid();
     ASSERT_NE(g, nullptr);
-    g->setFocus();
+    ASSERT_TRUE(FocusGrid(g)) << "the data sheet never took the keyboard";
     TypeKeys("1.5\n22\n");
     g->SetActiveCell(1, 1);
     const int32_t id = SheetId("DS1");
@@ -376,7 +387,7 @@ TEST(SheetJourney, SelectAllFindAndReplaceFromTheEditMenu) {
     ASSERT_TRUE(NewDocument("Data Sheet"));
     SpreadGrid* g = ActiveGrid();
     ASSERT_NE(g, nullptr);
-    g->setFocus();
+    ASSERT_TRUE(FocusGrid(g)) << "the data sheet never took the keyboard";
     TypeKeys("1.5\n2.25\n3\n");
     ASSERT_TRUE(Choose({"Edit", "Select All"}));
     EXPECT_TRUE(g->IsSelected(40, 1000));
