@@ -36,46 +36,7 @@ using namespace vexo::journey;
 
 namespace {
 
-// Opens a new data sheet from File > New.
-bool NewDataSheet() {
-  WhenDialog("New", [](QDialog* d) {
-    auto* list = d->findChild<QListWidget*>("choiceList");
-    ASSERT_NE(list, nullptr);
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text() == "Data Sheet") list->setCurrentRow(i);
-    ClickButton(d, "OK");
-  });
-  if (!Choose({"File", "New"})) return false;
-  return WaitUntil([] { return ActiveChild() != nullptr; });
-}
-
 QWidget* Focused() { return QApplication::focusWidget(); }
-
-// Types the columns into the active data sheet from its first cell, each
-// value followed by Down, then selects the block of them with the keys.
-void TypeColumns(const std::vector<std::vector<const char*>>& columns) {
-  QMdiSubWindow* child = ActiveChild();
-  ASSERT_NE(child, nullptr);
-  child->showMaximized();
-  Settle(100);
-  QWidget* view = ChildWidget(child);
-  ASSERT_NE(view, nullptr);
-  view->activateWindow();
-  view->setFocus();
-  Settle(50);
-  for (size_t c = 0; c < columns.size(); ++c) {
-    QTest::keyClick(Focused(), Qt::Key_Home, Qt::ControlModifier);
-    for (size_t k = 0; k < c; ++k) QTest::keyClick(Focused(), Qt::Key_Right);
-    for (const char* v : columns[c]) {
-      QTest::keyClicks(Focused(), v);
-      QTest::keyClick(Focused(), Qt::Key_Down);
-    }
-  }
-  QTest::keyClick(Focused(), Qt::Key_Home, Qt::ControlModifier);
-  for (size_t r = 1; r < columns[0].size(); ++r) QTest::keyClick(Focused(), Qt::Key_Down, Qt::ShiftModifier);
-  for (size_t c = 1; c < columns.size(); ++c) QTest::keyClick(Focused(), Qt::Key_Right, Qt::ShiftModifier);
-  Settle(100);
-}
 
 std::vector<CQvMetaDocument*> GraphSheets() { return QvGetProjectObject()->GetDocuments("GraphSheet"); }
 
@@ -114,51 +75,22 @@ int PlotInk() {
   return ink;
 }
 
-// The palette shown through its command (the data sheet's Window menu
-// does not list the palettes).
-CQvToolPalette* ShowPalette(unsigned command, CMainFrame* frame) {
-  if (!frame->GetPalette(command) || !frame->GetPalette(command)->IsShown()) frame->ExecuteCommand(command);
-  Settle(100);
-  return frame->GetPalette(command);
-}
-
-// A palette button clicked with the mouse, as a user does.
-void ClickTool(CQvToolPalette* palette, uint16_t tool) {
-  ASSERT_NE(palette, nullptr);
-  const QRect button = palette->CommandRect(tool);
-  ASSERT_FALSE(button.isEmpty()) << tool;
-  QTest::mouseClick(palette, Qt::LeftButton, {}, button.center());
-  Settle(200);
-}
-
-
-// Real pointer moves of the X server's own (the window system's drag
-// follows the pointer, not the program's events): pressed at `from`, moved
-// through `via` to `to` and let go, all in screen coordinates; run while the
-// program goes on.
-void MouseDrag(QPoint from, QPoint to) {
-  QStringList a{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
-                "mousedown", "1", "sleep", "0.3"};
-  const int steps = 6;
-  for (int i = 1; i <= steps; ++i) {
-    const QPoint p = from + (to - from) * i / steps;
-    a << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.15";
-  }
-  a << "sleep" << "0.3" << "mouseup" << "1";
-  QProcess::startDetached("xdotool", a);
+// The data sheet's window on the left half of the windows' area, the graph
+// sheet's on the right, the data sheet active.
+void SideBySide(QMdiSubWindow* data, QMdiSubWindow* page) {
+  QMdiArea* mdi = data->mdiArea();
+  const QRect area = mdi->viewport()->rect();
+  data->showNormal();
+  page->showNormal();
+  data->setGeometry(0, 0, area.width() / 2, area.height());
+  page->setGeometry(area.width() / 2, 0, area.width() - area.width() / 2, area.height());
+  mdi->setActiveSubWindow(data);
+  Settle(300);
 }
 
 // A new graph sheet from File > New, its window filling the area.
 bool NewGraphSheet() {
-  WhenDialog("New", [](QDialog* d) {
-    auto* list = d->findChild<QListWidget*>("choiceList");
-    ASSERT_NE(list, nullptr);
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text() == "GraphSheet") list->setCurrentRow(i);
-    ClickButton(d, "OK");
-  });
-  if (!Choose({"File", "New"})) return false;
-  if (!WaitUntil([] { return !GraphSheets().empty() && ActiveChild(); })) return false;
+  if (!NewDocument("GraphSheet")) return false;
   ActiveChild()->showMaximized();
   Settle(200);
   return true;
@@ -178,7 +110,7 @@ TEST(GraphJourney, TwoTypedColumnsInsertGraphLineOkThenUndo) {
   int ink = -1, inkAfterUndo = -1;
   std::map<std::string, int> made, afterUndo;
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
     WhenDialog("Insert Graph", [](QDialog* d) {
       auto* dialog = dynamic_cast<CQvGraphTypeDialog*>(d);
@@ -214,9 +146,9 @@ TEST(GraphJourney, TwoTypedColumnsPlottedByAPaletteClickThenUndo) {
   int ink = -1;
   std::map<std::string, int> made, afterUndo;
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
-    ClickTool(ShowPalette(41007, program.Frame()), 28051);
+    ClickTool(ShowPalette(41007), 28051);
     ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
     Settle(300);
     made = Children(FirstChild(GraphSheets().front(), "Graph"));
@@ -236,7 +168,7 @@ TEST(GraphJourney, APlotButtonClickedWithTheScriptWindowActivePlotsTheDataSheets
   ASSERT_TRUE(program.Started());
   std::map<std::string, int> made;
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
     WhenDialog("New", [](QDialog* d) {
       auto* list = d->findChild<QListWidget*>("choiceList");
@@ -248,7 +180,7 @@ TEST(GraphJourney, APlotButtonClickedWithTheScriptWindowActivePlotsTheDataSheets
     QMdiSubWindow* sheetWindow = ActiveChild();
     ASSERT_TRUE(Choose({"File", "New"}));
     ASSERT_TRUE(WaitUntil([sheetWindow] { return ActiveChild() && ActiveChild() != sheetWindow; }));
-    ClickTool(ShowPalette(41007, program.Frame()), 28051);
+    ClickTool(ShowPalette(41007), 28051);
     ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
     Settle(300);
     made = Children(FirstChild(GraphSheets().front(), "Graph"));
@@ -263,7 +195,7 @@ TEST(GraphJourney, APaletteToolDraggedOntoAPageWithTheMouseMakesItsGraphThenUndo
   std::map<std::string, int> made, afterUndo;
   program.Run([&] {
     ASSERT_TRUE(NewGraphSheet());
-    CQvToolPalette* palette = ShowPalette(41007, program.Frame());
+    CQvToolPalette* palette = ShowPalette(41007);
     ASSERT_NE(palette, nullptr);
     const QPoint from = palette->mapToGlobal(palette->CommandRect(28051).center());
     MouseDrag(from, PageCentre());
@@ -296,7 +228,7 @@ TEST(GraphJourney, AnEmptyGraphWithTwoYAxesDraggedFromTheGraphTypesPaletteLandsW
   };
   program.Run([&] {
     ASSERT_TRUE(NewGraphSheet());
-    CQvToolPalette* palette = ShowPalette(41009, program.Frame());
+    CQvToolPalette* palette = ShowPalette(41009);
     ASSERT_NE(palette, nullptr);
     darkBefore = dark();
     // Five inches in and four down the page: the graph (nine by seven
@@ -332,11 +264,11 @@ TEST(GraphJourney, TheSurfaceOfThreeColumnsRotatedWithTheMouseThenUndo) {
   std::map<std::string, int> made, afterUndo;
   bool turned = false;
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"0", "1", "2", "0", "1", "2", "0", "1", "2"},
                  {"0", "0", "0", "1", "1", "1", "2", "2", "2"},
                  {"1", "2", "3", "4", "5", "6", "7", "8", "9"}});
-    ClickTool(ShowPalette(41008, program.Frame()), 28102);
+    ClickTool(ShowPalette(41008), 28102);
     ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
     Settle(300);
     made = Children(FirstChild(GraphSheets().front(), "Graph"));
@@ -370,10 +302,10 @@ TEST(GraphJourney, PolarAndSmithFromThePaletteThenUndo) {
   std::map<std::string, int> sheets;
   int inkPolar = -1, graphsAfterUndo = -1;
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
     QMdiSubWindow* data = ActiveChild();
-    ClickTool(ShowPalette(41007, program.Frame()), 28157);
+    ClickTool(ShowPalette(41007), 28157);
     ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
     Settle(300);
     inkPolar = PlotInk();
@@ -381,7 +313,7 @@ TEST(GraphJourney, PolarAndSmithFromThePaletteThenUndo) {
     // Back to the data: the Smith chart goes into the sheet worked in last.
     program.Frame()->GetMdiArea()->setActiveSubWindow(data);
     Settle(200);
-    ClickTool(ShowPalette(41007, program.Frame()), 28159);
+    ClickTool(ShowPalette(41007), 28159);
     Settle(300);
     sheets = Children(GraphSheets().front());
     Screenshot("journey-polar-and-smith");
@@ -400,7 +332,7 @@ TEST(GraphJourney, ACommentWithDatePlacedFromTheDrawingPaletteThenUndo) {
   std::map<std::string, int> made, afterUndo;
   program.Run([&] {
     ASSERT_TRUE(NewGraphSheet());
-    CQvToolPalette* palette = ShowPalette(41314, program.Frame());
+    CQvToolPalette* palette = ShowPalette(41314);
     ClickTool(palette, 41256);
     QWidget* view = ChildWidget(ActiveChild());
     ASSERT_NE(view, nullptr);
@@ -423,19 +355,13 @@ TEST(GraphJourney, CellsDraggedOntoAGraphPageWithTheMouseMakeTheirPlotThenUndo) 
   std::map<std::string, int> made, afterUndo;
   int ink = -1;
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
     QMdiSubWindow* data = ActiveChild();
     ASSERT_TRUE(NewGraphSheet());
     QMdiSubWindow* page = ActiveChild();
     // The two windows side by side, the data sheet's block on the left.
-    const QRect area = program.Frame()->GetMdiArea()->viewport()->rect();
-    data->showNormal();
-    page->showNormal();
-    data->setGeometry(0, 0, area.width() / 2, area.height());
-    page->setGeometry(area.width() / 2, 0, area.width() - area.width() / 2, area.height());
-    program.Frame()->GetMdiArea()->setActiveSubWindow(data);
-    Settle(300);
+    SideBySide(data, page);
     auto* grid = ChildWidget(data)->findChild<vexo::spread::SpreadGrid*>();
     ASSERT_NE(grid, nullptr);
     // Pressed on the block's left edge, carried to the middle of the page.
@@ -509,9 +435,9 @@ TEST(GraphJourney, ASurfaceSelectedWithTabTakesTheKindOfThePaletteButtonClickedT
   std::map<std::string, int> parts;
   bool redrawn = false;
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeGridColumns();
-    CQvToolPalette* palette = ShowPalette(41008, program.Frame());
+    CQvToolPalette* palette = ShowPalette(41008);
     ClickTool(palette, 28102);
     ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
     Settle(300);
@@ -559,9 +485,9 @@ TEST(GraphJourney, APlaneDraggedIntoA3DGraphThenAScatterClickedAndDraggedOntoItL
   std::string clickedData;
   std::map<std::string, int> parts, clicked;
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeGridColumns();
-    CQvToolPalette* palette = ShowPalette(41008, program.Frame());
+    CQvToolPalette* palette = ShowPalette(41008);
     ClickTool(palette, 28105);  // a scatter plot of the three columns
     ASSERT_TRUE(WaitUntil([] { return !GraphSheets().empty(); }));
     Settle(300);
@@ -642,18 +568,12 @@ TEST(GraphJourney, CellsDraggedOntoAGraphWithTheMouseArePlottedAndThePlotFollows
   std::map<std::string, int> made;
   int changedByBlockEdit = -1, changedByOtherEdit = -1;
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"1", "2", "3", "4", "5"}, {"1", "4", "9", "16", "25"}});
     QMdiSubWindow* data = ActiveChild();
     ASSERT_TRUE(NewGraphSheet());
     QMdiSubWindow* page = ActiveChild();
-    const QRect area = program.Frame()->GetMdiArea()->viewport()->rect();
-    data->showNormal();
-    page->showNormal();
-    data->setGeometry(0, 0, area.width() / 2, area.height());
-    page->setGeometry(area.width() / 2, 0, area.width() - area.width() / 2, area.height());
-    program.Frame()->GetMdiArea()->setActiveSubWindow(data);
-    Settle(300);
+    SideBySide(data, page);
     auto* grid = ChildWidget(data)->findChild<vexo::spread::SpreadGrid*>();
     ASSERT_NE(grid, nullptr);
     auto drag = [&] {
@@ -734,13 +654,13 @@ void BothWays(uint16_t id, const char* text, std::vector<std::string>& clicked,
   TProgram program;
   ASSERT_TRUE(program.Started());
   program.Run([&] {
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"1", "2", "3", "1", "2", "3", "1", "2", "3"},
                  {"1", "1", "1", "2", "2", "2", "3", "3", "3"},
                  {"1", "2", "3", "2", "4", "6", "3", "6", "9"}});
     QMdiSubWindow* data = ActiveChild();
     // The palette's button first, into a new sheet.
-    ClickTool(ShowPalette(41008, program.Frame()), id);
+    ClickTool(ShowPalette(41008), id);
     ASSERT_TRUE(WaitUntil([] { return GraphSheets().size() == 1; }));
     ActiveChild()->showMaximized();
     Settle(300);

@@ -28,19 +28,6 @@ namespace {
 
 constexpr unsigned kPalette2D = 41007, kDrawingPalette = 41314;
 
-bool NewDocument(const QString& kind) {
-  WhenDialog("New", [kind](QDialog* d) {
-    auto* list = d->findChild<QListWidget*>("choiceList");
-    ASSERT_NE(list, nullptr);
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text() == kind) list->setCurrentRow(i);
-    ClickButton(d, "OK");
-  });
-  QMdiSubWindow* before = ActiveChild();
-  if (!Choose({"File", "New"})) return false;
-  return WaitUntil([before] { return ActiveChild() && ActiveChild() != before; });
-}
-
 CQvGraphSheetView* GraphView() { return dynamic_cast<CQvGraphSheetView*>(ChildWidget(ActiveChild())); }
 
 std::vector<CQvGraphDocObject*> SheetObjects(CQvGraphSheetView* view) {
@@ -52,34 +39,6 @@ std::vector<CQvGraphDocObject*> SheetObjects(CQvGraphSheetView* view) {
   for (POSITION pos = children.GetHeadPosition(); pos;)
     if (auto* o = dynamic_cast<CQvGraphDocObject*>(children.GetNext(pos))) out.push_back(o);
   return out;
-}
-
-CQvToolPalette* ShowPalette(unsigned command, CMainFrame* frame) {
-  if (!frame->GetPalette(command) || !frame->GetPalette(command)->IsShown()) frame->ExecuteCommand(command);
-  Settle(100);
-  return frame->GetPalette(command);
-}
-
-void ClickTool(CQvToolPalette* palette, uint16_t tool) {
-  ASSERT_NE(palette, nullptr);
-  const QRect button = palette->CommandRect(tool);
-  ASSERT_FALSE(button.isEmpty()) << tool;
-  QTest::mouseClick(palette, Qt::LeftButton, {}, button.center());
-  Settle(200);
-}
-
-// The X server's own pointer pressed at `from`, moved to `to` and let go
-// (screen coordinates), while the program goes on: the window system's drag
-// follows the pointer, not the program's events.
-void MouseDrag(QPoint from, QPoint to) {
-  QStringList a{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
-                "mousedown", "1", "sleep", "0.3"};
-  for (int i = 1; i <= 6; ++i) {
-    const QPoint p = from + (to - from) * i / 6;
-    a << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.15";
-  }
-  a << "sleep" << "0.3" << "mouseup" << "1";
-  QProcess::startDetached("xdotool", a);
 }
 
 // Two typed columns, x = 1..5 and y = x * x, selected in a new data sheet.
@@ -107,7 +66,7 @@ void TypedColumns() {
 
 // A drawing tool picked on its palette and clicked onto the view.
 void PlaceDrawing(CMainFrame* frame, uint16_t tool, QPoint at) {
-  ClickTool(ShowPalette(kDrawingPalette, frame), tool);
+  ClickTool(ShowPalette(kDrawingPalette), tool);
   QTest::mouseClick(GraphView(), Qt::LeftButton, {}, at);
   Settle(100);
 }
@@ -154,7 +113,7 @@ TEST(GraphEditJourney, ADrawingToolDraggedFromItsPaletteLandsWhereItIsLetGo) {
     Settle(200);
     CQvGraphSheetView* view = GraphView();
     ASSERT_NE(view, nullptr);
-    CQvToolPalette* palette = ShowPalette(kDrawingPalette, program.Frame());
+    CQvToolPalette* palette = ShowPalette(kDrawingPalette);
     ASSERT_NE(palette, nullptr);
     const QRect tool = palette->CommandRect(41263);
     ASSERT_FALSE(tool.isEmpty());
@@ -182,7 +141,7 @@ TEST(GraphEditJourney, ASecondGraphFromAPaletteClickGoesApartFromTheFirstAndAPlo
   bool propertiesShown = false;
   program.Run([&] {
     TypedColumns();
-    CQvToolPalette* palette = ShowPalette(kPalette2D, program.Frame());
+    CQvToolPalette* palette = ShowPalette(kPalette2D);
     ClickTool(palette, 28051);
     ASSERT_TRUE(WaitUntil([] { return GraphView() && SheetObjects(GraphView()).size() == 1; }));
     CQvGraphSheetView* view = GraphView();

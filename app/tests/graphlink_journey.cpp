@@ -106,21 +106,6 @@ void StopSecondProgram(pid_t pid) {
   waitpid(pid, &status, 0);
 }
 
-// File > New with the kind chosen in the list.
-bool NewDocument(const QString& kind) {
-  WhenDialog("New", [kind](QDialog* d) {
-    auto* list = d->findChild<QListWidget*>("choiceList");
-    ASSERT_NE(list, nullptr);
-    auto found = list->findItems(kind, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << kind.toStdString();
-    list->setCurrentItem(found.front());
-    ClickButton(d, "OK");
-  });
-  QMdiSubWindow* before = ActiveChild();
-  if (!Choose({"File", "New"})) return false;
-  return WaitUntil([before] { return ActiveChild() && ActiveChild() != before; });
-}
-
 // The numbers of one of the plot's dimensions.
 std::vector<float> Values(CQvGcPlot2D* plot, int16_t dimension) {
   float v[8] = {};

@@ -27,55 +27,6 @@ using namespace vexo::journey;
 
 namespace {
 
-bool NewDataSheet() {
-  WhenDialog("New", [](QDialog* d) {
-    auto* list = d->findChild<QListWidget*>("choiceList");
-    ASSERT_NE(list, nullptr);
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text() == "Data Sheet") list->setCurrentRow(i);
-    ClickButton(d, "OK");
-  });
-  if (!Choose({"File", "New"})) return false;
-  return WaitUntil([] { return ActiveChild() != nullptr; });
-}
-
-// The columns typed from the first cell, each value followed by Down, then
-// selected with the keys.
-void TypeColumns(const std::vector<std::vector<const char*>>& columns) {
-  QMdiSubWindow* child = ActiveChild();
-  ASSERT_NE(child, nullptr);
-  QWidget* view = ChildWidget(child);
-  ASSERT_NE(view, nullptr);
-  view->activateWindow();
-  view->setFocus();
-  Settle(50);
-  auto focused = [] { return QApplication::focusWidget(); };
-  for (size_t c = 0; c < columns.size(); ++c) {
-    QTest::keyClick(focused(), Qt::Key_Home, Qt::ControlModifier);
-    for (size_t k = 0; k < c; ++k) QTest::keyClick(focused(), Qt::Key_Right);
-    for (const char* v : columns[c]) {
-      QTest::keyClicks(focused(), v);
-      QTest::keyClick(focused(), Qt::Key_Down);
-    }
-  }
-  QTest::keyClick(focused(), Qt::Key_Home, Qt::ControlModifier);
-  for (size_t r = 1; r < columns[0].size(); ++r) QTest::keyClick(focused(), Qt::Key_Down, Qt::ShiftModifier);
-  for (size_t c = 1; c < columns.size(); ++c) QTest::keyClick(focused(), Qt::Key_Right, Qt::ShiftModifier);
-  Settle(100);
-}
-
-// A palette's button clicked with the mouse.
-void ClickTool(CMainFrame* frame, unsigned palette, uint16_t tool) {
-  if (!frame->GetPalette(palette) || !frame->GetPalette(palette)->IsShown()) frame->ExecuteCommand(palette);
-  Settle(100);
-  CQvToolPalette* p = frame->GetPalette(palette);
-  ASSERT_NE(p, nullptr);
-  const QRect button = p->CommandRect(tool);
-  ASSERT_FALSE(button.isEmpty()) << tool;
-  QTest::mouseClick(p, Qt::LeftButton, {}, button.center());
-  Settle(300);
-}
-
 CQvGraphSheetView* ActiveGraphView() {
   QWidget* w = ActiveChild() ? ChildWidget(ActiveChild()) : nullptr;
   if (auto* view = dynamic_cast<CQvGraphSheetView*>(w)) return view;
@@ -152,9 +103,10 @@ TEST(GraphPropertiesJourney, APolarGraphsAxesColourPickedInItsDialogShowsOnThePa
   std::string title;
   program.Run([&] {
     QvClearUndo();
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"1", "2", "3", "4", "5"}, {"10", "40", "90", "160", "250"}});
-    ClickTool(program.Frame(), 41007, 28157);
+    ClickTool(ShowPalette(41007), 28157);
+    Settle(100);
     ASSERT_TRUE(WaitUntil([] { return ActiveGraphView() && FirstGraph(ActiveGraphView()); }));
     ActiveChild()->showMaximized();
     Settle(200);
@@ -194,11 +146,12 @@ TEST(GraphPropertiesJourney, A3DGraphTurnedInItsDialogIsDrawnTurnedAndUndoTakesI
   std::string title;
   program.Run([&] {
     QvClearUndo();
-    ASSERT_TRUE(NewDataSheet());
+    ASSERT_TRUE(NewDocument("Data Sheet"));
     TypeColumns({{"0", "1", "2", "0", "1", "2", "0", "1", "2"},
                  {"0", "0", "0", "1", "1", "1", "2", "2", "2"},
                  {"1", "2", "3", "4", "5", "6", "7", "8", "9"}});
-    ClickTool(program.Frame(), 41008, 28102);
+    ClickTool(ShowPalette(41008), 28102);
+    Settle(100);
     ASSERT_TRUE(WaitUntil([] { return ActiveGraphView() && FirstGraph(ActiveGraphView()); }));
     ActiveChild()->showMaximized();
     Settle(200);

@@ -40,21 +40,6 @@ using namespace vexo::journey;
 
 namespace {
 
-// File > New with the kind chosen in the list.
-bool NewDocument(const QString& kind) {
-  WhenDialog("New", [kind](QDialog* d) {
-    auto* list = d->findChild<QListWidget*>("choiceList");
-    ASSERT_NE(list, nullptr);
-    auto found = list->findItems(kind, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << kind.toStdString();
-    list->setCurrentItem(found.front());
-    ClickButton(d, "OK");
-  });
-  QMdiSubWindow* before = ActiveChild();
-  if (!Choose({"File", "New"})) return false;
-  return WaitUntil([before] { return ActiveChild() && ActiveChild() != before; });
-}
-
 CQvGraphSheetView* ActiveGraphView() {
   QMdiSubWindow* child = ActiveChild();
   QWidget* w = child ? ChildWidget(child) : nullptr;

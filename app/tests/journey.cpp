@@ -11,6 +11,8 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QListWidget>
+#include <QProcess>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,6 +28,7 @@
 
 #include "mainframe.h"
 #include "qvinit.h"
+#include "qvpalette.h"
 #include "qvlock.h"
 #include "qvtask.h"
 #include "vexoapp.h"
@@ -302,6 +305,74 @@ std::string Screenshot(const std::string& name) {
   Settle(30);
   if (QScreen* screen = QGuiApplication::primaryScreen()) screen->grabWindow(0).save(QString::fromStdString(path));
   return path;
+}
+
+bool NewDocument(const QString& kind) {
+  WhenDialog("New", [kind](QDialog* d) {
+    auto* list = d->findChild<QListWidget*>("choiceList");
+    ASSERT_NE(list, nullptr);
+    auto found = list->findItems(kind, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << kind.toStdString();
+    list->setCurrentItem(found.front());
+    ClickButton(d, "OK");
+  });
+  QMdiSubWindow* before = ActiveChild();
+  if (!Choose({"File", "New"})) return false;
+  return WaitUntil([before] { return ActiveChild() && ActiveChild() != before; });
+}
+
+void TypeColumns(const std::vector<std::vector<const char*>>& columns) {
+  QMdiSubWindow* child = ActiveChild();
+  ASSERT_NE(child, nullptr);
+  child->showMaximized();
+  Settle(100);
+  QWidget* view = ChildWidget(child);
+  ASSERT_NE(view, nullptr);
+  view->activateWindow();
+  view->setFocus();
+  Settle(50);
+  auto focused = [] { return QApplication::focusWidget(); };
+  for (size_t c = 0; c < columns.size(); ++c) {
+    QTest::keyClick(focused(), Qt::Key_Home, Qt::ControlModifier);
+    for (size_t k = 0; k < c; ++k) QTest::keyClick(focused(), Qt::Key_Right);
+    for (const char* v : columns[c]) {
+      QTest::keyClicks(focused(), v);
+      QTest::keyClick(focused(), Qt::Key_Down);
+    }
+  }
+  QTest::keyClick(focused(), Qt::Key_Home, Qt::ControlModifier);
+  for (size_t r = 1; r < columns[0].size(); ++r) QTest::keyClick(focused(), Qt::Key_Down, Qt::ShiftModifier);
+  for (size_t c = 1; c < columns.size(); ++c) QTest::keyClick(focused(), Qt::Key_Right, Qt::ShiftModifier);
+  Settle(100);
+}
+
+CQvToolPalette* ShowPalette(unsigned command) {
+  CVexoApp* app = CVexoApp::GetApp();
+  CMainFrame* frame = app ? app->GetMainWindow() : nullptr;
+  if (!frame) return nullptr;
+  if (!frame->GetPalette(command) || !frame->GetPalette(command)->IsShown()) frame->ExecuteCommand(command);
+  Settle(100);
+  return frame->GetPalette(command);
+}
+
+void ClickTool(CQvToolPalette* palette, uint16_t tool) {
+  ASSERT_NE(palette, nullptr);
+  const QRect button = palette->CommandRect(tool);
+  ASSERT_FALSE(button.isEmpty()) << tool;
+  QTest::mouseClick(palette, Qt::LeftButton, {}, button.center());
+  Settle(200);
+}
+
+void MouseDrag(QPoint from, QPoint to) {
+  QStringList a{"mousemove", QString::number(from.x()), QString::number(from.y()), "sleep", "0.3",
+                "mousedown", "1", "sleep", "0.3"};
+  const int steps = 6;
+  for (int i = 1; i <= steps; ++i) {
+    const QPoint p = from + (to - from) * i / steps;
+    a << "mousemove" << QString::number(p.x()) << QString::number(p.y()) << "sleep" << "0.15";
+  }
+  a << "sleep" << "0.3" << "mouseup" << "1";
+  QProcess::startDetached("xdotool", a);
 }
 
 }  // namespace vexo::journey

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -25,6 +26,8 @@ class QDialog;
 class QMdiSubWindow;
 class CMainFrame;
 class CVexoApp;
+
+class CQvToolPalette;
 
 namespace vexo::journey {
 
@@ -100,6 +103,23 @@ QDialog* FindDialog(const QString& title);
 // text (without its mnemonic ampersand) is `text`; false (with a failure)
 // when there is none.
 bool ClickButton(QWidget* window, const QString& text);
+
+// A new document of `kind` ("Data Sheet", "GraphSheet", "Script File")
+// from File > New; true once its window is the active one.
+bool NewDocument(const QString& kind);
+// Types the columns into the active data sheet from its first cell, each
+// value followed by Down, then selects the block of them with the keys.
+void TypeColumns(const std::vector<std::vector<const char*>>& columns);
+
+// The palette of `command` (a Window menu palette item), shown through its
+// command if it is hidden.
+CQvToolPalette* ShowPalette(unsigned command);
+// A palette's button clicked with the mouse, as a user does.
+void ClickTool(CQvToolPalette* palette, uint16_t tool);
+// The X server's own pointer pressed at `from`, moved to `to` and let go
+// (screen coordinates), while the program goes on: the window system's drag
+// follows the pointer, not the program's events.
+void MouseDrag(QPoint from, QPoint to);
 
 // The texts of every shown message box, in the order they appeared since
 // the program started, each as "title: text".

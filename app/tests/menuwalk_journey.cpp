@@ -408,20 +408,6 @@ void WalkPalettes(CMainFrame* frame, const QString& kind, Walk& walk) {
   }
 }
 
-bool NewDocument(const QString& kind) {
-  WhenDialog("New", [kind](QDialog* d) {
-    auto* list = d->findChild<QListWidget*>("choiceList");
-    ASSERT_NE(list, nullptr);
-    auto found = list->findItems(kind, Qt::MatchExactly);
-    ASSERT_EQ(found.size(), 1) << kind.toStdString();
-    list->setCurrentItem(found.front());
-    ClickButton(d, "OK");
-  });
-  QMdiSubWindow* before = ActiveChild();
-  if (!Choose({"File", "New"})) return false;
-  return WaitUntil([before] { return ActiveChild() && ActiveChild() != before; });
-}
-
 void FillAndSelect(CQvDataSheet* sheet) {
   // What the items before left (result columns, a column made character)
   // goes first, from the last column down.

@@ -34,20 +34,6 @@ using vexo::spread::SpreadGrid;
 
 namespace {
 
-// File > New, the kind chosen in its list by name.
-bool NewDocument(const QString& kind) {
-  WhenDialog("New", [kind](QDialog* d) {
-    auto* list = d->findChild<QListWidget*>("choiceList");
-    if (!list) return d->reject();
-    for (int i = 0; i < list->count(); ++i)
-      if (list->item(i)->text() == kind) list->setCurrentRow(i);
-    ClickButton(d, "OK");
-  });
-  QMdiSubWindow* before = ActiveChild();
-  if (!Choose({"File", "New"})) return false;
-  return WaitUntil([&] { return ActiveChild() && ActiveChild() != before; });
-}
-
 // The spreadsheet control of the active window.
 SpreadGrid* ActiveGrid() {
   QWidget* w = ChildWidget(ActiveChild());

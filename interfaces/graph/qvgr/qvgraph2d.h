@@ -68,7 +68,7 @@ std::vector<AxisScale> ResolveScales(const GraphSpec& spec);
 // The device mapping of one axis of the spec over its area.
 QvAxisMap MapOf(const AxisSpec& axis, const AxisScale& scale, const QRectF& area);
 
-// Draws plot `index` of the spec alone, as the whole graph draws it:
+// Draws plot `index` of the graph's description alone, as the whole graph draws it:
 // clipped to the axes area.
 void DrawGraphPlot(const GraphSpec& spec, const std::vector<AxisScale>& scales, size_t index);
 
