@@ -1,12 +1,15 @@
 /* The vexo program's starter.
 
-   Reading the system's font configuration takes about as long as loading
-   Qt and the program's libraries, and the program needs no font until its
-   main frame is laid out. So the starter is small, in C, linked to the C
-   library alone: it starts reading the configuration on a thread, loads
-   the program (libvexoprog.so, beside it) meanwhile, and runs it. Keeping
-   the starter's own libraries out of the way also keeps every symbol
-   lookup of the program's libraries as short as it was. */
+   Reading the system's font configuration takes several milliseconds, and
+   the program needs no font until its main frame is laid out. So the
+   starter is small, in C, linked to the C library alone: it loads the
+   program (libvexoprog.so, beside it), starts reading the configuration on
+   a thread, and runs the program, whose connection to the display and
+   application set-up take about as long as the reading. Read while the
+   libraries load, it slowed their loading by as much as it saved: both
+   fault in pages and allocate at once. Keeping the starter's own libraries
+   out of the way also keeps every symbol lookup of the program's libraries
+   as short as it was. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <limits.h>
@@ -54,10 +57,10 @@ int main(int argc, char** argv) {
   /* The program's own faces, the same on every machine: in force before
      the configuration is read. */
   VexoUseProgramFonts();
-  StartReadingFontConfiguration();
   /* Bound as the program's libraries always were, names at their first
      call, and visible to the modules the program loads. */
   void* program = dlopen(path, RTLD_LAZY | RTLD_GLOBAL);
+  if (program) StartReadingFontConfiguration();
   int (*run)(int, char**, void (*)(void)) = NULL;
   if (program) *(void**)&run = dlsym(program, "VexoRun");
   if (!run) {

@@ -1,11 +1,15 @@
 #include "splash.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QResource>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cstring>
 
 QPixmap CVexoSplash::Bitmap(const char* name) {
@@ -66,5 +70,21 @@ void CVexoSplash::ShowSplash() {
                                                   : QRect(0, 0, 800, 600);
   move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
   show();
-  repaint();
+  // Painted as the window system shows it.
+  AwaitExposure();
+}
+
+void CVexoSplash::AwaitExposure() {
+  // Where a window manager puts the window on the screen, what is drawn
+  // before it is there is lost, and start-up takes no events until the main
+  // task runs: the splash window would be removed without ever showing its
+  // picture. Neither input nor timers are taken meanwhile, and a window that
+  // is never put on the screen holds start-up up for kExposureWaitMs at most.
+  QWindow* window = windowHandle();
+  if (!window) return;
+  QDeadlineTimer deadline(kExposureWaitMs);
+  while (!window->isExposed() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+    if (!window->isExposed()) QThread::usleep(100);
+  }
 }

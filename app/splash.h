@@ -12,8 +12,11 @@ class QPushButton;
 class CVexoSplash : public QDialog {
  public:
   CVexoSplash(bool aboutBox, QWidget* parent);
-  // Shows the splash window without taking the focus and paints it at once.
+  // Shows the splash window without taking the focus and paints it at once:
+  // once the window system has put it on the screen, or after
+  // kExposureWaitMs without that.
   void ShowSplash();
+  static constexpr int kExposureWaitMs = 250;
   bool IsAboutBox() const { return m_bAbout; }
   QPushButton* GetBitmapButton() const { return m_pButton; }
   // The images: "SPLASH_BITMAP", "ABOUT_BITMAP", "CREDITS_BITMAP". The
@@ -26,6 +29,8 @@ class CVexoSplash : public QDialog {
   static constexpr int kSplashWidth = 420, kSplashHeight = 240;
 
  private:
+  void AwaitExposure();
+
   bool m_bAbout;
   QPushButton* m_pButton;
 };

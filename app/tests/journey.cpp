@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "mainframe.h"
 #include "qvinit.h"
@@ -106,6 +107,14 @@ TProgram::TProgram(const QStringList& args, const std::string& root) : m_root(ro
   Start(args);
 }
 
+namespace {
+std::function<void(CVexoApp&)> g_beforeStartUp;
+}  // namespace
+
+void TProgram::BeforeStartUp(std::function<void(CVexoApp&)> watch) {
+  g_beforeStartUp = std::move(watch);
+}
+
 void TProgram::Start(const QStringList& args) {
   m_config = m_root + "/config";
   m_start = m_root + "/start";
@@ -122,6 +131,7 @@ void TProgram::Start(const QStringList& args) {
   g_boxes.clear();
   m_app = std::make_unique<CVexoApp>(m_argc, m_argv.data());
   m_app->installEventFilter(new TBoxWatcher(m_app.get()));
+  if (auto watch = std::exchange(g_beforeStartUp, nullptr)) watch(*m_app);
   m_started = m_app->InitInstance();
   EXPECT_TRUE(m_started) << "the program did not start";
 }

@@ -45,6 +45,10 @@ class TProgram {
   TProgram(const TProgram&) = delete;
   TProgram& operator=(const TProgram&) = delete;
 
+  // Hands the next program started its application object once it is made
+  // and before its start-up runs, to watch what start-up shows.
+  static void BeforeStartUp(std::function<void(CVexoApp&)> watch);
+
   bool Started() const { return m_started; }
   CVexoApp& App() const { return *m_app; }
   CMainFrame* Frame() const;

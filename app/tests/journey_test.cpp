@@ -10,11 +10,41 @@
 #include <QTest>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 
 #include "journey.h"
 #include "mainframe.h"
+#include "vexoapp.h"
 
 using namespace vexo::journey;
+
+// Start-up shows the splash window with its picture painted while the
+// window is on the screen, and removes it before the main window is used.
+TEST(Journey, TheSplashWindowShowsItsPictureWhileTheProgramStarts) {
+  struct SplashWatch : QObject {
+    int paintsOnScreen = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && o->objectName() == "control113") {
+        QWidget* window = static_cast<QWidget*>(o)->window();
+        if (window->objectName() == "splashWindow" && window->windowHandle() &&
+            window->windowHandle()->isExposed())
+          ++paintsOnScreen;
+      }
+      return false;
+    }
+  } watch;
+  TProgram::BeforeStartUp([&](CVexoApp& app) { app.installEventFilter(&watch); });
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  EXPECT_GE(watch.paintsOnScreen, 1);
+  bool splashLeft = true;
+  program.Run([&] {
+    splashLeft = false;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "splashWindow") splashLeft = true;
+  });
+  EXPECT_FALSE(splashLeft);
+}
 
 TEST(Journey, FileNewOffersEveryDocumentKindAndOpensTheChosenOne) {
   TProgram program;
