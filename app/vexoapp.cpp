@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QMetaEnum>
 #include <QTimer>
@@ -412,8 +413,10 @@ bool CVexoApp::InitInstance() {
   OnStep("dde");
   BindDdeModule();
 
-  delete m_pSplash;
-  m_pSplash = nullptr;
+  // Off the screen at once; the window itself is freed once the main window
+  // is up (FreeSplash): destroying it waits for the display server, which
+  // is then busy putting the main window on the screen.
+  if (m_pSplash) m_pSplash->hide();
   frame->repaint();
   QvSetStatusText(frame, "", 0);
   frame->SetMessageText(frame->GetIdlePrompt());
@@ -447,6 +450,7 @@ void CVexoApp::BeginExitWrites() {
 void CVexoApp::EndExitWrites() { m_pExitWrites.reset(); }
 
 int CVexoApp::ExitInstance() {
+  FreeSplash(true);
   BeginExitWrites();
   OnStep("exit");
   QvSetShuttingDown(1);
@@ -565,7 +569,19 @@ bool CVexoApp::PumpStep() {
   return !m_bQuitSeen;
 }
 
+void CVexoApp::FreeSplash(bool now) {
+  if (!m_pSplash) return;
+  if (!now) {
+    CMainFrame* frame = GetMainWindow();
+    QWindow* window = frame ? frame->windowHandle() : nullptr;
+    if (window && window->isVisible() && !window->isExposed()) return;
+  }
+  delete m_pSplash;
+  m_pSplash = nullptr;
+}
+
 bool CVexoApp::OnIdle(int count) {
+  FreeSplash(false);
   if (!QvIsIdleUpdatePending()) return true;
   bool result = false;
   if (!m_bIdleGuard) {

@@ -112,6 +112,9 @@ class CVexoApp : public vexo::ui::CUiApp {
   void InstallReporters();
   void RemoveReporters();
   void ShowMainWindow();
+  // Frees the splash window, hidden at the end of start-up: `now`, or once
+  // the main window is on the screen (or is not to be shown).
+  void FreeSplash(bool now);
   void LoadRecentFiles();
   void SaveRecentFiles();
   void WaitForTasks();

@@ -19,7 +19,8 @@
 using namespace vexo::journey;
 
 // Start-up shows the splash window with its picture painted while the
-// window is on the screen, and removes it before the main window is used.
+// window is on the screen, takes it off the screen when it ends, and frees
+// it once the main window is up.
 TEST(Journey, TheSplashWindowShowsItsPictureWhileTheProgramStarts) {
   struct SplashWatch : QObject {
     int paintsOnScreen = 0;
@@ -37,13 +38,18 @@ TEST(Journey, TheSplashWindowShowsItsPictureWhileTheProgramStarts) {
   TProgram program;
   ASSERT_TRUE(program.Started());
   EXPECT_GE(watch.paintsOnScreen, 1);
-  bool splashLeft = true;
-  program.Run([&] {
-    splashLeft = false;
+  auto splash = [] {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "splashWindow") splashLeft = true;
+      if (w->objectName() == "splashWindow") return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  bool shownAfterStart = true, freed = false;
+  program.Run([&] {
+    shownAfterStart = splash() && splash()->isVisible();
+    freed = WaitUntil([&] { return splash() == nullptr; });
   });
-  EXPECT_FALSE(splashLeft);
+  EXPECT_FALSE(shownAfterStart);
+  EXPECT_TRUE(freed);
 }
 
 TEST(Journey, FileNewOffersEveryDocumentKindAndOpensTheChosenOne) {
