@@ -12,6 +12,14 @@
 #include <QWindow>
 #include <cstring>
 
+namespace {
+// The splash window is put on the screen by the display server itself, not
+// by a window manager: it is there at once, to be painted before start-up
+// goes on, and it is never managed, focused or listed as a window of its own.
+constexpr Qt::WindowFlags kSplashFlags =
+    Qt::SplashScreen | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
+}  // namespace
+
 QPixmap CVexoSplash::Bitmap(const char* name) {
   if (std::strcmp(name, "SPLASH_BITMAP") == 0) {
     // Its pixels as tools/splashpicture.cpp wrote them.
@@ -29,7 +37,7 @@ QPixmap CVexoSplash::Bitmap(const char* name) {
 }
 
 CVexoSplash::CVexoSplash(bool aboutBox, QWidget* parent)
-    : QDialog(parent, aboutBox ? Qt::Dialog : (Qt::SplashScreen | Qt::FramelessWindowHint)),
+    : QDialog(parent, aboutBox ? Qt::Dialog : kSplashFlags),
       m_bAbout(aboutBox) {
   setObjectName(aboutBox ? QStringLiteral("aboutBox") : QStringLiteral("splashWindow"));
   setWindowTitle(aboutBox ? QStringLiteral("About Vexo") : QString());
@@ -75,11 +83,11 @@ void CVexoSplash::ShowSplash() {
 }
 
 void CVexoSplash::AwaitExposure() {
-  // Where a window manager puts the window on the screen, what is drawn
-  // before it is there is lost, and start-up takes no events until the main
-  // task runs: the splash window would be removed without ever showing its
-  // picture. Neither input nor timers are taken meanwhile, and a window that
-  // is never put on the screen holds start-up up for kExposureWaitMs at most.
+  // What is drawn before the window is on the screen is lost, and start-up
+  // takes no events until the main task runs: the splash window would be
+  // removed without ever showing its picture. Neither input nor timers are
+  // taken meanwhile, and a window that is never put on the screen holds
+  // start-up up for kExposureWaitMs at most.
   QWindow* window = windowHandle();
   if (!window) return;
   QDeadlineTimer deadline(kExposureWaitMs);
