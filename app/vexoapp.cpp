@@ -413,10 +413,11 @@ bool CVexoApp::InitInstance() {
   OnStep("dde");
   BindDdeModule();
 
-  // Off the screen at once; the window itself is freed once the main window
-  // is up (FreeSplash): destroying it waits for the display server, which
-  // is then busy putting the main window on the screen.
-  if (m_pSplash) m_pSplash->hide();
+  // The splash window goes once the main window is on the screen
+  // (FreeSplash), and after kSplashStayMs at the latest: taking it off and
+  // destroying it waits for the display server, which is busy then putting
+  // the main window on the screen.
+  if (m_pSplash) QTimer::singleShot(kSplashStayMs, frame, [this] { FreeSplash(true); });
   frame->repaint();
   QvSetStatusText(frame, "", 0);
   frame->SetMessageText(frame->GetIdlePrompt());

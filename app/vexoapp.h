@@ -112,9 +112,10 @@ class CVexoApp : public vexo::ui::CUiApp {
   void InstallReporters();
   void RemoveReporters();
   void ShowMainWindow();
-  // Frees the splash window, hidden at the end of start-up: `now`, or once
-  // the main window is on the screen (or is not to be shown).
+  // Takes the splash window off the screen and frees it: `now`, or once the
+  // main window is on the screen (or is not to be shown).
   void FreeSplash(bool now);
+  static constexpr int kSplashStayMs = 2000;
   void LoadRecentFiles();
   void SaveRecentFiles();
   void WaitForTasks();

@@ -19,11 +19,11 @@
 using namespace vexo::journey;
 
 // Start-up shows the splash window with its picture painted while the
-// window is on the screen, takes it off the screen when it ends, and frees
-// it once the main window is up.
-TEST(Journey, TheSplashWindowShowsItsPictureWhileTheProgramStarts) {
+// window is on the screen, and takes it away once the main window is there.
+TEST(Journey, TheSplashWindowShowsItsPictureWhileTheProgramStartsAndGoesOnceTheMainWindowIsUp) {
   struct SplashWatch : QObject {
     int paintsOnScreen = 0;
+    bool destroyed = false, mainWindowUpThen = false;
     bool eventFilter(QObject* o, QEvent* e) override {
       if (e->type() == QEvent::Paint && o->objectName() == "control113") {
         QWidget* window = static_cast<QWidget*>(o)->window();
@@ -31,6 +31,12 @@ TEST(Journey, TheSplashWindowShowsItsPictureWhileTheProgramStarts) {
             window->windowHandle()->isExposed())
           ++paintsOnScreen;
       }
+      if (e->type() == QEvent::Show && o->objectName() == "splashWindow")
+        QObject::connect(o, &QObject::destroyed, this, [this] {
+          destroyed = true;
+          CMainFrame* frame = CVexoApp::GetApp() ? CVexoApp::GetApp()->GetMainWindow() : nullptr;
+          mainWindowUpThen = frame && frame->windowHandle() && frame->windowHandle()->isExposed();
+        });
       return false;
     }
   } watch;
@@ -38,18 +44,9 @@ TEST(Journey, TheSplashWindowShowsItsPictureWhileTheProgramStarts) {
   TProgram program;
   ASSERT_TRUE(program.Started());
   EXPECT_GE(watch.paintsOnScreen, 1);
-  auto splash = [] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "splashWindow") return w;
-    return static_cast<QWidget*>(nullptr);
-  };
-  bool shownAfterStart = true, freed = false;
-  program.Run([&] {
-    shownAfterStart = splash() && splash()->isVisible();
-    freed = WaitUntil([&] { return splash() == nullptr; });
-  });
-  EXPECT_FALSE(shownAfterStart);
-  EXPECT_TRUE(freed);
+  program.Run([&] { WaitUntil([&] { return watch.destroyed; }); });
+  EXPECT_TRUE(watch.destroyed);
+  EXPECT_TRUE(watch.mainWindowUpThen);
 }
 
 TEST(Journey, FileNewOffersEveryDocumentKindAndOpensTheChosenOne) {
