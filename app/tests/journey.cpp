@@ -109,6 +109,9 @@ TProgram::TProgram(const QStringList& args, const std::string& root) : m_root(ro
 
 namespace {
 std::function<void(CVexoApp&)> g_beforeStartUp;
+
+// The splash window is no dialog a user answers.
+bool IsSplash(const QWidget* w) { return w->windowType() == Qt::SplashScreen; }
 }  // namespace
 
 void TProgram::BeforeStartUp(std::function<void(CVexoApp&)> watch) {
@@ -160,6 +163,13 @@ int TProgram::Run(const std::function<void()>& body) {
     return -1;
   }
   QTimer::singleShot(0, Frame(), [this, body] {
+    // A user starts working once the program's window is up and the splash
+    // window has gone from over it.
+    WaitUntil([] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (IsSplash(w) && w->isVisible()) return false;
+      return true;
+    });
     try {
       body();
     } catch (const std::exception& e) {
@@ -260,7 +270,8 @@ QWidget* ChildWidget(QMdiSubWindow* child) { return child ? child->widget() : nu
 
 QDialog* FindDialog(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->windowTitle().contains(title))
+    if (auto* d = qobject_cast<QDialog*>(w);
+        d && !IsSplash(d) && d->isVisible() && d->windowTitle().contains(title))
       return d;
   return nullptr;
 }
