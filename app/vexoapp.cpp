@@ -4,10 +4,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QWindow>
 #include <QCloseEvent>
 #include <QMetaEnum>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
