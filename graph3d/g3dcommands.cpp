@@ -338,6 +338,8 @@ std::string FillIndexShown(CQvAttrObject* object, const std::string&) {
 // the axis's share of the grid mask), read as one choice.
 const char* const kGridItems[] = {"None", "Floor", "Back Wall", "Floor and Back Wall"};
 const char* const kGridTexts[] = {"0", "1", "2", "3"};
+// Z's lines run up the two back walls.
+const char* const kZGridItems[] = {"None", "XZ Wall", "YZ Wall", "Both Walls"};
 template <int Axis>
 std::string GridShown(CQvAttrObject* object, const std::string&) {
   auto* axes = dynamic_cast<CQvGcAxes3D*>(object);
@@ -427,7 +429,7 @@ const std::vector<std::pair<const char*, std::vector<QvFieldLook>>>& Looks() {
           Num(1181, "Label &Size", nullptr, 1, 144, true), PaletteColour(1692, "Label Colo&r", nullptr),
           Pick(3111, "X &Grid Lines", "X Axis", kGridItems, kGridTexts, GridShown<0>),
           Pick(3131, "Y &Grid Lines", "Y Axis", kGridItems, kGridTexts, GridShown<1>),
-          Pick(3147, "Z &Grid Lines", "Z Axis", kGridItems, kGridTexts, GridShown<2>)}},
+          Pick(3147, "Z &Grid Lines", "Z Axis", kZGridItems, kGridTexts, GridShown<2>)}},
         {"Set3DViewSphericalUnits",
          {Num(1002, "&Tilt (degrees)", "View", -90, 90), Num(1001, "&Rotation (degrees)", "View", -360, 360),
           Num(1101, "&Distance", "View", 0, 1e6)}},
