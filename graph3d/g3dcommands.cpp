@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "g3dobjects.h"
@@ -168,6 +169,8 @@ struct Command {
 
 // ---------------------------------------------------------------- how the pages show
 
+bool Number(const std::string& text, double& out);
+
 std::string Printed(double v) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%g", v);
@@ -218,9 +221,19 @@ QvFieldLook End(uint16_t field, const char* label, const char* group) {
   l.shown = EndShown;
   return l;
 }
+// A colour as its palette number, whether the attribute reads as a number
+// or, where it has a colour descriptor, as the colour's name.
+std::string ColourShown(CQvAttrObject*, const std::string& colour) {
+  double n = 0;
+  if (Number(colour, n)) return Printed(n);
+  const int position = QvChoiceFromText(&QV_GRAPH_COLOR_LIST, QvTrim(colour).c_str());
+  return position >= 0 ? std::to_string(QvChoiceValue(&QV_GRAPH_COLOR_LIST, position)) : colour;
+}
 QvFieldLook PaletteColour(uint16_t field, const char* label, const char* group) {
-  return {field, label, group, QvFieldKind::colour, QV_PALETTE_COLOUR_NAMES, kColourNumbers, 16,
-          QV_PALETTE_COLOUR_NUMBERS};
+  QvFieldLook l{field, label, group, QvFieldKind::colour, QV_PALETTE_COLOUR_NAMES, kColourNumbers, 16,
+                QV_PALETTE_COLOUR_NUMBERS};
+  l.shown = ColourShown;
+  return l;
 }
 
 // An axis's labels: numbers, the texts of a column or none; the numbers'
@@ -246,6 +259,134 @@ QvFieldLook Pick(uint16_t field, const char* label, const char* group, const cha
   return l;
 }
 
+// A list of the framework's (line styles, symbols) in its words, standing
+// for the numbers the attributes keep.
+QvFieldLook FromList(uint16_t field, const char* label, const char* group, const QV_CHOICE_LIST& list,
+                     bool byNumber = true) {
+  // An attribute with a descriptor of the list reads and takes the words.
+  if (!byNumber) return {field, label, group, QvFieldKind::choice, list.ppItems, nullptr, list.nItems};
+  struct Store {
+    std::vector<std::string> numbers;
+    std::vector<const char*> texts;
+  };
+  static std::vector<std::pair<const QV_CHOICE_LIST*, std::unique_ptr<Store>>> stores;
+  auto it = std::find_if(stores.begin(), stores.end(), [&](const auto& s) { return s.first == &list; });
+  if (it == stores.end()) {
+    auto store = std::make_unique<Store>();
+    for (int i = 0; i < list.nItems; ++i) store->numbers.push_back(std::to_string(QvChoiceValue(&list, i)));
+    for (const std::string& n : store->numbers) store->texts.push_back(n.c_str());
+    stores.emplace_back(&list, std::move(store));
+    it = stores.end() - 1;
+  }
+  return {field, label, group, QvFieldKind::choice, list.ppItems, it->second->texts.data(), list.nItems};
+}
+
+// Yes/no fields whose keyword "No" clears a colour (a side, a border):
+// ticked while the colour is not transparent.
+std::string ShownWhenNotTransparent(CQvAttrObject* object, const std::string& colour) {
+  return ColourShown(object, colour) == std::to_string(QV_COLOR_NONE) || strcasecmp(QvTrim(colour).c_str(), "Transparent") == 0
+             ? "0"
+             : "1";
+}
+std::string YesOrNo(const std::string& tick) { return tick == "1" ? "Yes" : "No"; }
+QvFieldLook Switch(uint16_t field, const char* label, const char* group) {
+  QvFieldLook l{field, label, group, QvFieldKind::check};
+  l.shown = ShownWhenNotTransparent;
+  l.taken = YesOrNo;
+  return l;
+}
+std::string ShownWhenNonZero(CQvAttrObject*, const std::string& value) {
+  return std::atof(value.c_str()) != 0 ? "1" : "0";
+}
+QvFieldLook Check(uint16_t field, const char* label, const char* group, uint16_t from = 0) {
+  QvFieldLook l{field, label, group, QvFieldKind::check};
+  l.shown = ShownWhenNonZero;
+  l.from = from;
+  return l;
+}
+
+// A plane lies in one of the box's three planes, at a value of the third
+// axis or at its minimum or maximum.
+const char* const kOrientationItems[] = {"XY", "XZ", "YZ"};
+const char* const kOrientationTexts[] = {"1", "2", "3"};
+const char* const kPositionItems[] = {"Minimum", "Maximum"};
+const char* const kPositionTexts[] = {"Min", "Max"};
+std::string PositionShown(CQvAttrObject*, const std::string& pair) {
+  double v[2] = {0, 0};
+  if (std::sscanf(pair.c_str(), " %lf , %lf", &v[0], &v[1]) != 2) return pair;
+  return v[1] == 0 ? Printed(v[0]) : v[1] == 2 ? "Max" : "Min";
+}
+// A plane's fill: a solid colour, a pattern, or none (the keywords the
+// fill type's bindings read).
+const char* const kFillTypeItems[] = {"Solid", "Pattern", "None"};
+const char* const kFillTypeTexts[] = {"Solid", "Fill", "None"};
+std::string FillTypeShown(CQvAttrObject* object, const std::string&) {
+  auto* plane = dynamic_cast<CQv3DGrid*>(object);
+  if (!plane) return {};
+  if (plane->Get().fillPattern != 0) return "Fill";
+  return plane->Get().fillColor == QV_COLOR_NONE ? "None" : "Solid";
+}
+// The fill index is shown by the plane's fill colour, the palette number
+// it last set.
+std::string FillIndexShown(CQvAttrObject* object, const std::string&) {
+  auto* plane = dynamic_cast<CQv3DGrid*>(object);
+  const int n = plane ? plane->Get().fillColor : -1;
+  return n >= 0 && n <= 15 ? std::to_string(n) : std::string();
+}
+
+// An axis's grid lines: on the floor and on the back wall (the two bits of
+// the axis's share of the grid mask), read as one choice.
+const char* const kGridItems[] = {"None", "Floor", "Back Wall", "Floor and Back Wall"};
+const char* const kGridTexts[] = {"0", "1", "2", "3"};
+// Z's lines run up the two back walls.
+const char* const kZGridItems[] = {"None", "XZ Wall", "YZ Wall", "Both Walls"};
+template <int Axis>
+std::string GridShown(CQvAttrObject* object, const std::string&) {
+  auto* axes = dynamic_cast<CQvGcAxes3D*>(object);
+  if (!axes) return {};
+  return std::to_string((axes->Get().gridA[Axis] ? 1 : 0) + (axes->Get().gridB[Axis] ? 2 : 0));
+}
+// An axis's ticks are a given spacing, or spread over a number of intervals.
+const char* const kStepModeItems[] = {"Number of Intervals", "Tick Spacing"};
+const char* const kStepModeTexts[] = {"0", "1"};
+std::string StepModeShown(CQvAttrObject*, const std::string& mode) { return mode == "1" ? "1" : "0"; }
+
+// A count that may be automatic {count, automatic}.
+std::string CountShown(CQvAttrObject*, const std::string& pair) {
+  double v[2] = {0, 0};
+  if (std::sscanf(pair.c_str(), " %lf , %lf", &v[0], &v[1]) != 2) return pair;
+  return v[1] != 0 ? "Auto" : Printed(v[0]);
+}
+QvFieldLook Count(uint16_t field, const char* label, const char* group, double low, double high,
+                  uint16_t from = 0) {
+  QvFieldLook l{field, label, group, QvFieldKind::number, kAutoItems, nullptr, 1};
+  l.low = low;
+  l.high = high;
+  l.whole = true;
+  l.shown = CountShown;
+  l.from = from;
+  return l;
+}
+// An output grid {count, kind}: the data's own, a coarser or a finer one.
+const char* const kOutputGridItems[] = {"Data Grid", "Coarse Grid", "Fine Grid"};
+const char* const kOutputGridTexts[] = {"DataGrid", "Coarse", "Fine"};
+std::string OutputGridShown(CQvAttrObject*, const std::string& pair) {
+  double v[2] = {0, 0};
+  if (std::sscanf(pair.c_str(), " %lf , %lf", &v[0], &v[1]) != 2) return pair;
+  const int kind = static_cast<int>(v[1]);
+  return kind == 1 || kind == 2 ? "Coarse" : kind > 3 ? "Fine" : "DataGrid";
+}
+// The irregular surface is always gridded on the data's grid: shown, not set.
+std::string OutputGridWords(CQvAttrObject* plot, const std::string& pair) {
+  const std::string kind = OutputGridShown(plot, pair);
+  return kind == "Coarse" ? "Coarse Grid" : kind == "Fine" ? "Fine Grid" : "Data Grid";
+}
+// Scattered points go onto the grid by distance weighting or from the
+// nearest point.
+const char* const kMethodItems[] = {"Inverse Distance", "Nearest Point"};
+const char* const kMethodTexts[] = {"0", "1"};
+std::string MethodShown(CQvAttrObject*, const std::string& method) { return method == "1" ? "1" : "0"; }
+
 // The field the regression page shows the plane's equation in.
 constexpr uint16_t kEquationField = 3200;
 
@@ -259,6 +400,21 @@ const std::vector<std::pair<const char*, std::vector<QvFieldLook>>>& Looks() {
     QvFieldLook bands{3037, "Color &bands", "Surface", QvFieldKind::check};
     QvFieldLook equation{kEquationField, "Regression &Equation", "Regression Plane", QvFieldKind::readOnly};
     equation.shown = EquationShown;
+    QvFieldLook position{1171, "&Position", "Plane", QvFieldKind::number, kPositionItems, kPositionTexts, 2};
+    position.shown = PositionShown;
+    QvFieldLook fillIndex = Num(3095, "Fill &Index", "Border and Fill", 0, 16, true);
+    fillIndex.shown = FillIndexShown;
+    fillIndex.from = 1142;
+    QvFieldLook barSize = Num(1037, "Bar &Size", "Bars", 0, 1e6);
+    barSize.from = 1035;
+    // Any drop-line setting of these pages fits the plane; "No" takes the
+    // drop lines away.
+    QvFieldLook dropToPlane = Check(1116, "Drop lines to the &regression plane", "Drop Lines", 1118);
+    dropToPlane.taken = YesOrNo;
+    QvFieldLook xGrid{1284, "X &Grid", "Gridding", QvFieldKind::readOnly};
+    xGrid.shown = OutputGridWords;
+    QvFieldLook yGrid{1285, "Y G&rid", "Gridding", QvFieldKind::readOnly};
+    yGrid.shown = OutputGridWords;
     return std::vector<std::pair<const char*, std::vector<QvFieldLook>>>{
         {"Set3DAxesLabelsSpecs",
          {Pick(3108, "X &Labels", "X Axis", kLabelKindItems, kLabelKindTexts, LabelKindShown),
@@ -270,7 +426,10 @@ const std::vector<std::pair<const char*, std::vector<QvFieldLook>>>& Looks() {
           Pick(3144, "Z La&bels", "Z Axis", kLabelKindItems, kLabelKindTexts, LabelKindShown),
           Pick(3143, "Z Nu&mber Format", "Z Axis", kFormatItems, kFormatTexts, FormatShown),
           {3142, "Z Label Colu&mn", "Z Axis", QvFieldKind::text}, Num(3149, "Z Decima&ls", "Z Axis", 0, 10, true),
-          Num(1181, "Label &Size", nullptr, 1, 144, true)}},
+          Num(1181, "Label &Size", nullptr, 1, 144, true), PaletteColour(1692, "Label Colo&r", nullptr),
+          Pick(3111, "X &Grid Lines", "X Axis", kGridItems, kGridTexts, GridShown<0>),
+          Pick(3131, "Y &Grid Lines", "Y Axis", kGridItems, kGridTexts, GridShown<1>),
+          Pick(3147, "Z &Grid Lines", "Z Axis", kZGridItems, kGridTexts, GridShown<2>)}},
         {"Set3DViewSphericalUnits",
          {Num(1002, "&Tilt (degrees)", "View", -90, 90), Num(1001, "&Rotation (degrees)", "View", -360, 360),
           Num(1101, "&Distance", "View", 0, 1e6)}},
@@ -281,14 +440,52 @@ const std::vector<std::pair<const char*, std::vector<QvFieldLook>>>& Looks() {
          {show, End(3110, "X M&inimum", "Ranges"), End(3109, "X M&aximum", "Ranges"),
           End(3130, "Y Mi&nimum", "Ranges"), End(3129, "Y Ma&ximum", "Ranges"), End(3146, "Z Minim&um", "Ranges"),
           End(3145, "Z Maximu&m", "Ranges"), Num(1682, "Axis &Line Width", "Lines", 0, 99),
-          Num(3098, "Mar&k Width", "Lines", 0, 99)}},
+          Num(3098, "Mar&k Width", "Lines", 0, 99), Num(1426, "Mark Len&gth", "Lines", 0, 10),
+          Num(3117, "X &Step", "Ticks", 0, 1e30), Pick(3118, "X Step M&ode", "Ticks", kStepModeItems, kStepModeTexts, StepModeShown),
+          Num(3137, "Y S&tep", "Ticks", 0, 1e30), Pick(3138, "Y Step Mo&de", "Ticks", kStepModeItems, kStepModeTexts, StepModeShown),
+          Num(3150, "Z St&ep", "Ticks", 0, 1e30), Pick(3151, "Z Step Mod&e", "Ticks", kStepModeItems, kStepModeTexts, StepModeShown)}},
         {"SetSurfacePlotAtt",
          {surface, bands, PaletteColour(1038, "&Other Side Color", "Surface"),
-          Num(1699, "&Line Width", "Surface", 0, 99)}},
-        {"Set3DScatterPlotAtt", {Num(1699, "&Line Width", "Line", 0, 99)}},
+          Num(1699, "&Line Width", "Surface", 0, 99), Switch(1105, "Show o&ther side", "Surface"),
+          Switch(1107, "Show &bottom", "Sides"), Switch(1114, "Show to&p", "Sides"),
+          PaletteColour(3159, "To&p Color", "Sides"), Check(1182, "S&witch sides", "Sides"),
+          {1072, "Color Le&vels", "Surface", QvFieldKind::text}}},
+        {"Set3DScatterPlotAtt",
+         {PaletteColour(1397, "Symbol &Color", "Symbols"), FromList(1714, "Symbol S&hape", "Symbols", QV_GRAPH_SYMBOL_LIST, false),
+          Num(1399, "Symbol Si&ze", "Symbols", 0, 10), Num(1398, "Symbol S&tep", "Symbols", -32767, 32767, true),
+          Num(1699, "&Line Width", "Line", 0, 99)}},
         {"Set3DRegressPlotAtt",
-         {equation, PaletteColour(3078, "&Plane Color", "Regression Plane"),
+         {equation, PaletteColour(1397, "Symbol &Color", "Symbols"),
+          FromList(1714, "Symbol S&hape", "Symbols", QV_GRAPH_SYMBOL_LIST, false), Num(1399, "Symbol Si&ze", "Symbols", 0, 10),
+          Num(1398, "Symbol S&tep", "Symbols", -32767, 32767, true),
+          PaletteColour(3078, "&Plane Color", "Regression Plane"),
+          Count(3075, "&X Mesh Lines", "Regression Plane", 2, 1000), Count(3076, "&Y Mesh Lines", "Regression Plane", 2, 1000),
           Num(1699, "Plane &Line Width", "Regression Plane", 0, 99)}},
+        {"Set3DAxesGridItemSpecs",
+         {Pick(3077, "&Orientation", "Plane", kOrientationItems, kOrientationTexts, nullptr),
+          {3079, nullptr, nullptr, QvFieldKind::omitted}, position, Check(3052, "&Axes on the plane", "Plane"),
+          Check(1707, "&Grid lines", "Grid", 1495), FromList(3169, "First Grid &Style", "Grid", QV_GRAPH_LINESTYLE_LIST),
+          FromList(3170, "Second Grid S&tyle", "Grid", QV_GRAPH_LINESTYLE_LIST),
+          PaletteColour(3046, "Grid &Color", "Grid"), Num(1699, "Grid Line &Width", "Grid", 0, 99),
+          Switch(1108, "&Border", "Border and Fill"), PaletteColour(3023, "Border Colo&r", "Border and Fill"),
+          Pick(3038, "&Fill Type", "Border and Fill", kFillTypeItems, kFillTypeTexts, FillTypeShown), fillIndex}},
+        {"Set3DBarPlotAtt",
+         {PaletteColour(3018, "Bar &Color", "Bars"), barSize}},
+        {"Set3DRegressDropLinePlotAtt",
+         {dropToPlane, FromList(1685, "Drop Line &Style", "Drop Lines", QV_GRAPH_LINESTYLE_LIST),
+          PaletteColour(1117, "Drop Line &Color", "Drop Lines"), Num(1686, "Drop Line &Width", "Drop Lines", 0, 99)}},
+        {"Set3DScatterDropLinePlotAtt",
+         {dropToPlane, FromList(1685, "Drop Line &Style", "Drop Lines", QV_GRAPH_LINESTYLE_LIST),
+          PaletteColour(1117, "Drop Line &Color", "Drop Lines"), Num(1042, "Drop Line &Base", "Drop Lines", -1e30, 1e30)}},
+        {"Set3DSplineOtherInfo",
+         {Pick(1281, "&X Grid", "Spline Grid", kOutputGridItems, kOutputGridTexts, OutputGridShown),
+          Pick(1282, "&Y Grid", "Spline Grid", kOutputGridItems, kOutputGridTexts, OutputGridShown)}},
+        {"SetGriddedSurfaceOtherInfo",
+         {Count(1284, "&X Grid Points", "Data Grid", 2, 1000, 1286), Count(1285, "&Y Grid Points", "Data Grid", 2, 1000, 1287)}},
+        {"SetIrrSurfaceOtherInfo",
+         {End(3110, "X M&inimum", "Grid Range"), End(3109, "X M&aximum", "Grid Range"),
+          End(3130, "Y Mi&nimum", "Grid Range"), End(3129, "Y Ma&ximum", "Grid Range"), xGrid, yGrid,
+          Pick(1471, "Gridding &Method", "Gridding", kMethodItems, kMethodTexts, MethodShown)}},
     };
   }();
   return looks;
@@ -388,7 +585,8 @@ void BuildCommands() {
     for (const auto& [name, looks] : Looks())
       if (std::string(name) == c.name)
         for (const QvFieldLook& l : looks)
-          if (l.kind == QvFieldKind::readOnly) {
+          if (l.kind == QvFieldKind::readOnly &&
+              std::find(c.parameters.begin(), c.parameters.end(), l.field) == c.parameters.end()) {
             // Shown on the page only: scripts neither give nor get it.
             c.pageFields.insert(c.pageFields.end() - 1, l.field);
             c.bound.push_back({l.field, 1361, -1, nullptr, nullptr, nullptr});
@@ -498,11 +696,19 @@ bool ValueFromText(CQvAttrObject* target, uint16_t id, int16_t component, const 
     case Qv3DField::CountFlag: {
       // {count, flag}: "Auto", the data's grid, a count, or a coarse or fine
       // grid of a count.
+      // "Coarse" or "Fine" alone keeps the count the plot has.
       double pair[2] = {0, 0};
+      const auto countOr = [&](const std::string& rest) {
+        if (!QvTrim(rest).empty()) return Number(rest, pair[0]);
+        double now[2] = {0, 0};
+        CQvAttrValue current(id);
+        if (current.GetFrom(target) && current.GetNumbers(now, 2) == 2) pair[0] = now[0];
+        return true;
+      };
       if (Same(t, "Auto")) pair[1] = 1;
       else if (Same(t, "DataGrid")) pair[1] = 0;
-      else if (t.rfind("Coarse", 0) == 0 && Number(t.substr(6), pair[0])) pair[1] = 2;
-      else if (t.rfind("Fine", 0) == 0 && Number(t.substr(4), pair[0])) pair[1] = 4;
+      else if (t.rfind("Coarse", 0) == 0 && countOr(t.substr(6))) pair[1] = 2;
+      else if (t.rfind("Fine", 0) == 0 && countOr(t.substr(4))) pair[1] = 4;
       else if (!Number(t, pair[0])) return false;
       value.SetNumbers(pair, 2);
       return true;

@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QApplication>
 #include <algorithm>
@@ -89,6 +90,16 @@ QIcon Swatch(int16_t colour) {
   p.drawRect(0, 0, 27, 13);
   if (colour < 0) p.drawLine(0, 13, 27, 0);
   return QIcon(pixmap);
+}
+
+// Gives a refused field the focus, bringing its page forward first when it
+// is one tab of a dialog's several.
+void FocusField(QWidget* field) {
+  for (QWidget* child = field; child && child->parentWidget(); child = child->parentWidget())
+    if (auto* tabs = qobject_cast<QTabWidget*>(child->parentWidget()->parentWidget());
+        tabs && tabs->indexOf(child) >= 0)
+      tabs->setCurrentWidget(child);
+  field->setFocus();
 }
 
 bool SameText(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
@@ -401,7 +412,7 @@ bool CQvBindingForm::CheckNumbers() {
     }
     if (message.empty()) continue;
     QvReportError(QV_MSG_GENERIC, message.c_str(), -1, -1);
-    f.widget->setFocus();
+    FocusField(f.widget);
     if (auto* e = qobject_cast<QLineEdit*>(f.widget)) e->selectAll();
     if (auto* c = qobject_cast<QComboBox*>(f.widget); c && c->lineEdit()) c->lineEdit()->selectAll();
     return false;
@@ -431,6 +442,11 @@ std::string CQvBindingForm::InitialText(uint16_t field) const {
     std::string text;
     if (e.component < 0) {
       v.ToText(text);
+      // A pair kept by an attribute whose id also names a text parameter
+      // reads as its numbers.
+      double n[3];
+      const int count = text.empty() ? v.GetNumbers(n, 3) : 0;
+      for (int i = 0; i < count; ++i) text += (i ? ", " : "") + Number(n[i]);
     } else {
       double n[3];
       const int count = v.GetNumbers(n, 3);
@@ -556,7 +572,7 @@ bool CQvBindingForm::Check() {
   std::string text;
   if (MakeValues(m_target.get(), m_binding, textOf, m_pending, &failed, text)) return true;
   ReportRefused(m_binding, *failed, text);
-  if (QWidget* w = GetField(failed->field)) w->setFocus();
+  if (QWidget* w = GetField(failed->field)) FocusField(w);
   return false;
 }
 
