@@ -165,9 +165,13 @@ TEST(PlotPropertiesJourney, APolarPlotsLineColourPickedInItsOwnDialogIsDrawnAndE
       for (int i = 0; style && i < style->count(); ++i) styles << style->itemText(i);
       auto* colour = qobject_cast<QComboBox*>(Field(d, 1233));
       colourHasSwatches = colour && !colour->itemIcon(0).isNull();
-      Pick(colour, QStringLiteral("Lt Red"));
       auto* width = qobject_cast<QLineEdit*>(Field(d, 1237));
-      ASSERT_NE(width, nullptr);
+      if (!colour || !width) {
+        ADD_FAILURE() << "the plot's page has no line colour or width";
+        ClickButton(d, "Cancel");
+        return;
+      }
+      Pick(colour, QStringLiteral("Lt Red"));
       width->setFocus();
       width->selectAll();
       QTest::keyClicks(width, "3");
@@ -228,7 +232,12 @@ TEST(PlotPropertiesJourney, ASmithPlotsDialogOffersItsDataKindsAndRefusesABadSym
     WhenDialog("Properties", [&](QDialog* d) {
       title = d->windowTitle().toStdString();
       auto* kind = qobject_cast<QComboBox*>(Field(d, 1385));
-      ASSERT_NE(kind, nullptr);
+      auto* edit = qobject_cast<QLineEdit*>(Field(d, 1399));
+      if (!kind || !edit) {
+        ADD_FAILURE() << "the plot's page has no data kind or symbol size";
+        ClickButton(d, "Cancel");
+        return;
+      }
       data = kind->currentText().toStdString();
       for (int i = 0; i < kind->count(); ++i) kinds << kind->itemText(i);
       for (QTabWidget* t : d->findChildren<QTabWidget*>())
@@ -236,8 +245,7 @@ TEST(PlotPropertiesJourney, ASmithPlotsDialogOffersItsDataKindsAndRefusesABadSym
       if (auto* unit = qobject_cast<QComboBox*>(Field(d, 1003))) angles = unit->currentText().toStdString();
       if (auto* z = qobject_cast<QLineEdit*>(Field(d, 1273))) impedance = z->text().toStdString();
       Screenshot("plot-smith-dialog");
-      auto* edit = qobject_cast<QLineEdit*>(Field(d, 1399));
-      ASSERT_NE(edit, nullptr);
+      edit = qobject_cast<QLineEdit*>(Field(d, 1399));
       edit->setFocus();
       edit->selectAll();
       QTest::keyClicks(edit, "big");
