@@ -10,6 +10,7 @@
 #include "gsattr.h"
 #include "qvcommand.h"
 #include "qvexcept.h"
+#include "qvgrc.h"
 #include "qvstring.h"
 #include "uimsgbox.h"
 #include "qvgrattr.h"
@@ -252,7 +253,9 @@ int16_t CQvOverlayShape::EditAction(int16_t code) {
     auto* o = dynamic_cast<CQvOverlay*>(GetObject());
     if (!o) return 0;
     CQvRef<CQvOverlay> keep(o);
-    QvShowObjectProperties(o);
+    // Titled and named in the undo list as the other graph objects are.
+    if (QvHasCommandDialog()) QvShowGraphObjectProperties(o);
+    else QvShowObjectProperties(o);
     return 1;
   }
   if (code != QV_EDIT_PROPERTIES) return CQvEditShape::EditAction(code);

@@ -271,14 +271,37 @@ constexpr std::array<QvPageCallback, sizeof...(I)> Callbacks(std::index_sequence
 }
 const auto kCallbacks = Callbacks(std::make_index_sequence<std::size(g_pages)>());
 
-// The image page's size field reads the picture's width in the page's own
-// scale, which the size converter undoes when the field is applied.
-const QvFieldLook kOverlayWidthLook = [] {
-  QvFieldLook look{1181, "&Size", nullptr, QvFieldKind::text};
-  look.shown = QvShowOverlayWidth;
-  look.from = 1381;
-  return look;
-}();
+// The image page in the user's terms. Its size field reads the picture's
+// width in the page's own scale, which the size converter undoes when the
+// field is applied.
+const QvFieldLook kOverlayLooks[] = {
+    {1133, "Picture &File", nullptr, QvFieldKind::text},
+    [] {
+      QvFieldLook look{1458, "Place in &graph units", "Position", QvFieldKind::check};
+      return look;
+    }(),
+    [] {
+      QvFieldLook look{1493, "&Left", "Position", QvFieldKind::number};
+      look.low = -1000;
+      look.high = 1000;
+      return look;
+    }(),
+    [] {
+      QvFieldLook look{1515, "&Top", "Position", QvFieldKind::number};
+      look.low = -1000;
+      look.high = 1000;
+      return look;
+    }(),
+    [] {
+      QvFieldLook look{1181, "&Size", "Picture", QvFieldKind::number};
+      look.low = 0.001;
+      look.high = 1000;
+      look.shown = QvShowOverlayWidth;
+      look.from = 1381;
+      return look;
+    }(),
+    {1183, "&Hide the picture", "Picture", QvFieldKind::check},
+};
 
 struct Registration {
   Registration() {
@@ -289,8 +312,8 @@ struct Registration {
                    static_cast<uint16_t>(t.entries.size()), t.typeName, t.secondTypeName,
                    t.initialiser, t.chooser};
       if (std::string(t.name) == "SetOverlayImageSpecs") {
-        t.binding.looks = &kOverlayWidthLook;
-        t.binding.lookCount = 1;
+        t.binding.looks = kOverlayLooks;
+        t.binding.lookCount = static_cast<uint16_t>(std::size(kOverlayLooks));
       }
       QvRegisterType(&t.record, 1, &QV_DEFAULT_COMMAND_CLASS, 0, nullptr, 0, nullptr, &t.list,
                      t.name, t.name);

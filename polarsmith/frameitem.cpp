@@ -91,8 +91,11 @@ class CQvPolarAxesShape : public CQvEditShape {
 class CQvCircularGraphShape : public CQvGcGraphShape {
  public:
   using CQvGcGraphShape::CQvGcGraphShape;
-  // A press on the rim of a polar graph's area picks its axes.
+  // A press on a plot's line or marks picks the plot; on the rim of a
+  // polar graph's area, its axes.
   CQvEditShape* HitTest(QPointF device) override {
+    if (!AlternateSelection())
+      if (CQvGcPlot* plot = PlotAt(device)) return PartShape(plot);
     auto* graph = dynamic_cast<CQvGcGraphPolar*>(GetObject());
     if (CQvGcAxesPolar* axes = graph ? graph->GetPolarAxes() : nullptr) {
       if (!m_axes || m_axes->GetObject() != axes) m_axes = axes->CreateShape(m_context);
@@ -118,6 +121,38 @@ class CQvCircularGraphShape : public CQvGcGraphShape {
   }
 
  private:
+  // The plot drawn within a few pixels of the point, the last drawn first:
+  // each plot drawn alone into those pixels, as the screen shows it.
+  CQvGcPlot* PlotAt(QPointF device) {
+    auto* graph = dynamic_cast<CQvGcGraph*>(GetObject());
+    auto* polar = dynamic_cast<CQvGcGraphPolar*>(graph);
+    auto* smith = dynamic_cast<CQvGcGraphSmith*>(graph);
+    if (!polar && !smith) return nullptr;
+    const double pixel = m_context ? m_context->DevicePixel() : 1.0;
+    if (!(pixel > 0)) return nullptr;
+    const int r = 3;
+    const int side = 2 * r + 1;
+    const std::vector<CQvGcPlot*> plots = graph->GetPlots();
+    for (size_t i = plots.size(); i-- > 0;) {
+      QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(r + 0.5, r + 0.5);
+        painter.scale(1.0 / pixel, 1.0 / pixel);
+        painter.translate(-device);
+        CQvGcScope scope(&painter, QV_DRAWING_UNITS_PER_INCH);
+        if (polar) polar->DrawPlot(plots[i], graph->PageToDrawing());
+        else smith->DrawPlot(plots[i], graph->PageToDrawing());
+      }
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+          if ((x - r) * (x - r) + (y - r) * (y - r) <= r * r && qAlpha(image.pixel(x, y)) > 24) return plots[i];
+    }
+    return nullptr;
+  }
+
   CQvRef<CQvEditShape> m_axes;
 };
 

@@ -152,6 +152,7 @@ struct ObjectType {
   const char* caption;
   QV_ATTR_ID_LIST params;
   CPageRecord sheet, page;
+  CPageRecord own{};
 };
 
 ObjectType g_objects[] = {
@@ -192,6 +193,7 @@ struct Registration {
                      t.command, t.name);
       QvRegisterPropertySheet(t.record, &t.sheet);
       QvRegisterPropertyPage(1, t.record, t.caption, nullptr, &t.page);
+      qvgrp::RegisterPlotPage(t.name, t.record, &t.own);
     }
     qvgrp::RegisterCommandPageFields();
     for (CommandType& c : g_commands) {

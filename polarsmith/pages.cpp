@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gsdoc.h"
 #include "qvcommand.h"
 #include "qvexcept.h"
+#include "qvgrattr.h"
 #include "qvgrc.h"
 #include "qvgrpimpl.h"
 
@@ -243,6 +245,71 @@ const QvFieldLook kResistanceLooks[] = {
     Number(1273, "&Reference Impedance (ohms)", nullptr, 1e-9, 1e12),
 };
 
+// ---- the plots' own pages: their line, their symbols and, for a Smith
+// plot, what its data are; each field is the attribute it shows.
+
+const char* const kLineStyleItems[] = {"None",       "Solid",     "Dots",         "Dot Dash", "Short Dash",
+                                       "Long Dash",  "Dot Dot Dash", "Alt Dash",   "Med Dash", "Tiny Dash"};
+const char* const kSmithDataItems[] = {"Circles", "Impedances", "Reflection Coefficients"};
+const char* const kSmithDataTexts[] = {"Circles", "Impedance", "Reflection"};
+const char* const kAngleUnitItems[] = {"Radians", "Degrees"};
+
+std::vector<QvFieldLook> PlotLooks(bool smith) {
+  const QV_CHOICE_LIST& symbols = QV_GRAPH_SYMBOL_LIST;
+  QvFieldLook symbol{ATTR_SYMBOL_SHAPE, "S&ymbol", "Symbols", QvFieldKind::choice, symbols.ppItems, nullptr,
+                     symbols.nItems};
+  std::vector<QvFieldLook> looks = {
+      {ATTR_HIDDEN, "&Hide the plot", nullptr, QvFieldKind::check},
+      Choice(ATTR_LINE_STYLE, "Line &Style", "Line", kLineStyleItems, nullptr, nullptr),
+      Colour(ATTR_LINE_COLOR, "Line &Color", "Line"),
+      Number(ATTR_LINE_WIDTH, "Line &Width", "Line", 0, 99, true),
+      {ATTR_LINE_FIRST, "Draw the line &before the symbols", "Line", QvFieldKind::check},
+      {ATTR_SHOW_SYMBOLS, "Show sy&mbols", "Symbols", QvFieldKind::check},
+      symbol,
+      Colour(ATTR_SYMBOL_COLOR, "Symbol C&olor", "Symbols"),
+      Number(ATTR_SYMBOL_SIZE, "Symbol Si&ze", "Symbols", 0, 10),
+      Number(ATTR_SYMBOL_LINE_WIDTH, "Symbol &Line Width", "Symbols", 0, 99, true),
+  };
+  if (smith) {
+    looks.push_back(Choice(ATTR_SMITH_DATA_KIND, "&Data", "Data", kSmithDataItems, kSmithDataTexts, nullptr));
+    looks.push_back(Choice(ATTR_ANGLE_UNIT, "&Angles in", "Data", kAngleUnitItems, nullptr, nullptr));
+    looks.push_back(Number(ATTR_REFERENCE_IMPEDANCE, "&Reference Impedance (ohms)", "Data", 1e-9, 1e12));
+  }
+  return looks;
+}
+
+struct PlotPage {
+  std::vector<uint16_t> ids;
+  std::vector<QvBindingEntry> entries;
+  std::vector<QvFieldLook> looks;
+  QV_ATTR_ID_LIST fields{};
+  QvBindingRecord binding{};
+};
+
+const PlotPage& PlotPageOf(bool smith) {
+  static PlotPage built[2];
+  PlotPage& p = built[smith ? 1 : 0];
+  if (p.ids.empty()) {
+    p.looks = PlotLooks(smith);
+    for (const QvFieldLook& l : p.looks) {
+      p.ids.push_back(l.field);
+      p.entries.push_back({l.field, l.field, -1, nullptr});
+    }
+    p.ids.push_back(0);
+    p.fields = {static_cast<uint16_t>(p.ids.size()), p.ids.data()};
+    p.binding = {0, 0, p.entries.data(), static_cast<uint16_t>(p.entries.size()),
+                 smith ? "SmithPlot" : "PolarLinePlot", nullptr, nullptr, nullptr, nullptr, nullptr,
+                 p.looks.data(), static_cast<uint16_t>(p.looks.size())};
+  }
+  return p;
+}
+
+template <bool Smith>
+int16_t PlotPageCallback(CQvObject*, CQvObject* target) {
+  const PlotPage& p = PlotPageOf(Smith);
+  return static_cast<int16_t>(QvBuildPropertyPage(dynamic_cast<CQvAttrObject*>(target), &p.fields, &p.binding));
+}
+
 template <size_t N>
 constexpr QV_ATTR_ID_LIST Fields(const uint16_t (&ids)[N]) {
   return {static_cast<uint16_t>(N), ids};
@@ -278,6 +345,9 @@ constexpr Page kPages[] = {
 template <size_t I>
 int16_t PageCallback(CQvObject*, CQvObject* target) {
   const Page& p = kPages[I];
+  // A Smith plot's own page shows its angle unit and impedance already.
+  if (CQvPageHost::Current() && dynamic_cast<CQvSmithPlot*>(target) && std::string(p.binding.typeName) == "SmithPlot")
+    return 0;
   return static_cast<int16_t>(
       QvBuildPropertyPage(dynamic_cast<CQvAttrObject*>(target), &p.fields, &p.binding));
 }
@@ -377,6 +447,15 @@ int16_t qvgrp::RegisterCommandPage(const char* command, CQvTypeRecord* record, C
       return QvAttachRegistration(page, nullptr);
     }
   return 0;
+}
+
+int16_t qvgrp::RegisterPlotPage(const char* typeName, CQvTypeRecord* record, CQvPageRecord* page) {
+  const std::string type = typeName;
+  QvPageCallback callback = type == "SmithPlot"       ? PlotPageCallback<true>
+                            : type == "PolarLinePlot" ? PlotPageCallback<false>
+                                                      : nullptr;
+  if (!callback || !QvRegisterPropertyPage(20, record, nullptr, callback, page)) return 0;
+  return QvAttachRegistration(page, nullptr);
 }
 
 const QV_ATTR_ID_LIST* qvgrp::CommandPageFields(const char* command, const QvBindingRecord** binding) {

@@ -264,6 +264,22 @@ void CQvGcGraphPolar::Draw(const QTransform& pageToDevice) {
   qvgrp::DrawPlotsOf<CQvPolarLinePlot>(*this);
 }
 
+void CQvGcGraphPolar::DrawPlot(CQvGcPlot* plot, const QTransform& pageToDevice) {
+  auto* p = dynamic_cast<CQvPolarLinePlot*>(plot);
+  if (!p || !QvGetDrawState()) return;
+  const QTransform drawn = m_pageToDevice;
+  m_pageToDevice = pageToDevice;
+  if (CQvGcAxesPolar* axes = GetPolarAxes()) {
+    axes->ComputeRange(0);
+    axes->ComputeRange(1);
+  }
+  qvgrp::SetStateLayout(*this, pageToDevice);
+  qvgrp::SetPlotArea(PolarSquare(), pageToDevice);
+  p->Draw(qvgrp::PageUnitInches(this));
+  QvSetPlotExtent(0, 0);
+  m_pageToDevice = drawn;
+}
+
 // ---------------------------------------------------------------- plots
 
 using PolarLook = CQvPolarLinePlot::Look;

@@ -189,6 +189,8 @@ class CQvGcGraphPolar : public CQvGcGraph {
   void ResizeGraph(float width, float height);
 
   void Draw(const QTransform& pageToDevice) override;
+  // One of its plots alone, set up as Draw sets it up.
+  void DrawPlot(CQvGcPlot* plot, const QTransform& pageToDevice);
   CQvEditShape* CreateShape(CQvEditorContext* context) override;
 
  protected:
@@ -268,6 +270,8 @@ class CQvGcGraphSmith : public CQvGcGraph {
   QRectF ChartSquare() const;
   void ResizeGraph(float width, float height);
   void Draw(const QTransform& pageToDevice) override;
+  // One of its plots alone, set up as Draw sets it up.
+  void DrawPlot(CQvGcPlot* plot, const QTransform& pageToDevice);
   CQvEditShape* CreateShape(CQvEditorContext* context) override;
 
   QVGRP_DECLARE_OWN_FIELDS(m_t)

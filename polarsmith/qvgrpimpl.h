@@ -17,6 +17,8 @@ namespace qvgrp {
 void RegisterCommandPageFields();
 void UnregisterCommandPageFields();
 int16_t RegisterCommandPage(const char* command, CQvTypeRecord* record, CQvPageRecord* page);
+// The page of a plot type's own line, symbols and data (0: the type has none).
+int16_t RegisterPlotPage(const char* typeName, CQvTypeRecord* record, CQvPageRecord* page);
 // A command's field list and binding table; null when it has none.
 const QV_ATTR_ID_LIST* CommandPageFields(const char* command, const QvBindingRecord** binding);
 

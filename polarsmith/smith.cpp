@@ -110,6 +110,17 @@ void CQvGcGraphSmith::Draw(const QTransform& pageToDevice) {
   qvgrp::DrawPlotsOf<CQvSmithPlot>(*this);
 }
 
+void CQvGcGraphSmith::DrawPlot(CQvGcPlot* plot, const QTransform& pageToDevice) {
+  auto* p = dynamic_cast<CQvSmithPlot*>(plot);
+  if (!p || !QvGetDrawState()) return;
+  const QTransform drawn = m_pageToDevice;
+  m_pageToDevice = pageToDevice;
+  PrepareChart();
+  p->Draw(qvgrp::PageUnitInches(this));
+  QvSetPlotExtent(0, 0);
+  m_pageToDevice = drawn;
+}
+
 // ---------------------------------------------------------------- the plot
 
 using SmithLook = CQvSmithPlot::Look;

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <unistd.h>
 #include <QImage>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMdiSubWindow>
@@ -1230,6 +1232,7 @@ TEST_F(Tools, ShiftDoubleClickOnAPictureShowsItsWidthOnTheImagePageAndAppliesATy
   struct Shown {
     bool seen = false;
     QString size, title;
+    QStringList labels;
     std::vector<std::string> tabs;
   };
   // The properties shown for the picture: the size field read, then typed
@@ -1240,6 +1243,8 @@ TEST_F(Tools, ShiftDoubleClickOnAPictureShowsItsWidthOnTheImagePageAndAppliesATy
       shown->seen = true;
       shown->title = d->windowTitle();
       shown->tabs = d->GetPageCaptions();
+      for (QLabel* l : d->findChildren<QLabel*>()) shown->labels << l->text().remove(QLatin1Char('&'));
+      for (QCheckBox* b : d->findChildren<QCheckBox*>()) shown->labels << b->text().remove(QLatin1Char('&'));
       auto* field = d->findChild<QLineEdit*>(QStringLiteral("field1181"));
       if (!field) {
         ADD_FAILURE() << "the image page has no size field";
@@ -1267,6 +1272,11 @@ TEST_F(Tools, ShiftDoubleClickOnAPictureShowsItsWidthOnTheImagePageAndAppliesATy
       << first->title.toStdString();
   // 1.5 times the float 1.3072.
   EXPECT_NEAR(first->size.toDouble(), 1.5 * 1.3072, 1e-4) << first->size.toStdString();
+  // Titled by its kind and name, its fields in the user's words.
+  EXPECT_EQ(first->title.toStdString().rfind("Picture Properties", 0), 0u) << first->title.toStdString();
+  for (const char* label : {"Picture File:", "Place in graph units", "Left:", "Top:", "Size:", "Hide the picture"})
+    EXPECT_TRUE(first->labels.contains(QString::fromUtf8(label)))
+        << label << " in " << first->labels.join(QLatin1Char('|')).toStdString();
   EXPECT_FLOAT_EQ(o->D().size.x, 1.5f) << "Cancel changes nothing";
   EXPECT_TRUE(QvGetUndoDescriptions().empty());
   EXPECT_EQ(o->GetItem()->GetWindow(), nullptr) << "the picture is not opened";
@@ -1291,7 +1301,28 @@ TEST_F(Tools, ShiftDoubleClickOnAPictureShowsItsWidthOnTheImagePageAndAppliesATy
   auto third = showWith(nullptr);
   EXPECT_NEAR(third->size.toDouble(), 2 * 0.76489 * 1.3072, 1e-3) << third->size.toStdString();
 
+  // A size that is no number is refused (the platform's message said), the
+  // page stays open and nothing changes.
+  {
+    bool stillOpen = false;
+    auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([&](CQvCommandDialog* d) {
+      auto* field = d->findChild<QLineEdit*>(QStringLiteral("field1181"));
+      ASSERT_NE(field, nullptr);
+      field->selectAll();
+      QTest::keyClicks(field, QStringLiteral("wide"));
+      PressButton(d, QStringLiteral("OK"));
+      stillOpen = d->isVisible();
+      PressButton(d, QStringLiteral("Cancel"));
+    });
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::ShiftModifier, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(*done);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_NEAR(o->D().size.x, 2 * 0.76489, 1e-4);
+  }
+
   EXPECT_EQ(QvGetUndoDescriptions().size(), 1u) << "one undo step";
+  EXPECT_EQ(QvGetUndoDescriptions().front().rfind("Change Picture", 0), 0u) << QvGetUndoDescriptions().front();
   ASSERT_TRUE(QvUndoLastCommand(1));
   EXPECT_FLOAT_EQ(o->D().size.x, 1.5f);
   EXPECT_FLOAT_EQ(o->D().size.y, 1.0f);

@@ -395,8 +395,9 @@ TEST(PolarSheet, ASmithPlotsPagesSetItsReferenceAndAngleUnit) {
   const int before = QvGetUndoCount();
   QvShowObjectProperties(smith.get());
   ASSERT_TRUE(*done);
-  EXPECT_NE(std::find(captions.begin(), captions.end(), "Smith Resistance"), captions.end());
-  EXPECT_NE(std::find(captions.begin(), captions.end(), "Smith Angle"), captions.end());
+  // The plot's own page holds both, and the two setting pages do not
+  // show them again.
+  EXPECT_EQ(captions, std::vector<std::string>{"Smith Plot"});
   EXPECT_EQ(shown, "50");
   EXPECT_FLOAT_EQ(smith->Settings().referenceImpedance, 75);
   EXPECT_EQ(QvGetUndoCount(), before + 1);

@@ -710,6 +710,10 @@ std::string KindOf(CQvAttrObject* target) {
   CQvTypeRecord* record = target->GetTypeRecord();
   std::string kind = record ? record->GetDisplayName() : std::string();
   if (kind.empty()) kind = target->GetTypeName();
+  // A caption named for the command that makes the object ("Insert
+  // Picture") names its kind after the verb.
+  const std::string verb = "Insert ";
+  if (kind.size() > verb.size() && kind.compare(0, verb.size(), verb) == 0) kind = kind.substr(verb.size());
   const std::string tail = " Properties";
   if (kind.size() > tail.size() && kind.compare(kind.size() - tail.size(), tail.size(), tail) == 0)
     kind.resize(kind.size() - tail.size());

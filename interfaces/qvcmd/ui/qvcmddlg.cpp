@@ -416,7 +416,10 @@ int16_t QvShowPropertiesDialog(CQvAttrObject* object, QWidget* parent, const std
   CQvRef<CQvCommand> command(QvCreateCommandForObject(object, 3));
   if (!command) return 0;
   CQvCommandDialog dialog(command.get(), object, parent ? parent : QvGetMainFrame());
-  if (!title.empty()) dialog.setWindowTitle(QString::fromStdString(title));
+  if (!title.empty()) {
+    dialog.setWindowTitle(QString::fromStdString(title));
+    dialog.FitToScreen();
+  }
   if (dialog.DoModal() != static_cast<int>(vexo::ui::ID_OK)) return 0;
   CQvUndoGroup step(stepName.empty() ? command->GetDisplayName() : stepName);
   int16_t result = QvExecuteCommand(command.get(), 1, 0);

@@ -63,6 +63,9 @@ class CQvCommandDialog : public vexo::ui::CUiDialog, private CQvPageHost {
   const std::vector<std::unique_ptr<CQvHostedPage>>& GetHostedPages() const { return m_hosted; }
   // Applies what the user changed on them; 1 when all of it was taken.
   int16_t ApplyHostedPages();
+  // Bounds the fields' area by the screen, so that the dialog fits it, and
+  // widens it for its title.
+  void FitToScreen();
 
  protected:
   void OnOK() override;
@@ -78,8 +81,6 @@ class CQvCommandDialog : public vexo::ui::CUiDialog, private CQvPageHost {
   void AddPage(const std::string& caption, std::unique_ptr<CQvHostedPage> page) override;
   void AskPageCallbacks();
   QTabWidget* Tabs();
-  // Bounds the fields' area by the screen, so that the dialog fits it.
-  void FitToScreen();
   void AddItems(QFormLayout* form, const std::vector<uint16_t>& ids, int depth);
   void AddField(QFormLayout* form, const QV_ATTR_DESCRIPTOR* d);
   std::string InitialText(const QV_ATTR_DESCRIPTOR* d) const;
