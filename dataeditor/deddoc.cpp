@@ -373,21 +373,50 @@ void CQvDataEdDoc::QuickCommand(unsigned id) {
   if (id == 41403 || id == 41404 || id == 41405) sheet->SetCurrentColumn(currentColumn);
 }
 
-// ---------------------------------------------------------------- print setup
+// ---------------------------------------------------------------- print fields
 
-CQvDataEdPrintSetupDialog::CQvDataEdPrintSetupDialog(CQvDataEdDoc* document, QWidget* parent)
-    : CQvPrintSetupDialog(document, parent), m_pDoc(document) {
-  if (!m_pDoc) QvThrowInternalError("a data sheet print setup without its document");
-  m_fTop = m_pDoc->m_fTopMargin;
-  m_fBottom = m_pDoc->m_fBottomMargin;
-  m_fLeft = m_pDoc->m_fLeftMargin;
-  m_fRight = m_pDoc->m_fRightMargin;
-  m_bColumnHeadings = m_pDoc->m_bPrintColumnHeadings;
-  m_bGridLines = m_pDoc->m_bPrintGridLines;
-  m_bRowHeadings = m_pDoc->m_bPrintRowHeadings;
-  // The margins and headings come with the module's own set-up template.
-  if (!LoadTemplate(kDataEdModule, kPrintSetupTemplate))
-    QvThrowInternalError("the data sheet print setup template is not registered");
+namespace {
+
+// A dialog of the two opens on the document's fields; one made without the
+// document is a fault of its caller.
+const CQvDataEdDoc& DocumentOf(const CQvDataEdDoc* document, const char* what) {
+  if (!document) QvThrowInternalError((std::string("a data sheet ") + what + " without its document").c_str());
+  return *document;
+}
+
+}  // namespace
+
+CQvDataEdPrintFields::CQvDataEdPrintFields(const CQvDataEdDoc& document)
+    : m_fTop(document.m_fTopMargin),
+      m_fBottom(document.m_fBottomMargin),
+      m_fLeft(document.m_fLeftMargin),
+      m_fRight(document.m_fRightMargin),
+      m_bColumnHeadings(document.m_bPrintColumnHeadings),
+      m_bGridLines(document.m_bPrintGridLines),
+      m_bRowHeadings(document.m_bPrintRowHeadings) {}
+
+void CQvDataEdPrintFields::Exchange(vexo::ui::CUiDataExchange& dx) {
+  auto margin = [&](int id, float& v) {
+    dx.Float(id, v);
+    dx.MinMax(id, v, 0.0, 9999.0);
+  };
+  margin(4001, m_fBottom);
+  dx.Check(4004, m_bColumnHeadings);
+  dx.Check(4006, m_bGridLines);
+  margin(4002, m_fLeft);
+  margin(4003, m_fRight);
+  dx.Check(4005, m_bRowHeadings);
+  margin(4000, m_fTop);
+}
+
+void CQvDataEdPrintFields::ApplyTo(CQvDataEdDoc& document) const {
+  document.m_fTopMargin = m_fTop;
+  document.m_fBottomMargin = m_fBottom;
+  document.m_fLeftMargin = m_fLeft;
+  document.m_fRightMargin = m_fRight;
+  document.m_bPrintColumnHeadings = static_cast<int16_t>(m_bColumnHeadings);
+  document.m_bPrintRowHeadings = static_cast<int16_t>(m_bRowHeadings);
+  document.m_bPrintGridLines = static_cast<int16_t>(m_bGridLines);
 }
 
 void QvBuildDataEdPrintSetupTemplate(vexo::ui::CUiDialog* dialog, QVBoxLayout* layout) {
@@ -410,66 +439,35 @@ void QvBuildDataEdPrintSetupTemplate(vexo::ui::CUiDialog* dialog, QVBoxLayout* l
   }
 }
 
-void QvExchangeDataEdPrintFields(vexo::ui::CUiDataExchange& dx, float& top, float& bottom,
-                                 float& left, float& right, int& columnHeadings, int& gridLines,
-                                 int& rowHeadings) {
-  auto margin = [&](int id, float& v) {
-    dx.Float(id, v);
-    dx.MinMax(id, v, 0.0, 9999.0);
-  };
-  margin(4001, bottom);
-  dx.Check(4004, columnHeadings);
-  dx.Check(4006, gridLines);
-  margin(4002, left);
-  margin(4003, right);
-  dx.Check(4005, rowHeadings);
-  margin(4000, top);
+// ---------------------------------------------------------------- print setup
+
+CQvDataEdPrintSetupDialog::CQvDataEdPrintSetupDialog(CQvDataEdDoc* document, QWidget* parent)
+    : CQvPrintSetupDialog(document, parent),
+      m_pDoc(document),
+      m_fields(DocumentOf(document, "print setup")) {
+  // The margins and headings come with the module's own set-up template.
+  if (!LoadTemplate(kDataEdModule, kPrintSetupTemplate))
+    QvThrowInternalError("the data sheet print setup template is not registered");
 }
 
-void CQvDataEdPrintSetupDialog::DoDataExchange(vexo::ui::CUiDataExchange& dx) {
-  QvExchangeDataEdPrintFields(dx, m_fTop, m_fBottom, m_fLeft, m_fRight, m_bColumnHeadings,
-                              m_bGridLines, m_bRowHeadings);
+void CQvDataEdPrintSetupDialog::DoDataExchange(vexo::ui::CUiDataExchange& dx) { m_fields.Exchange(dx); }
+
+void CQvDataEdPrintSetupDialog::OnOK() {
+  if (!UpdateData(true)) return;
+  m_fields.ApplyTo(*m_pDoc);
+  CQvPrintSetupDialog::OnOK();
 }
 
 // ---------------------------------------------------------------- print
 
 CQvDataEdPrintDialog::CQvDataEdPrintDialog(CQvDataEdDoc* document, uint32_t flags, QWidget* parent)
-    : CQvPrintDialog(document, flags, parent), m_pDoc(document) {
-  if (!m_pDoc) QvThrowInternalError("a data sheet print without its document");
-  m_fTop = m_pDoc->m_fTopMargin;
-  m_fBottom = m_pDoc->m_fBottomMargin;
-  m_fLeft = m_pDoc->m_fLeftMargin;
-  m_fRight = m_pDoc->m_fRightMargin;
-  m_bColumnHeadings = m_pDoc->m_bPrintColumnHeadings;
-  m_bGridLines = m_pDoc->m_bPrintGridLines;
-  m_bRowHeadings = m_pDoc->m_bPrintRowHeadings;
+    : CQvPrintDialog(document, flags, parent),
+      m_pDoc(document),
+      m_fields(DocumentOf(document, "print")) {
   if (!LoadTemplate(kDataEdModule, kPrintSetupTemplate))
     QvThrowInternalError("the data sheet print template is not registered");
 }
 
-void CQvDataEdPrintDialog::DoDataExchange(vexo::ui::CUiDataExchange& dx) {
-  QvExchangeDataEdPrintFields(dx, m_fTop, m_fBottom, m_fLeft, m_fRight, m_bColumnHeadings,
-                              m_bGridLines, m_bRowHeadings);
-}
+void CQvDataEdPrintDialog::DoDataExchange(vexo::ui::CUiDataExchange& dx) { m_fields.Exchange(dx); }
 
-void CQvDataEdPrintDialog::ApplyToDocument() const {
-  m_pDoc->m_fTopMargin = m_fTop;
-  m_pDoc->m_fBottomMargin = m_fBottom;
-  m_pDoc->m_fLeftMargin = m_fLeft;
-  m_pDoc->m_fRightMargin = m_fRight;
-  m_pDoc->m_bPrintColumnHeadings = static_cast<int16_t>(m_bColumnHeadings);
-  m_pDoc->m_bPrintRowHeadings = static_cast<int16_t>(m_bRowHeadings);
-  m_pDoc->m_bPrintGridLines = static_cast<int16_t>(m_bGridLines);
-}
-
-void CQvDataEdPrintSetupDialog::OnOK() {
-  if (!UpdateData(true)) return;
-  m_pDoc->m_fTopMargin = m_fTop;
-  m_pDoc->m_fBottomMargin = m_fBottom;
-  m_pDoc->m_fLeftMargin = m_fLeft;
-  m_pDoc->m_fRightMargin = m_fRight;
-  m_pDoc->m_bPrintColumnHeadings = static_cast<int16_t>(m_bColumnHeadings);
-  m_pDoc->m_bPrintRowHeadings = static_cast<int16_t>(m_bRowHeadings);
-  m_pDoc->m_bPrintGridLines = static_cast<int16_t>(m_bGridLines);
-  CQvPrintSetupDialog::OnOK();
-}
+void CQvDataEdPrintDialog::ApplyToDocument() const { m_fields.ApplyTo(*m_pDoc); }

@@ -74,10 +74,16 @@ inline constexpr uint16_t kPrintSetupTemplate = 4104;
 void QvBuildDataEdPrintSetupTemplate(vexo::ui::CUiDialog* dialog, QVBoxLayout* layout);
 
 // The margins and print flags of the two dialogs, as template 4104 shows
-// them (the margins accepted from 0.0 to 9999.0).
-void QvExchangeDataEdPrintFields(vexo::ui::CUiDataExchange& dx, float& top, float& bottom,
-                                 float& left, float& right, int& columnHeadings, int& gridLines,
-                                 int& rowHeadings);
+// them: taken from the document when a dialog opens, exchanged with the
+// template's controls (the margins accepted from 0.0 to 9999.0), and given
+// back to the document once the user keeps them.
+struct CQvDataEdPrintFields {
+  explicit CQvDataEdPrintFields(const CQvDataEdDoc& document);
+  void Exchange(vexo::ui::CUiDataExchange& dx);
+  void ApplyTo(CQvDataEdDoc& document) const;
+  float m_fTop, m_fBottom, m_fLeft, m_fRight;
+  int m_bColumnHeadings, m_bGridLines, m_bRowHeadings;
+};
 
 // The data sheet's print dialog: the printer and pages, with the module's
 // template 4104 below them, so the margins and print flags can be changed
@@ -87,22 +93,19 @@ class CQvDataEdPrintDialog : public CQvPrintDialog {
   CQvDataEdPrintDialog(CQvDataEdDoc* document, uint32_t flags, QWidget* parent);
   // The fields back into the document (after the user printed).
   void ApplyToDocument() const;
-  float m_fTop, m_fBottom, m_fLeft, m_fRight;
-  int m_bColumnHeadings, m_bGridLines, m_bRowHeadings;
 
  protected:
   void DoDataExchange(vexo::ui::CUiDataExchange& dx) override;
 
  private:
   CQvDataEdDoc* m_pDoc;
+  CQvDataEdPrintFields m_fields;
 };
 
 class CQvDataEdPrintSetupDialog : public CQvPrintSetupDialog {
  public:
   explicit CQvDataEdPrintSetupDialog(CQvDataEdDoc* document, QWidget* parent = nullptr);
   CQvDataEdDoc* GetDataDoc() const { return m_pDoc; }
-  float m_fTop, m_fBottom, m_fLeft, m_fRight;
-  int m_bColumnHeadings, m_bGridLines, m_bRowHeadings;
 
  protected:
   void DoDataExchange(vexo::ui::CUiDataExchange& dx) override;
@@ -110,4 +113,5 @@ class CQvDataEdPrintSetupDialog : public CQvPrintSetupDialog {
 
  private:
   CQvDataEdDoc* m_pDoc;
+  CQvDataEdPrintFields m_fields;
 };
