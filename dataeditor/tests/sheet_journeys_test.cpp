@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
+#include <functional>
 
 #include "dscelltext.h"
 #include "dsexports.h"
@@ -150,16 +151,46 @@ std::string Text(const char* sheet, int16_t col, int32_t row) {
   return text;
 }
 
+// Each journey runs in a program of its own.
+class SheetJourney : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_program.Started()); }
+  // Runs `body` in the program's message loop.
+  void Run(const std::function<void()>& body) { m_program.Run(body); }
+
+  TProgram m_program;
+};
+
+// A new data sheet window and its grid; with `focus`, the grid holding the
+// keyboard. Null (a test failure) when either is missing.
+SpreadGrid* NewSheet(bool focus = true) {
+  if (!NewDocument("Data Sheet")) {
+    ADD_FAILURE() << "no new data sheet window";
+    return nullptr;
+  }
+  SpreadGrid* g = ActiveGrid();
+  if (!g) {
+    ADD_FAILURE() << "the new window has no data sheet";
+    return nullptr;
+  }
+  if (focus && !FocusGrid(g)) {
+    ADD_FAILURE() << "the data sheet never took the keyboard";
+    return nullptr;
+  }
+  return g;
+}
+
+void ExpectNoMessageBoxes() {
+  EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
+}
+
 }  // namespace
 
 // An empty text cell shows the missing text; what it held before the typing
 // or a Replace was nothing, and undo leaves it holding nothing again.
-TEST(SheetJourney, TextTypedOrReplacedInAnEmptyCellUndoesToAnEmptyCell) {
-  TProgram program;
-  ASSERT_TRUE(program.Started());
-  program.Run([&] {
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    SpreadGrid* g = ActiveGrid();
+TEST_F(SheetJourney, TextTypedOrReplacedInAnEmptyCellUndoesToAnEmptyCell) {
+  Run([&] {
+    SpreadGrid* g = NewSheet(false);
     ASSERT_NE(g, nullptr);
     // An empty text cell shows the missing text of the settings file, read
     // once a process, at the first text cell shown.
@@ -214,17 +245,13 @@ TEST(SheetJourney, TextTypedOrReplacedInAnEmptyCellUndoesToAnEmptyCell) {
     EXPECT_EQ(Text("DS1", 2, 1), "");
     EXPECT_EQ(Painted(g, 2, 1), "_");
   });
-  EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
+  ExpectNoMessageBoxes();
 }
 
-TEST(SheetJourney, TypedValuesStayAndCommandsAndUndoShowAtOnce) {
-  TProgram program;
-  ASSERT_TRUE(program.Started());
-  program.Run([&] {
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    SpreadGrid* g = ActiveGrid();
+TEST_F(SheetJourney, TypedValuesStayAndCommandsAndUndoShowAtOnce) {
+  Run([&] {
+    SpreadGrid* g = NewSheet();
     ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(FocusGrid(g)) << "the data sheet never took the keyboard";
     Settle(50);
     TypeKeys("1.5\n2.5\n3.5\n");
     EXPECT_EQ(Painted(g, 1, 1), "1.50");
@@ -254,18 +281,14 @@ TEST(SheetJourney, TypedValuesStayAndCommandsAndUndoShowAtOnce) {
     EXPECT_EQ(Painted(g, 1, 1), "1.50") << "the sort undone";
     Screenshot("sheet-journey-undone");
   });
-  EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
+  ExpectNoMessageBoxes();
 }
 
-TEST(SheetJourney, AScriptsColumnsAndStatisticsShowAndGoWithUndo) {
-  TProgram program;
-  ASSERT_TRUE(program.Started());
+TEST_F(SheetJourney, AScriptsColumnsAndStatisticsShowAndGoWithUndo) {
   QString output;
-  program.Run([&] {
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    SpreadGrid* g = ActiveGrid();
+  Run([&] {
+    SpreadGrid* g = NewSheet();
     ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(FocusGrid(g)) << "the data sheet never took the keyboard";
     TypeKeys("36.8972\n2\n");
     ASSERT_TRUE(NewDocument("Script File"));
     QPlainTextEdit* program = ScriptPane("ScriptProgram");
@@ -317,14 +340,10 @@ TEST(SheetJourney, AScriptsColumnsAndStatisticsShowAndGoWithUndo) {
   EXPECT_FALSE(output.contains("36.8972015")) << output.toStdString();
 }
 
-TEST(SheetJourney, TheQuickToolBarButtonsDoWhatTheySayOneUndoStepEach) {
-  TProgram program;
-  ASSERT_TRUE(program.Started());
-  program.Run([&] {
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    SpreadGrid* g = ActiveGrid();
+TEST_F(SheetJourney, TheQuickToolBarButtonsDoWhatTheySayOneUndoStepEach) {
+  Run([&] {
+    SpreadGrid* g = NewSheet();
     ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(FocusGrid(g)) << "the data sheet never took the keyboard";
     TypeKeys("1.5\n22\n");
     g->SetActiveCell(1, 1);
     const int32_t id = SheetId("DS1");
@@ -363,17 +382,13 @@ TEST(SheetJourney, TheQuickToolBarButtonsDoWhatTheySayOneUndoStepEach) {
     EXPECT_EQ(format(), std::make_tuple(width0, just0, precision0));
     EXPECT_EQ(Painted(g, 1, 1), "1.50");
   });
-  EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
+  ExpectNoMessageBoxes();
 }
 
-TEST(SheetJourney, SelectAllFindAndReplaceFromTheEditMenu) {
-  TProgram program;
-  ASSERT_TRUE(program.Started());
-  program.Run([&] {
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    SpreadGrid* g = ActiveGrid();
+TEST_F(SheetJourney, SelectAllFindAndReplaceFromTheEditMenu) {
+  Run([&] {
+    SpreadGrid* g = NewSheet();
     ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(FocusGrid(g)) << "the data sheet never took the keyboard";
     TypeKeys("1.5\n2.25\n3\n");
     ASSERT_TRUE(Choose({"Edit", "Select All"}));
     EXPECT_TRUE(g->IsSelected(40, 1000));
@@ -407,14 +422,12 @@ TEST(SheetJourney, SelectAllFindAndReplaceFromTheEditMenu) {
     ASSERT_TRUE(Choose({"Edit", "Undo"}));
     EXPECT_EQ(Painted(g, 1, 2), "2.25");
   });
-  EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
+  ExpectNoMessageBoxes();
 }
 
-TEST(SheetJourney, OpenDSInAScriptMakesTheNewSheetCurrentWithoutAWord) {
-  TProgram program;
-  ASSERT_TRUE(program.Started());
+TEST_F(SheetJourney, OpenDSInAScriptMakesTheNewSheetCurrentWithoutAWord) {
   QString output;
-  program.Run([&] {
+  Run([&] {
     ASSERT_TRUE(NewDocument("Script File"));
     QPlainTextEdit* program = ScriptPane("ScriptProgram");
     QPlainTextEdit* out = ScriptPane("ScriptOutput");
@@ -428,23 +441,19 @@ TEST(SheetJourney, OpenDSInAScriptMakesTheNewSheetCurrentWithoutAWord) {
     Screenshot("sheet-journey-opends");
   });
   EXPECT_EQ(output.trimmed(), "done");
-  EXPECT_TRUE(MessageBoxesSeen().isEmpty()) << MessageBoxesSeen().join("\n").toStdString();
+  ExpectNoMessageBoxes();
 }
 
-TEST(SheetJourney, DeletingALinkedCellWithTheDeleteKeyEndsItsLink) {
-  TProgram program;
-  ASSERT_TRUE(program.Started());
-  program.Run([&] {
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    SpreadGrid* source = ActiveGrid();
+TEST_F(SheetJourney, DeletingALinkedCellWithTheDeleteKeyEndsItsLink) {
+  Run([&] {
+    SpreadGrid* source = NewSheet(false);
     ASSERT_NE(source, nullptr);
     source->setFocus();
     TypeKeys("1\n2\n");
     ClickCell(source, 1, 1);
     ClickCell(source, 1, 2, Qt::ShiftModifier);
     ASSERT_TRUE(Choose({"Edit", "Copy"}));
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    SpreadGrid* target = ActiveGrid();
+    SpreadGrid* target = NewSheet(false);
     ASSERT_NE(target, nullptr);
     target->setFocus();
     Settle(30);

@@ -69,16 +69,31 @@ CQvGcGraph3D* MakeGraph(CGraphDoc* doc) {
   return graph.get();
 }
 
+// A new graph sheet holding MakeGraph's graph.
+void NewGraph(CGraphDoc*& doc, CQvGcGraph3D*& graph) {
+  doc = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(nullptr, 1));
+  ASSERT_NE(doc, nullptr);
+  graph = MakeGraph(doc);
+  ASSERT_NE(graph, nullptr);
+}
+
+// The sheet's window, shown at `zoom` per cent.
+void ShowView(CGraphDoc* doc, int zoom, CQvGraphSheetView*& view) {
+  view = ViewOf(doc);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
+  view->SetZoom(zoom);
+}
+
 }  // namespace
 
 TEST(Graph3DFile, TheGraphItsAxesPlanesAndPlotsComeBackFromTheFile) {
   Program program;
   CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
   ASSERT_NE(tmpl, nullptr);
-  auto* made = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(made, nullptr);
-  CQvGcGraph3D* graph = MakeGraph(made);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* made = nullptr;
+  CQvGcGraph3D* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewGraph(made, graph));
   graph->Settings().rotation = 47.5f;
   graph->Settings().tilt = -12.25f;
   graph->Settings().box[2] = 0.6f;
@@ -131,17 +146,13 @@ TEST(Graph3DFile, TheGraphItsAxesPlanesAndPlotsComeBackFromTheFile) {
 
 TEST(Graph3DEditor, DraggingTheHandlesTurnsAndTiltsTheView) {
   Program program;
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvGcGraph3D* graph = MakeGraph(doc);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraph3D* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewGraph(doc, graph));
   graph->Settings().rotation = 30.0f;
   graph->Settings().tilt = 20.0f;
-  CQvGraphSheetView* view = ViewOf(doc);
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
-  view->SetZoom(100);
+  CQvGraphSheetView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowView(doc, 100, view));
   auto toWindow = [&](QPointF device) { return view->Viewport().ToWindow(device).toPoint(); };
   const CQvGcGraph::Data& L = graph->Layout();
   // A click in the middle of the inner area lands inside the projected box.
@@ -187,11 +198,9 @@ TEST(Graph3DEditor, DraggingTheHandlesTurnsAndTiltsTheView) {
 TEST(Graph3DPages, TheGraphsPropertiesCarryItsAxesAndPlotPagesAndOkIsOneStep) {
   Program program;
   QvInstallCommandDialogs();
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvGcGraph3D* graph = MakeGraph(doc);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraph3D* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewGraph(doc, graph));
   CQvGcAxes3D* axes = graph->GetAxes3D(false);
   ASSERT_NE(axes, nullptr);
   graph->Settings().rotation = 47.5f;
@@ -244,7 +253,7 @@ TEST(Graph3DPages, TheGraphsPropertiesCarryItsAxesAndPlotPagesAndOkIsOneStep) {
   EXPECT_FLOAT_EQ(axes->Get().bounds[0].value, 0);
   EXPECT_EQ(plot->Get().bands, 0);
   doc->OnCloseDocument();
-  auto* again = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(path.c_str(), 1));
+  auto* again = dynamic_cast<CGraphDoc*>(QvGetGraphSheetTemplate()->OpenDocumentFile(path.c_str(), 1));
   ASSERT_NE(again, nullptr);
   CQvGcGraph3D* back = FirstGraph(again);
   ASSERT_NE(back, nullptr);
@@ -256,11 +265,9 @@ TEST(Graph3DPages, TheGraphsPropertiesCarryItsAxesAndPlotPagesAndOkIsOneStep) {
 TEST(Graph3DPages, TheAxesOwnPropertiesShowOnlyTheirPagesAndRefuseBadTexts) {
   Program program;
   QvInstallCommandDialogs();
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvGcGraph3D* graph = MakeGraph(doc);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraph3D* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewGraph(doc, graph));
   CQvGcAxes3D* axes = graph->GetAxes3D(false);
   std::vector<std::string> captions;
   bool stillOpen = false;
@@ -283,15 +290,11 @@ TEST(Graph3DPages, TheAxesOwnPropertiesShowOnlyTheirPagesAndRefuseBadTexts) {
 
 TEST(Graph3DEditor, APlotDraggedOverAPlaneIsOutlinedThereAndDroppedIntoTheGraph) {
   Program program;
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvGcGraph3D* graph = MakeGraph(doc);
-  ASSERT_NE(graph, nullptr);
-  CQvGraphSheetView* view = ViewOf(doc);
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
-  view->SetZoom(50);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraph3D* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewGraph(doc, graph));
+  CQvGraphSheetView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowView(doc, 50, view));
   CQvRef<CQvLine3DPlot> dragged(new CQvLine3DPlot);
   dragged->DataTexts().sheet = "Data1";
   for (int d = 0; d < 3; ++d) dragged->DataTexts().dims[d] = std::to_string(d + 1);
@@ -382,10 +385,8 @@ TEST(Graph3DPages, TheRegressionPageShowsTheFittedEquationReadOnlyAndThePlotTell
   for (int d = 0; d < 3; ++d) plot->DataTexts().dims[d] = std::to_string(d + 1);
   ASSERT_TRUE(graph->AddChild(plot));
   ASSERT_NE(plot->Get().regression, 0);
-  CQvGraphSheetView* view = ViewOf(doc);
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
-  view->SetZoom(50);
+  CQvGraphSheetView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowView(doc, 50, view));
   QTest::qWait(50);
 
   // The dialog's regression page: the equation, not to be edited.
@@ -434,17 +435,13 @@ TEST(Graph3DPages, TheRegressionPageShowsTheFittedEquationReadOnlyAndThePlotTell
 TEST(Graph3DPages, AnAxissLabelsChosenOffOnTheLabelsPageLeaveThePictureAndComeBackWithUndo) {
   Program program;
   QvInstallCommandDialogs();
-  CQvMultiDocTemplate* tmpl = QvGetGraphSheetTemplate();
-  auto* doc = dynamic_cast<CGraphDoc*>(tmpl->OpenDocumentFile(nullptr, 1));
-  ASSERT_NE(doc, nullptr);
-  CQvGcGraph3D* graph = MakeGraph(doc);
-  ASSERT_NE(graph, nullptr);
+  CGraphDoc* doc = nullptr;
+  CQvGcGraph3D* graph = nullptr;
+  ASSERT_NO_FATAL_FAILURE(NewGraph(doc, graph));
   CQvGcAxes3D* axes = graph->GetAxes3D(false);
   ASSERT_NE(axes, nullptr);
-  CQvGraphSheetView* view = ViewOf(doc);
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(vexo::ui::testing::WaitUntil([&] { return view->isVisible(); }));
-  view->SetZoom(50);
+  CQvGraphSheetView* view = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ShowView(doc, 50, view));
   QTest::qWait(50);
   const int16_t mode = axes->Get().labels[0].mode;
   const QImage before = view->grab().toImage();

@@ -126,6 +126,22 @@ CQvLine3DPlot* LinePlotIn(CQvGcGraph3D* graph) {
   return nullptr;
 }
 
+// The plot of the sheet's three columns.
+template <class Plot>
+void OfTheThreeColumns(Plot* plot) {
+  plot->DataTexts().sheet = "Data1";
+  for (int d = 0; d < 3; ++d) plot->DataTexts().dims[d] = std::to_string(d + 1);
+}
+
+// The window point in the middle of the graph's inner area, inside the
+// projected box.
+QPoint InnerCentre(const Sheet& s) {
+  const CQvGcGraph::Data& L = s.graph->Layout();
+  const QPointF centre((L.origin[0] + L.areaOrigin[0] + L.areaSize[0] / 2) * 455,
+                       (L.origin[1] + L.areaOrigin[1] + L.areaSize[1] / 2) * 455);
+  return s.view->Viewport().ToWindow(centre).toPoint();
+}
+
 }  // namespace
 
 TEST(Graph3DPlanes, ALinePlotDroppedOntoAPlaneLiesOnItAndIsDrawnFlatThere) {
@@ -290,8 +306,7 @@ TEST(Graph3DPlots, APlotGivenAnotherOfItsKindTakesTheKindKeepsItsDataThroughAppl
   Sheet s;
   ASSERT_NO_FATAL_FAILURE(OpenSheet(s));
   CQvRef<CQvSurfacePlot> surface(new CQvSurfacePlot);
-  surface->DataTexts().sheet = "Data1";
-  for (int d = 0; d < 3; ++d) surface->DataTexts().dims[d] = std::to_string(d + 1);
+  OfTheThreeColumns(surface.get());
   surface->Get().topColor = 5;
   ASSERT_TRUE(s.graph->AddChild(surface.get()));
   ASSERT_EQ(surface->GetCreationCommandId(), 28102);
@@ -321,8 +336,7 @@ TEST(Graph3DPlots, APlotGivenAnotherOfItsKindTakesTheKindKeepsItsDataThroughAppl
 
   CQvRef<CQvLine3DPlot> scatter(dynamic_cast<CQvLine3DPlot*>(QvLine3DGalleryCallback(28105)));
   ASSERT_NE(scatter.get(), nullptr);
-  scatter->DataTexts().sheet = "Data1";
-  for (int d = 0; d < 3; ++d) scatter->DataTexts().dims[d] = std::to_string(d + 1);
+  OfTheThreeColumns(scatter.get());
   scatter->Get().symbolColor = 6;
   ASSERT_TRUE(s.graph->AddChild(scatter.get()));
   for (uint16_t tool : {28100, 28101, 28110, 28111, 28112, 28105}) {
@@ -342,13 +356,9 @@ TEST(Graph3DEditor, TheTabKeySelectsTheAxesPlanesAndPlotsOfA3DGraphOneByOne) {
   Sheet s;
   ASSERT_NO_FATAL_FAILURE(OpenSheet(s));
   CQvRef<CQvSurfacePlot> surface(new CQvSurfacePlot);
-  surface->DataTexts().sheet = "Data1";
-  for (int d = 0; d < 3; ++d) surface->DataTexts().dims[d] = std::to_string(d + 1);
+  OfTheThreeColumns(surface.get());
   ASSERT_TRUE(s.graph->AddChild(surface.get()));
-  const CQvGcGraph::Data& L = s.graph->Layout();
-  const QPointF centre((L.origin[0] + L.areaOrigin[0] + L.areaSize[0] / 2) * 455,
-                       (L.origin[1] + L.areaOrigin[1] + L.areaSize[1] / 2) * 455);
-  QTest::mouseClick(s.view, Qt::LeftButton, {}, s.view->Viewport().ToWindow(centre).toPoint());
+  QTest::mouseClick(s.view, Qt::LeftButton, {}, InnerCentre(s));
   ASSERT_EQ(s.view->GetSelected(), s.graph);
   std::vector<CQvGraphDocObject*> seen;
   for (int i = 0; i < 5; ++i) {
@@ -366,6 +376,7 @@ TEST(Graph3DEditor, TheTabKeySelectsTheAxesPlanesAndPlotsOfA3DGraphOneByOne) {
   QRect bounds, graphBounds;
   ASSERT_TRUE(s.view->GetSelectedShape()->GetBounds(bounds));
   EXPECT_FALSE(bounds.isEmpty());
+  const CQvGcGraph::Data& L = s.graph->Layout();
   const QTransform t = s.graph->PageToDrawing();
   graphBounds = t.mapRect(QRectF(L.origin[0], L.origin[1], L.size[0], L.size[1])).toAlignedRect();
   EXPECT_TRUE(graphBounds.contains(bounds));
@@ -377,14 +388,10 @@ TEST(Graph3DPlanes, APlotCopiedThenPastedWithAPlaneSelectedLiesOnItThroughTheEdi
   Sheet s;
   ASSERT_NO_FATAL_FAILURE(OpenSheet(s));
   CQvRef<CQvLine3DPlot> plot(new CQvLine3DPlot);
-  plot->DataTexts().sheet = "Data1";
-  for (int d = 0; d < 3; ++d) plot->DataTexts().dims[d] = std::to_string(d + 1);
+  OfTheThreeColumns(plot.get());
   ASSERT_TRUE(s.graph->AddChild(plot.get()));
-  const CQvGcGraph::Data& L = s.graph->Layout();
-  const QPointF centre((L.origin[0] + L.areaOrigin[0] + L.areaSize[0] / 2) * 455,
-                       (L.origin[1] + L.areaOrigin[1] + L.areaSize[1] / 2) * 455);
   auto selectWithTab = [&](CQvGraphDocObject* part) {
-    QTest::mouseClick(s.view, Qt::LeftButton, {}, s.view->Viewport().ToWindow(centre).toPoint());
+    QTest::mouseClick(s.view, Qt::LeftButton, {}, InnerCentre(s));
     for (int i = 0; i < 8 && s.view->GetSelected() != part; ++i) QTest::keyClick(s.view, Qt::Key_Tab);
     return s.view->GetSelected() == part;
   };

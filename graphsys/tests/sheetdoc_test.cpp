@@ -26,6 +26,31 @@ int32_t Long(CQvAttrObject* o, uint16_t id) {
   return v.GetLong();
 }
 
+// A graph sheet document's new graph, holding `plot` when one is given; the
+// document owns both.
+CQvGraph* AddGraph(SheetDoc& doc, TPlot* plot = nullptr) {
+  auto* graph = new CQvGraph;
+  doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
+  if (plot) graph->AddChild(plot);
+  return graph;
+}
+
+// `to` made what `from` is through the archive, as a document saved and
+// opened again makes its items.
+void CopyThroughArchive(CQvCntrDatumItem* from, CQvCntrDatumItem* to) {
+  CMemFile f;
+  {
+    CArchive ar(&f, CArchive::store);
+    from->Serialize(ar);
+    ar.Close();
+  }
+  f.SeekToBegin();
+  {
+    CArchive ar(&f, CArchive::load);
+    to->Serialize(ar);
+  }
+}
+
 }  // namespace
 
 TEST(SheetObject, DefaultsAndUnitScale) {
@@ -135,11 +160,9 @@ TEST_F(SheetDocument, RootMustBeAGraphDocument) {
 TEST_F(SheetDocument, LinkedDataReachThePlotAndItemsShareASheet) {
   SheetDoc doc;
   doc.SetRootObject(new CQvGraphSheetObject);
-  auto* graph = new CQvGraph;
-  doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
   auto* plot = new TPlot;
   plot->layout = {1, 4, 1, 1, 1};
-  graph->AddChild(plot);
+  AddGraph(doc, plot);
   CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
   doc.AddItem(item.get());
   ASSERT_EQ(item->LinkDataToTarget("Calc!A1:B3", "x\ty\n1\t10\n2\t20\n3\t30\n", plot), 1);
@@ -157,17 +180,7 @@ TEST_F(SheetDocument, LinkedDataReachThePlotAndItemsShareASheet) {
   // the name with its use count.
   CQvRef<CQvCntrDatumItem> second(new CQvCntrDatumItem(&doc));
   doc.AddItem(second.get());
-  CMemFile f;
-  {
-    CArchive ar(&f, CArchive::store);
-    item->Serialize(ar);
-    ar.Close();
-  }
-  f.SeekToBegin();
-  {
-    CArchive ar(&f, CArchive::load);
-    second->Serialize(ar);
-  }
+  CopyThroughArchive(item.get(), second.get());
   ASSERT_EQ(second->UpdateData(0, 0), 1);
   EXPECT_EQ(second->GetDataSheet(), item->GetDataSheet());
   EXPECT_EQ(second->GetRegistryKey(), "Calc!A1:B31");
@@ -201,11 +214,9 @@ TEST_F(SheetDocument, LinkItemsTellTheFollowerOfTheSourceTheyUseOnceAndLetGoWhen
   {
     SheetDoc doc;
     doc.SetRootObject(new CQvGraphSheetObject);
-    auto* graph = new CQvGraph;
-    doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
     auto* plot = new TPlot;
     plot->layout = {1, 4, 1, 1, 1};
-    graph->AddChild(plot);
+    AddGraph(doc, plot);
     CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
     doc.AddItem(item.get());
     ASSERT_EQ(item->LinkDataToTarget("Calc!A1:B3", "1\t10\n2\t20\n", plot), 1);
@@ -213,17 +224,7 @@ TEST_F(SheetDocument, LinkItemsTellTheFollowerOfTheSourceTheyUseOnceAndLetGoWhen
     ASSERT_EQ(item->UpdateData(0, 0), 1);
     CQvRef<CQvCntrDatumItem> second(new CQvCntrDatumItem(&doc));
     doc.AddItem(second.get());
-    CMemFile f;
-    {
-      CArchive ar(&f, CArchive::store);
-      item->Serialize(ar);
-      ar.Close();
-    }
-    f.SeekToBegin();
-    {
-      CArchive ar(&f, CArchive::load);
-      second->Serialize(ar);
-    }
+    CopyThroughArchive(item.get(), second.get());
     ASSERT_EQ(second->UpdateData(0, 0), 1);
     const std::string renamed = "Calc!A1:B4";
     ASSERT_EQ(item->RefreshLinkName(&renamed), 1);
@@ -256,10 +257,8 @@ TEST_F(SheetDocument, ALinkWithoutDataIsReported) {
 TEST_F(SheetDocument, RenamedSourceRewritesOnlyItsReferences) {
   SheetDoc doc;
   doc.SetRootObject(new CQvGraphSheetObject);
-  auto* graph = new CQvGraph;
-  doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
   auto* plot = new TPlot;
-  graph->AddChild(plot);
+  AddGraph(doc, plot);
   CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
   doc.AddItem(item.get());
   plot->layout = {1, 1, 1, 1, 1};
@@ -283,8 +282,7 @@ TEST_F(SheetDocument, RenamedSourceRewritesOnlyItsReferences) {
 TEST_F(SheetDocument, AChangedDataSpecificationLeavesOnlyItsOwnLink) {
   SheetDoc doc;
   doc.SetRootObject(new CQvGraphSheetObject);
-  auto* graph = new CQvGraph;
-  doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
+  CQvGraph* graph = AddGraph(doc);
   TPlot* plots[2] = {new TPlot, new TPlot};
   CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
   doc.AddItem(item.get());
@@ -399,11 +397,7 @@ TEST_F(SheetDocument, PartnerDataRewritesEveryPlot) {
   SheetDoc doc;
   ASSERT_EQ(doc.GetPartnerId(), 3);
   doc.SetRootObject(new CQvGraphSheetObject);
-  for (int g = 0; g < 2; ++g) {
-    auto* graph = new CQvGraph;
-    doc.GetRootObject()->GetSheetContainer()->AddChild(graph);
-    graph->AddChild(new TPlot);
-  }
+  for (int g = 0; g < 2; ++g) AddGraph(doc, new TPlot);
   EXPECT_EQ(doc.PartnerDataUpdate(3, "NEWDS"), 1);
   CQvRef<CQvChildCursor> graphs;
   doc.GetRootObject()->NewChildCursor("Graph", graphs);
