@@ -85,6 +85,14 @@ void ShowView(CGraphDoc* doc, int zoom, CQvGraphSheetView*& view) {
   view->SetZoom(zoom);
 }
 
+// The window point in the middle of the graph.
+QPoint GraphMiddle(CQvGraphSheetView* view, CQvGcGraph* graph) {
+  const CQvGcGraph::Data& L = graph->Layout();
+  return view->Viewport()
+      .ToWindow(QPointF((L.origin[0] + L.size[0] / 2) * 455, (L.origin[1] + L.size[1] / 2) * 455))
+      .toPoint();
+}
+
 }  // namespace
 
 TEST(Graph3DFile, TheGraphItsAxesPlanesAndPlotsComeBackFromTheFile) {
@@ -310,11 +318,7 @@ TEST(Graph3DEditor, APlotDraggedOverAPlaneIsOutlinedThereAndDroppedIntoTheGraph)
     QDragMoveEvent e(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
     target->event(&e);
   };
-  const CQvGcGraph::Data& L = graph->Layout();
-  const QPoint middle = view->Viewport()
-                            .ToWindow(QPointF((L.origin[0] + L.size[0] / 2) * 455,
-                                              (L.origin[1] + L.size[1] / 2) * 455))
-                            .toPoint();
+  const QPoint middle = GraphMiddle(view, graph);
   move(middle);
   // Each plane and the graph as a whole are offered.
   const CQvDropTarget* plane = nullptr;
@@ -410,11 +414,7 @@ TEST(Graph3DPages, TheRegressionPageShowsTheFittedEquationReadOnlyAndThePlotTell
 
   // The pointer resting on the plot in the middle of the graph: its
   // equation as the tool tip; off the graph, none.
-  const CQvGcGraph::Data& L = graph->Layout();
-  const QPoint middle =
-      view->Viewport()
-          .ToWindow(QPointF((L.origin[0] + L.size[0] / 2) * 455, (L.origin[1] + L.size[1] / 2) * 455))
-          .toPoint();
+  const QPoint middle = GraphMiddle(view, graph.get());
   QHelpEvent help(QEvent::ToolTip, middle, view->mapToGlobal(middle));
   QApplication::sendEvent(view, &help);
   ASSERT_TRUE(vexo::ui::testing::WaitUntil([] { return QToolTip::isVisible(); }, 3000));

@@ -35,6 +35,23 @@ CQvGraph* AddGraph(SheetDoc& doc, TPlot* plot = nullptr) {
   return graph;
 }
 
+// A link item the document holds.
+CQvRef<CQvCntrDatumItem> NewItem(SheetDoc& doc) {
+  CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
+  doc.AddItem(item.get());
+  return item;
+}
+
+// The document made a graph sheet whose one graph holds one plot of two
+// data columns.
+TPlot* TwoColumnPlotSheet(SheetDoc& doc) {
+  doc.SetRootObject(new CQvGraphSheetObject);
+  auto* plot = new TPlot;
+  plot->layout = {1, 4, 1, 1, 1};
+  AddGraph(doc, plot);
+  return plot;
+}
+
 // `to` made what `from` is through the archive, as a document saved and
 // opened again makes its items.
 void CopyThroughArchive(CQvCntrDatumItem* from, CQvCntrDatumItem* to) {
@@ -159,12 +176,8 @@ TEST_F(SheetDocument, RootMustBeAGraphDocument) {
 
 TEST_F(SheetDocument, LinkedDataReachThePlotAndItemsShareASheet) {
   SheetDoc doc;
-  doc.SetRootObject(new CQvGraphSheetObject);
-  auto* plot = new TPlot;
-  plot->layout = {1, 4, 1, 1, 1};
-  AddGraph(doc, plot);
-  CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
-  doc.AddItem(item.get());
+  TPlot* plot = TwoColumnPlotSheet(doc);
+  CQvRef<CQvCntrDatumItem> item = NewItem(doc);
   ASSERT_EQ(item->LinkDataToTarget("Calc!A1:B3", "x\ty\n1\t10\n2\t20\n3\t30\n", plot), 1);
   EXPECT_EQ(plot->texts[0], "{Calc!A1:B3}");
   EXPECT_EQ(plot->texts[1], "x");
@@ -178,8 +191,7 @@ TEST_F(SheetDocument, LinkedDataReachThePlotAndItemsShareASheet) {
 
   // A second item of the same link shares the sheet and registers under
   // the name with its use count.
-  CQvRef<CQvCntrDatumItem> second(new CQvCntrDatumItem(&doc));
-  doc.AddItem(second.get());
+  CQvRef<CQvCntrDatumItem> second = NewItem(doc);
   CopyThroughArchive(item.get(), second.get());
   ASSERT_EQ(second->UpdateData(0, 0), 1);
   EXPECT_EQ(second->GetDataSheet(), item->GetDataSheet());
@@ -213,17 +225,12 @@ TEST_F(SheetDocument, LinkItemsTellTheFollowerOfTheSourceTheyUseOnceAndLetGoWhen
   QvSetLinkSourceFollower(&recorder);
   {
     SheetDoc doc;
-    doc.SetRootObject(new CQvGraphSheetObject);
-    auto* plot = new TPlot;
-    plot->layout = {1, 4, 1, 1, 1};
-    AddGraph(doc, plot);
-    CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
-    doc.AddItem(item.get());
+    TPlot* plot = TwoColumnPlotSheet(doc);
+    CQvRef<CQvCntrDatumItem> item = NewItem(doc);
     ASSERT_EQ(item->LinkDataToTarget("Calc!A1:B3", "1\t10\n2\t20\n", plot), 1);
     // Fresh data of the same source are no new use.
     ASSERT_EQ(item->UpdateData(0, 0), 1);
-    CQvRef<CQvCntrDatumItem> second(new CQvCntrDatumItem(&doc));
-    doc.AddItem(second.get());
+    CQvRef<CQvCntrDatumItem> second = NewItem(doc);
     CopyThroughArchive(item.get(), second.get());
     ASSERT_EQ(second->UpdateData(0, 0), 1);
     const std::string renamed = "Calc!A1:B4";
@@ -259,8 +266,7 @@ TEST_F(SheetDocument, RenamedSourceRewritesOnlyItsReferences) {
   doc.SetRootObject(new CQvGraphSheetObject);
   auto* plot = new TPlot;
   AddGraph(doc, plot);
-  CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
-  doc.AddItem(item.get());
+  CQvRef<CQvCntrDatumItem> item = NewItem(doc);
   plot->layout = {1, 1, 1, 1, 1};
   ASSERT_EQ(item->LinkDataToTarget("Old", "1\n2\n", plot), 1);
   plot->texts[0] = "{Old} Old {Older}";
@@ -284,8 +290,7 @@ TEST_F(SheetDocument, AChangedDataSpecificationLeavesOnlyItsOwnLink) {
   doc.SetRootObject(new CQvGraphSheetObject);
   CQvGraph* graph = AddGraph(doc);
   TPlot* plots[2] = {new TPlot, new TPlot};
-  CQvRef<CQvCntrDatumItem> item(new CQvCntrDatumItem(&doc));
-  doc.AddItem(item.get());
+  CQvRef<CQvCntrDatumItem> item = NewItem(doc);
   plots[0]->layout = {1, 1, 1, 1, 1};
   for (TPlot* p : plots) graph->AddChild(p);
   ASSERT_EQ(item->LinkDataToTarget("Shared", "1\n2\n", plots[0]), 1);
