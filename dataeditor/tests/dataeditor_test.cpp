@@ -881,21 +881,34 @@ TEST_F(DataEditor, PrintShowsTheSheetsMarginsAndFlagsAndKeepsWhatThePrintUsed) {
   EXPECT_FALSE(fourth.grid);
 }
 
-// A print dialog shows a template a module registered, once, and frees it
-// with itself; an id the module does not hold leaves the dialog as it was.
-TEST_F(DataEditor, PrintTemplatesAreFoundByModuleAndId) {
-  constexpr uint32_t kNoSelection = 0x4;
-  struct Case {
-    const char* module;
-    uint16_t id;
-    int loaded;
-  } cases[] = {{"TESTMOD", 4104, 1}, {"TESTMOD", 4105, 0}, {"OTHER", 4104, 0}};
+namespace {
+
+// Where the two print dialogs look for a template: the one registered, an
+// id the module does not hold, a module that holds none.
+struct TemplateCase {
+  const char* module;
+  uint16_t id;
+  int loaded;
+};
+constexpr TemplateCase kTemplateCases[] = {{"TESTMOD", 4104, 1}, {"TESTMOD", 4105, 0}, {"OTHER", 4104, 0}};
+
+// Module TESTMOD's template 4104: one edit, control 4000.
+void RegisterOneEditTemplate() {
   QvRegisterDialogTemplate("TESTMOD", 4104, [](vexo::ui::CUiDialog* d, QVBoxLayout* layout) {
     auto* e = new QLineEdit(d);
     d->SetControl(4000, e);
     layout->addWidget(e);
   });
-  for (const Case& c : cases) {
+}
+
+}  // namespace
+
+// A print dialog shows a template a module registered, once, and frees it
+// with itself; an id the module does not hold leaves the dialog as it was.
+TEST_F(DataEditor, PrintTemplatesAreFoundByModuleAndId) {
+  constexpr uint32_t kNoSelection = 0x4;
+  RegisterOneEditTemplate();
+  for (const TemplateCase& c : kTemplateCases) {
     CQvPrintDialog dialog(nullptr, kNoSelection, nullptr);
     EXPECT_EQ(dialog.LoadTemplate(c.module, c.id), c.loaded) << c.module << " " << c.id;
     EXPECT_EQ(dialog.GetControl(4000) != nullptr, c.loaded == 1);
@@ -923,17 +936,8 @@ TEST_F(DataEditor, PrintTemplatesAreFoundByModuleAndId) {
 
 // A template no module registered is not shown: the dialog stays as it was.
 TEST_F(DataEditor, PrintSetupTemplatesAreFoundByModuleAndId) {
-  struct Case {
-    const char* module;
-    uint16_t id;
-    int loaded;
-  } cases[] = {{"TESTMOD", 4104, 1}, {"TESTMOD", 4105, 0}, {"OTHER", 4104, 0}};
-  QvRegisterDialogTemplate("TESTMOD", 4104, [](vexo::ui::CUiDialog* d, QVBoxLayout* layout) {
-    auto* e = new QLineEdit(d);
-    d->SetControl(4000, e);
-    layout->addWidget(e);
-  });
-  for (const Case& c : cases) {
+  RegisterOneEditTemplate();
+  for (const TemplateCase& c : kTemplateCases) {
     CQvPrintSetupDialog dialog(nullptr, nullptr);
     EXPECT_EQ(dialog.LoadTemplate(c.module, c.id), c.loaded) << c.module << " " << c.id;
     EXPECT_EQ(dialog.GetControl(4000) != nullptr, c.loaded == 1);
