@@ -93,6 +93,7 @@ CQvDataEdDocTemplate::CQvDataEdDocTemplate()
       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), 57652},
       {QKeySequence(Qt::Key_F5), 44076},
       {QKeySequence(Qt::CTRL | Qt::Key_1), 46166},
+      {QKeySequence(Qt::CTRL | Qt::Key_A), 57642},
   });
 }
 

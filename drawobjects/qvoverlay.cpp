@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "gsattr.h"
 #include "qvcommand.h"
@@ -132,6 +133,48 @@ int16_t CQvOverlay::TakeText(CQvTextEditor* argument) {
 float* CQvOverlay::GetOverlayFactor(float* out) {
   if (out) *out = 1.3072f;
   return out;
+}
+
+int16_t CQvOverlay::AccessAttribute(uint16_t id, CQvAttrValue* value, bool read) {
+  // A copy being made, or an overlay not on a sheet, takes the text alone:
+  // its picture comes with it.
+  if (id != ATTR_SOURCE_TEXT || read || !value || !GetDocument())
+    return CQvDrawObject::AccessAttribute(id, value, read);
+  const std::string path = QvTrim(value->GetString());
+  if (path == m_d.sourceText) return 1;
+  return ReplacePicture(path) ? 1 : 0;
+}
+
+bool CQvOverlay::ReplacePicture(const std::string& path) {
+  if (path.empty()) {
+    // Only the picture kept from before it had a name (one the sheet file
+    // brought) can come back under no name.
+    if (!m_earlier.count(path)) return false;
+  }
+  CQvOverlayPicture* picture = path.empty() ? nullptr : CQvOverlayPicture::FromFile(QString::fromStdString(path));
+  if (!picture) {
+    auto earlier = m_earlier.find(path);
+    if (earlier != m_earlier.end()) picture = CQvOverlayPicture::FromBytes(earlier->second);
+  }
+  if (!picture) return false;
+  if (m_item) m_earlier[m_d.sourceText] = m_item->Bytes();
+  SetItem(nullptr);
+  SetItem(picture);
+  m_d.sourceText = path;
+  SetExtraValue(static_cast<uint32_t>(picture->Bytes().size()));
+  OnAttributeChanged(ATTR_SOURCE_TEXT);
+  if (CQvGraphDocument* doc = GetDocument()) doc->SetModified(1);
+  OnUpdate(0);
+  return true;
+}
+
+bool QvCheckPictureFile(const std::string& path) {
+  std::unique_ptr<CQvOverlayPicture> picture(CQvOverlayPicture::FromFile(QString::fromStdString(path)));
+  if (picture) return true;
+  vexo::ui::UiMessageBox(QApplication::activeWindow(),
+                         "The file " + path + " holds no picture that can be shown.", "",
+                         vexo::ui::MB_OK | vexo::ui::MB_ICONEXCLAMATION);
+  return false;
 }
 
 int16_t CQvOverlay::SetItem(CQvOverlayPicture* item) {
@@ -283,19 +326,7 @@ void CQvOverlayShape::FinishNameEditing(CQvTextEditor& editor) {
   if (!o) return;
   const std::string path = QvTrim(editor.GetText());
   if (path.empty() || path == o->D().sourceText) return;
-  CQvOverlayPicture* picture = CQvOverlayPicture::FromFile(QString::fromStdString(path));
-  if (!picture) {
-    vexo::ui::UiMessageBox(QApplication::activeWindow(),
-                           "The file " + path + " holds no picture that can be shown.", "",
-                           vexo::ui::MB_OK | vexo::ui::MB_ICONEXCLAMATION);
-    return;
-  }
-  o->SetItem(nullptr);
-  o->SetItem(picture);
-  o->D().sourceText = path;
-  o->SetExtraValue(static_cast<uint32_t>(picture->Bytes().size()));
-  if (CQvGraphDocument* doc = o->GetDocument()) doc->SetModified(1);
-  o->OnUpdate(0);
+  if (QvCheckPictureFile(path)) o->ReplacePicture(path);
 }
 
 void CQvOverlayShape::Draw(CQvDrawContext* dc) {

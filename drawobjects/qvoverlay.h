@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <map>
+#include <string>
 
 #include "qvverb.h"
 
@@ -97,12 +99,26 @@ class CQvOverlay : public CQvDrawObject {
   uint32_t GetExtraValue() const { return m_extra; }
   // The overlay's factor, 1.3072, written to out; answers out.
   static float* GetOverlayFactor(float* out);
+  // The source text written while the overlay is on a sheet (its page's
+  // Picture File field, a script, an undo) puts that file's picture in the
+  // same rectangle; a file of no picture is refused, changing nothing.
+  int16_t AccessAttribute(uint16_t id, CQvAttrValue* value, bool read) override;
+  // The picture of the file at `path` put in, the file name becoming the
+  // source text; false, changing nothing, when it holds no picture. A
+  // picture this overlay showed before under that name comes back when the
+  // file is gone, so that undo brings the earlier picture back.
+  bool ReplacePicture(const std::string& path);
 
  private:
   Data m_d;
   uint32_t m_extra = 0;
   CQvOverlayPicture* m_item = nullptr;
+  std::map<std::string, QByteArray> m_earlier;  // not stored, not copied
 };
+
+// True when the file at `path` holds a picture this program can show;
+// otherwise the user is told so and the answer is false.
+bool QvCheckPictureFile(const std::string& path);
 
 class CQvOverlayShape : public CQvEditShape {
  public:

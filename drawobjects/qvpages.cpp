@@ -10,6 +10,7 @@
 #include "qvgr.h"
 #include "qvgrc.h"
 #include "qvoverlay.h"
+#include "qvstring.h"
 
 extern "C" int16_t QvConvTransparentLabel(uint16_t, uint16_t, std::string& text) {
   text = "Transparent";
@@ -232,7 +233,9 @@ PageType g_pages[] = {
       {1183, 1183, -1, nullptr}},
      1129, 0, "ErrorBar", nullptr, nullptr, nullptr, {}, {}},
     {"SetOverlayImageSpecs", {1165, 1308, 1133, 1458, 1493, 1515, 1181, 1357, 1367, 1183, 0},
-     {{1133, 1133, -1, nullptr},
+     // The picture file's field (its id the scripts' parameter) is the
+     // overlay's source text.
+     {{1133, ATTR_SOURCE_TEXT, -1, nullptr},
       {1458, 1013, -1, Coord},
       {1493, 1302, 0, nullptr},
       {1515, 1302, 1, nullptr},
@@ -275,7 +278,15 @@ const auto kCallbacks = Callbacks(std::make_index_sequence<std::size(g_pages)>()
 // width in the page's own scale, which the size converter undoes when the
 // field is applied.
 const QvFieldLook kOverlayLooks[] = {
-    {1133, "Picture &File", nullptr, QvFieldKind::text},
+    [] {
+      QvFieldLook look{1133, "Picture &File", nullptr, QvFieldKind::text};
+      // A cleared field leaves the picture as it is.
+      look.accepts = [](CQvAttrObject*, const std::string& text) {
+        const std::string path = QvTrim(text);
+        return path.empty() || QvCheckPictureFile(path);
+      };
+      return look;
+    }(),
     [] {
       QvFieldLook look{1458, "Place in &graph units", "Position", QvFieldKind::check};
       return look;

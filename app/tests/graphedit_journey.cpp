@@ -1,11 +1,12 @@
 // Editing a graph sheet in the running program, under an X server of the
 // test's own: every object chosen with Edit > Select All, deleted and
-// brought back; a drawing tool dragged from its palette landing where it was
+// brought back, the item showing its Ctrl+A while a data sheet keeps its own; a drawing tool dragged from its palette landing where it was
 // let go; a second graph from a palette click placed apart from the first; a
 // plot chosen alone by a click on its line and its properties opened by a
 // double click; the window opening with the whole page in view and its zoom
 // in the status bar.
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QListWidget>
 #include <QMdiArea>
@@ -101,6 +102,58 @@ TEST(GraphEditJourney, SelectAllFromTheEditMenuTakesEveryObjectForDeleteAndUndoB
   EXPECT_EQ(selected, 2u) << "both drawings selected, each with its handles";
   EXPECT_EQ(afterDelete, 0u);
   EXPECT_EQ(afterUndo, 2u) << "one undo step brings both back";
+}
+
+// The graph window's Edit > Select All shows its Ctrl+A and takes every
+// object; in a data sheet's window the same keys still select the cells,
+// which Edit > Copy then puts on the clipboard whole.
+TEST(GraphEditJourney, SelectAllShowsCtrlAInTheGraphMenuAndCtrlAStillSelectsADataSheetsCells) {
+  TProgram program;
+  ASSERT_TRUE(program.Started());
+  QString shown;
+  size_t selected = 0;
+  QString copiedBefore, copiedAfter;
+  program.Run([&] {
+    ASSERT_TRUE(NewDocument("GraphSheet"));
+    ActiveChild()->showMaximized();
+    Settle(200);
+    CQvGraphSheetView* view = GraphView();
+    ASSERT_NE(view, nullptr);
+    PlaceDrawing(program.Frame(), 41263, QPoint(view->width() / 3, view->height() / 3));
+    PlaceDrawing(program.Frame(), 41265, QPoint(view->width() * 2 / 3, view->height() * 2 / 3));
+    QTest::keyClick(view, Qt::Key_Escape);
+    QAction* item = MenuItem({"Edit", "Select All"});
+    ASSERT_NE(item, nullptr);
+    shown = item->shortcut().toString(QKeySequence::NativeText);
+    item->trigger();
+    Settle(100);
+    selected = view->GetSelection().size();
+    Screenshot("graph-edit-select-all-ctrl-a");
+
+    ASSERT_TRUE(NewDocument("Data Sheet"));
+    ActiveChild()->showMaximized();
+    Settle(100);
+    ChildWidget(ActiveChild())->setFocus();
+    TypeColumns({{"1", "2", "3"}, {"4", "5", "6"}});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+    Settle(50);
+    ASSERT_TRUE(Choose({"Edit", "Copy"}));
+    Settle(50);
+    copiedBefore = QApplication::clipboard()->text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    Settle(100);
+    Screenshot("graph-edit-sheet-ctrl-a");
+    ASSERT_TRUE(Choose({"Edit", "Copy"}));
+    Settle(50);
+    copiedAfter = QApplication::clipboard()->text();
+  });
+  EXPECT_EQ(shown.toStdString(), "Ctrl+A") << "the menu item shows its keys";
+  EXPECT_EQ(selected, 2u);
+  EXPECT_EQ(copiedBefore.trimmed().toStdString(), "1") << "one cell before Ctrl+A";
+  const QStringList rows = copiedAfter.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_GE(rows.size(), 3) << copiedAfter.toStdString();
+  EXPECT_TRUE(rows[0].startsWith(QStringLiteral("1\t4"))) << copiedAfter.toStdString();
+  EXPECT_TRUE(rows[2].startsWith(QStringLiteral("3\t6"))) << copiedAfter.toStdString();
 }
 
 TEST(GraphEditJourney, ADrawingToolDraggedFromItsPaletteLandsWhereItIsLetGo) {

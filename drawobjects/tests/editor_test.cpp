@@ -1337,6 +1337,120 @@ TEST_F(Tools, ShiftDoubleClickOnAPictureShowsItsWidthOnTheImagePageAndAppliesATy
   EXPECT_TRUE(o->GetItem()->GetWindow()->isVisible());
 }
 
+// The picture's properties show the file it came from; another file typed
+// there puts that picture in, one undo step that brings the first back even
+// once its file is gone; a file of no picture is said and refused with the
+// page left open, and Cancel changes nothing.
+TEST_F(Tools, ThePicturePropertiesShowItsFileAndAnotherFileTypedThereReplacesThePicture) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString first = dir.filePath(QStringLiteral("first.png")), second = dir.filePath(QStringLiteral("second.png")),
+                text = dir.filePath(QStringLiteral("notes.txt"));
+  const QByteArray firstBytes = TestPicture();
+  QImage other(12, 20, QImage::Format_RGB32);
+  other.fill(Qt::blue);
+  ASSERT_TRUE(other.save(second, "PNG"));
+  for (auto [path, bytes] : {std::pair{first, firstBytes}, std::pair{text, QByteArray("no picture")}}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QByteArray secondBytes;
+  {
+    QFile f(second);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    secondBytes = f.readAll();
+  }
+  auto* o = dynamic_cast<CQvOverlay*>(view->InsertPicture(first.toStdString()));
+  ASSERT_NE(o, nullptr);
+  o->D().position = CQvCoord2D{1.0f, 1.0f};
+  o->D().size = CQvCoord2D{1.5f, 1.0f};
+  o->OnUpdate(0);
+  view->update();
+  QApplication::processEvents();
+  const QPoint at = At(1.5, 1.5);
+  QvInstallCommandDialogs();
+  QvClearUndo();
+
+  struct Seen {
+    bool shown = false, stillOpen = false;
+    QString file;
+  };
+  // The dialog opened by Shift+double-click; its file field read, then
+  // `typed` put in and OK pressed (Cancel when `ok` is false, and after an
+  // OK that left the page open).
+  auto edit = [&](const QString& typed, bool ok) {
+    auto seen = std::make_shared<Seen>();
+    auto done = vexo::ui::testing::WhenModal<CQvCommandDialog>([seen, typed, ok](CQvCommandDialog* d) {
+      seen->shown = true;
+      auto* field = d->findChild<QLineEdit*>(QStringLiteral("field1133"));
+      if (!field) {
+        ADD_FAILURE() << "the image page has no file field";
+        PressButton(d, QStringLiteral("Cancel"));
+        return;
+      }
+      seen->file = field->text();
+      if (!typed.isNull()) {
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+      }
+      if (ok) {
+        PressButton(d, QStringLiteral("OK"));
+        seen->stillOpen = d->isVisible();
+      }
+      if (!ok || seen->stillOpen) PressButton(d, QStringLiteral("Cancel"));
+    });
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::ShiftModifier, at);
+    QApplication::processEvents();
+    EXPECT_TRUE(*done);
+    return seen;
+  };
+
+  auto shown = edit(QString(), false);
+  ASSERT_TRUE(shown->shown);
+  EXPECT_EQ(shown->file, first) << "the field names the picture's file";
+
+  // A file of no picture: said, the page stays open, nothing changes.
+  std::string said;
+  auto answered = vexo::ui::testing::AnswerMessageBox(QStringLiteral("OK"), &said);
+  auto refused = edit(text, true);
+  EXPECT_TRUE(*answered);
+  EXPECT_EQ(said, "The file " + text.toStdString() + " holds no picture that can be shown.");
+  EXPECT_TRUE(refused->stillOpen);
+  EXPECT_EQ(o->GetItem()->Bytes(), firstBytes);
+  EXPECT_EQ(o->D().sourceText, first.toStdString());
+  EXPECT_TRUE(QvGetUndoDescriptions().empty());
+
+  // Cancel keeps the picture.
+  edit(second, false);
+  EXPECT_EQ(o->GetItem()->Bytes(), firstBytes);
+  EXPECT_TRUE(QvGetUndoDescriptions().empty());
+
+  auto replaced = edit(second, true);
+  EXPECT_FALSE(replaced->stillOpen);
+  ASSERT_NE(o->GetItem(), nullptr);
+  EXPECT_EQ(o->GetItem()->Bytes(), secondBytes);
+  EXPECT_EQ(o->GetItem()->PixelSize(), QSize(12, 20));
+  EXPECT_EQ(o->D().sourceText, second.toStdString());
+  EXPECT_EQ(o->GetExtraValue(), static_cast<uint32_t>(secondBytes.size()));
+  EXPECT_FLOAT_EQ(o->D().position.x, 1.0f);
+  EXPECT_FLOAT_EQ(o->D().size.x, 1.5f) << "the picture keeps the rectangle the user gave it";
+  ASSERT_EQ(QvGetUndoDescriptions().size(), 1u) << "one undo step";
+  EXPECT_EQ(QvGetUndoDescriptions().front().rfind("Change Picture", 0), 0u) << QvGetUndoDescriptions().front();
+  EXPECT_EQ(edit(QString(), false)->file, second);
+
+  // Undo brings the first picture back, though its file is gone now; redo
+  // the second.
+  ASSERT_TRUE(QFile::remove(first));
+  ASSERT_TRUE(QvUndoLastCommand(1));
+  ASSERT_NE(o->GetItem(), nullptr);
+  EXPECT_EQ(o->GetItem()->Bytes(), firstBytes);
+  EXPECT_EQ(o->D().sourceText, first.toStdString());
+  ASSERT_TRUE(QvRedoLastCommand(1));
+  EXPECT_EQ(o->GetItem()->Bytes(), secondBytes);
+  EXPECT_EQ(o->D().sourceText, second.toStdString());
+}
+
 // Insert > Picture... of the graph window, the file chosen in its dialog:
 // an overlay of that picture lands in the middle of the page, knowing the
 // file it came from and the file's size, and the editor can take its

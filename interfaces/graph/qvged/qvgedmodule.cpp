@@ -57,7 +57,8 @@ int QvStartGraphEditor() {
                                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V), 57652},
                                {QKeySequence(Qt::CTRL | Qt::Key_Plus), 42393},
                                {QKeySequence(Qt::CTRL | Qt::Key_Equal), 42393},
-                               {QKeySequence(Qt::CTRL | Qt::Key_Minus), 42394}});
+                               {QKeySequence(Qt::CTRL | Qt::Key_Minus), 42394},
+                               {QKeySequence(Qt::CTRL | Qt::Key_A), 57642}});
   // Held here as well: the program removes its templates before the
   // modules that made them end.
   g_template->AddRef();

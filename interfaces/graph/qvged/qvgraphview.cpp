@@ -252,16 +252,21 @@ void CQvGraphSheetView::OnDraw(vexo::ui::CUiDC& dc) {
     m_item->DrawFeedback(*p, m_viewport.DeviceToWindow());
   } else if (const std::vector<QPointF> marks = m_selected ? m_selected->GetSelectionMarks() : std::vector<QPointF>();
              !marks.empty()) {
-    // A plot selected alone: small squares on its points.
+    // A plot selected alone: small squares on its points, bars or slices.
+    // Each square edged in white, so that it shows on a filled bar or slice
+    // of any colour as well as on the page.
     p->setTransform(QTransform());
-    QPen pen(QColor(0, 90, 200), 0);
+    QPen halo(Qt::white, 3), pen(QColor(0, 90, 200), 0);
+    halo.setCosmetic(true);
     pen.setCosmetic(true);
-    p->setPen(pen);
     p->setBrush(Qt::NoBrush);
     p->setRenderHint(QPainter::Antialiasing, false);
-    for (const QPointF& at : marks) {
-      const QPoint w = m_viewport.ToWindow(at).toPoint();
-      p->drawRect(QRect(w.x() - 4, w.y() - 4, 8, 8));
+    for (const QPen& stroke : {halo, pen}) {
+      p->setPen(stroke);
+      for (const QPointF& at : marks) {
+        const QPoint w = m_viewport.ToWindow(at).toPoint();
+        p->drawRect(QRect(w.x() - 4, w.y() - 4, 8, 8));
+      }
     }
   } else if (QRect bounds; m_selected && m_selected->GetBounds(bounds)) {
     // A part selected alone (an axis, a plot) has no handles: its outline.

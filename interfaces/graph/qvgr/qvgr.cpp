@@ -380,7 +380,9 @@ std::vector<QPointF> CQvGcGraph::PlotPoints(CQvGcPlot* plot, size_t most) {
     case qvgr::QV_PLOT_AREA:
       break;
     default:
-      return points;
+      // Bars and slices are marked on their own corners and centres, each
+      // one, as the user points at a bar rather than at a data point.
+      return qvgr::GraphPlotShapeMarks(d->spec, qvgr::ResolveScales(d->spec), index);
   }
   if (spec.hidden || !spec.data.Has(1) || d->spec.axes.size() < 2) return points;
   const std::vector<qvgr::AxisScale> scales = qvgr::ResolveScales(d->spec);

@@ -118,7 +118,7 @@ class CQvGcGraph : public CQvGraph, public CQvShapeSource {
   CQvGcPlot* PlotAt(QPointF device, double radius, double pixel);
   // Where a plot of points (scatter, line, spline, step, area and the like)
   // has its points in drawing units, at most `most` of them spread over the
-  // data; none for the other kinds.
+  // data; for bars and pies, each bar's corners and each slice's centre.
   std::vector<QPointF> PlotPoints(CQvGcPlot* plot, size_t most);
 
   // The two colour indices a plug-in falls back on (frame, axes area).

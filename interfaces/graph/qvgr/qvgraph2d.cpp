@@ -1,6 +1,7 @@
 #include "qvgraph2d.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace qvgr {
@@ -178,18 +179,38 @@ void DrawAxis(const GraphSpec& spec, const AxisSpec& a, const AxisScale& s) {
   }
 }
 
+bool FrameOf(const GraphSpec& spec, const std::vector<AxisScale>& scales, size_t index, PlotFrame* frame) {
+  if (index >= spec.plots.size() || scales.size() < spec.axes.size()) return false;
+  const PlotSpec& plot = spec.plots[index];
+  size_t xa, ya;
+  if (plot.hidden || !PlotAxes(spec, plot, &xa, &ya)) return false;
+  frame->area = spec.area;
+  frame->mx = MapOf(spec.axes[xa], scales[xa], spec.area);
+  frame->my = MapOf(spec.axes[ya], scales[ya], spec.area);
+  return true;
+}
+
 }  // namespace
+
+std::vector<QPointF> GraphPlotShapeMarks(const GraphSpec& spec, const std::vector<AxisScale>& scales, size_t index) {
+  PlotFrame frame;
+  if (!FrameOf(spec, scales, index, &frame)) return {};
+  const PlotSpec& plot = spec.plots[index];
+  std::vector<QPointF> marks = ShapeMarks(plot.kind, plot.data, plot.style, frame);
+  // A bar running out of the axes area is marked where it is cut.
+  const QRectF area = spec.area;
+  for (QPointF& at : marks)
+    at = QPointF(std::clamp(at.x(), area.left(), area.right()), std::clamp(at.y(), area.top(), area.bottom()));
+  std::erase_if(marks, [](const QPointF& at) { return !std::isfinite(at.x()) || !std::isfinite(at.y()); });
+  return marks;
+}
 
 void DrawGraphPlot(const GraphSpec& spec, const std::vector<AxisScale>& scales, size_t index) {
   QvGcState* st = QvGetDrawState();
-  if (!st || !st->painter || index >= spec.plots.size() || scales.size() < spec.axes.size()) return;
-  const PlotSpec& plot = spec.plots[index];
-  size_t xa, ya;
-  if (plot.hidden || !PlotAxes(spec, plot, &xa, &ya)) return;
+  if (!st || !st->painter) return;
   PlotFrame frame;
-  frame.area = spec.area;
-  frame.mx = MapOf(spec.axes[xa], scales[xa], spec.area);
-  frame.my = MapOf(spec.axes[ya], scales[ya], spec.area);
+  if (!FrameOf(spec, scales, index, &frame)) return;
+  const PlotSpec& plot = spec.plots[index];
   QvSetDrawSwitch(1);
   st->plotDrawing = true;
   st->painter->save();

@@ -72,6 +72,10 @@ QvAxisMap MapOf(const AxisSpec& axis, const AxisScale& scale, const QRectF& area
 // clipped to the axes area.
 void DrawGraphPlot(const GraphSpec& spec, const std::vector<AxisScale>& scales, size_t index);
 
+// Where plot `index`, drawn as bars or slices, is marked when selected (device
+// units, inside the axes area); none for the other kinds.
+std::vector<QPointF> GraphPlotShapeMarks(const GraphSpec& spec, const std::vector<AxisScale>& scales, size_t index);
+
 // Draws the whole graph with the scales given (those of ResolveScales).
 void DrawGraph(const GraphSpec& spec, const std::vector<AxisScale>& scales);
 inline void DrawGraph(const GraphSpec& spec) { DrawGraph(spec, ResolveScales(spec)); }

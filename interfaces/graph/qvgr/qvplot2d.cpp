@@ -495,8 +495,18 @@ void StackExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
   val->includeZero = true;
 }
 
+// One filled shape of a plot (a bar, a slice) and its fill colour.
+struct Shape {
+  int16_t fill;
+  QRectF box;          // a bar, where there is no slice
+  QPainterPath slice;  // a pie slice
+  QPointF centre;      // where a slice's selection mark goes
+};
+using Shapes = std::vector<Shape>;
+
 template <BarKind kind>
-void DrawBars(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+Shapes BarShapes(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+  Shapes out;
   const Stack st = MakeStack(d, kind.percent);
   const double room = Spacing(st.x) * 0.8;
   const size_t series = st.lo.size();
@@ -524,9 +534,28 @@ void DrawBars(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
         const double y0 = kind.stacked || lo != 0 ? f.my.Map(lo) : BaseY(f);
         r = QRectF(QPointF(f.mx.Map(c - w / 2), y0), QPointF(f.mx.Map(c + w / 2), f.my.Map(hi)));
       }
-      FillBox(s, fill, r);
+      out.push_back({fill, r, {}, {}});
     }
   }
+  return out;
+}
+
+void FillShapes(const PlotStyle& s, const Shapes& shapes) {
+  for (const Shape& shape : shapes) {
+    if (shape.slice.isEmpty()) {
+      FillBox(s, shape.fill, shape.box);
+      continue;
+    }
+    QvSetFill(shape.fill, s.fillPattern, s.patternColor);
+    if (LineOn(s)) SetLine(s, s.lineColor);
+    else QvSetLineStyle(0);
+    QvFillPath(shape.slice);
+  }
+}
+
+template <Shapes (*shapes)(const PlotData&, const PlotStyle&, const PlotFrame&)>
+void DrawShapes(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+  FillShapes(s, shapes(d, s, f));
 }
 
 template <bool stacked>
@@ -690,16 +719,19 @@ void HistogramExtent(const PlotData& d, DataExtent* x, DataExtent* y) {
   y->includeZero = true;
 }
 
-void DrawHistogram(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+Shapes HistogramShapes(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+  Shapes out;
   for (size_t k = 0; k < d.dims[0].size(); ++k) {
     Histogram h = MakeHistogram(Read(d.dims[0][k]));
     for (size_t b = 0; b < h.counts.size(); ++b) {
       if (h.counts[b] <= 0) continue;
       const double x0 = h.start + b * h.width;
-      FillBox(s, SeriesColor(s.fillColor, k),
-              QRectF(QPointF(f.mx.Map(x0), BaseY(f)), QPointF(f.mx.Map(x0 + h.width), f.my.Map(h.counts[b]))));
+      out.push_back({SeriesColor(s.fillColor, k),
+                     QRectF(QPointF(f.mx.Map(x0), BaseY(f)), QPointF(f.mx.Map(x0 + h.width), f.my.Map(h.counts[b]))),
+                     {}, {}});
     }
   }
+  return out;
 }
 
 // The columns of the first dimension, one at each of the positions 1, 2, ...
@@ -750,12 +782,13 @@ void DrawBoxes(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
 void NoExtent(const PlotData&, DataExtent*, DataExtent*) {}
 
 template <bool exploded>
-void DrawPie(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+Shapes PieShapes(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+  Shapes out;
   std::vector<double> v;
   for (double e : AllValues(d, 0))
     if (Finite(e) && e > 0) v.push_back(e);
   const double total = std::accumulate(v.begin(), v.end(), 0.0);
-  if (total <= 0) return;
+  if (total <= 0) return out;
   const double side = std::min(f.area.width(), f.area.height()) * (exploded ? 0.8 : 0.9);
   const QPointF centre = f.area.center();
   const double r = side / 2, shift = exploded ? r * 0.1 : 0;
@@ -763,18 +796,18 @@ void DrawPie(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   for (size_t k = 0; k < v.size(); ++k) {
     const double sweep = 360.0 * v[k] / total;
     const double mid = (start + sweep / 2) * kPi / 180.0;
-    const QPointF c = centre + QPointF(std::cos(mid), -std::sin(mid)) * shift;
+    const QPointF toMid(std::cos(mid), -std::sin(mid));
+    const QPointF c = centre + toMid * shift;
     const QRectF box(c.x() - r, c.y() - r, 2 * r, 2 * r);
     QPainterPath slice;
     slice.moveTo(c);
     slice.arcTo(box, start, sweep);
     slice.closeSubpath();
-    QvSetFill(SeriesColor(s.fillColor, k), s.fillPattern, s.patternColor);
-    if (LineOn(s)) SetLine(s, s.lineColor);
-    else QvSetLineStyle(0);
-    QvFillPath(slice);
+    // A whole pie's one slice is marked at the pie's own centre.
+    out.push_back({SeriesColor(s.fillColor, k), {}, slice, v.size() == 1 ? c : c + toMid * (r * 0.6)});
     start += sweep;
   }
+  return out;
 }
 
 // The points' own x and y, whatever is drawn at them.
@@ -823,14 +856,16 @@ void DrawVectors(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
   }
 }
 
-void DrawFloatBars(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+Shapes FloatBarShapes(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+  Shapes out;
   std::vector<double> low = ReadDim(d, 1), high = ReadDim(d, 2);
   std::vector<double> x = XValues(d, low.size());
   const double w = Spacing(x) * 0.8;
   for (size_t i = 0; i < std::min({x.size(), low.size(), high.size()}); ++i) {
     if (!Finite(x[i]) || !Finite(low[i]) || !Finite(high[i])) continue;
-    FillBox(s, s.fillColor, QRectF(Dev(f, x[i] - w / 2, low[i]), Dev(f, x[i] + w / 2, high[i])));
+    out.push_back({s.fillColor, QRectF(Dev(f, x[i] - w / 2, low[i]), Dev(f, x[i] + w / 2, high[i])), {}, {}});
   }
+  return out;
 }
 
 void DrawDropLines(const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
@@ -1029,6 +1064,8 @@ struct PlotKind {
   void (*extent)(const PlotData& d, DataExtent* x, DataExtent* y);
   void (*draw)(const PlotData& d, const PlotStyle& s, const PlotFrame& f);
   double (*room)(const PlotStyle& s) = SymbolRoom;
+  // The filled shapes of the kinds drawn as bars or slices.
+  Shapes (*shapes)(const PlotData& d, const PlotStyle& s, const PlotFrame& f) = nullptr;
 };
 
 constexpr BarKind kVertical{}, kHorizontal{.horizontal = true};
@@ -1056,17 +1093,17 @@ const PlotKind kKinds[] = {
     {{QV_PLOT_STEP_V, "2D Step Plot (Vertical First)", {2, 4, 5, 6, 6}, true, true, false, false},
      XYExtent, DrawDerivedLine<StepPoints<false>>},
     {{QV_PLOT_VBAR, "2D Vertical Bar Chart", {2, 4, 5, 6, 6}, true, true, false, true},
-     StackExtent<kVertical>, DrawBars<kVertical>},
+     StackExtent<kVertical>, DrawShapes<BarShapes<kVertical>>, SymbolRoom, BarShapes<kVertical>},
     {{QV_PLOT_HBAR, "2D Horizontal Bar Chart", {2, 4, 5, 6, 6}, true, true, false, true},
-     StackExtent<kHorizontal>, DrawBars<kHorizontal>},
+     StackExtent<kHorizontal>, DrawShapes<BarShapes<kHorizontal>>, SymbolRoom, BarShapes<kHorizontal>},
     {{QV_PLOT_VSTACK, "2D Vertical Stacked Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-     StackExtent<kVStacked>, DrawBars<kVStacked>},
+     StackExtent<kVStacked>, DrawShapes<BarShapes<kVStacked>>, SymbolRoom, BarShapes<kVStacked>},
     {{QV_PLOT_HSTACK, "2D Horizontal Stacked Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-     StackExtent<kHStacked>, DrawBars<kHStacked>},
+     StackExtent<kHStacked>, DrawShapes<BarShapes<kHStacked>>, SymbolRoom, BarShapes<kHStacked>},
     {{QV_PLOT_VGROUP, "2D Vertical Grouped Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-     StackExtent<kVGrouped>, DrawBars<kVGrouped>},
+     StackExtent<kVGrouped>, DrawShapes<BarShapes<kVGrouped>>, SymbolRoom, BarShapes<kVGrouped>},
     {{QV_PLOT_HGROUP, "2D Horizontal Grouped Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-     StackExtent<kHGrouped>, DrawBars<kHGrouped>},
+     StackExtent<kHGrouped>, DrawShapes<BarShapes<kHGrouped>>, SymbolRoom, BarShapes<kHGrouped>},
     {{QV_PLOT_AREA, "2D Area Plot", {2, 4, 5, 6, 6}, true, true, false, true},
      FromZeroExtent, DrawAreas<false>},
     {{QV_PLOT_STACK_AREA, "2D Stacked Area Plot", {2, 4, 3, 1, 1}, true, true, false, true},
@@ -1084,25 +1121,25 @@ const PlotKind kKinds[] = {
     {{QV_PLOT_OHLC, "2D Open-High-Low-Close Plot", {0, 0, 0, 3, 3}, true, true, false, false},
      HighLowExtent<true>, DrawHighLow<true>},
     {{QV_PLOT_HISTOGRAM, "2D Histogram", {1, 7, 6, 7, 7}, true, true, false, true},
-     HistogramExtent, DrawHistogram},
+     HistogramExtent, DrawShapes<HistogramShapes>, SymbolRoom, HistogramShapes},
     {{QV_PLOT_VBOX, "2D Vertical Box Plot", {1, 1, 1, 4, 4}, true, true, true, true},
      BoxExtent<false>, DrawBoxes<false>},
     {{QV_PLOT_PIE, "2D Pie Chart", {1, 1, 1, 4, 4}, false, true, false, true},
-     NoExtent, DrawPie<false>},
+     NoExtent, DrawShapes<PieShapes<false>>, SymbolRoom, PieShapes<false>},
     {{QV_PLOT_PIE_EXPLODED, "2D Exploded Pie Chart", {1, 1, 1, 4, 4}, false, true, false, true},
-     NoExtent, DrawPie<true>},
+     NoExtent, DrawShapes<PieShapes<true>>, SymbolRoom, PieShapes<true>},
     {{QV_PLOT_BUBBLE, "2D Bubble Plot", {0, 0, 4, 3, 3}, true, true, false, true},
      PointsExtent, DrawBubbles, BubbleRoom},
     {{QV_PLOT_VECTOR, "2D Vector Plot", {0, 0, 0, 3, 3}, true, true, false, false},
      PointsExtent, DrawVectors, VectorRoom},
     {{QV_PLOT_FLOAT_BAR, "2D Floating Bar Chart", {0, 6, 4, 3, 3}, true, true, false, true},
-     FloatBarExtent, DrawFloatBars},
+     FloatBarExtent, DrawShapes<FloatBarShapes>, SymbolRoom, FloatBarShapes},
     {{QV_PLOT_DROP_LINE, "2D Drop Line Plot", {2, 4, 5, 6, 6}, true, true, true, false},
      FromZeroExtent, DrawDropLines},
     {{QV_PLOT_MULTI_Y, "2D Multiple Y Line Plot", {2, 4, 3, 1, 1}, true, true, false, false},
      XYExtent, DrawXY<true>},
     {{QV_PLOT_PERCENT_BAR, "2D Percent Stacked Bar Chart", {2, 4, 3, 1, 1}, true, true, false, true},
-     StackExtent<kPercent>, DrawBars<kPercent>},
+     StackExtent<kPercent>, DrawShapes<BarShapes<kPercent>>, SymbolRoom, BarShapes<kPercent>},
     {{QV_PLOT_REGRESSION, "2D Linear Regression Plot", {2, 4, 5, 6, 6}, true, true, true, false},
      XYExtent, DrawRegression},
     {{QV_PLOT_PROBABILITY, "2D Normal Probability Plot", {1, 7, 6, 7, 7}, true, false, true, false},
@@ -1152,6 +1189,21 @@ double PlotMarkRoom(int16_t kind, const PlotStyle& s) {
 void PlotExtent(int16_t kind, const PlotData& d, DataExtent* x, DataExtent* y) {
   if (!x || !y) return;
   if (const PlotKind* k = FindKind(kind)) k->extent(d, x, y);
+}
+
+std::vector<QPointF> ShapeMarks(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {
+  std::vector<QPointF> marks;
+  const PlotKind* k = FindKind(kind);
+  if (!k || !k->shapes) return marks;
+  for (const Shape& shape : k->shapes(d, s, f)) {
+    if (!shape.slice.isEmpty()) {
+      marks.push_back(shape.centre);
+      continue;
+    }
+    const QRectF r = shape.box.normalized();
+    for (const QPointF& corner : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}) marks.push_back(corner);
+  }
+  return marks;
 }
 
 void DrawPlot(int16_t kind, const PlotData& d, const PlotStyle& s, const PlotFrame& f) {

@@ -6,6 +6,7 @@
 // values into arrays of their own.
 #pragma once
 
+#include <QPointF>
 #include <QRectF>
 #include <cstdint>
 #include <memory>
@@ -102,6 +103,9 @@ void PlotExtent(int16_t kind, const PlotData& data, DataExtent* x, DataExtent* y
 // How far, in inches, the plot's own marks reach out from its data points:
 // half a symbol, an error bar's cap, the largest bubble, the longest vector.
 double PlotMarkRoom(int16_t kind, const PlotStyle& style);
+// Where a plot drawn as bars or slices is marked when it is selected: each
+// bar's corners, each slice's centre; none for the other kinds.
+std::vector<QPointF> ShapeMarks(int16_t kind, const PlotData& data, const PlotStyle& style, const PlotFrame& frame);
 // Draws the plot in the current drawing state.
 void DrawPlot(int16_t kind, const PlotData& data, const PlotStyle& style, const PlotFrame& frame);
 

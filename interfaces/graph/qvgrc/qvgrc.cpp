@@ -557,6 +557,13 @@ bool CQvBindingForm::Check() {
   // Every entry is made into its value first, so one refused text changes
   // nothing; what the user left as shown is not applied.
   if (!CheckNumbers()) return false;
+  for (const Field& f : m_fields) {
+    if (!f.look || !f.look->accepts || FieldText(f.id) == f.initial) continue;
+    if (f.look->accepts(m_target.get(), TakenText(f))) continue;
+    FocusField(f.widget);
+    if (auto* e = qobject_cast<QLineEdit*>(f.widget)) e->selectAll();
+    return false;
+  }
   std::vector<std::string> texts(m_fields.size());
   auto textOf = [&](uint16_t id) -> const char* {
     for (size_t i = 0; i < m_fields.size(); ++i)

@@ -81,6 +81,10 @@ struct QvFieldLook {
   std::string (*shown)(CQvAttrObject* object, const std::string& attributeText) = nullptr;
   std::string (*taken)(const std::string& fieldText) = nullptr;
   uint16_t from = 0;
+  // A changed field's text (as the entries get it) checked before anything
+  // is applied: false when it is refused, the hook having told the user why
+  // (null: every text goes to the entries).
+  bool (*accepts)(CQvAttrObject* object, const std::string& takenText) = nullptr;
 };
 
 // The drawing state's sixteen palette colours by the names colour lists

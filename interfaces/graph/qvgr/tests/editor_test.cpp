@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 #include "dscontext.h"
@@ -351,6 +352,65 @@ TEST_F(Editor, APlotChosenAloneIsMarkedOnItsPoints) {
       blue = blue || (edge.blue() > 150 && edge.red() < 100);
     }
     EXPECT_TRUE(blue) << i;
+  }
+}
+
+// A bar or pie plot chosen by a click on a bar or a slice is marked on the
+// bars' corners or the slices' centres; the axes area's outline stays as it
+// was drawn before the click.
+TEST_F(Editor, ABarOrPiePlotChosenAloneIsMarkedOnItsBarsOrSlicesNotOnTheAxesOutline) {
+  struct Case {
+    int16_t kind;
+    size_t marks;  // four corners a bar, one centre a slice
+  };
+  for (const Case c : {Case{qvgr::QV_PLOT_VBAR, 20}, Case{qvgr::QV_PLOT_PIE, 5}}) {
+    SCOPED_TRACE(c.kind);
+    // The plot made over into one of the kind, as its palette button makes it.
+    auto* plot = static_cast<CQvGcPlot2D*>(graph->GetPlots().front());
+    CQvRef<CQvGcPlot2D> model(CQvGcPlot2D::MakeOfKind(c.kind));
+    plot->Settings() = model->Settings();
+    QTest::keyClick(view, Qt::Key_Escape);
+    view->update();
+    const QImage before = view->grab().toImage();
+    const CQvGcGraph::Data& L = graph->Layout();
+    const QPointF areaCorner(L.origin[0] + L.areaOrigin[0], L.origin[1] + L.areaOrigin[1]);
+    const QRect area = QRectF(At(areaCorner.x(), areaCorner.y()),
+                              At(areaCorner.x() + L.areaSize[0], areaCorner.y() + L.areaSize[1])).toRect();
+    // Inside the bar at x = 2 (its height is 4), or inside the pie.
+    const QPoint click = c.kind == qvgr::QV_PLOT_VBAR ? DataPointAt(graph, view, 2, 2) : area.center() - QPoint(0, 20);
+    QTest::mouseClick(view, Qt::LeftButton, {}, click);
+    ASSERT_EQ(view->GetSelected(), plot);
+    const QImage after = view->grab().toImage();
+    QDir().mkpath(QVGR_ARTEFACT_DIR);
+    after.save(QString(QVGR_ARTEFACT_DIR) + QString("/editor-plot-marked-%1.png").arg(c.kind));
+    std::vector<QPoint> marks;
+    for (const QPointF& m : view->GetSelectedShape()->GetSelectionMarks())
+      marks.push_back(view->Viewport().ToWindow(m).toPoint());
+    ASSERT_EQ(marks.size(), c.marks);
+    for (const QPoint& m : marks) {
+      EXPECT_TRUE(area.adjusted(-1, -1, 1, 1).contains(m)) << m.x() << "," << m.y();
+      // The square's blue edge four pixels left of the mark.
+      bool blue = false;
+      for (int dx = -5; dx <= -3; ++dx) {
+        const QColor edge = after.pixelColor(m + QPoint(dx, 0));
+        blue = blue || (edge.blue() > 150 && edge.red() < 100 && before.pixel(m + QPoint(dx, 0)) != after.pixel(m + QPoint(dx, 0)));
+      }
+      EXPECT_TRUE(blue) << m.x() << "," << m.y();
+    }
+    // Every pixel the selection changed lies on a mark: the axes area's
+    // outline is not drawn over.
+    int changed = 0, away = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x) {
+        if (before.pixel(x, y) == after.pixel(x, y)) continue;
+        ++changed;
+        const bool near = std::any_of(marks.begin(), marks.end(), [&](const QPoint& m) {
+          return std::abs(m.x() - x) <= 6 && std::abs(m.y() - y) <= 6;
+        });
+        if (!near) ++away;
+      }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(away, 0) << "of " << changed << " changed pixels";
   }
 }
 
