@@ -29,8 +29,6 @@ namespace {
 
 constexpr unsigned kPalette2D = 41007, kDrawingPalette = 41314;
 
-CQvGraphSheetView* GraphView() { return dynamic_cast<CQvGraphSheetView*>(ChildWidget(ActiveChild())); }
-
 std::vector<CQvGraphDocObject*> SheetObjects(CQvGraphSheetView* view) {
   std::vector<CQvGraphDocObject*> out;
   CQvGraphDocument* doc = view ? view->GetGraphDocument() : nullptr;
@@ -68,8 +66,21 @@ void TypedColumns() {
 // A drawing tool picked on its palette and clicked onto the view.
 void PlaceDrawing(CMainFrame* frame, uint16_t tool, QPoint at) {
   ClickTool(ShowPalette(kDrawingPalette), tool);
-  QTest::mouseClick(GraphView(), Qt::LeftButton, {}, at);
+  QTest::mouseClick(ActiveWidget<CQvGraphSheetView>(), Qt::LeftButton, {}, at);
   Settle(100);
+}
+
+// A new graph sheet, maximised, with two drawing tools placed on it a third
+// and two thirds of the way across; its view (null when none opened).
+CQvGraphSheetView* GraphSheetWithTwoDrawings(CMainFrame* frame) {
+  if (!NewDocument("GraphSheet")) return nullptr;
+  ActiveChild()->showMaximized();
+  Settle(200);
+  CQvGraphSheetView* view = ActiveWidget<CQvGraphSheetView>();
+  if (!view) return nullptr;
+  PlaceDrawing(frame, 41263, QPoint(view->width() / 3, view->height() / 3));
+  PlaceDrawing(frame, 41265, QPoint(view->width() * 2 / 3, view->height() * 2 / 3));
+  return view;
 }
 
 }  // namespace
@@ -79,13 +90,8 @@ TEST(GraphEditJourney, SelectAllFromTheEditMenuTakesEveryObjectForDeleteAndUndoB
   ASSERT_TRUE(program.Started());
   size_t selected = 0, afterDelete = 99, afterUndo = 0;
   program.Run([&] {
-    ASSERT_TRUE(NewDocument("GraphSheet"));
-    ActiveChild()->showMaximized();
-    Settle(200);
-    CQvGraphSheetView* view = GraphView();
+    CQvGraphSheetView* view = GraphSheetWithTwoDrawings(program.Frame());
     ASSERT_NE(view, nullptr);
-    PlaceDrawing(program.Frame(), 41263, QPoint(view->width() / 3, view->height() / 3));
-    PlaceDrawing(program.Frame(), 41265, QPoint(view->width() * 2 / 3, view->height() * 2 / 3));
     ASSERT_EQ(SheetObjects(view).size(), 2u);
     QTest::keyClick(view, Qt::Key_Escape);
     ASSERT_TRUE(Choose({"Edit", "Select All"}));
@@ -114,13 +120,8 @@ TEST(GraphEditJourney, SelectAllShowsCtrlAInTheGraphMenuAndCtrlAStillSelectsADat
   size_t selected = 0;
   QString copiedBefore, copiedAfter;
   program.Run([&] {
-    ASSERT_TRUE(NewDocument("GraphSheet"));
-    ActiveChild()->showMaximized();
-    Settle(200);
-    CQvGraphSheetView* view = GraphView();
+    CQvGraphSheetView* view = GraphSheetWithTwoDrawings(program.Frame());
     ASSERT_NE(view, nullptr);
-    PlaceDrawing(program.Frame(), 41263, QPoint(view->width() / 3, view->height() / 3));
-    PlaceDrawing(program.Frame(), 41265, QPoint(view->width() * 2 / 3, view->height() * 2 / 3));
     QTest::keyClick(view, Qt::Key_Escape);
     QAction* item = MenuItem({"Edit", "Select All"});
     ASSERT_NE(item, nullptr);
@@ -164,7 +165,7 @@ TEST(GraphEditJourney, ADrawingToolDraggedFromItsPaletteLandsWhereItIsLetGo) {
     ASSERT_TRUE(NewDocument("GraphSheet"));
     ActiveChild()->showMaximized();
     Settle(200);
-    CQvGraphSheetView* view = GraphView();
+    CQvGraphSheetView* view = ActiveWidget<CQvGraphSheetView>();
     ASSERT_NE(view, nullptr);
     CQvToolPalette* palette = ShowPalette(kDrawingPalette);
     ASSERT_NE(palette, nullptr);
@@ -196,8 +197,8 @@ TEST(GraphEditJourney, ASecondGraphFromAPaletteClickGoesApartFromTheFirstAndAPlo
     TypedColumns();
     CQvToolPalette* palette = ShowPalette(kPalette2D);
     ClickTool(palette, 28051);
-    ASSERT_TRUE(WaitUntil([] { return GraphView() && SheetObjects(GraphView()).size() == 1; }));
-    CQvGraphSheetView* view = GraphView();
+    ASSERT_TRUE(WaitUntil([] { return ActiveWidget<CQvGraphSheetView>() && SheetObjects(ActiveWidget<CQvGraphSheetView>()).size() == 1; }));
+    CQvGraphSheetView* view = ActiveWidget<CQvGraphSheetView>();
     auto* first = dynamic_cast<CQvGcGraph*>(SheetObjects(view).front());
     ASSERT_NE(first, nullptr);
     QTest::keyClick(view, Qt::Key_Escape);
@@ -252,7 +253,7 @@ TEST(GraphEditJourney, TheGraphWindowOpensWithTheWholePageAndItsZoomInTheStatusB
   program.Run([&] {
     ASSERT_TRUE(NewDocument("GraphSheet"));
     Settle(300);
-    CQvGraphSheetView* view = GraphView();
+    CQvGraphSheetView* view = ActiveWidget<CQvGraphSheetView>();
     ASSERT_NE(view, nullptr);
     whole = QRectF(view->rect()).contains(view->Viewport().PageInWindow());
     expected = view->ZoomText();

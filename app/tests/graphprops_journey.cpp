@@ -27,14 +27,6 @@ using namespace vexo::journey;
 
 namespace {
 
-CQvGraphSheetView* ActiveGraphView() {
-  QWidget* w = ActiveChild() ? ChildWidget(ActiveChild()) : nullptr;
-  if (auto* view = dynamic_cast<CQvGraphSheetView*>(w)) return view;
-  for (QWidget* c : w ? w->findChildren<QWidget*>() : QList<QWidget*>())
-    if (auto* view = dynamic_cast<CQvGraphSheetView*>(c)) return view;
-  return nullptr;
-}
-
 CQvGcGraph* FirstGraph(CQvGraphSheetView* view) {
   CQvGraphDocument* doc = view ? view->GetGraphDocument() : nullptr;
   CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
@@ -54,45 +46,6 @@ QPoint FrameCorner(CQvGraphSheetView* view, CQvGcGraph* graph) {
       .toPoint();
 }
 
-// The tab that holds the field is shown; the field (by its id).
-QWidget* Field(QDialog* d, int id) {
-  auto* field = d->findChild<QWidget*>(QStringLiteral("field%1").arg(id));
-  if (!field) return nullptr;
-  for (QTabWidget* tabs : d->findChildren<QTabWidget*>())
-    for (int i = 0; i < tabs->count(); ++i)
-      if (tabs->widget(i)->isAncestorOf(field)) tabs->setCurrentIndex(i);
-  Settle(50);
-  return field;
-}
-
-// An item of a list picked as a user picks it: the list opened with the
-// mouse, the item moved to and taken with Return.
-void Pick(QComboBox* combo, const QString& item) {
-  ASSERT_NE(combo, nullptr);
-  const int at = combo->findText(item);
-  ASSERT_GE(at, 0) << item.toStdString();
-  QTest::mouseClick(combo, Qt::LeftButton);
-  Settle(100);
-  QAbstractItemView* list = combo->view();
-  list->setCurrentIndex(list->model()->index(at, 0));
-  QTest::keyClick(list, Qt::Key_Return);
-  Settle(50);
-  ASSERT_EQ(combo->currentText(), item);
-}
-
-int PixelsNear(const QImage& picture, QColor want) {
-  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QColor c(img.pixel(x, y));
-      if (std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
-          std::abs(c.blue() - want.blue()) < 40)
-        ++n;
-    }
-  return n;
-}
-
 }  // namespace
 
 TEST(GraphPropertiesJourney, APolarGraphsAxesColourPickedInItsDialogShowsOnThePageAndUndoTakesItBack) {
@@ -107,17 +60,17 @@ TEST(GraphPropertiesJourney, APolarGraphsAxesColourPickedInItsDialogShowsOnThePa
     TypeColumns({{"1", "2", "3", "4", "5"}, {"10", "40", "90", "160", "250"}});
     ClickTool(ShowPalette(41007), 28157);
     Settle(100);
-    ASSERT_TRUE(WaitUntil([] { return ActiveGraphView() && FirstGraph(ActiveGraphView()); }));
+    ASSERT_TRUE(WaitUntil([] { return FirstGraph(ActiveWidget<CQvGraphSheetView>()) != nullptr; }));
     ActiveChild()->showMaximized();
     Settle(200);
-    CQvGraphSheetView* view = ActiveGraphView();
+    CQvGraphSheetView* view = ActiveWidget<CQvGraphSheetView>();
     view->FitInWindow();
     Settle(200);
     CQvGcGraph* graph = FirstGraph(view);
     redBefore = PixelsNear(view->grab().toImage(), ltRed);
     WhenDialog("Polar Graph Properties", [&](QDialog* d) {
       title = d->windowTitle().toStdString();
-      Pick(qobject_cast<QComboBox*>(Field(d, 3011)), QStringLiteral("Lt Red"));
+      PickFromList(qobject_cast<QComboBox*>(DialogField(d, 3011)), QStringLiteral("Lt Red"));
       Screenshot("journey-polar-properties-dialog");
       ClickButton(d, "OK");
     });
@@ -152,17 +105,17 @@ TEST(GraphPropertiesJourney, A3DGraphTurnedInItsDialogIsDrawnTurnedAndUndoTakesI
                  {"1", "2", "3", "4", "5", "6", "7", "8", "9"}});
     ClickTool(ShowPalette(41008), 28102);
     Settle(100);
-    ASSERT_TRUE(WaitUntil([] { return ActiveGraphView() && FirstGraph(ActiveGraphView()); }));
+    ASSERT_TRUE(WaitUntil([] { return FirstGraph(ActiveWidget<CQvGraphSheetView>()) != nullptr; }));
     ActiveChild()->showMaximized();
     Settle(200);
-    CQvGraphSheetView* view = ActiveGraphView();
+    CQvGraphSheetView* view = ActiveWidget<CQvGraphSheetView>();
     view->FitInWindow();
     Settle(200);
     CQvGcGraph* graph = FirstGraph(view);
     const QImage before = view->grab().toImage();
     WhenDialog("Properties", [&](QDialog* d) {
       title = d->windowTitle().toStdString();
-      auto* rotation = qobject_cast<QLineEdit*>(Field(d, 1001));
+      auto* rotation = qobject_cast<QLineEdit*>(DialogField(d, 1001));
       ASSERT_NE(rotation, nullptr);
       rotation->setFocus();
       rotation->selectAll();

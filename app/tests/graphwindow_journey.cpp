@@ -40,15 +40,6 @@ using namespace vexo::journey;
 
 namespace {
 
-CQvGraphSheetView* ActiveGraphView() {
-  QMdiSubWindow* child = ActiveChild();
-  QWidget* w = child ? ChildWidget(child) : nullptr;
-  if (auto* view = dynamic_cast<CQvGraphSheetView*>(w)) return view;
-  for (QWidget* c : w ? w->findChildren<QWidget*>() : QList<QWidget*>())
-    if (auto* view = dynamic_cast<CQvGraphSheetView*>(c)) return view;
-  return nullptr;
-}
-
 CQvGcGraph* FirstGraph(CQvGraphSheetView* view) {
   CQvGraphDocument* doc = view ? view->GetGraphDocument() : nullptr;
   CQvGraphSheet* sheet = doc ? doc->GetSheetContainer() : nullptr;
@@ -74,7 +65,7 @@ CQvGraphSheetView* LineGraphOfSquares(CMainFrame*) {
     DSSetFloatCell(sheet->GetSheetId(), 2, r, static_cast<float>(r * r));
   }
   if (!NewDocument("GraphSheet")) return nullptr;
-  CQvGraphSheetView* view = ActiveGraphView();
+  CQvGraphSheetView* view = ActiveWidget<CQvGraphSheetView>();
   CQvGraphDocument* doc = view ? view->GetGraphDocument() : nullptr;
   if (!doc || !doc->GetSheetContainer()) return nullptr;
   CQvRef<CQvGcGraph> graph(QvNewGraph2D());
@@ -210,8 +201,8 @@ TEST(GraphWindowJourney, SaveCloseReopenFromTheRecentFilesExportAndPrintFromTheM
       if (a->text().contains(QStringLiteral("squares.zyg"))) recent = a;
     ASSERT_NE(recent, nullptr) << "the saved sheet among the recent files";
     recent->trigger();
-    ASSERT_TRUE(WaitUntil([] { return ActiveGraphView() && FirstGraph(ActiveGraphView()); }));
-    view = ActiveGraphView();
+    ASSERT_TRUE(WaitUntil([] { return FirstGraph(ActiveWidget<CQvGraphSheetView>()) != nullptr; }));
+    view = ActiveWidget<CQvGraphSheetView>();
     ASSERT_NE(FirstGraph(view)->GetPlots().size(), 0u);
     // Export Graph as PNG and as SVG.
     AnswerFileDialog("Export Graph", png);

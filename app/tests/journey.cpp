@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
@@ -20,6 +22,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -267,6 +270,44 @@ QMdiSubWindow* ActiveChild() {
 }
 
 QWidget* ChildWidget(QMdiSubWindow* child) { return child ? child->widget() : nullptr; }
+
+QWidget* DialogField(QDialog* dialog, int id) {
+  auto* field = dialog->findChild<QWidget*>(QStringLiteral("field%1").arg(id));
+  if (!field) return nullptr;
+  for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+    for (int i = 0; i < tabs->count(); ++i)
+      if (tabs->widget(i)->isAncestorOf(field)) tabs->setCurrentIndex(i);
+  Settle(50);
+  return field;
+}
+
+void PickFromList(QComboBox* combo, const QString& item) {
+  ASSERT_NE(combo, nullptr);
+  const int at = combo->findText(item);
+  ASSERT_GE(at, 0) << item.toStdString();
+  QTest::mouseClick(combo, Qt::LeftButton);
+  Settle(100);
+  QAbstractItemView* list = combo->view();
+  list->setCurrentIndex(list->model()->index(at, 0));
+  QTest::keyClick(list, Qt::Key_Return);
+  Settle(50);
+  ASSERT_EQ(combo->currentText(), item);
+}
+
+int PixelsNear(const QImage& picture, QColor want, QPoint* first) {
+  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QColor c(img.pixel(x, y));
+      if (std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
+          std::abs(c.blue() - want.blue()) < 40) {
+        if (first && n == 0) *first = QPoint(x, y);
+        ++n;
+      }
+    }
+  return n;
+}
 
 QDialog* FindDialog(const QString& title) {
   for (QWidget* w : QApplication::topLevelWidgets())

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,7 @@
 #include <vector>
 
 class QAction;
+class QComboBox;
 class QDialog;
 class QMdiSubWindow;
 class CMainFrame;
@@ -93,6 +96,8 @@ bool Choose(const QStringList& path);
 // The active document window of the main frame and its widget, or null.
 QMdiSubWindow* ActiveChild();
 QWidget* ChildWidget(QMdiSubWindow* child);
+// The active document window's widget of class W, or the first inside it;
+// found by its C++ class, so that W need not declare a meta-object.
 template <class W>
 W* ActiveWidget();
 
@@ -107,6 +112,17 @@ QDialog* FindDialog(const QString& title);
 // text (without its mnemonic ampersand) is `text`; false (with a failure)
 // when there is none.
 bool ClickButton(QWidget* window, const QString& text);
+// The field of a command dialog by its id (its object name "field<id>"),
+// with the tab that holds it brought forward as a user would; null when
+// the dialog has none.
+QWidget* DialogField(QDialog* dialog, int id);
+// An item of a list picked as a user picks it: the list opened with the
+// mouse, the item moved to and taken with Return (a failure when the list
+// lacks it).
+void PickFromList(QComboBox* combo, const QString& item);
+// The pixels of `picture` within 40 of `want` in each channel; the first
+// of them into `first` when asked.
+int PixelsNear(const QImage& picture, QColor want, QPoint* first = nullptr);
 
 // A new document of `kind` ("Data Sheet", "GraphSheet", "Script File")
 // from File > New; true once its window is the active one.
@@ -136,10 +152,11 @@ std::string Screenshot(const std::string& name);
 template <class W>
 W* ActiveWidget() {
   QMdiSubWindow* child = ActiveChild();
-  if (!child) return nullptr;
-  QWidget* w = ChildWidget(child);
-  if (auto* exact = qobject_cast<W*>(w)) return exact;
-  return w ? w->template findChild<W*>() : nullptr;
+  QWidget* w = child ? ChildWidget(child) : nullptr;
+  if (auto* exact = dynamic_cast<W*>(w)) return exact;
+  for (QWidget* inner : w ? w->findChildren<QWidget*>() : QList<QWidget*>())
+    if (auto* found = dynamic_cast<W*>(inner)) return found;
+  return nullptr;
 }
 
 }  // namespace vexo::journey

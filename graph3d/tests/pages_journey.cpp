@@ -49,6 +49,19 @@ std::vector<std::string> LookAtPages(QDialog* dialog, QTabWidget* pages) {
   return tabs;
 }
 
+// A 3 x 3 grid of heights typed into a new data sheet and plotted by the 3D
+// palette's `tool`; the new graph sheet's graph (null when none came).
+CQvAttrObject* GraphOfAGridFromThe3DPalette(CQvToolPalette* palette, uint16_t tool) {
+  if (!NewDocument("Data Sheet")) return nullptr;
+  TypeColumns({{"0", "1", "2", "0", "1", "2", "0", "1", "2"},
+               {"0", "0", "0", "1", "1", "1", "2", "2", "2"},
+               {"1", "2", "3", "4", "5", "6", "7", "8", "9"}});
+  ClickTool(palette, tool);
+  if (!WaitUntil([] { return !QvGetProjectObject()->GetDocuments("GraphSheet").empty(); })) return nullptr;
+  Settle(300);
+  return FirstChild(QvGetProjectObject()->GetDocuments("GraphSheet").front(), "Graph");
+}
+
 int16_t Orientation(CQvAttrObject* plane) {
   auto* grid = dynamic_cast<CQv3DGrid*>(plane);
   return grid ? grid->Get().orientation : -1;
@@ -62,17 +75,10 @@ TEST(Graph3DPagesJourney, TheDoubleClickedGraphsPlaneTurnedFromItsOrientationLis
   int16_t before = -1, after = -1, undone = -1;
   std::vector<std::string> tabs, orientations;
   program.Run([&] {
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    TypeColumns({{"0", "1", "2", "0", "1", "2", "0", "1", "2"},
-                 {"0", "0", "0", "1", "1", "1", "2", "2", "2"},
-                 {"1", "2", "3", "4", "5", "6", "7", "8", "9"}});
     CQvToolPalette* palette = ShowPalette(41008);
-    ClickTool(palette, 28102);
-    ASSERT_TRUE(WaitUntil([] { return !QvGetProjectObject()->GetDocuments("GraphSheet").empty(); }));
-    Settle(300);
-    auto* view = dynamic_cast<CQvGraphSheetView*>(ChildWidget(ActiveChild()));
+    CQvAttrObject* graph = GraphOfAGridFromThe3DPalette(palette, 28102);
+    auto* view = ActiveWidget<CQvGraphSheetView>();
     ASSERT_NE(view, nullptr);
-    CQvAttrObject* graph = FirstChild(QvGetProjectObject()->GetDocuments("GraphSheet").front(), "Graph");
     ASSERT_NE(graph, nullptr);
     const QPoint centre = view->mapToGlobal(view->rect().center());
     MouseDrag(palette->mapToGlobal(palette->CommandRect(28116).center()), centre);
@@ -129,17 +135,9 @@ TEST(Graph3DPagesJourney, ARegressionPlanesMeshCountOutOfRangeIsRefusedWithAMess
   int16_t meshBefore = -1, meshAfter = -1;
   int stepsBefore = -1, stepsAfter = -1;
   program.Run([&] {
-    ASSERT_TRUE(NewDocument("Data Sheet"));
-    TypeColumns({{"0", "1", "2", "0", "1", "2", "0", "1", "2"},
-                 {"0", "0", "0", "1", "1", "1", "2", "2", "2"},
-                 {"1", "2", "3", "4", "5", "6", "7", "8", "9"}});
-    CQvToolPalette* palette = ShowPalette(41008);
-    ClickTool(palette, 28101);
-    ASSERT_TRUE(WaitUntil([] { return !QvGetProjectObject()->GetDocuments("GraphSheet").empty(); }));
-    Settle(300);
-    auto* view = dynamic_cast<CQvGraphSheetView*>(ChildWidget(ActiveChild()));
+    CQvAttrObject* graph = GraphOfAGridFromThe3DPalette(ShowPalette(41008), 28101);
+    auto* view = ActiveWidget<CQvGraphSheetView>();
     ASSERT_NE(view, nullptr);
-    CQvAttrObject* graph = FirstChild(QvGetProjectObject()->GetDocuments("GraphSheet").front(), "Graph");
     auto* plot = dynamic_cast<CQvLine3DPlot*>(FirstChild(graph, "Plot"));
     ASSERT_NE(plot, nullptr);
     meshBefore = plot->Get().xMesh.count;

@@ -28,14 +28,6 @@ using namespace vexo::journey;
 
 namespace {
 
-CQvGraphSheetView* ActiveGraphView() {
-  QWidget* w = ActiveChild() ? ChildWidget(ActiveChild()) : nullptr;
-  if (auto* view = dynamic_cast<CQvGraphSheetView*>(w)) return view;
-  for (QWidget* c : w ? w->findChildren<QWidget*>() : QList<QWidget*>())
-    if (auto* view = dynamic_cast<CQvGraphSheetView*>(c)) return view;
-  return nullptr;
-}
-
 template <class T>
 T* FirstOf(CQvGraphSheetView* view) {
   CQvGraphDocument* doc = view ? view->GetGraphDocument() : nullptr;
@@ -52,47 +44,6 @@ T* FirstOf(CQvGraphSheetView* view) {
   return nullptr;
 }
 
-// The tab that holds the field is shown; the field (by its id).
-QWidget* Field(QDialog* d, int id) {
-  auto* field = d->findChild<QWidget*>(QStringLiteral("field%1").arg(id));
-  if (!field) return nullptr;
-  for (QTabWidget* tabs : d->findChildren<QTabWidget*>())
-    for (int i = 0; i < tabs->count(); ++i)
-      if (tabs->widget(i)->isAncestorOf(field)) tabs->setCurrentIndex(i);
-  Settle(50);
-  return field;
-}
-
-// An item of a list picked as a user picks it: the list opened with the
-// mouse, the item moved to and taken with Return.
-void Pick(QComboBox* combo, const QString& item) {
-  ASSERT_NE(combo, nullptr);
-  const int at = combo->findText(item);
-  ASSERT_GE(at, 0) << item.toStdString();
-  QTest::mouseClick(combo, Qt::LeftButton);
-  Settle(100);
-  QAbstractItemView* list = combo->view();
-  list->setCurrentIndex(list->model()->index(at, 0));
-  QTest::keyClick(list, Qt::Key_Return);
-  Settle(50);
-  ASSERT_EQ(combo->currentText(), item);
-}
-
-int PixelsNear(const QImage& picture, QColor want, QPoint* one = nullptr) {
-  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QColor c(img.pixel(x, y));
-      if (std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
-          std::abs(c.blue() - want.blue()) < 40) {
-        if (one && n == 0) *one = QPoint(x, y);
-        ++n;
-      }
-    }
-  return n;
-}
-
 long Attribute(CQvAttrObject* o, uint16_t id) {
   CQvAttrValue v(id);
   return v.GetFrom(o) ? v.GetLong() : -999;
@@ -104,10 +55,10 @@ CQvGraphSheetView* PlotFromPalette(uint16_t tool, const std::vector<std::vector<
   TypeColumns(columns);
   ClickTool(ShowPalette(41007), tool);
   Settle(100);
-  if (!WaitUntil([] { return ActiveGraphView() && FirstOf<CQvGcPlot>(ActiveGraphView()); })) return nullptr;
+  if (!WaitUntil([] { return FirstOf<CQvGcPlot>(ActiveWidget<CQvGraphSheetView>()) != nullptr; })) return nullptr;
   ActiveChild()->showMaximized();
   Settle(200);
-  CQvGraphSheetView* view = ActiveGraphView();
+  CQvGraphSheetView* view = ActiveWidget<CQvGraphSheetView>();
   view->FitInWindow();
   Settle(200);
   return view;
@@ -160,18 +111,18 @@ TEST(PlotPropertiesJourney, APolarPlotsLineColourPickedInItsOwnDialogIsDrawnAndE
       title = d->windowTitle().toStdString();
       for (QLabel* l : d->findChildren<QLabel*>()) labels << l->text().remove('&');
       for (QCheckBox* b : d->findChildren<QCheckBox*>()) labels << b->text().remove('&');
-      hideIsABox = qobject_cast<QCheckBox*>(Field(d, 1183)) != nullptr;
-      auto* style = qobject_cast<QComboBox*>(Field(d, 1236));
+      hideIsABox = qobject_cast<QCheckBox*>(DialogField(d, 1183)) != nullptr;
+      auto* style = qobject_cast<QComboBox*>(DialogField(d, 1236));
       for (int i = 0; style && i < style->count(); ++i) styles << style->itemText(i);
-      auto* colour = qobject_cast<QComboBox*>(Field(d, 1233));
+      auto* colour = qobject_cast<QComboBox*>(DialogField(d, 1233));
       colourHasSwatches = colour && !colour->itemIcon(0).isNull();
-      auto* width = qobject_cast<QLineEdit*>(Field(d, 1237));
+      auto* width = qobject_cast<QLineEdit*>(DialogField(d, 1237));
       if (!colour || !width) {
         ADD_FAILURE() << "the plot's page has no line colour or width";
         ClickButton(d, "Cancel");
         return;
       }
-      Pick(colour, QStringLiteral("Lt Red"));
+      PickFromList(colour, QStringLiteral("Lt Red"));
       width->setFocus();
       width->selectAll();
       QTest::keyClicks(width, "3");
@@ -231,8 +182,8 @@ TEST(PlotPropertiesJourney, ASmithPlotsDialogOffersItsDataKindsAndRefusesABadSym
     const QPoint on = OnSymbols(view, plot);
     WhenDialog("Properties", [&](QDialog* d) {
       title = d->windowTitle().toStdString();
-      auto* kind = qobject_cast<QComboBox*>(Field(d, 1385));
-      auto* edit = qobject_cast<QLineEdit*>(Field(d, 1399));
+      auto* kind = qobject_cast<QComboBox*>(DialogField(d, 1385));
+      auto* edit = qobject_cast<QLineEdit*>(DialogField(d, 1399));
       if (!kind || !edit) {
         ADD_FAILURE() << "the plot's page has no data kind or symbol size";
         ClickButton(d, "Cancel");
@@ -242,10 +193,10 @@ TEST(PlotPropertiesJourney, ASmithPlotsDialogOffersItsDataKindsAndRefusesABadSym
       for (int i = 0; i < kind->count(); ++i) kinds << kind->itemText(i);
       for (QTabWidget* t : d->findChildren<QTabWidget*>())
         for (int i = 0; i < t->count(); ++i) tabs.push_back(t->tabText(i).toStdString());
-      if (auto* unit = qobject_cast<QComboBox*>(Field(d, 1003))) angles = unit->currentText().toStdString();
-      if (auto* z = qobject_cast<QLineEdit*>(Field(d, 1273))) impedance = z->text().toStdString();
+      if (auto* unit = qobject_cast<QComboBox*>(DialogField(d, 1003))) angles = unit->currentText().toStdString();
+      if (auto* z = qobject_cast<QLineEdit*>(DialogField(d, 1273))) impedance = z->text().toStdString();
       Screenshot("plot-smith-dialog");
-      edit = qobject_cast<QLineEdit*>(Field(d, 1399));
+      edit = qobject_cast<QLineEdit*>(DialogField(d, 1399));
       edit->setFocus();
       edit->selectAll();
       QTest::keyClicks(edit, "big");

@@ -11,8 +11,9 @@
 #include <QToolBar>
 #include <memory>
 
-// The program's style draws the main window's tool bars in its own way;
-// they must look exactly as the platform's style draws them.
+// The program's style draws the main window's tool bars in its own way over
+// some platform styles; they must look exactly as the platform's style
+// draws them.
 namespace {
 QImage DrawBars(QStyle* style) {
   QMainWindow window;
@@ -49,9 +50,7 @@ QImage DrawBars(QStyle* style) {
 TEST(ProgramStyle, ToolBarsInEveryAreaAndRowPositionLookAsThePlatformStyleDrawsThem) {
   auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
   ASSERT_TRUE(proxy);
-  if (proxy->baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-    GTEST_SKIP() << "the program draws the bevel itself only over the fusion style";
-  std::unique_ptr<QStyle> platform(QStyleFactory::create(QStringLiteral("fusion")));
+  std::unique_ptr<QStyle> platform(QStyleFactory::create(proxy->baseStyle()->name()));
   ASSERT_TRUE(platform);
   QImage ours = DrawBars(nullptr);
   QImage theirs = DrawBars(platform.get());
